@@ -1,0 +1,75 @@
+# Helpers shared by every subsystem library, test program and benchmark.
+#
+# All of them reuse one precompiled header of the JUCE module headers. For that the
+# compile definitions and options of every target must equal those of ondrel_pch,
+# so targets add include folders and link libraries only.
+
+set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+add_library(ondrel_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/OndrelPch.cpp")
+target_link_libraries(ondrel_pch PUBLIC ondrel_juce)
+target_compile_options(ondrel_pch PRIVATE ${ONDREL_WARNINGS})
+target_precompile_headers(ondrel_pch PRIVATE "${CMAKE_CURRENT_LIST_DIR}/OndrelPch.h")
+
+# ondrel_library(<name> [SOURCES <files...>] [LINK <targets...>])
+# A subsystem's static library. "src" is on the include path, so headers are included
+# as "engine/AudioEngine.h", "app/core/Translation.h" and so on.
+#
+# Besides SOURCES, every "*.sources.cmake" file in the library's folder is included:
+# each holds one area's part of the source list (ondrel_sources), so the areas of a
+# subsystem keep their lists apart.
+macro(ondrel_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+    target_link_libraries(${name} PUBLIC ondrel_juce ${ARG_LINK})
+    target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
+    target_precompile_headers(${name} REUSE_FROM ondrel_pch)
+    ondrel_include_source_lists()
+endmacro()
+
+# ondrel_sources(<target> <files...>): adds sources from a "*.sources.cmake" list.
+function(ondrel_sources name)
+    target_sources(${name} PRIVATE ${ARGN})
+endfunction()
+
+macro(ondrel_include_source_lists)
+    file(GLOB _ondrel_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.sources.cmake")
+    list(SORT _ondrel_lists)
+    foreach(_ondrel_list IN LISTS _ondrel_lists)
+        include("${_ondrel_list}")
+    endforeach()
+endmacro()
+
+# ondrel_test(<name> [SOURCES <files...>] [LINK <targets...>] [LABELS <labels...>])
+# A GoogleTest program whose cases CTest discovers; "*.sources.cmake" files in its
+# folder add sources as for libraries. Label "display": the test sees the virtual
+# display of scripts/test (all others run with no DISPLAY). Label "jack": the test
+# needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
+function(ondrel_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    ondrel_include_source_lists()
+    target_link_libraries(${name} PRIVATE ondrel_test_support ${ARG_LINK})
+    target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
+    target_precompile_headers(${name} REUSE_FROM ondrel_pch)
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unit)
+    endif()
+    # Only tests labelled "display" see the virtual display; the rest stay headless.
+    set(env "DISPLAY=")
+    if("display" IN_LIST ARG_LABELS)
+        set(env "ONDREL_TEST_DISPLAY=1")
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+endfunction()
+
+# ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
+function(ondrel_bench name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ondrel_bench_support ${ARG_LINK})
+    target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
+    target_precompile_headers(${name} REUSE_FROM ondrel_pch)
+endfunction()

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+namespace ondrel::test
+{
+
+/** Runs the JUCE message loop on the calling (message) thread for about `ms` milliseconds. */
+void runMessageLoopFor (int ms);
+
+/**
+    Runs the message loop until `done` answers true or `timeoutMs` pass; returns
+    whether `done` became true. Checks `done` between short slices of the loop.
+*/
+bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
+
+} // namespace ondrel::test
