@@ -15,17 +15,22 @@ target_precompile_headers(ondrel_pch PRIVATE "${CMAKE_CURRENT_LIST_DIR}/OndrelPc
 # A subsystem's static library. "src" is on the include path, so headers are included
 # as "engine/AudioEngine.h", "app/core/Translation.h" and so on.
 #
-# Besides SOURCES, every "*.sources.cmake" file in the library's folder is included:
-# each holds one area's part of the source list (ondrel_sources), so the areas of a
-# subsystem keep their lists apart.
+# Besides SOURCES, the files "<name>.sources.cmake" and "<name>.<area>.sources.cmake"
+# of the library's folder are included: each holds one area's part of the source list
+# (ondrel_sources), so the areas of a subsystem keep their lists apart.
 macro(ondrel_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    # An empty anchor lets a library exist before its first source file does.
+    set(_ondrel_anchor "${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp")
+    if(NOT EXISTS "${_ondrel_anchor}")
+        file(WRITE "${_ondrel_anchor}" "// Keeps the library non-empty.\n")
+    endif()
+    add_library(${name} STATIC ${ARG_SOURCES} "${_ondrel_anchor}")
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ondrel_juce ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     target_precompile_headers(${name} REUSE_FROM ondrel_pch)
-    ondrel_include_source_lists()
+    ondrel_include_source_lists(${name})
 endmacro()
 
 # ondrel_sources(<target> <files...>): adds sources from a "*.sources.cmake" list.
@@ -33,8 +38,10 @@ function(ondrel_sources name)
     target_sources(${name} PRIVATE ${ARGN})
 endfunction()
 
-macro(ondrel_include_source_lists)
-    file(GLOB _ondrel_lists CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.sources.cmake")
+macro(ondrel_include_source_lists name)
+    file(GLOB _ondrel_lists CONFIGURE_DEPENDS
+        "${CMAKE_CURRENT_SOURCE_DIR}/${name}.sources.cmake"
+        "${CMAKE_CURRENT_SOURCE_DIR}/${name}.*.sources.cmake")
     list(SORT _ondrel_lists)
     foreach(_ondrel_list IN LISTS _ondrel_lists)
         include("${_ondrel_list}")
@@ -42,14 +49,18 @@ macro(ondrel_include_source_lists)
 endmacro()
 
 # ondrel_test(<name> [SOURCES <files...>] [LINK <targets...>] [LABELS <labels...>])
-# A GoogleTest program whose cases CTest discovers; "*.sources.cmake" files in its
-# folder add sources as for libraries. Label "display": the test sees the virtual
+# A GoogleTest program whose cases CTest discovers; "<name>[.<area>].sources.cmake"
+# files in its folder add sources as for libraries. Label "display": the test sees the virtual
 # display of scripts/test (all others run with no DISPLAY). Label "jack": the test
 # needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
 function(ondrel_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
-    ondrel_include_source_lists()
+    set(_ondrel_anchor "${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp")
+    if(NOT EXISTS "${_ondrel_anchor}")
+        file(WRITE "${_ondrel_anchor}" "// Keeps the program non-empty.\n")
+    endif()
+    add_executable(${name} ${ARG_SOURCES} "${_ondrel_anchor}")
+    ondrel_include_source_lists(${name})
     target_link_libraries(${name} PRIVATE ondrel_test_support ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     target_precompile_headers(${name} REUSE_FROM ondrel_pch)
@@ -66,9 +77,15 @@ function(ondrel_test name)
 endfunction()
 
 # ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
+# "<name>[.<area>].sources.cmake" files add sources as for libraries.
 function(ondrel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-    add_executable(${name} ${ARG_SOURCES})
+    set(_ondrel_anchor "${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp")
+    if(NOT EXISTS "${_ondrel_anchor}")
+        file(WRITE "${_ondrel_anchor}" "// Keeps the program non-empty.\n")
+    endif()
+    add_executable(${name} ${ARG_SOURCES} "${_ondrel_anchor}")
+    ondrel_include_source_lists(${name})
     target_link_libraries(${name} PRIVATE ondrel_bench_support ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     target_precompile_headers(${name} REUSE_FROM ondrel_pch)
