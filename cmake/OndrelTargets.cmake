@@ -69,11 +69,16 @@ function(ondrel_test name)
     endif()
     # Only tests labelled "display" see the virtual display; the rest stay headless.
     set(env "DISPLAY=")
+    set(serial FALSE)
     if("display" IN_LIST ARG_LABELS)
         set(env "ONDREL_TEST_DISPLAY=1")
+        # Windows on one display share its keyboard focus: one display test at a time.
+        set(serial TRUE)
+        # The test display has no window manager: its atoms are made before JUCE starts.
+        target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/BareDisplayAtoms.cpp")
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}")
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" RUN_SERIAL ${serial})
 endfunction()
 
 # ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
