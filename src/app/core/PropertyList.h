@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/*  XML property lists ("PLIST 1.0": dict, key, array, true, false, integer, real,
+    string) read into and written from dynamic values. No shared state; re-entrant;
+    called on the message thread.
+*/
+
+/** The most deeply nested element a document may have (the root counts as 1); deeper documents read as void. */
+constexpr int maxPlistDepth = 256;
+
+/** The dictionary stored in the file, or void for a missing, malformed, foreign or too-deep document
+    (or one whose declared entities the XML parser could not expand safely). */
+juce::var readPlistFile (const juce::File& file);
+
+/** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */
+bool writePlistFile (const juce::File& file, const juce::var& value);
+
+/** The value of one property-list element (void for unknown names or a tree deeper than maxPlistDepth). */
+juce::var plistElementToVar (const juce::XmlElement& element);
+
+/** The property-list element of a value, or nullptr for values that have none (void, methods, ...). */
+std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value);
+
+/** The text of a real: the shortest of "%.15g", "%.16g", "%.17g" that reads back exactly. */
+juce::String plistRealText (double value);
+
+/** The document text that writePlistFile would write for the value; empty when it writes nothing. */
+juce::String plistDocumentText (const juce::var& value);
+
+} // namespace ondrel
