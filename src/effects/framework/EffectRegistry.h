@@ -1,0 +1,94 @@
+#pragma once
+
+#include "effects/framework/InsertEffect.h"
+
+#include <functional>
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/*
+    The effect registry: turns a stored effect type id into a new effect, a label, or a
+    copy, and maps the 72 fixed catalogue positions (addressed by the FX Chain and the
+    Channel Strip effect) to effect kinds.
+
+    The registry never names a concrete effect. Subsystems that make effects fill the
+    creator table at start (one registerEffectCreator line per effect kind) and the
+    plug-in host fills pluginEffectHooks(). A type id without a creator makes nothing,
+    exactly like an unknown id. Everything runs on the message thread.
+*/
+
+/** Makes a new effect with its parameters at their defaults (rate 48000 until prepared). */
+using EffectCreator = std::function<std::unique_ptr<InsertEffect>()>;
+
+/** What the plug-in host supplies for type ids from 0x40000000 up. */
+struct PluginEffectHooks
+{
+    /** (type id, error text out) -> hosted plug-in effect, or null. */
+    std::function<std::unique_ptr<InsertEffect> (int, juce::String&)> create;
+
+    /** (type id) -> display name of the plug-in, empty when unknown. */
+    std::function<juce::String (int)> nameForId;
+
+    /** Copies the plug-in state of source into target when both are hosted plug-ins. */
+    std::function<void (const InsertEffect& source, InsertEffect& target)> copyState;
+};
+
+namespace EffectTypeId
+{
+    constexpr int firstPlugin = 0x40000000;  ///< ids from here up are hosted plug-ins
+    constexpr int fxChain = 37;
+    constexpr int outputRouter = 31;
+    constexpr int dynamicEq = 35;            ///< exists only inside the FX Chain / Channel Strip cores
+    constexpr int maxBuiltIn = 81;
+}
+
+constexpr int catalogueSize = 72;
+
+//==============================================================================
+/** A new effect of this type id, or null when the id makes nothing (unknown, 0, 1, 8, 35,
+    no creator registered, or a plug-in that cannot be made). Message thread. */
+std::unique_ptr<InsertEffect> createEffect (int typeId);
+
+/** Short label of a type id: the built-in label, the plug-in name (or "Plug-In"), or
+    "- Empty -". Message thread. */
+juce::String effectTypeLabel (int typeId);
+
+/** A prepared copy of source (parameters clamped to the copy's ranges, key sources, extra
+    values, plug-in state), or null when its type makes nothing. Message thread. */
+std::unique_ptr<InsertEffect> cloneEffect (const InsertEffect& source, double sampleRate, int blockSize);
+
+/** A new effect for catalogue position 0..71, or null for an unassigned or invalid position. */
+std::unique_ptr<InsertEffect> createCatalogueEffect (int position);
+
+/** The catalogue name of a position (empty for unassigned positions and outside 0..71). */
+const char* catalogueName (int position) noexcept;
+
+/** The 72 catalogue names, indexed by position. */
+const char* const* catalogueNames() noexcept;
+
+/** The effect type id of a catalogue position, or 0 for unassigned / invalid positions. */
+int catalogueTypeId (int position) noexcept;
+
+/** The catalogue position of a type id, or -1 when it has none. */
+int cataloguePositionOfType (int typeId) noexcept;
+
+/** True when typeId is a built-in id that has a creator slot (every labelled id except 8
+    and 35). */
+bool isCreatableBuiltInType (int typeId) noexcept;
+
+//==============================================================================
+/** Installs the creator of a built-in effect kind (replacing an earlier one; an empty
+    function removes it). Returns false, changing nothing, for an id that may not have a
+    creator. Message thread, normally at start. */
+bool registerEffectCreator (int typeId, EffectCreator creator);
+
+/** True when a creator is installed for typeId. */
+bool hasEffectCreator (int typeId);
+
+/** The plug-in host's hooks (empty until the host installs them). Message thread. */
+PluginEffectHooks& pluginEffectHooks();
+
+} // namespace ondrel

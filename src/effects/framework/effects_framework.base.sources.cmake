@@ -1,0 +1,1 @@
+ondrel_sources(effects_framework InsertEffect.cpp Biquad.cpp EffectRegistry.cpp)
