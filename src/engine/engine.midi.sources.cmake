@@ -1,0 +1,1 @@
+ondrel_sources(engine MidiInputPorts.cpp MidiRouter.cpp)

@@ -1,0 +1,1 @@
+ondrel_sources(engine ProcessingOrder.cpp DelayCompensation.cpp EngineReports.cpp RetireLists.cpp AudioEngineOrder.cpp)

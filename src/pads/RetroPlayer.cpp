@@ -1,0 +1,20 @@
+#include "pads/RetroPlayer.h"
+
+#include <algorithm>
+
+namespace ondrel
+{
+
+void RetroPlayer::render (float* left, float* right, int n, double deviceRate) noexcept
+{
+    if (n <= 0 || left == nullptr || right == nullptr)
+        return;
+
+    std::fill (left, left + n, 0.0f);
+    std::fill (right, right + n, 0.0f);
+
+    if (renderTake)
+        renderTake (left, right, n, deviceRate);
+}
+
+} // namespace ondrel

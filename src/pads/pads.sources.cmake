@@ -1,0 +1,1 @@
+ondrel_sources(pads SamplePads.cpp RetroPlayer.cpp RetroRecorder.cpp)

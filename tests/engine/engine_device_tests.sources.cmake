@@ -1,0 +1,1 @@
+ondrel_sources(engine_device_tests EngineDeviceTest.cpp)

@@ -1,0 +1,1 @@
+ondrel_sources(engine_tests ProcessingOrderTest.cpp DelayCompensationTest.cpp EngineReportsTest.cpp RetireListsTest.cpp EngineOrderTest.cpp)
