@@ -1,0 +1,4 @@
+ondrel_sources(appui_display_tests
+    ContextMenuDisplayTest.cpp
+    LookAndFeelDisplayTest.cpp
+    UiTestSupport.cpp)

@@ -1,0 +1,10 @@
+ondrel_sources(appui_tests
+    A11yProxyTest.cpp
+    ArrowSafeComboBoxTest.cpp
+    ContextMenuKeyTest.cpp
+    LookAndFeelPaintTest.cpp
+    LookAndFeelTest.cpp
+    ScreenReaderStateTest.cpp
+    SmoothViewportTest.cpp
+    UiTestSupport.cpp
+    WindowPlacementTest.cpp)
