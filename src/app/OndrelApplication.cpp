@@ -1,0 +1,241 @@
+#include "app/OndrelApplication.h"
+
+#include "app/DefaultContent.h"
+#include "app/ExitWatchdog.h"
+#include "app/LanguageSettings.h"
+#include "app/PluginScanWorker.h"
+#include "app/core/AppFolders.h"
+#include "app/core/MarkerFiles.h"
+#include "app/core/SettingsFile.h"
+#include "app/ui/Announce.h"
+
+namespace ondrel
+{
+namespace
+{
+constexpr int minimumMainWidth = 1370;
+const juce::Colour mainWindowBackground (0xff38383c);
+} // namespace
+
+int totalStripsWidth (const juce::Array<int>& ownStripWidths, int defaultStripWidth)
+{
+    int sum = 0;
+    for (auto width : ownStripWidths)
+        sum += width > 0 ? width : defaultStripWidth;
+
+    return juce::jmax (minimumMainWidth, sum);
+}
+
+juce::Rectangle<int> mainWindowBounds (juce::Rectangle<int> area, juce::BorderSize<int> frame, int stripsWidth)
+{
+    const int w = juce::jmin (juce::jmax (minimumMainWidth, stripsWidth), area.getWidth());
+    return { area.getX() + frame.getLeft() + (area.getWidth() - w) / 2,
+             area.getY() + frame.getTop(),
+             w - frame.getLeftAndRight(),
+             area.getHeight() - frame.getTopAndBottom() };
+}
+
+//==============================================================================
+OndrelApplication::MainWindow::MainWindow (const juce::String& name, bool openAudioDevice)
+    : juce::DocumentWindow (name, mainWindowBackground, juce::DocumentWindow::allButtons, false)
+{
+    // Everything is set up before the window goes on the desktop: on Linux each of these
+    // calls on a desktop window re-creates it and brings it to the front, which maps it,
+    // and the window must stay hidden until the splash has finished.
+    setUsingNativeTitleBar (true);
+    auto* content = new MainComponent (openAudioDevice);
+    setContentOwned (content, true);
+    addKeyListener (content);
+
+    setResizeLimits (600, 400, 8000, 4000);
+    setResizable (true, false);
+    addToDesktop();
+    placeOnScreen();
+}
+
+OndrelApplication::MainWindow::~MainWindow()
+{
+    if (auto* content = mixer())
+        removeKeyListener (content);
+    clearContentComponent();
+}
+
+MainComponent* OndrelApplication::MainWindow::mixer() const
+{
+    return dynamic_cast<MainComponent*> (getContentComponent());
+}
+
+void OndrelApplication::MainWindow::placeOnScreen()
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    if (display == nullptr)
+        return;
+
+    juce::BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    const auto* content = mixer();
+    const int strips = content != nullptr ? totalStripsWidth (content->stripWidths(), content->defaultStripWidth())
+                                          : minimumMainWidth;
+    setBounds (mainWindowBounds (display->userArea, frame, strips));
+}
+
+void OndrelApplication::MainWindow::closeButtonPressed()
+{
+    if (auto* app = juce::JUCEApplicationBase::getInstance())
+        app->systemRequestedQuit();
+}
+
+//==============================================================================
+class OndrelApplication::DelayedStart final : public juce::Timer
+{
+public:
+    explicit DelayedStart (std::function<void()> actionIn) : action (std::move (actionIn)) {}
+
+    void timerCallback() override
+    {
+        stopTimer();
+        if (action)
+            action();
+    }
+
+private:
+    std::function<void()> action;
+};
+
+//==============================================================================
+OndrelApplication::OndrelApplication() : OndrelApplication (Hooks {}) {}
+
+OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
+{
+    if (hooks.clock == nullptr)
+        hooks.clock = &Clock::system();
+    if (! hooks.quit)
+        hooks.quit = [] { juce::JUCEApplicationBase::quit(); };
+    if (! hooks.watchdogExit)
+        hooks.watchdogExit = exitProcessNow;
+}
+
+OndrelApplication::~OndrelApplication()
+{
+    windowTimer.reset();
+    contextMenuKey.reset();
+    focusForwarder.reset();
+    splash.reset();
+    mainWindow.reset();
+}
+
+void OndrelApplication::initialise (const juce::String& commandLine)
+{
+    // A scan worker makes nothing of its own: no helpers, folders, settings or windows.
+    if (runScanWorkerIfRequested (commandLine))
+    {
+        scanWorker = true;
+        hooks.quit();
+        return;
+    }
+
+    // Asks the desktop once, in the background, so the answer is ready before the first
+    // announcement of the splash or the language question.
+    isScreenReaderActive();
+
+    focusForwarder = std::make_unique<A11y::WindowFocusForwarder>();
+    contextMenuKey = std::make_unique<A11y::ContextMenuKey> (*hooks.clock);
+
+    if (readLanguageSettings())
+        startApp();
+    else
+        LanguageChoice::ask ([this] { startApp(); });
+}
+
+void OndrelApplication::startApp()
+{
+    const auto version = parseAppVersion (getApplicationVersion());
+
+    installDefaults();
+    writeVersionMarker (documentsFolder(), version);
+    createMediaFolders();
+
+    // The language picked at first start reaches the mixer, which reads it from the
+    // application settings rather than from the family's language file.
+    if (auto appSettings = openSettingsFile())
+        seedApplicationLanguage (*appSettings);
+
+    const bool donationPending = ! isMarkerSet (programDataMarker (MarkerNames::donationShown));
+
+    splash = std::make_unique<OndrelSplash> (
+        [this]
+        {
+            splash.reset();
+
+            // Without a compositor (plain X servers such as Xvfb) the area the splash covered
+            // is not always exposed again; a full repaint leaves no trace of it.
+            if (mainWindow != nullptr)
+                mainWindow->repaint();
+        },
+        false,
+        [this]
+        {
+            splashFinished = true;
+            if (mainWindow != nullptr)
+                showMainWindow();
+        },
+        nullptr, true, donationPending, *hooks.clock, hooks.splashOnDesktop);
+
+    windowTimer = std::make_unique<DelayedStart> ([this] { createMainWindow(); });
+    windowTimer->startTimer (mainWindowDelayMs);
+}
+
+void OndrelApplication::createMainWindow()
+{
+    if (shuttingDown)
+        return;
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), hooks.openAudioDevice);
+    if (auto* mixer = mainWindow->mixer())
+        mixer->quitAction = hooks.quit;
+
+    if (splashFinished)
+        showMainWindow();
+}
+
+void OndrelApplication::showMainWindow()
+{
+    mainWindow->setVisible (true);
+    mainWindow->placeOnScreen();
+
+    if (auto* content = mainWindow->getContentComponent())
+        content->grabKeyboardFocus();
+}
+
+void OndrelApplication::systemRequestedQuit()
+{
+    if (mainWindow != nullptr)
+        if (auto* mixer = mainWindow->mixer())
+        {
+            mixer->requestQuit();
+            return;
+        }
+
+    hooks.quit();
+}
+
+void OndrelApplication::shutdown()
+{
+    splash.reset();
+    shuttingDown = true;
+    windowTimer.reset();
+    startExitWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
+    mainWindow.reset();
+    contextMenuKey.reset();
+    focusForwarder.reset();
+}
+
+juce::JUCEApplicationBase* createApplication()
+{
+    return new OndrelApplication();
+}
+
+} // namespace ondrel

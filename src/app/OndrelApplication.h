@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/MainComponent.h"
+#include "app/OndrelSplash.h"
+#include "app/ui/ContextMenuKey.h"
+#include "app/ui/WindowFocusForwarder.h"
+#include "platform/Clock.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/** The sum of the strips' own widths, a width of 0 or less counting `defaultStripWidth`;
+    at least 1370, and 1370 when there are no strips. */
+int totalStripsWidth (const juce::Array<int>& ownStripWidths, int defaultStripWidth);
+
+/** The main window's bounds inside `userArea`: the outer width w = min(max(1370, stripsWidth),
+    area width), centred across the area at its top and as tall as it; `frame` is the
+    native frame, which the returned (content) bounds leave out. Pure. */
+juce::Rectangle<int> mainWindowBounds (juce::Rectangle<int> userArea, juce::BorderSize<int> frame, int stripsWidth);
+
+//==============================================================================
+/**
+    The application object: decides whether this process is the plug-in scan worker,
+    installs the focus helpers, asks for the language on the very first start, runs the
+    start step (default content, version marker, media folders, splash, and 150 ms later
+    the hidden main window with the mixer), shows the main window when the splash has
+    finished, routes quit requests through the mixer and ends with a 6-second watchdog.
+    Message thread.
+*/
+class OndrelApplication final : public juce::JUCEApplication
+{
+public:
+    /** What tests replace; the defaults are the real program's. */
+    struct Hooks
+    {
+        const Clock* clock = &Clock::system();
+        std::function<void()> quit;           ///< default: the framework's quit
+        std::function<void()> watchdogExit;   ///< default: exitProcessNow
+        int watchdogDelayMs = 6000;
+        bool openAudioDevice = true;
+        bool splashOnDesktop = true;
+    };
+
+    OndrelApplication();
+    explicit OndrelApplication (Hooks hooks);
+    ~OndrelApplication() override;
+
+    //==============================================================================
+    /** The main window: a document window whose owned content is the mixer. */
+    class MainWindow final : public juce::DocumentWindow
+    {
+    public:
+        explicit MainWindow (const juce::String& name, bool openAudioDevice = true);
+        ~MainWindow() override;
+
+        /** Asks the application for systemRequestedQuit. */
+        void closeButtonPressed() override;
+
+        /** Sets the bounds by the width rule on the primary display's user area. */
+        void placeOnScreen();
+
+        MainComponent* mixer() const;
+
+    private:
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)
+    };
+
+    //==============================================================================
+    const juce::String getApplicationName() override { return "Ondrel Quen"; }
+    const juce::String getApplicationVersion() override { return "1.1.3.f2"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+
+    void initialise (const juce::String& commandLine) override;
+    void shutdown() override;
+    void systemRequestedQuit() override;
+
+    /** The start step: default content, version marker, media folders, splash, window timer. */
+    void startApp();
+
+    //==============================================================================
+    bool isScanWorker() const noexcept { return scanWorker; }
+    bool isSplashFinished() const noexcept { return splashFinished; }
+    bool isShuttingDown() const noexcept { return shuttingDown; }
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    OndrelSplash* getSplash() const noexcept { return splash.get(); }
+    bool hasFocusHelpers() const noexcept { return focusForwarder != nullptr && contextMenuKey != nullptr; }
+
+    /** How long after the start step the main window is created, in ms. */
+    static constexpr int mainWindowDelayMs = 150;
+
+private:
+    class DelayedStart;
+
+    void createMainWindow();
+    void showMainWindow();
+
+    Hooks hooks;
+    bool scanWorker = false;
+
+    bool splashFinished = false;
+    bool shuttingDown = false;
+    std::unique_ptr<MainWindow> mainWindow;
+    std::unique_ptr<OndrelSplash> splash;
+    std::unique_ptr<A11y::WindowFocusForwarder> focusForwarder;
+    std::unique_ptr<A11y::ContextMenuKey> contextMenuKey;
+    std::unique_ptr<DelayedStart> windowTimer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelApplication)
+};
+
+/** Creates the one application object (the framework's entry point calls it). */
+juce::JUCEApplicationBase* createApplication();
+
+} // namespace ondrel

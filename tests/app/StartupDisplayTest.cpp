@@ -1,0 +1,295 @@
+#include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Translation.h"
+
+#include "ManualClock.h"
+#include "MessageLoop.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+
+/** Real windows on the test display; time comes from a manual clock. */
+class StartupOnDisplay : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        savedSoundDevices = OndrelSplash::soundDeviceTypes();
+        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+        clock.setMillis (10000);
+    }
+
+    void TearDown() override
+    {
+        test::runMessageLoopFor (20);
+        OndrelSplash::soundDeviceTypes() = savedSoundDevices;
+        uiLanguage = 0;
+        firstRunDocument() = juce::File();
+    }
+
+    OndrelApplication::Hooks hooks()
+    {
+        OndrelApplication::Hooks h;
+        h.clock = &clock;
+        h.quit = [q = quits] { ++*q; };
+        h.watchdogExit = [] {};
+        h.watchdogDelayMs = 10;
+        h.openAudioDevice = false;
+        return h;
+    }
+
+    static void markDonationShown()
+    {
+        programDataFolder().createDirectory();
+        programDataFolder().getChildFile ("donation_shown").create();
+    }
+
+    /** Moves the clock by `ms` and lets the splash tick. */
+    void advance (OndrelSplash& splash, double ms)
+    {
+        clock.advanceMillis (ms);
+        splash.tick();
+    }
+
+    static juce::MouseEvent pressOn (juce::Component& component)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return { juce::Desktop::getInstance().getMainMouseSource(), { 10.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier,
+                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component, now,
+                 { 10.0f, 10.0f }, now, 1, false };
+    }
+
+    static juce::Array<juce::TextButton*> buttonsOf (juce::Component& box)
+    {
+        juce::Array<juce::TextButton*> buttons;
+        for (auto* child : box.getChildren())
+            if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                buttons.add (button);
+        return buttons;
+    }
+
+    StartupSound::DeviceTypeFactory savedSoundDevices;
+    test::ManualClock clock;
+    std::shared_ptr<int> quits = std::make_shared<int> (0);
+};
+
+TEST_F (StartupOnDisplay, SplashThenTheHiddenMainWindowWhichShowsWhenTheSplashHasFinished)
+{
+    writeLanguageSettings (false);
+    markDonationShown();
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    auto* splash = app.getSplash();
+    ASSERT_NE (splash, nullptr);
+    EXPECT_TRUE (splash->isOnDesktop());
+    EXPECT_TRUE (splash->isShowing());
+    EXPECT_TRUE (splash->isAlwaysOnTop());
+    EXPECT_EQ (splash->getScreenBounds().getCentre(),
+               juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getCentre());
+    EXPECT_EQ (app.getMainWindow(), nullptr);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
+    auto* window = app.getMainWindow();
+    EXPECT_FALSE (window->isVisible());
+    EXPECT_EQ (window->getName(), "Ondrel Quen");
+    EXPECT_EQ (window->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff38383c));
+    EXPECT_TRUE (window->isUsingNativeTitleBar());
+    EXPECT_TRUE (window->isResizable());
+    EXPECT_NE (window->mixer(), nullptr);
+
+    advance (*splash, 3001);
+    EXPECT_TRUE (app.isSplashFinished());
+    EXPECT_TRUE (window->isVisible());
+
+    advance (*splash, 350);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getSplash() == nullptr; }, 2000));
+
+    // Width rule: frame included, at most the user area and at least 1370 when it fits.
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    juce::BorderSize<int> frame;
+    if (auto* peer = window->getPeer())
+        if (auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+    EXPECT_EQ (window->getWidth() + frame.getLeftAndRight(), juce::jmin (1370, area.getWidth()));
+    EXPECT_EQ (window->getY() - frame.getTop(), area.getY());
+
+    app.systemRequestedQuit();
+    EXPECT_EQ (*quits, 1);
+    window->closeButtonPressed(); // the close button asks the application, which asks the mixer
+    EXPECT_EQ (*quits, 2);
+    app.shutdown();
+    EXPECT_EQ (app.getMainWindow(), nullptr);
+}
+
+TEST_F (StartupOnDisplay, ASplashThatFinishedBeforeTheWindowExistsShowsItAsSoonAsItIsMade)
+{
+    writeLanguageSettings (false);
+    markDonationShown();
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    app.getSplash()->close();
+    EXPECT_TRUE (app.isSplashFinished());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
+    EXPECT_TRUE (app.getMainWindow()->isVisible());
+    app.shutdown();
+}
+
+TEST_F (StartupOnDisplay, FirstStartAsksForTheLanguageBeforeAnythingElse)
+{
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    EXPECT_EQ (app.getSplash(), nullptr);
+    EXPECT_FALSE (documentsFolder().exists());
+
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getName(), "Language / Bahasa");
+    ASSERT_EQ (box->getNumButtons(), 2);
+    const auto buttons = buttonsOf (*box);
+    ASSERT_EQ (buttons.size(), 2);
+    EXPECT_EQ (buttons[0]->getButtonText(), "English");
+    EXPECT_EQ (buttons[1]->getButtonText(), "Bahasa Indonesia");
+
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (app.getMainWindow(), nullptr); // nothing starts while the question is open
+
+    buttons[1]->triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getSplash() != nullptr; }, 2000));
+    EXPECT_EQ (uiLanguage.load(), 1);
+    EXPECT_TRUE (app.getSplash()->isHolding()); // and then the first-start donation hold
+    EXPECT_TRUE (documentsFolder().getChildFile ("My Preset.ondquen").existsAsFile());
+
+    juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
+    EXPECT_EQ (stored.getValue ("helpLang"), "id");
+    app.shutdown();
+}
+
+TEST_F (StartupOnDisplay, EscapeOnTheLanguageQuestionMeansEnglish)
+{
+    uiLanguage = 1;
+    int calls = 0;
+    LanguageChoice::ask ([&] { ++calls; });
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (box, nullptr);
+
+    static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 2000));
+    EXPECT_EQ (uiLanguage.load(), 0);
+    juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
+    EXPECT_EQ (stored.getValue ("helpLang"), "en");
+}
+
+TEST_F (StartupOnDisplay, HoldingSplashWaitsForTheDonationDialogWhichIgnoresCloseRequests)
+{
+    int closes = 0, finishes = 0;
+    OndrelSplash splash ([&] { ++closes; }, false, [&] { ++finishes; }, nullptr, false, true, clock);
+
+    splash.mouseDown (pressOn (splash));
+    advance (splash, 10000);
+    EXPECT_FALSE (splash.isClosed());
+
+    splash.donateButton().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return splash.donationWindow() != nullptr; }, 2000));
+    auto* window = splash.donationWindow();
+    EXPECT_TRUE (window->isShowing());
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_FALSE (splash.isAlwaysOnTop());
+    EXPECT_EQ (window->getName(), "Donate");
+    EXPECT_EQ (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->dialog().getBounds().getWidth(), 1000);
+    EXPECT_EQ (window->dialog().getHeight(), 320);
+    EXPECT_EQ (window->getScreenBounds().getCentre().x, splash.getScreenBounds().getCentre().x);
+
+    splash.donateButton().triggerClick(); // a second Donate press opens no second window
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (splash.donationWindow(), window);
+
+    window->closeButtonPressed();
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (splash.donationWindow(), window);
+    splash.mouseDown (pressOn (splash)); // no closing by click while the dialog is open
+    EXPECT_FALSE (splash.isClosed());
+
+    window->dialog().doneButton().triggerClick();
+    window->dialog().doneButton().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return splash.donationWindow() == nullptr; }, 2000));
+    EXPECT_FALSE (splash.isHolding());
+    EXPECT_TRUE (splash.isAlwaysOnTop());
+    EXPECT_TRUE (OndrelSplash::donationShownFile().existsAsFile());
+
+    advance (splash, 3001);
+    EXPECT_EQ (finishes, 1);
+
+    // After the hold a click closes the splash at once.
+    splash.mouseDown (pressOn (splash));
+    EXPECT_TRUE (splash.isClosed());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return closes == 1; }, 2000));
+    EXPECT_EQ (finishes, 1);
+}
+
+TEST_F (StartupOnDisplay, AboutCreditsPauseWhileTheDonationDialogIsOpen)
+{
+    int closes = 0;
+    juce::Component owner;
+    owner.setBounds (100, 100, 1400, 900);
+    owner.addToDesktop (0);
+    owner.setVisible (true);
+
+    OndrelSplash about ([&] { ++closes; }, true, nullptr, &owner, true, false, clock);
+    EXPECT_EQ (about.getScreenBounds().getCentre(), owner.getScreenBounds().getCentre());
+
+    advance (about, 5000);
+    ASSERT_TRUE (about.isShowingCredits());
+    advance (about, 4000);
+    EXPECT_EQ (about.creditsElapsedMs(), 4000u);
+
+    about.openDonation();
+    ASSERT_NE (about.donationWindow(), nullptr);
+    for (int i = 0; i < 100; ++i)
+        advance (about, 200); // 20 s with the dialog open
+    EXPECT_EQ (about.creditsElapsedMs(), 4000u);
+    EXPECT_FALSE (about.isClosed());
+
+    about.donationClosed();
+    advance (about, 11537);
+    EXPECT_FALSE (about.isClosed());
+    advance (about, 1);
+    EXPECT_TRUE (about.isClosed());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return closes == 1; }, 2000));
+}
+
+TEST_F (StartupOnDisplay, ASplashDeletedRightAfterIAlreadyDonateIsNotTouchedByTheLateCallback)
+{
+    auto splash = std::make_unique<OndrelSplash> ([] {}, false, [] {}, nullptr, false, true, clock);
+    splash->donateButton().triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return splash->donationWindow() != nullptr; }, 2000));
+
+    // The press posts the close callback; the splash goes (a quit) before it runs.
+    splash->donationWindow()->dialog().doneButton().onClick();
+    splash.reset();
+    test::runMessageLoopFor (50);
+
+    EXPECT_FALSE (OndrelSplash::donationShownFile().exists()); // nothing ran on the deleted splash
+}
+
+TEST_F (StartupOnDisplay, AboutBoxOnASmallDisplayIsKeptInsideTheUserArea)
+{
+    juce::Component owner;
+    const auto area = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    owner.setBounds (area.getRight() - 50, area.getBottom() - 50, 40, 40);
+    owner.addToDesktop (0);
+
+    OndrelSplash about ([] {}, true, nullptr, &owner, false, false, clock);
+    EXPECT_TRUE (area.contains (about.getScreenBounds()));
+}
+} // namespace

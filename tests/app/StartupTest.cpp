@@ -1,0 +1,397 @@
+#include "app/ExitWatchdog.h"
+#include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
+#include "app/PluginScanWorker.h"
+#include "app/core/AppFolders.h"
+#include "app/core/Translation.h"
+
+#include "FakeAudioDevice.h"
+#include "ManualClock.h"
+#include "MessageLoop.h"
+#include "TempHome.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+using namespace ondrel;
+
+juce::StringArray everythingUnder (const juce::File& root)
+{
+    juce::StringArray paths;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
+        paths.add (entry.getFile().getRelativePathFrom (root));
+    paths.sort (false);
+    return paths;
+}
+
+TEST (PluginScanWorker, RecognisesOnlyTheScannerConnectionArgument)
+{
+    struct Row { const char* commandLine; bool worker; };
+    const Row rows[] = {
+        { "--ondrelpluginscan:a1b2c3", true },
+        { "--verbose --ondrelpluginscan:pipe7", true },
+        { "\"--ondrelpluginscan:pipe with space\"", true },
+        { "", false },
+        { "ondrelpluginscan", false },
+        { "--ondrelpluginscan", false },
+        { "--otherscan:pipe", false },
+        { "/home/user/My Preset.ondquen", false },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (runScanWorkerIfRequested (row.commandLine), row.worker) << row.commandLine;
+}
+
+class Startup : public test::TempHomeTest
+{
+protected:
+    OndrelApplication::Hooks hooks()
+    {
+        OndrelApplication::Hooks h;
+        h.clock = &clock;
+        h.quit = [this] { ++quitCalls; };
+        h.watchdogExit = [] {};
+        h.watchdogDelayMs = 10;
+        h.openAudioDevice = false;
+        h.splashOnDesktop = false;
+        return h;
+    }
+
+    void SetUp() override
+    {
+        // The framework counts the process as a standalone application once it knows how to
+        // create the application object, as the real entry point tells it.
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        savedSoundDevices = OndrelSplash::soundDeviceTypes();
+        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+    }
+
+    void TearDown() override
+    {
+        OndrelSplash::soundDeviceTypes() = savedSoundDevices;
+        uiLanguage = 0;
+        firstRunDocument() = juce::File();
+    }
+
+    StartupSound::DeviceTypeFactory savedSoundDevices;
+    test::ManualClock clock;
+    int quitCalls = 0;
+};
+
+TEST_F (Startup, ScannerIdOnTheCommandLineMakesNoFolderSettingOrWindow)
+{
+    const auto before = everythingUnder (tempHome.home());
+    {
+        OndrelApplication app (hooks());
+        app.initialise ("--ondrelpluginscan:pipe-0");
+
+        EXPECT_TRUE (app.isScanWorker());
+        EXPECT_EQ (quitCalls, 1);
+        EXPECT_FALSE (app.hasFocusHelpers());
+        EXPECT_EQ (app.getSplash(), nullptr);
+        test::runMessageLoopFor (250);
+        EXPECT_EQ (app.getMainWindow(), nullptr);
+    }
+    EXPECT_EQ (everythingUnder (tempHome.home()), before);
+}
+
+TEST_F (Startup, WithALanguageChosenTheStartStepRunsAtOnceAndSeedsTheMixersLanguage)
+{
+    writeLanguageSettings (true);
+    uiLanguage = 0;
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    EXPECT_FALSE (app.isScanWorker());
+    EXPECT_TRUE (app.hasFocusHelpers());
+    ASSERT_NE (app.getSplash(), nullptr);
+    EXPECT_TRUE (app.getSplash()->isHolding()); // first start: the donation dialog comes first
+    EXPECT_EQ (uiLanguage.load(), 1);
+
+    // The start step installed the defaults, the version marker and the media folders.
+    EXPECT_TRUE (documentsFolder().getChildFile ("My Preset.ondquen").existsAsFile());
+    EXPECT_EQ (documentsFolder().getChildFile (".ondrel-data").loadFileAsString(), "1.1.3");
+    EXPECT_TRUE (padsRootFolder().getChildFile ("Sample Pads").isDirectory());
+    EXPECT_TRUE (padsRootFolder().getChildFile ("Recording").isDirectory());
+
+    juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+    EXPECT_EQ (appSettings.getValue ("helpLang"), "id");
+
+    app.shutdown();
+    EXPECT_EQ (app.getSplash(), nullptr);
+    EXPECT_TRUE (app.isShuttingDown());
+}
+
+TEST_F (Startup, AnExistingMixerLanguageIsNotOverwrittenByTheFirstStartChoice)
+{
+    {
+        juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+        appSettings.setValue ("helpLang", "en");
+        dataFolders().settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (appSettings.save());
+    }
+    writeLanguageSettings (true);
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+    EXPECT_EQ (appSettings.getValue ("helpLang"), "en");
+    app.shutdown();
+}
+
+TEST_F (Startup, TheDonationMarkerDecidesWhetherTheSplashHolds)
+{
+    writeLanguageSettings (false);
+    ASSERT_TRUE (programDataFolder().createDirectory());
+    ASSERT_TRUE (programDataFolder().getChildFile ("donation_shown").create());
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+    ASSERT_NE (app.getSplash(), nullptr);
+    EXPECT_FALSE (app.getSplash()->isHolding());
+    app.shutdown();
+}
+
+TEST_F (Startup, QuitBeforeTheMainWindowExistsQuitsAtOnce)
+{
+    writeLanguageSettings (false);
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    app.systemRequestedQuit();
+    EXPECT_EQ (quitCalls, 1);
+    app.shutdown();
+}
+
+TEST (MainWindowWidth, TotalStripsWidthCountsTheDefaultForStripsWithoutAWidthAndIsAtLeast1370)
+{
+    EXPECT_EQ (totalStripsWidth ({}, 100), 1370);
+    EXPECT_EQ (totalStripsWidth ({ 100, 100, 100 }, 100), 1370);
+    EXPECT_EQ (totalStripsWidth ({ 0, -5, 500, 900 }, 120), 1640);
+    EXPECT_EQ (totalStripsWidth ({ 700, 700 }, 100), 1400);
+}
+
+TEST (MainWindowWidth, WindowIsCentredAtTheTopAndAsTallAsTheUserArea)
+{
+    struct Row { juce::Rectangle<int> area; juce::BorderSize<int> frame; int strips; juce::Rectangle<int> expected; };
+    const Row rows[] = {
+        // 1370 wide frame included, centred on a 1920 x 1040 work area.
+        { { 0, 0, 1920, 1040 }, { 30, 4, 4, 4 }, 1370, { 279, 30, 1362, 1006 } },
+        // Wider strips widen the window up to the area.
+        { { 0, 0, 1920, 1040 }, { 30, 4, 4, 4 }, 1600, { 164, 30, 1592, 1006 } },
+        { { 0, 0, 1920, 1040 }, { 30, 4, 4, 4 }, 5000, { 4, 30, 1912, 1006 } },
+        // A display narrower than 1370: exactly as wide as the user area.
+        { { 0, 24, 1280, 776 }, { 0, 0, 0, 0 }, 1370, { 0, 24, 1280, 776 } },
+        // An area that does not start at the origin (a second screen, a top panel).
+        { { 1920, 32, 2560, 1408 }, { 28, 2, 2, 2 }, 1370, { 1920 + 2 + 595, 32 + 28, 1366, 1378 } },
+        // Odd remainders are dropped by the integer division.
+        { { 0, 0, 1371, 800 }, { 0, 0, 0, 0 }, 1370, { 0, 0, 1370, 800 } },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (mainWindowBounds (row.area, row.frame, row.strips), row.expected) << row.area.toString();
+}
+
+TEST (ExitWatchdog, LogsThatItFiredAndThenEndsTheProcess)
+{
+    struct Capture final : juce::Logger
+    {
+        void logMessage (const juce::String& message) override
+        {
+            // Watchdogs of earlier tests may still wake up; only this test's one counts.
+            if (! message.contains ("within 30 ms"))
+                return;
+            const juce::ScopedLock lock (section);
+            lines.add (message);
+        }
+        juce::CriticalSection section;
+        juce::StringArray lines;
+    } capture;
+
+    juce::Logger::setCurrentLogger (&capture);
+    std::atomic<int> exits { 0 };
+    std::atomic<bool> loggedFirst { false };
+
+    ASSERT_TRUE (startExitWatchdog (30, [&]
+    {
+        const juce::ScopedLock lock (capture.section);
+        loggedFirst = capture.lines.size() == 1;
+        ++exits;
+    }));
+
+    EXPECT_EQ (exits.load(), 0);
+    for (int i = 0; i < 200 && exits.load() == 0; ++i)
+        juce::Thread::sleep (10);
+
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_EQ (exits.load(), 1);
+    EXPECT_TRUE (loggedFirst.load());
+    ASSERT_EQ (capture.lines.size(), 1);
+    EXPECT_TRUE (capture.lines[0].contains ("watchdog"));
+}
+
+TEST (ExitWatchdog, WritesThatItFiredToTheDiagnosticLogFile)
+{
+    test::ScopedTempHome home;
+    const auto log = diagnosticLogFile();
+    ASSERT_TRUE (log.isAChildOf (home.home()));
+    log.getParentDirectory().createDirectory();
+
+    std::atomic<int> exits { 0 };
+    ASSERT_TRUE (startExitWatchdog (20, [&] { ++exits; }, log));
+    for (int i = 0; i < 200 && exits.load() == 0; ++i)
+        juce::Thread::sleep (10);
+
+    ASSERT_EQ (exits.load(), 1);
+    const auto text = log.loadFileAsString();
+    EXPECT_TRUE (text.contains ("the exit watchdog ends the process")) << text;
+    EXPECT_TRUE (text.endsWith ("\r\n"));
+}
+
+TEST (ExitWatchdog, EndsAHangingProcessWithExitCodeZeroAfterLoggingIt)
+{
+    // The real exit action in a child process: the log line reaches stderr, no destructor
+    // or exit handler runs (the abort below is never reached), and the code is 0.
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            std::atexit ([] { std::fputs ("exit handler ran\n", stderr); });
+            startExitWatchdog (50);
+            juce::Thread::sleep (5000);
+            std::abort();
+        },
+        ::testing::ExitedWithCode (0),
+        ::testing::AllOf (::testing::HasSubstr ("the exit watchdog ends the process"),
+                          ::testing::Not (::testing::HasSubstr ("exit handler ran"))));
+}
+
+TEST_F (Startup, ShutdownStartsTheWatchdogWhichDefaultsToSixSeconds)
+{
+    EXPECT_EQ (OndrelApplication::Hooks().watchdogDelayMs, 6000);
+
+    writeLanguageSettings (false);
+    auto fired = std::make_shared<std::atomic<int>> (0);
+    auto h = hooks();
+    h.watchdogDelayMs = 40;
+    h.watchdogExit = [fired] { ++*fired; };
+
+    OndrelApplication app (h);
+    app.initialise ({});
+    app.shutdown();
+    EXPECT_EQ (fired->load(), 0);
+
+    for (int i = 0; i < 300 && fired->load() == 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (fired->load(), 1);
+}
+
+TEST (ExitWatchdog, DoesNotFireBeforeItsDelay)
+{
+    std::atomic<int> exits { 0 };
+    ASSERT_TRUE (startExitWatchdog (400, [&] { ++exits; }));
+    juce::Thread::sleep (100);
+    EXPECT_EQ (exits.load(), 0);
+    for (int i = 0; i < 100 && exits.load() == 0; ++i)
+        juce::Thread::sleep (10);
+    EXPECT_EQ (exits.load(), 1);
+}
+
+class Mixer : public test::TempHomeTest
+{
+protected:
+    void TearDown() override
+    {
+        uiLanguage = 0;
+        firstRunDocument() = juce::File();
+    }
+};
+
+TEST_F (Mixer, ReadsItsLanguageAndStripWidthAndKnowsItsFirstDocument)
+{
+    {
+        juce::PropertiesFile settings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+        settings.setValue ("helpLang", "id");
+        settings.setValue ("stripWidth", 120);
+        dataFolders().settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settings.save());
+    }
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    const auto project = documentsFolder().getChildFile ("Default.ondquen");
+    ASSERT_TRUE (project.replaceWithText ("x"));
+    firstRunDocument() = project;
+
+    MainComponent mixer (false);
+    EXPECT_EQ (uiLanguage.load(), 1);
+    EXPECT_EQ (mixer.defaultStripWidth(), 120);
+    EXPECT_EQ (mixer.startDocument(), project);
+    EXPECT_EQ (totalStripsWidth (mixer.stripWidths(), mixer.defaultStripWidth()), 1370);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &mixer.getLookAndFeel());
+}
+
+TEST_F (Mixer, TheFirstRecentFileWinsOverTheFirstRunDocument)
+{
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    const auto recent = documentsFolder().getChildFile ("Show.ondquen");
+    const auto project = documentsFolder().getChildFile ("My Preset.ondquen");
+    ASSERT_TRUE (recent.replaceWithText ("r"));
+    ASSERT_TRUE (project.replaceWithText ("p"));
+    firstRunDocument() = project;
+    {
+        juce::PropertiesFile settings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+        settings.setValue ("recentFiles", recent.getFullPathName() + "\n" + project.getFullPathName());
+        dataFolders().settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (settings.save());
+    }
+
+    MainComponent mixer (false);
+    EXPECT_EQ (mixer.startDocument(), recent);
+    EXPECT_EQ (uiLanguage.load(), 0); // no helpLang: English
+}
+
+TEST_F (Mixer, SavesTheDeviceStateOnlyWhenThereIsOneAndItChanged)
+{
+    const auto file = dataFolders().settingsFile;
+    MainComponent mixer (false);
+
+    mixer.saveAudioDeviceState(); // no device chosen yet: nothing to store
+    EXPECT_FALSE (file.exists());
+
+    auto& devices = mixer.audioDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup { 0, 2, 48000.0, 512 }));
+    devices.setCurrentAudioDeviceType ("Fake", true);
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "Fake Device";
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+
+    mixer.saveAudioDeviceState();
+    {
+        juce::PropertiesFile stored (file, juce::PropertiesFile::Options());
+        const auto state = stored.getXmlValue ("audioDeviceState");
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getStringAttribute ("deviceType"), "Fake");
+        EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), "Fake Device");
+    }
+
+    // The same state again is not saved again.
+    ASSERT_TRUE (file.deleteFile());
+    mixer.saveAudioDeviceState();
+    EXPECT_FALSE (file.exists());
+    devices.closeAudioDevice();
+}
+
+TEST_F (Mixer, QuitRequestRunsTheQuitActionWhenNothingIsUnsaved)
+{
+    MainComponent mixer (false);
+    int quits = 0;
+    mixer.quitAction = [&] { ++quits; };
+    mixer.requestQuit();
+    EXPECT_EQ (quits, 1);
+}
+} // namespace
