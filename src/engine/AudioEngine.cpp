@@ -453,18 +453,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
         if (kind == DestinationKind::master || kind == DestinationKind::group || kind == DestinationKind::bus)
         {
-            stageBBuffer.clear = false;
-
-            if (playerBuffer.clear)
-            {
-                stageBBuffer.zeroChannel (0, n);
-                stageBBuffer.zeroChannel (1, n);
-            }
-            else
-            {
-                std::memcpy (stageBBuffer.channel (0), playerBuffer.channel (0), sizeof (float) * (size_t) n);
-                std::memcpy (stageBBuffer.channel (1), playerBuffer.channel (1), sizeof (float) * (size_t) n);
-            }
+            stageBBuffer.loadStereoFrom (playerBuffer, n);
 
             routeToDestination (id, false, n, outputs, numOutputs, 0);
         }
@@ -485,19 +474,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     }
     else
     {
-        auto& bus = masterBuses[1];
-        stageBBuffer.clear = false;
-
-        if (bus.clear)
-        {
-            stageBBuffer.zeroChannel (0, n);
-            stageBBuffer.zeroChannel (1, n);
-        }
-        else
-        {
-            std::memcpy (stageBBuffer.channel (0), bus.channel (0), sizeof (float) * (size_t) n);
-            std::memcpy (stageBBuffer.channel (1), bus.channel (1), sizeof (float) * (size_t) n);
-        }
+        stageBBuffer.loadStereoFrom (masterBuses[1], n);
 
         routeToDestination (defaultOutputPair, true, n, outputs, numOutputs, 0);
     }

@@ -64,6 +64,21 @@ public:
         std::memset (channel (c), 0, (size_t) std::min (n, length) * sizeof (float));
     }
 
+    /** Makes samples [0, n) of the first two channels a copy of the source's (zeroes when the
+        source is clear) and marks this buffer not clear. */
+    void loadStereoFrom (const EngineBuffer& source, int n) noexcept
+    {
+        clear = false;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if (source.clear)
+                zeroChannel (c, n);
+            else
+                std::memcpy (channel (c), source.channel (c), sizeof (float) * (size_t) std::min (n, length));
+        }
+    }
+
     /** The clear flag: true while every sample is known to be zero. */
     bool clear = true;
 
