@@ -1,4 +1,5 @@
 #include "engine/PortNames.h"
+#include "PortNameState.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,8 @@ namespace
     class PortNames : public ::testing::Test
     {
     protected:
-        void SetUp() override    { clear(); }
-        void TearDown() override { clear(); }
-
-        static void clear()
-        {
-            userPortNames().clear();
-            deviceInputChannelNames().clear();
-            deviceOutputChannelNames().clear();
-            namesFollowHardware() = true;
-            sumBusNamesProvider() = {};
-            masterNameProvider() = {};
-            auxNameProvider() = {};
-            channelNameProvider() = {};
-            portNamesChangedHook() = {};
-        }
+        void SetUp() override    { test::resetPortNameState(); }
+        void TearDown() override { test::resetPortNameState(); }
 
         int countHookCalls()
         {

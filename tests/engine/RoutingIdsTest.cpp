@@ -1,4 +1,5 @@
 #include "engine/PortNames.h"
+#include "PortNameState.h"
 #include "engine/RoutingIds.h"
 
 #include <gtest/gtest.h>
@@ -283,19 +284,8 @@ namespace
     class DestinationNames : public ::testing::Test
     {
     protected:
-        void SetUp() override    { clear(); }
-        void TearDown() override { clear(); }
-
-        static void clear()
-        {
-            userPortNames().clear();
-            deviceInputChannelNames().clear();
-            deviceOutputChannelNames().clear();
-            namesFollowHardware() = true;
-            masterNameProvider() = {};
-            sumBusNamesProvider() = {};
-            portNamesChangedHook() = {};
-        }
+        void SetUp() override    { test::resetPortNameState(); }
+        void TearDown() override { test::resetPortNameState(); }
     };
 
     TEST_F (DestinationNames, DefaultsByKind)
