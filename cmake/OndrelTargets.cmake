@@ -13,7 +13,7 @@ target_precompile_headers(ondrel_pch PRIVATE "${CMAKE_CURRENT_LIST_DIR}/OndrelPc
 
 # ondrel_library(<name> [SOURCES <files...>] [LINK <targets...>])
 # A subsystem's static library. "src" is on the include path, so headers are included
-# as "engine/AudioEngine.h", "app/core/Translation.h" and so on.
+# as "engine/AudioEngine.h", "core/Translation.h" and so on.
 #
 # Besides SOURCES, the files "<name>.sources.cmake" and "<name>.<area>.sources.cmake"
 # of the library's folder are included: each holds one area's part of the source list

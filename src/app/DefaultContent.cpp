@@ -1,8 +1,8 @@
 #include "app/DefaultContent.h"
 
 #include "app/EmbeddedResources.h"
-#include "app/core/AppFolders.h"
-#include "app/core/MarkerFiles.h"
+#include "core/AppFolders.h"
+#include "core/MarkerFiles.h"
 
 namespace ondrel
 {

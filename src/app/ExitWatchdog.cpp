@@ -1,6 +1,6 @@
 #include "app/ExitWatchdog.h"
 
-#include "app/core/AppFolders.h"
+#include "core/AppFolders.h"
 #include "platform/NoFollowFile.h"
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #include "app/LanguageSettings.h"
 
-#include "app/core/AppFolders.h"
-#include "app/core/Translation.h"
+#include "core/AppFolders.h"
+#include "core/Translation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #include "app/MainComponent.h"
 
-#include "app/core/AppFolders.h"
-#include "app/core/SettingsFile.h"
-#include "app/core/Translation.h"
-#include "app/ui/Fonts.h"
+#include "core/AppFolders.h"
+#include "core/SettingsFile.h"
+#include "core/Translation.h"
+#include "ui/Fonts.h"
 
 namespace ondrel
 {

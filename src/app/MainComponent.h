@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/OndrelSplash.h"
-#include "app/ui/OndrelLookAndFeel.h"
+#include "ui/OndrelLookAndFeel.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_data_structures/juce_data_structures.h>

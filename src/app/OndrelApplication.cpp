@@ -4,10 +4,10 @@
 #include "app/ExitWatchdog.h"
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
-#include "app/core/AppFolders.h"
-#include "app/core/MarkerFiles.h"
-#include "app/core/SettingsFile.h"
-#include "app/ui/Announce.h"
+#include "core/AppFolders.h"
+#include "core/MarkerFiles.h"
+#include "core/SettingsFile.h"
+#include "ui/Announce.h"
 
 namespace ondrel
 {

@@ -2,8 +2,8 @@
 
 #include "app/MainComponent.h"
 #include "app/OndrelSplash.h"
-#include "app/ui/ContextMenuKey.h"
-#include "app/ui/WindowFocusForwarder.h"
+#include "ui/ContextMenuKey.h"
+#include "ui/WindowFocusForwarder.h"
 #include "platform/Clock.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

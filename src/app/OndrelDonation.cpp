@@ -1,6 +1,6 @@
 #include "app/OndrelDonation.h"
 
-#include "app/ui/Fonts.h"
+#include "ui/Fonts.h"
 
 namespace ondrel::OndrelDonation
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/A11yProxy.h"
+#include "ui/A11yProxy.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

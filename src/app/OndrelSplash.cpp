@@ -1,9 +1,9 @@
 #include "app/OndrelSplash.h"
 
 #include "app/EmbeddedResources.h"
-#include "app/core/MarkerFiles.h"
-#include "app/core/Translation.h"
-#include "app/ui/Fonts.h"
+#include "core/MarkerFiles.h"
+#include "core/Translation.h"
+#include "ui/Fonts.h"
 
 namespace ondrel
 {

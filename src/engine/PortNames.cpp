@@ -1,6 +1,6 @@
 #include "engine/PortNames.h"
 
-#include "app/core/Translation.h"
+#include "core/Translation.h"
 
 namespace ondrel
 {

@@ -1,7 +1,7 @@
 #include "engine/RoutingIds.h"
 
 #include "engine/PortNames.h"
-#include "app/core/Translation.h"
+#include "core/Translation.h"
 
 namespace ondrel
 {

@@ -1,6 +1,6 @@
 #include "app/DefaultContent.h"
-#include "app/core/AppFolders.h"
-#include "app/core/MarkerFiles.h"
+#include "core/AppFolders.h"
+#include "core/MarkerFiles.h"
 
 #include "TempHome.h"
 

@@ -1,5 +1,5 @@
 #include "app/EmbeddedResources.h"
-#include "app/core/PropertyList.h"
+#include "core/PropertyList.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,5 +1,5 @@
 #include "app/LanguageSettings.h"
-#include "app/core/Translation.h"
+#include "core/Translation.h"
 
 #include "TempHome.h"
 

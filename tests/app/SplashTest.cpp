@@ -1,5 +1,5 @@
 #include "app/OndrelSplash.h"
-#include "app/core/AppFolders.h"
+#include "core/AppFolders.h"
 
 #include "ManualClock.h"
 #include "MessageLoop.h"

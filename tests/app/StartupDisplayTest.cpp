@@ -1,7 +1,7 @@
 #include "app/LanguageSettings.h"
 #include "app/OndrelApplication.h"
-#include "app/core/AppFolders.h"
-#include "app/core/Translation.h"
+#include "core/AppFolders.h"
+#include "core/Translation.h"
 
 #include "ManualClock.h"
 #include "MessageLoop.h"

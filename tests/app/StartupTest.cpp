@@ -2,8 +2,8 @@
 #include "app/LanguageSettings.h"
 #include "app/OndrelApplication.h"
 #include "app/PluginScanWorker.h"
-#include "app/core/AppFolders.h"
-#include "app/core/Translation.h"
+#include "core/AppFolders.h"
+#include "core/Translation.h"
 
 #include "FakeAudioDevice.h"
 #include "ManualClock.h"

@@ -1,0 +1,254 @@
+#include "core/PropertyList.h"
+
+#include "core/XmlParseGuard.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+
+namespace ondrel
+{
+namespace
+{
+const char* const plistDoctype =
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+
+//==============================================================================
+juce::var elementToVar (const juce::XmlElement& element, int depth, bool& tooDeep)
+{
+    if (depth > maxPlistDepth)
+    {
+        tooDeep = true;
+        return {};
+    }
+
+    const auto& name = element.getTagName();
+
+    if (name == "dict")
+    {
+        auto* object = new juce::DynamicObject();
+        juce::var result (object);
+        juce::String pendingKey;
+
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        {
+            if (tooDeep)
+                return {};
+
+            if (! child->isTextElement() && child->getTagName() == "key")
+            {
+                pendingKey = child->getAllSubText().trim();
+            }
+            else if (pendingKey.isNotEmpty())
+            {
+                object->setProperty (pendingKey, elementToVar (*child, depth + 1, tooDeep));
+                pendingKey.clear();
+            }
+        }
+
+        return tooDeep ? juce::var() : result;
+    }
+
+    if (name == "array")
+    {
+        juce::Array<juce::var> items;
+
+        for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        {
+            items.add (elementToVar (*child, depth + 1, tooDeep));
+
+            if (tooDeep)
+                return {};
+        }
+
+        return juce::var (items);
+    }
+
+    if (name == "true")
+        return true;
+
+    if (name == "false")
+        return false;
+
+    if (name == "integer")
+    {
+        // strtoll: optional sign and digits, stops at the first other character,
+        // 0 without digits, saturates out of range.
+        const auto text = element.getAllSubText().trim();
+        errno = 0;
+        return (juce::int64) std::strtoll (text.toRawUTF8(), nullptr, 10);
+    }
+
+    if (name == "real")
+        return element.getAllSubText().trim().getDoubleValue();
+
+    if (name == "string")
+        return element.getAllSubText();
+
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> textElement (const char* tag, const juce::String& text)
+{
+    auto element = std::make_unique<juce::XmlElement> (tag);
+    element->addTextElement (text);
+    return element;
+}
+
+juce::XmlElement::TextFormat plistFormat()
+{
+    juce::XmlElement::TextFormat format;
+    format.dtd = plistDoctype;
+    format.lineWrapLength = 100000;
+    format.newLineChars = "\n";
+    return format;
+}
+
+std::unique_ptr<juce::XmlElement> plistRoot (const juce::var& value)
+{
+    if (! (value.isArray() || value.isObject()))
+        return {};
+
+    auto converted = varToPlistElement (value);
+
+    if (converted == nullptr)
+        return {};
+
+    auto root = std::make_unique<juce::XmlElement> ("plist");
+    root->setAttribute ("version", "1.0");
+    root->addChildElement (converted.release());
+    return root;
+}
+} // namespace
+
+//==============================================================================
+juce::String plistRealText (double value)
+{
+    // std::to_chars writes exactly what "%.*g" writes in the C locale, whatever locale
+    // the process runs in, and std::from_chars reads as strtod does there.
+    char buffer[64];
+
+    for (int precision = 15; precision <= 17; ++precision)
+    {
+        const auto written = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, precision);
+        double readBack = 0.0;
+        const auto read = std::from_chars (buffer, written.ptr, readBack);
+
+        if (read.ec == std::errc() && read.ptr == written.ptr && readBack == value)
+            return juce::String (buffer, (size_t) (written.ptr - buffer));
+    }
+
+    const auto written = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 17);
+    return juce::String (buffer, (size_t) (written.ptr - buffer));
+}
+
+juce::var plistElementToVar (const juce::XmlElement& element)
+{
+    bool tooDeep = false;
+    auto result = elementToVar (element, 1, tooDeep);
+    return tooDeep ? juce::var() : result;
+}
+
+std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value)
+{
+    if (value.isArray())
+    {
+        auto element = std::make_unique<juce::XmlElement> ("array");
+
+        for (const auto& item : *value.getArray())
+            if (auto child = varToPlistElement (item))
+                element->addChildElement (child.release());
+
+        return element;
+    }
+
+    if (value.isObject())
+    {
+        auto* object = value.getDynamicObject();
+
+        if (object == nullptr)
+            return {};
+
+        auto element = std::make_unique<juce::XmlElement> ("dict");
+
+        for (const auto& property : object->getProperties())
+        {
+            if (auto child = varToPlistElement (property.value))
+            {
+                element->addChildElement (textElement ("key", property.name.toString()).release());
+                element->addChildElement (child.release());
+            }
+        }
+
+        return element;
+    }
+
+    if (value.isBool())
+        return std::make_unique<juce::XmlElement> ((bool) value ? "true" : "false");
+
+    if (value.isInt() || value.isInt64())
+        return textElement ("integer", juce::String ((juce::int64) value));
+
+    if (value.isDouble())
+        return textElement ("real", plistRealText ((double) value));
+
+    if (value.isString())
+        return textElement ("string", value.toString());
+
+    return {};
+}
+
+juce::var readPlistFile (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return {};
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return {};
+
+    // Parsed from text with no input source, so no external DTD or entity is ever loaded.
+    const auto text = bytes.toString();
+
+    if (! isSafeForXmlParser (text, maxPlistDepth))
+        return {};
+
+    juce::XmlDocument document (text);
+    document.setEmptyTextElementsIgnored (true);
+    const auto root = document.getDocumentElement();
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("plist"))
+        return {};
+
+    for (auto* child = root->getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase ("dict"))
+            return plistElementToVar (*child);
+
+    return {};
+}
+
+juce::String plistDocumentText (const juce::var& value)
+{
+    const auto root = plistRoot (value);
+    return root != nullptr ? root->toString (plistFormat()) : juce::String();
+}
+
+bool writePlistFile (const juce::File& file, const juce::var& value)
+{
+    // The final move would remove an empty folder of that name to put the file there.
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    const auto root = plistRoot (value);
+
+    if (root == nullptr)
+        return false;
+
+    if (file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    return root->writeTo (file, plistFormat());
+}
+
+} // namespace ondrel

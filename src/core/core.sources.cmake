@@ -1,0 +1,20 @@
+ondrel_sources(core
+    AppFolders.cpp
+    SettingsFile.cpp
+    MarkerFiles.cpp
+    PropertyList.cpp
+    XmlParseGuard.cpp
+    Translation.cpp
+    TranslationTables.cpp
+    MissingTranslationLog.cpp
+    HelpTexts.cpp
+    HelpTable.cpp)
+
+# TranslationTables.cpp includes the dictionary's row files that exist. A row file that
+# is added, changed or removed reconfigures (the glob) and recompiles it (the list file
+# below changes only when the set of row files does).
+file(GLOB _core_translation_rows CONFIGURE_DEPENDS "${CMAKE_CURRENT_LIST_DIR}/translations/*.inc")
+list(JOIN _core_translation_rows "\n" _core_translation_list)
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/core_translation_rows.txt" CONTENT "${_core_translation_list}\n")
+set_property(SOURCE TranslationTables.cpp APPEND PROPERTY OBJECT_DEPENDS
+    ${_core_translation_rows} "${CMAKE_CURRENT_BINARY_DIR}/core_translation_rows.txt")

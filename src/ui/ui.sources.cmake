@@ -1,0 +1,13 @@
+ondrel_sources(ui
+    A11yProxy.cpp
+    Announce.cpp
+    ArrowSafeComboBox.cpp
+    ContextMenuKey.cpp
+    Fonts.cpp
+    MouseWheel.cpp
+    OndrelLookAndFeel.cpp
+    OndrelLookAndFeelSliders.cpp
+    PopupAnchor.cpp
+    SmoothViewport.cpp
+    WindowFocusForwarder.cpp
+    WindowPlacement.cpp)

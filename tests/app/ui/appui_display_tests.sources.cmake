@@ -1,4 +1,0 @@
-ondrel_sources(appui_display_tests
-    ContextMenuDisplayTest.cpp
-    LookAndFeelDisplayTest.cpp
-    UiTestSupport.cpp)

@@ -1,0 +1,543 @@
+#include "core/PropertyList.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+
+using namespace ondrel;
+
+namespace
+{
+juce::var dict (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* object = new juce::DynamicObject();
+
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+
+    return juce::var (object);
+}
+
+juce::var array (std::initializer_list<juce::var> items)
+{
+    return juce::var (juce::Array<juce::var> (items));
+}
+
+// Structural equality: same kinds, same numbers bit for bit, same properties in order.
+// Integers compare by value, since 32-bit integers read back as 64-bit ones.
+::testing::AssertionResult same (const juce::var& a, const juce::var& b, const juce::String& where = "value")
+{
+    const auto fail = [&] (const juce::String& why)
+    {
+        return ::testing::AssertionFailure() << where << ": " << why << " (" << juce::JSON::toString (a, true)
+                                             << " vs " << juce::JSON::toString (b, true) << ")";
+    };
+
+    if (a.isArray() || b.isArray())
+    {
+        if (! (a.isArray() && b.isArray()) || a.size() != b.size())
+            return fail ("arrays differ");
+
+        for (int i = 0; i < a.size(); ++i)
+            if (auto r = same (a[i], b[i], where + "[" + juce::String (i) + "]"); ! r)
+                return r;
+
+        return ::testing::AssertionSuccess();
+    }
+
+    if (a.getDynamicObject() != nullptr || b.getDynamicObject() != nullptr)
+    {
+        auto* x = a.getDynamicObject();
+        auto* y = b.getDynamicObject();
+
+        if (x == nullptr || y == nullptr || x->getProperties().size() != y->getProperties().size())
+            return fail ("dictionaries differ");
+
+        for (int i = 0; i < x->getProperties().size(); ++i)
+        {
+            const auto name = x->getProperties().getName (i);
+
+            if (y->getProperties().getName (i) != name)
+                return fail ("property order differs");
+
+            if (auto r = same (x->getProperties().getValueAt (i), y->getProperties().getValueAt (i), where + "." + name.toString()); ! r)
+                return r;
+        }
+
+        return ::testing::AssertionSuccess();
+    }
+
+    const bool intA = a.isInt() || a.isInt64();
+    const bool intB = b.isInt() || b.isInt64();
+
+    if (intA || intB)
+        return intA && intB && (juce::int64) a == (juce::int64) b ? ::testing::AssertionSuccess() : fail ("integers differ");
+
+    if (a.isDouble() || b.isDouble())
+    {
+        const double x = a, y = b;
+        return a.isDouble() && b.isDouble() && std::memcmp (&x, &y, sizeof (double)) == 0
+                   ? ::testing::AssertionSuccess() : fail ("reals differ");
+    }
+
+    if (a.isBool() || b.isBool())
+        return a.isBool() && b.isBool() && (bool) a == (bool) b ? ::testing::AssertionSuccess() : fail ("booleans differ");
+
+    if (a.isString() || b.isString())
+        return a.isString() && b.isString() && a.toString() == b.toString() ? ::testing::AssertionSuccess() : fail ("strings differ");
+
+    return a.isVoid() && b.isVoid() ? ::testing::AssertionSuccess() : fail ("kinds differ");
+}
+
+const char* const header =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "\n"
+    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+    "<plist version=\"1.0\">\n";
+
+juce::String document (const char* body)
+{
+    return juce::String (header) + body + "</plist>\n";
+}
+
+class PropertyListTest : public test::TempHomeTest
+{
+protected:
+    juce::File file (const char* name = "preset.plist") const { return tempHome.home().getChildFile (name); }
+
+    juce::var readText (const juce::String& text) const
+    {
+        const auto f = file ("read.plist");
+        f.replaceWithText (text);
+        return readPlistFile (f);
+    }
+
+    static juce::String nested (const char* tag, int levels)
+    {
+        const juce::String name (tag);
+        return juce::String::repeatedString ("<" + name + ">", levels) + juce::String::repeatedString ("</" + name + ">", levels);
+    }
+};
+} // namespace
+
+//==============================================================================
+TEST_F (PropertyListTest, WrittenLayoutIsByteExact)
+{
+    const auto value = dict ({
+        { "name", "Vox 1" },
+        { "gain", (double) 0.6f },
+        { "freq", 20000.0 },
+        { "count", 42 },
+        { "big", (juce::int64) -5000000000LL },
+        { "on", true },
+        { "off", false },
+        { "list", array ({}) },
+        { "skipped", juce::var() },
+        { "nested", dict ({ { "items", array ({ 1, "a", "" }) }, { "empty", dict ({}) } }) },
+    });
+
+    const auto expected = document (
+        "  <dict>\n"
+        "    <key>name</key>\n"
+        "    <string>Vox 1</string>\n"
+        "    <key>gain</key>\n"
+        "    <real>0.6000000238418579</real>\n"
+        "    <key>freq</key>\n"
+        "    <real>20000</real>\n"
+        "    <key>count</key>\n"
+        "    <integer>42</integer>\n"
+        "    <key>big</key>\n"
+        "    <integer>-5000000000</integer>\n"
+        "    <key>on</key>\n"
+        "    <true/>\n"
+        "    <key>off</key>\n"
+        "    <false/>\n"
+        "    <key>list</key>\n"
+        "    <array/>\n"
+        "    <key>nested</key>\n"
+        "    <dict>\n"
+        "      <key>items</key>\n"
+        "      <array>\n"
+        "        <integer>1</integer>\n"
+        "        <string>a</string>\n"
+        "        <string></string>\n"
+        "      </array>\n"
+        "      <key>empty</key>\n"
+        "      <dict/>\n"
+        "    </dict>\n"
+        "  </dict>\n");
+
+    EXPECT_EQ (plistDocumentText (value), expected);
+
+    ASSERT_TRUE (writePlistFile (file(), value));
+    juce::MemoryBlock written;
+    file().loadFileAsData (written);
+    EXPECT_EQ (written.toString(), expected);
+    EXPECT_EQ (written.getSize(), (size_t) expected.getNumBytesAsUTF8());   // no byte-order mark
+}
+
+TEST_F (PropertyListTest, TextIsEscapedAndLinesAreNeverWrapped)
+{
+    const juce::String longText = juce::String::repeatedString ("word ", 400);
+    const auto value = dict ({ { "a&b", juce::String::fromUTF8 ("<x> \"q\" \xc3\xa9\nline") }, { "long", longText } });
+
+    const auto expected = juce::String (header)
+        + "  <dict>\n"
+        + "    <key>a&amp;b</key>\n"
+        + "    <string>&lt;x&gt; &quot;q&quot; &#233;\nline</string>\n"
+        + "    <key>long</key>\n"
+        + "    <string>" + longText + "</string>\n"
+        + "  </dict>\n"
+        + "</plist>\n";
+
+    EXPECT_EQ (plistDocumentText (value), expected);
+}
+
+//==============================================================================
+struct RealRow
+{
+    double value;
+    const char* text;
+};
+
+class PlistReal : public ::testing::TestWithParam<RealRow> {};
+
+TEST_P (PlistReal, IsTheShortestTextThatReadsBackExactly)
+{
+    EXPECT_EQ (plistRealText (GetParam().value), juce::String (GetParam().text));
+    EXPECT_EQ (std::strtod (GetParam().text, nullptr), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PlistReal, ::testing::Values (
+    RealRow { 20000.0, "20000" },
+    RealRow { -34.0, "-34" },
+    RealRow { 0.0, "0" },
+    RealRow { (double) 121.958747863769531f, "121.95874786376953" },
+    RealRow { (double) 0.6f, "0.6000000238418579" },
+    RealRow { 3.3306690738754696e-15, "3.3306690738754696e-15" },
+    RealRow { 0.1, "0.1" },
+    RealRow { 0.1 + 0.2, "0.30000000000000004" },           // needs all 17 digits
+    RealRow { 1.0 / 3.0, "0.3333333333333333" },
+    RealRow { 1.0e21, "1e+21" },
+    RealRow { -0.5, "-0.5" },
+    RealRow { 5.0e-324, "4.94065645841247e-324" },          // the smallest subnormal
+    RealRow { 2.2250738585072014e-308, "2.2250738585072014e-308" },
+    RealRow { 1.7976931348623157e308, "1.7976931348623157e+308" },
+    RealRow { 123456789012345678.0, "1.2345678901234568e+17" }));
+
+//==============================================================================
+TEST_F (PropertyListTest, NestedValueRoundTripsExactly)
+{
+    const auto value = dict ({
+        { "  padded key  ", "kept" },
+        { "text", "  leading and trailing  " },
+        { "reals", array ({ 0.1 + 0.2, (double) 0.6f, -1.0e-300, 1.0e300, 20000.0 }) },
+        { "ints", array ({ 0, -1, std::numeric_limits<int>::max(), (juce::int64) std::numeric_limits<juce::int64>::min() }) },
+        { "flags", array ({ true, false }) },
+        { "deep", dict ({ { "list", array ({ array ({}), dict ({ { "x", juce::String::fromUTF8 ("\xe2\x82\xac & <>") } }) }) } }) },
+        { "multi", "line one\nline two" },
+    });
+
+    ASSERT_TRUE (writePlistFile (file(), value));
+    const auto back = readPlistFile (file());
+
+    // A key's surrounding blanks are trimmed on reading; everything else comes back as it was.
+    EXPECT_TRUE (same (back["padded key"], "kept"));
+    EXPECT_TRUE (same (back["text"], value["text"]));
+    EXPECT_TRUE (same (back["reals"], value["reals"]));
+    EXPECT_TRUE (same (back["ints"], value["ints"]));
+    EXPECT_TRUE (same (back["flags"], value["flags"]));
+    EXPECT_TRUE (same (back["deep"], value["deep"]));
+    EXPECT_TRUE (same (back["multi"], value["multi"]));
+    EXPECT_EQ (back.getDynamicObject()->getProperties().size(), 7);
+}
+
+TEST_F (PropertyListTest, EmptyArrayAndVoidPropertiesReadBackAsWritten)
+{
+    ASSERT_TRUE (writePlistFile (file(), dict ({ { "list", array ({}) }, { "gone", juce::var() }, { "kept", 1 } })));
+    const auto back = readPlistFile (file());
+
+    ASSERT_TRUE (back["list"].isArray());
+    EXPECT_EQ (back["list"].size(), 0);
+    EXPECT_FALSE (back.getDynamicObject()->hasProperty ("gone"));
+    EXPECT_TRUE (same (back["kept"], 1));
+}
+
+TEST_F (PropertyListTest, ValuesWithoutAnElementAreLeftOut)
+{
+    const juce::var method (juce::var::NativeFunction ([] (const juce::var::NativeFunctionArgs&) { return juce::var(); }));
+    const juce::var binary (juce::MemoryBlock ("ab", 2));
+
+    EXPECT_EQ (varToPlistElement (juce::var()), nullptr);
+    EXPECT_EQ (varToPlistElement (juce::var::undefined()), nullptr);
+    EXPECT_EQ (varToPlistElement (method), nullptr);
+    EXPECT_EQ (varToPlistElement (binary), nullptr);
+
+    const auto element = varToPlistElement (array ({ 1, method, juce::var(), binary, "x" }));
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getNumChildElements(), 2);
+}
+
+TEST_F (PropertyListTest, TopLevelArrayIsWrittenButReadsAsVoid)
+{
+    ASSERT_TRUE (writePlistFile (file(), array ({ 1, 2 })));
+    EXPECT_EQ (file().loadFileAsString(), document ("  <array>\n    <integer>1</integer>\n    <integer>2</integer>\n  </array>\n"));
+    EXPECT_TRUE (readPlistFile (file()).isVoid());
+}
+
+TEST_F (PropertyListTest, WriteRefusesWhatItCannotStoreAndKeepsTheTarget)
+{
+    file().replaceWithText ("old content");
+
+    for (const auto& value : { juce::var(), juce::var ("text"), juce::var (5), juce::var (true) })
+    {
+        EXPECT_FALSE (writePlistFile (file(), value));
+        EXPECT_EQ (file().loadFileAsString(), "old content");
+    }
+
+    // A folder that cannot be created: its parent is a file.
+    const auto blocked = file().getChildFile ("inside/preset.plist");
+    EXPECT_FALSE (writePlistFile (blocked, dict ({ { "a", 1 } })));
+    EXPECT_EQ (file().loadFileAsString(), "old content");
+    EXPECT_FALSE (writePlistFile (juce::File(), dict ({ { "a", 1 } })));
+
+    // A folder at the target's name stays a folder, even an empty one.
+    const auto folder = tempHome.home().getChildFile ("Default.ondrelproj");
+    ASSERT_TRUE (folder.createDirectory());
+    EXPECT_FALSE (writePlistFile (folder, dict ({ { "a", 1 } })));
+    EXPECT_TRUE (folder.isDirectory());
+}
+
+TEST_F (PropertyListTest, WriteCreatesMissingParentFolders)
+{
+    const auto target = tempHome.home().getChildFile ("a/b/c/preset.plist");
+    ASSERT_TRUE (writePlistFile (target, dict ({ { "a", 1 } })));
+    EXPECT_TRUE (same (readPlistFile (target)["a"], 1));
+}
+
+//==============================================================================
+struct VoidRow
+{
+    const char* name;
+    const char* text;
+};
+
+class PlistReadsVoid : public test::TempHomeTest, public ::testing::WithParamInterface<VoidRow> {};
+
+TEST_P (PlistReadsVoid, Document)
+{
+    const auto f = tempHome.home().getChildFile ("in.plist");
+    f.replaceWithText (juce::String::fromUTF8 (GetParam().text));
+    EXPECT_TRUE (readPlistFile (f).isVoid()) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PlistReadsVoid, ::testing::Values (
+    VoidRow { "empty file", "" },
+    VoidRow { "blanks only", "   \n  " },
+    VoidRow { "not well-formed", "<plist version=\"1.0\"><dict><key>a</key><integer>1</integer></plist>" },
+    VoidRow { "plain text", "hello" },
+    VoidRow { "foreign root", "<properties><dict><key>a</key><integer>1</integer></dict></properties>" },
+    VoidRow { "dict as root", "<dict><key>a</key><integer>1</integer></dict>" },
+    VoidRow { "no dict under the root", "<plist><array><integer>1</integer></array><string>x</string></plist>" },
+    VoidRow { "upper-case names inside", "<PLIST><DICT><key>a</key><integer>1</integer></DICT></PLIST>" },
+    VoidRow { "JSON", "{ \"a\": 1 }" }));
+
+TEST_F (PropertyListTest, MissingEmptyOrFolderPathsReadAsVoid)
+{
+    EXPECT_TRUE (readPlistFile (juce::File()).isVoid());
+    EXPECT_TRUE (readPlistFile (file ("missing.plist")).isVoid());
+    EXPECT_TRUE (readPlistFile (tempHome.home()).isVoid());
+}
+
+TEST_F (PropertyListTest, RootCheckAndDictSearchIgnoreCase)
+{
+    const auto value = readText ("<PLIST version=\"1.0\"><string>skipped</string><array/>"
+                                 "<Dict><key>a</key><integer>1</integer></Dict><dict><key>b</key><integer>2</integer></dict></PLIST>");
+
+    // The first child named dict in any case is taken; its own name must then be exact.
+    EXPECT_TRUE (value.isVoid());
+
+    const auto accepted = readText ("<PLIST><array/><dict><key>b</key><integer>2</integer></dict><dict><key>c</key><true/></dict></PLIST>");
+    EXPECT_TRUE (same (accepted, dict ({ { "b", (juce::int64) 2 } })));
+}
+
+TEST_F (PropertyListTest, DictionaryKeysPairWithTheNextValueOnly)
+{
+    const auto value = readText (
+        "<plist><dict>"
+        "<integer>7</integer>"                                   // a value without a key
+        "<key>  first  </key><integer>1</integer>"
+        "<key>dropped</key><key>second</key><string> two </string>"
+        "<key>first</key><integer>3</integer>"                   // replaces the earlier property
+        "<key>text</key>stray text"                              // a text node is a child too
+        "<key>date</key><date>2024-01-01T00:00:00Z</date>"
+        "<key>trailing</key>"
+        "</dict></plist>");
+
+    ASSERT_NE (value.getDynamicObject(), nullptr);
+    const auto& properties = value.getDynamicObject()->getProperties();
+    ASSERT_EQ (properties.size(), 4);
+    EXPECT_TRUE (same (value["first"], (juce::int64) 3));
+    EXPECT_TRUE (same (value["second"], " two "));
+    EXPECT_TRUE (properties.contains ("text"));
+    EXPECT_TRUE (value["text"].isVoid());
+    EXPECT_TRUE (properties.contains ("date"));
+    EXPECT_TRUE (value["date"].isVoid());
+    EXPECT_FALSE (properties.contains ("dropped"));
+    EXPECT_FALSE (properties.contains ("trailing"));
+}
+
+TEST_F (PropertyListTest, ArraysKeepStrayTextAsVoidEntries)
+{
+    const auto value = readText ("<plist><dict><key>a</key><array><true/>stray<data>AAAA</data><false/></array></dict></plist>");
+    EXPECT_TRUE (same (value["a"], array ({ true, juce::var(), juce::var(), false })));
+}
+
+struct NumberRow
+{
+    const char* element;
+    juce::var expected;
+};
+
+class PlistNumber : public ::testing::TestWithParam<NumberRow> {};
+
+TEST_P (PlistNumber, ReadsAsTheCLibraryWould)
+{
+    const auto xml = juce::parseXML (GetParam().element);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (same (plistElementToVar (*xml), GetParam().expected)) << GetParam().element;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PlistNumber, ::testing::Values (
+    NumberRow { "<integer>  42abc</integer>", (juce::int64) 42 },
+    NumberRow { "<integer>-17</integer>", (juce::int64) -17 },
+    NumberRow { "<integer>+8</integer>", (juce::int64) 8 },
+    NumberRow { "<integer>abc</integer>", (juce::int64) 0 },
+    NumberRow { "<integer></integer>", (juce::int64) 0 },
+    NumberRow { "<integer>99999999999999999999</integer>", std::numeric_limits<juce::int64>::max() },
+    NumberRow { "<integer>-99999999999999999999</integer>", std::numeric_limits<juce::int64>::min() },
+    NumberRow { "<real> 2.5 </real>", 2.5 },
+    NumberRow { "<real>-1e3</real>", -1000.0 },
+    NumberRow { "<real>none</real>", 0.0 },
+    NumberRow { "<real>0.6000000238418579</real>", (double) 0.6f },
+    NumberRow { "<string>  spaced  </string>", "  spaced  " },
+    NumberRow { "<string/>", "" },
+    NumberRow { "<true/>", true },
+    NumberRow { "<false>ignored</false>", false },
+    NumberRow { "<Integer>1</Integer>", juce::var() },
+    NumberRow { "<date>2024</date>", juce::var() }));
+
+//==============================================================================
+TEST_F (PropertyListTest, DeepButAllowedDocumentsRead)
+{
+    // plist, dict and 254 arrays: 256 levels.
+    const auto value = readText ("<plist><dict><key>a</key>" + nested ("array", 254) + "</dict></plist>");
+    ASSERT_FALSE (value.isVoid());
+
+    auto level = value["a"];
+    int depth = 0;
+
+    while (level.isArray() && level.size() == 1)
+    {
+        level = level[0];
+        ++depth;
+    }
+
+    EXPECT_EQ (depth, 253);
+    EXPECT_TRUE (level.isArray());
+    EXPECT_EQ (level.size(), 0);
+}
+
+TEST_F (PropertyListTest, DocumentsDeeperThanTheLimitReadAsVoid)
+{
+    for (int arrays : { 255, 300, 100000 })
+        EXPECT_TRUE (readText ("<plist><dict><key>a</key>" + nested ("array", arrays) + "</dict></plist>").isVoid()) << arrays;
+
+    // Unclosed nesting is malformed anyway, and must not exhaust the stack on the way.
+    EXPECT_TRUE (readText ("<plist><dict><key>a</key>" + juce::String::repeatedString ("<dict>", 200000)).isVoid());
+}
+
+TEST_F (PropertyListTest, DepthCountIgnoresCommentsCdataAndSelfClosedElements)
+{
+    juce::String body ("<?xml version=\"1.0\"?>\n<!DOCTYPE plist [ <!ENTITY e \"kept\"> ]>\n"
+                       "<plist><dict><key>a</key><array>");
+
+    for (int i = 0; i < 400; ++i)
+        body << "<array/><!-- <array> --><![CDATA[<array>]]>";
+
+    body << "</array><key>b</key><string attr=\"a>b\">x</string><key>c</key><string>&e; &lt;&#65;&#x42;</string></dict></plist>";
+    const auto value = readText (body);
+    ASSERT_FALSE (value.isVoid());
+    EXPECT_EQ (value["a"].size(), 800);   // each CDATA section is a text child, read as void
+    EXPECT_TRUE (same (value["c"], "kept <AB"));   // a plain declared entity still expands
+}
+
+//==============================================================================
+// Documents built to make the XML parser recurse without bound or read past the end of
+// its text. Each must read as void, and quickly, instead of taking the process down.
+struct HostileRow
+{
+    const char* name;
+    std::function<juce::String()> text;
+};
+
+class PlistHostile : public test::TempHomeTest, public ::testing::WithParamInterface<HostileRow>
+{
+public:
+    static juce::String deep (const char* open = "<array>") { return juce::String::repeatedString (open, 100000); }
+};
+
+TEST_P (PlistHostile, ReadsAsVoid)
+{
+    const auto f = tempHome.home().getChildFile ("hostile.plist");
+    f.replaceWithText (GetParam().text());
+    EXPECT_TRUE (readPlistFile (f).isVoid()) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PlistHostile, ::testing::Values (
+    HostileRow { "a quote inside a tag hides the nesting after it",
+                 [] { return "<plist><dict><key>a</key><a \"" + PlistHostile::deep(); } },
+    HostileRow { "a declaration inside an element hides the nesting in its brackets",
+                 [] { return "<plist><dict><key>a</key><!x [" + PlistHostile::deep() + "]></dict></plist>"; } },
+    HostileRow { "entities named like closing tags hide the nesting after them",
+                 [] { return "<plist><dict><key>a</key><array>" + juce::String::repeatedString ("&</x>;", 100000)
+                             + PlistHostile::deep(); } },
+    HostileRow { "an entity named like markup nests by itself",
+                 [] { return "<plist><dict><key>a</key>&" + juce::String::repeatedString ("<a>", 300) + ";</dict></plist>"; } },
+    HostileRow { "an entity that expands itself for ever",
+                 [] { return juce::String ("<!DOCTYPE plist [<!ENTITY b \"&xb;\">]><plist><dict><key>k</key><string>&b;</string></dict></plist>"); } },
+    HostileRow { "an entity whose value is markup",
+                 [] { return "<!DOCTYPE plist [<!ENTITY e \"" + juce::String::repeatedString ("<a>", 300)
+                             + "\">]><plist><dict><key>k</key>&e;</dict></plist>"; } },
+    HostileRow { "a parameter entity",
+                 [] { return juce::String ("<!DOCTYPE plist [<!ENTITY % p \"x\"> %p; <!ENTITY e \"y\">]><plist><dict/></plist>"); } },
+    HostileRow { "a hexadecimal character reference cut off by the end of the file",
+                 [] { return juce::String ("<plist><dict><key>a</key><string>&#x4"); } },
+    HostileRow { "a cut-off hexadecimal reference inside an attribute",
+                 [] { return juce::String ("<plist><dict a=\"&#x"); } },
+    HostileRow { "deep nesting after a comment, a processing instruction and CDATA",
+                 [] { return "<plist><dict><key>a</key><!-- <x> --><?pi <x>?><![CDATA[</x>]]>" + PlistHostile::deep ("<dict>"); } }));
+
+TEST_F (PropertyListTest, NestingInsideCommentsAndAttributesDoesNotCount)
+{
+    // What the parser skips must not count towards the limit either.
+    const auto filler = juce::String::repeatedString ("<array>", 1000);
+    const auto value = readText ("<plist><!-- " + filler + " --><dict><key>a</key><string note=\"" + filler.replace ("<", "&lt;")
+                                 + "\">x</string><key>b</key><string><![CDATA[" + filler + "]]></string></dict></plist>");
+    EXPECT_TRUE (same (value["a"], "x"));
+    EXPECT_TRUE (same (value["b"], filler));
+}
+
+TEST_F (PropertyListTest, ElementConverterRefusesTooDeepTrees)
+{
+    juce::XmlElement root ("array");
+    auto* level = &root;
+
+    for (int i = 1; i < maxPlistDepth + 5; ++i)
+        level = level->createNewChildElement ("array");
+
+    EXPECT_TRUE (plistElementToVar (root).isVoid());
+}

@@ -1,0 +1,10 @@
+ondrel_sources(ui_tests
+    A11yProxyTest.cpp
+    ArrowSafeComboBoxTest.cpp
+    ContextMenuKeyTest.cpp
+    LookAndFeelPaintTest.cpp
+    LookAndFeelTest.cpp
+    ScreenReaderStateTest.cpp
+    SmoothViewportTest.cpp
+    UiTestSupport.cpp
+    WindowPlacementTest.cpp)
