@@ -1,0 +1,3 @@
+ondrel_sources(ui
+    GlassPopup.cpp
+    KnobValueText.cpp)

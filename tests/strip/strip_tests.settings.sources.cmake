@@ -1,0 +1,6 @@
+ondrel_sources(strip_tests
+    ChangeForwarderTest.cpp
+    DbEntryBoxTest.cpp
+    PluginStateTextTest.cpp
+    StripSettingsVarTest.cpp
+    ValueScalesTest.cpp)

@@ -1,0 +1,2 @@
+ondrel_sources(ui_display_tests
+    GlassPopupDisplayTest.cpp)

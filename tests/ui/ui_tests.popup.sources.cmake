@@ -1,0 +1,3 @@
+ondrel_sources(ui_tests
+    GlassPopupTest.cpp
+    KnobValueTextTest.cpp)
