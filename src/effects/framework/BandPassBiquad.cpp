@@ -19,7 +19,8 @@ void designBandPass (BandPassBiquad& f, double centreHz, double q, double sample
     f.lastFrequency = centreHz;
     f.lastQ = q;
 
-    const double w = 2.0 * 3.141592653589793 * centreHz / sampleRate;
+    // The cache keeps the frequency asked for; the design uses the limited one.
+    const double w = 2.0 * 3.141592653589793 * limitDesignFrequency (centreHz, sampleRate) / sampleRate;
     const double alpha = std::sin (w) / (2.0 * q);
     const double a0 = 1.0 + alpha;
 

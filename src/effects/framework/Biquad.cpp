@@ -16,24 +16,12 @@ void Biquad::setLowOrHighPass (bool highPass, float cutoffHz, double sampleRate,
 
     lastCutoff = cutoffHz;
 
-    const double w = 2.0 * juce::MathConstants<double>::pi * (double) cutoffHz / sampleRate;
-    const double c = std::cos (w);
-    const double alpha = std::sin (w) / (2.0 * q);
-    const double a0 = 1.0 + alpha;
-
-    if (highPass)
-    {
-        b0 = b2 = (float) ((1.0 + c) * 0.5 / a0);
-        b1 = (float) (-(1.0 + c) / a0);
-    }
-    else
-    {
-        b0 = b2 = (float) ((1.0 - c) * 0.5 / a0);
-        b1 = (float) ((1.0 - c) / a0);
-    }
-
-    a1 = (float) (-2.0 * c / a0);
-    a2 = (float) ((1.0 - alpha) / a0);
+    const auto c = designLowOrHighPassBiquad (highPass, (double) cutoffHz, q, sampleRate);
+    b0 = (float) c.b0;
+    b1 = (float) c.b1;
+    b2 = (float) c.b2;
+    a1 = (float) c.a1;
+    a2 = (float) c.a2;
 }
 
 void Biquad::process (float* samples, int n) noexcept
@@ -77,8 +65,45 @@ void Biquad::reset() noexcept
 }
 
 //==============================================================================
+double limitDesignFrequency (double freqHz, double sampleRate) noexcept
+{
+    // At device rates under 40 kHz the top of the effects' frequency ranges lies above half
+    // the rate, where the cookbook sections turn unstable. Written so that NaN passes.
+    const double limit = maxDesignFrequencyRatio * sampleRate;
+    return freqHz > limit ? limit : freqHz;
+}
+
+BiquadCoeffs designLowOrHighPassBiquad (bool highPass, double freqHz, double q, double sampleRate) noexcept
+{
+    freqHz = limitDesignFrequency (freqHz, sampleRate);
+
+    const double w = 2.0 * juce::MathConstants<double>::pi * freqHz / sampleRate;
+    const double c = std::cos (w);
+    const double alpha = std::sin (w) / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+
+    BiquadCoeffs r;
+
+    if (highPass)
+    {
+        r.b0 = r.b2 = (1.0 + c) * 0.5 / a0;
+        r.b1 = -(1.0 + c) / a0;
+    }
+    else
+    {
+        r.b0 = r.b2 = (1.0 - c) * 0.5 / a0;
+        r.b1 = (1.0 - c) / a0;
+    }
+
+    r.a1 = -2.0 * c / a0;
+    r.a2 = (1.0 - alpha) / a0;
+    return r;
+}
+
 BiquadCoeffs designPeakingBiquad (double freqHz, double gainDb, double q, double sampleRate) noexcept
 {
+    freqHz = limitDesignFrequency (freqHz, sampleRate);
+
     const double A = std::pow (10.0, gainDb / 40.0);
     const double w = 2.0 * juce::MathConstants<double>::pi * freqHz / sampleRate;
     const double alpha = std::sin (w) / (2.0 * q);
@@ -95,6 +120,8 @@ BiquadCoeffs designPeakingBiquad (double freqHz, double gainDb, double q, double
 
 BiquadCoeffs designShelfBiquad (bool highShelf, double freqHz, double gainDb, double q, double sampleRate) noexcept
 {
+    freqHz = limitDesignFrequency (freqHz, sampleRate);
+
     const double A = std::pow (10.0, gainDb / 40.0);
     const double w = 2.0 * juce::MathConstants<double>::pi * freqHz / sampleRate;
     const double c = std::cos (w);

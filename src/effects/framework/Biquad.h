@@ -47,6 +47,17 @@ struct Biquad
 };
 
 //==============================================================================
+/** The highest frequency a designer uses: 0.49 x sampleRate. Above it, and above all past
+    half the rate, cookbook sections lose their stability; the designers below limit the
+    frequency they are given to it (a cached frequency stays the value asked for). */
+constexpr double maxDesignFrequencyRatio = 0.49;
+
+/** freqHz limited to maxDesignFrequencyRatio x sampleRate (NaN stays NaN). */
+double limitDesignFrequency (double freqHz, double sampleRate) noexcept;
+
+/** Low-pass or high-pass coefficients (Audio EQ Cookbook): cutoff freqHz, q, sampleRate in Hz. */
+BiquadCoeffs designLowOrHighPassBiquad (bool highPass, double freqHz, double q, double sampleRate) noexcept;
+
 /** Peaking EQ coefficients (Audio EQ Cookbook): centre freqHz, gainDb, q, sampleRate in Hz. */
 BiquadCoeffs designPeakingBiquad (double freqHz, double gainDb, double q, double sampleRate) noexcept;
 
