@@ -7,6 +7,7 @@
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/SettingsFile.h"
+#include "effects/dynamics/DynamicsEffects.h"
 #include "ui/Announce.h"
 
 namespace ondrel
@@ -136,6 +137,8 @@ void OndrelApplication::initialise (const juce::String& commandLine)
         hooks.quit();
         return;
     }
+
+    registerDynamicsEffects();
 
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.

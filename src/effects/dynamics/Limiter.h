@@ -1,0 +1,65 @@
+#pragma once
+
+#include "effects/framework/InsertEffect.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The look-ahead peak limiter (type 9): input gain, the needed gain per sample, its
+    minimum over the look-ahead window (a monotonic queue), a one-pole release, an average
+    over the window (a running sum) and a final clamp at the ceiling.
+
+    The audio is always delayed by the look-ahead d, also at d = 1 (live mode with "Follow
+    Setup", or a look-ahead that rounds to 0), which is reported as latency 0.
+    meterValues[0] is 20 log10 of the block's lowest gain (-80 .. 0 dB). Unprepared, audio
+    passes unchanged and the meter is not written.
+*/
+class Limiter final : public InsertEffect
+{
+public:
+    enum Param { gain, ceiling, release, lookahead, liveModeChoice, numParameters };
+
+    Limiter() noexcept;
+
+    int typeId() const override { return 9; }
+    juce::String name() const override { return "Limiter"; }
+    int numParams() const override { return numParameters; }
+    const ParamDef* paramDef (int i) const override;
+    /** Sizes the rings for 5 ms of look-ahead at the rate, then resets. Message thread. */
+    void prepare (double sampleRate, int maxBlockSize) override;
+    void reset() noexcept override;
+    /** Audio thread. */
+    void process (float* left, float* right, int numSamples) noexcept override;
+    /** The look-ahead d when it is 2 or more, else 0. Any thread. */
+    int latencySamples() const override;
+
+    /** The look-ahead d in samples: 0 unprepared, 1 in live mode with "Follow Setup",
+        else round (Lookahead ms x rate / 1000) within 1 .. ring length - 3. Any thread. */
+    int lookaheadSamples() const noexcept;
+
+    /** The rings' length in samples (0 until prepared). */
+    int ringLength() const noexcept { return (int) inL.size(); }
+
+private:
+    int ringMask = 0;
+    std::vector<float> inL, inR, needed, smoothed;
+    std::vector<std::int64_t> queue;
+    std::int64_t queueHead = 0, queueTail = 0;
+    std::int64_t counter = 0;
+    int lookaheadInUse = 0;
+    float smoothedGain = 1.0f;
+    double sum = 0.0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Limiter)
+};
+
+/** A new Limiter with its parameters at their defaults. */
+std::unique_ptr<InsertEffect> makeLimiter();
+
+} // namespace ondrel
