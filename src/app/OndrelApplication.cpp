@@ -8,6 +8,7 @@
 #include "core/MarkerFiles.h"
 #include "core/SettingsFile.h"
 #include "effects/dynamics/DynamicsEffects.h"
+#include "effects/space/SpaceEffects.h"
 #include "ui/Announce.h"
 
 namespace ondrel
@@ -139,6 +140,7 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     }
 
     registerDynamicsEffects();
+    registerSpaceEffects();
 
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.

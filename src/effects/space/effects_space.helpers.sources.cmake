@@ -1,0 +1,4 @@
+ondrel_sources(effects_space
+    NoteLengths.cpp
+    RingLine.cpp
+    SpaceEffects.cpp)
