@@ -4,6 +4,7 @@
 // A new library joins with one X (...) line here; CMakeLists.txt links it once it exists.
 #define ONDREL_EFFECT_LIBRARIES(X) \
     X (registerDynamicsEffects) \
+    X (registerSpaceEffects) \
     /* new libraries above this line */
 
 namespace ondrel

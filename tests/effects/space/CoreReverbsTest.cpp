@@ -3,14 +3,14 @@
 #include "effects/space/ReverbEffect.h"
 #include "effects/space/VocalReverb.h"
 
-#include "BlockRunner.h"
+#include "SpaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace ondrel;
-using ondrel::test::Stereo;
+using namespace ondrel::test;
 
 namespace
 {
@@ -25,24 +25,16 @@ namespace
         return s;
     }
 
-    Stereo constant (int n, float value)
-    {
-        Stereo s (n);
-        std::fill (s.left.begin(), s.left.end(), value);
-        std::fill (s.right.begin(), s.right.end(), value);
-        return s;
-    }
-
     // The wet pair a bare engine gives for the signal with these settings.
     Stereo engineWet (const Stereo& input, const ReverbSettings& settings, double rate = 48000.0)
     {
         ReverbCore core;
         core.prepare (rate);
-        Stereo wet (input.size());
-        for (int start = 0; start < input.size(); start += 128)
+        Stereo wet (input.frames());
+        for (int start = 0; start < input.frames(); start += 128)
         {
             core.setParams (settings);
-            for (int i = start; i < std::min (input.size(), start + 128); ++i)
+            for (int i = start; i < std::min (input.frames(), start + 128); ++i)
                 core.processSample (input.left[(size_t) i], input.right[(size_t) i], &wet.left[(size_t) i],
                                     &wet.right[(size_t) i]);
         }
@@ -55,11 +47,10 @@ namespace
 //==============================================================================
 TEST (ReverbEffect, HandsEveryParameterToTheEngineAndMixesEqualPower)
 {
-    ReverbEffect fx;
+    EffectHarness fx (std::make_unique<ReverbEffect>(), 48000.0, 128);
     const float values[] = { 0, 35.5f, 80, 4.5f, 10, 55, 90, 60, 300, 8000, 60 };
     for (int i = 0; i < ReverbEffect::numReverbParams; ++i)
-        fx.setParamClamped (i, values[i]);
-    fx.prepare (48000.0, 128);
+        fx.set (i, values[i]);
 
     ReverbSettings expected;
     expected.mode = 0;
@@ -76,10 +67,10 @@ TEST (ReverbEffect, HandsEveryParameterToTheEngineAndMixesEqualPower)
     const auto input = testSignal (9000);
     const auto wet = engineWet (input, expected);
     auto s = input;
-    ondrel::test::runBlocks (fx, s, 128);
+    fx.process (s, Blocks::of (128));
 
     const float angle = 60.0f * 0.01f * 1.5707964f;
-    for (int i = 0; i < s.size(); i += 7)
+    for (int i = 0; i < s.frames(); i += 7)
     {
         ASSERT_NEAR (s.left[(size_t) i], std::cos (angle) * input.left[(size_t) i] + std::sin (angle) * wet.left[(size_t) i], 1e-6f) << i;
         ASSERT_NEAR (s.right[(size_t) i], std::cos (angle) * input.right[(size_t) i] + std::sin (angle) * wet.right[(size_t) i], 1e-6f) << i;
@@ -88,12 +79,10 @@ TEST (ReverbEffect, HandsEveryParameterToTheEngineAndMixesEqualPower)
 
 TEST (ReverbEffect, MixZeroPassesTheInputExactly)
 {
-    ReverbEffect fx;
-    fx.setParamClamped (ReverbEffect::mix, 0.0f);
-    fx.prepare (44100.0, 256);
+    auto fx = preparedWith<ReverbEffect> (44100.0, { { ReverbEffect::mix, 0.0f } }, 256);
     const auto input = testSignal (3000);
     auto s = input;
-    ondrel::test::runBlocks (fx, s, 256);
+    fx.process (s, Blocks::of (256));
     EXPECT_EQ (s.left, input.left);
     EXPECT_EQ (s.right, input.right);
 }
@@ -111,7 +100,7 @@ TEST (GateReverb, ClosedOnSilenceAndAFullScaleKeyDoesNotPassZeroDb)
 
     // The envelope must be strictly above the threshold: a key of exactly 1.0 at 0 dB stays shut.
     fx.setParamClamped (GateReverb::threshold, 0.0f);
-    const auto key = constant (128, 1.0f);
+    const auto key = signals::dc (128, 1.0f);
     for (int b = 0; b < 10; ++b)
     {
         Stereo s (128);
@@ -120,7 +109,7 @@ TEST (GateReverb, ClosedOnSilenceAndAFullScaleKeyDoesNotPassZeroDb)
     }
     EXPECT_NEAR (fx.meterValues[1].load(), 0.0f, 1e-5f);
 
-    const auto louder = constant (128, 1.01f);
+    const auto louder = signals::dc (128, 1.01f);
     for (int b = 0; b < 3; ++b)
     {
         Stereo s (128);
@@ -169,11 +158,11 @@ TEST (GateReverb, DryPathIsNeverGatedAndAMissingKeySideIsTheInput)
     const auto input = testSignal (2048);
     auto s = input;
     Stereo quietKey (2048);
-    for (int start = 0; start < s.size(); start += 256)
+    for (int start = 0; start < s.frames(); start += 256)
         fx.processWithKey (s.left.data() + start, s.right.data() + start, quietKey.left.data() + start,
                            quietKey.right.data() + start, 256);
 
-    for (int i = 0; i < s.size(); ++i)
+    for (int i = 0; i < s.frames(); ++i)
         ASSERT_EQ (s.left[(size_t) i], std::cos (50.0f * 0.01f * 1.5707964f) * input.left[(size_t) i]) << i;
     EXPECT_FLOAT_EQ (fx.meterValues[0].load(), -60.0f);
 
@@ -189,10 +178,7 @@ TEST (GateReverb, DryPathIsNeverGatedAndAMissingKeySideIsTheInput)
 
 TEST (GateReverb, WithoutAKeyGatesOnItsInputAndOpenWetIsTheEngine)
 {
-    GateReverb fx;
-    fx.setParamClamped (GateReverb::threshold, -60.0f);
-    fx.setParamClamped (GateReverb::mix, 100.0f);
-    fx.prepare (48000.0, 128);
+    auto fx = preparedWith<GateReverb> (48000.0, { { GateReverb::threshold, -60.0f }, { GateReverb::mix, 100.0f } }, 128);
 
     ReverbSettings expected;
     expected.mode = 2;
@@ -207,14 +193,14 @@ TEST (GateReverb, WithoutAKeyGatesOnItsInputAndOpenWetIsTheEngine)
     expected.highCutHz = 9000.0f;
 
     // A steady loud input keeps the gate open after its 24-sample opening.
-    const auto input = constant (4096, 0.5f);
+    const auto input = signals::dc (4096, 0.5f);
     const auto wet = engineWet (input, expected);
     auto s = input;
-    ondrel::test::runBlocks (fx, s, 128);
-    EXPECT_EQ (fx.meterValues[0].load(), 0.0f);
+    fx.process (s, Blocks::of (128));
+    EXPECT_EQ (fx.effect().meterValues[0].load(), 0.0f);
 
     const float dry = std::cos (1.5707964f);
-    for (int i = 100; i < s.size(); i += 5)
+    for (int i = 100; i < s.frames(); i += 5)
         ASSERT_NEAR (s.left[(size_t) i], dry * input.left[(size_t) i] + wet.left[(size_t) i], 1e-6f) << i;
 }
 
@@ -231,12 +217,10 @@ class VocalReverbDuck : public ::testing::TestWithParam<DuckRow>
 
 TEST_P (VocalReverbDuck, DucksLinearlyInDbBetweenMinus48AndMinus36)
 {
-    VocalReverb fx;
-    fx.prepare (48000.0, 512);
-
-    auto s = constant (48000 * 3, gainOfDb (GetParam().levelDb));
-    ondrel::test::runBlocks (fx, s, 512);
-    EXPECT_NEAR (fx.meterValues[0].load(), GetParam().expectedMeterDb, 0.05f) << GetParam().levelDb << " dBFS";
+    EffectHarness fx (std::make_unique<VocalReverb>(), 48000.0, 512);
+    auto s = signals::dc (48000 * 3, gainOfDb (GetParam().levelDb));
+    fx.process (s, Blocks::of (512));
+    EXPECT_NEAR (fx.effect().meterValues[0].load(), GetParam().expectedMeterDb, 0.05f) << GetParam().levelDb << " dBFS";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, VocalReverbDuck, ::testing::Values (
@@ -245,11 +229,8 @@ INSTANTIATE_TEST_SUITE_P (Rows, VocalReverbDuck, ::testing::Values (
 
 TEST (VocalReverb, DuckZeroAndDeEssZeroLeaveTheEngineAndWetUntouched)
 {
-    VocalReverb fx;
-    fx.setParamClamped (VocalReverb::duck, 0.0f);
-    fx.setParamClamped (VocalReverb::deEss, 0.0f);
-    fx.setParamClamped (VocalReverb::mix, 70.0f);
-    fx.prepare (48000.0, 128);
+    auto fx = preparedWith<VocalReverb> (48000.0, { { VocalReverb::duck, 0.0f }, { VocalReverb::deEss, 0.0f },
+                                                    { VocalReverb::mix, 70.0f } }, 128);
 
     ReverbSettings expected;
     expected.mode = 2;
@@ -266,28 +247,24 @@ TEST (VocalReverb, DuckZeroAndDeEssZeroLeaveTheEngineAndWetUntouched)
     const auto input = testSignal (9600);
     const auto wet = engineWet (input, expected);
     auto s = input;
-    ondrel::test::runBlocks (fx, s, 128);
+    fx.process (s, Blocks::of (128));
 
     const float angle = 70.0f * 0.01f * 1.5707964f;
-    for (int i = 0; i < s.size(); i += 3)
+    for (int i = 0; i < s.frames(); i += 3)
         ASSERT_NEAR (s.right[(size_t) i], std::cos (angle) * input.right[(size_t) i] + std::sin (angle) * wet.right[(size_t) i], 1e-6f) << i;
 
-    EXPECT_EQ (fx.meterValues[0].load(), 0.0f);
-    EXPECT_EQ (fx.meterValues[1].load(), 0.0f);
+    EXPECT_EQ (fx.effect().meterValues[0].load(), 0.0f);
+    EXPECT_EQ (fx.effect().meterValues[1].load(), 0.0f);
 }
 
 TEST (VocalReverb, DeEsserReactsToSibilanceOnly)
 {
     auto deEssDb = [] (double frequency)
     {
-        VocalReverb fx;
-        fx.setParamClamped (VocalReverb::deEss, 100.0f);
-        fx.prepare (48000.0, 480);
-        Stereo s (24000);
-        for (int i = 0; i < s.size(); ++i)
-            s.left[(size_t) i] = s.right[(size_t) i] = 0.3f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / 48000.0);
-        ondrel::test::runBlocks (fx, s, 480);
-        return fx.meterValues[1].load();
+        auto fx = preparedWith<VocalReverb> (48000.0, { { VocalReverb::deEss, 100.0f } }, 480);
+        auto s = signals::sine (24000, frequency, 48000.0, 0.3f);
+        fx.process (s, Blocks::of (480));
+        return fx.effect().meterValues[1].load();
     };
 
     EXPECT_GT (deEssDb (200.0), -0.1f);

@@ -3,7 +3,7 @@
 #include "engine/BeatClock.h"
 
 #include "AllocationCounter.h"
-#include "BlockRunner.h"
+#include "SpaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <thread>
 
 using namespace ondrel;
-using ondrel::test::Stereo;
+using namespace ondrel::test;
 
 namespace
 {
@@ -24,16 +24,11 @@ namespace
         void TearDown() override { beatClock::resetToDefaults(); }
 
         // A delay with the echo alone: no feedback, wet only.
-        static std::unique_ptr<Delay> echoOnly (Delay::Mode mode, float timeMs, float ratio, double rate = 48000.0)
+        static EffectHarness echoOnly (Delay::Mode mode, float timeMs, float ratio, double rate = 48000.0)
         {
-            auto d = std::make_unique<Delay>();
-            d->setParam (Delay::mode, (float) mode);
-            d->setParam (Delay::time, timeMs);
-            d->setParam (Delay::rightRatio, ratio);
-            d->setParam (Delay::feedback, 0.0f);
-            d->setParam (Delay::mix, 100.0f);
-            d->prepare (rate, 512);
-            return d;
+            return preparedWith<Delay> (rate, { { Delay::mode, (float) mode }, { Delay::time, timeMs },
+                                                { Delay::rightRatio, ratio }, { Delay::feedback, 0.0f },
+                                                { Delay::mix, 100.0f } });
         }
 
         // Indices of the samples above the level.
@@ -136,15 +131,10 @@ TEST_F (DelayTest, RightTimeIsTheRatioOfTheLeftCappedAtThreeMinutes)
 //==============================================================================
 TEST_F (DelayTest, PingPongEchoesLeftThenRight)
 {
-    auto d = std::make_unique<Delay>();
-    d->setParam (Delay::base, 1.0f);
-    d->setParam (Delay::note, (float) NoteLengths::quarter);
-    d->setParam (Delay::feedback, 0.0f);
-    d->setParam (Delay::mix, 100.0f);
-    d->prepare (48000.0, 512);
-
-    auto s = ondrel::test::impulse (60000);
-    ondrel::test::runBlocks (*d, s, 512);
+    auto d = preparedWith<Delay> (48000.0, { { Delay::base, 1.0f }, { Delay::note, (float) NoteLengths::quarter },
+                                             { Delay::feedback, 0.0f }, { Delay::mix, 100.0f } });
+    auto s = impulse (60000);
+    d.process (s, Blocks::of (512));
 
     EXPECT_EQ (above (s.left, 1e-5f), std::vector<int> { 24000 });
     EXPECT_EQ (above (s.right, 1e-5f), std::vector<int> { 48000 });
@@ -171,8 +161,8 @@ TEST_P (DelayModes, ALeftImpulseEchoesAsTheModeRoutesIt)
     const auto& row = GetParam();
     auto d = echoOnly (row.mode, 100.0f, 50.0f);
 
-    auto s = ondrel::test::impulse (12000, true, false);
-    ondrel::test::runBlocks (*d, s, 128);
+    auto s = impulse (12000, true, false);
+    d.process (s, Blocks::of (128));
 
     EXPECT_EQ (above (s.left, 1e-5f), std::vector<int> { row.leftAt });
     EXPECT_FLOAT_EQ (s.left[(size_t) row.leftAt], row.leftLevel);
@@ -198,12 +188,12 @@ TEST_F (DelayTest, FeedbackRepeatsThroughTheFilteredPath)
     // Stereo, 100 ms, 50 % feedback: each repeat is about half the one before, and the
     // feedback filters smear it a little.
     auto d = echoOnly (Delay::stereo, 100.0f, 100.0f);
-    d->setParam (Delay::feedback, 50.0f);
-    d->setParam (Delay::hiCut, 20000.0f);
-    d->setParam (Delay::loCut, 20.0f);
+    d.set (Delay::feedback, 50.0f);
+    d.set (Delay::hiCut, 20000.0f);
+    d.set (Delay::loCut, 20.0f);
 
-    auto s = ondrel::test::impulse (4800 * 4 + 100, true, false);
-    ondrel::test::runBlocks (*d, s, 256);
+    auto s = impulse (4800 * 4 + 100, true, false);
+    d.process (s, Blocks::of (256));
 
     EXPECT_FLOAT_EQ (s.left[4800], 1.0f);
     float previous = 1.0f;
@@ -223,11 +213,11 @@ TEST_F (DelayTest, LowCutKeepsSteadyInputOutOfTheFeedback)
     // With 90 % feedback a DC input would build up tenfold; the low cut in the loop
     // leaves only the first echo of it.
     auto d = echoOnly (Delay::stereo, 50.0f, 100.0f);
-    d->setParam (Delay::feedback, 90.0f);
+    d.set (Delay::feedback, 90.0f);
 
     Stereo s (48000 * 5);
     std::fill (s.left.begin(), s.left.end(), 0.25f);
-    ondrel::test::runBlocks (*d, s, 512);
+    d.process (s, Blocks::of (512));
 
     EXPECT_NEAR (s.left.back(), 0.25f, 1e-3f);
 }
@@ -236,24 +226,24 @@ TEST_F (DelayTest, LowCutKeepsSteadyInputOutOfTheFeedback)
 TEST_F (DelayTest, MixZeroIsBitExactAndMixHalfIsEqualPower)
 {
     Stereo input (4000);
-    for (int i = 0; i < input.size(); ++i)
+    for (int i = 0; i < input.frames(); ++i)
     {
         input.left[(size_t) i] = 0.5f * (float) std::sin (0.031 * i);
         input.right[(size_t) i] = 0.3f * (float) std::cos (0.017 * i);
     }
 
     auto dry = echoOnly (Delay::pingPong, 20.0f, 100.0f);
-    dry->setParam (Delay::mix, 0.0f);
-    dry->setParam (Delay::feedback, 80.0f);
+    dry.set (Delay::mix, 0.0f);
+    dry.set (Delay::feedback, 80.0f);
     auto s = input;
-    ondrel::test::runBlocks (*dry, s, 100);
+    dry.process (s, Blocks::of (100));
     EXPECT_EQ (s.left, input.left);
     EXPECT_EQ (s.right, input.right);
 
     auto half = echoOnly (Delay::stereo, 100.0f, 100.0f);
-    half->setParam (Delay::mix, 50.0f);
-    auto pulse = ondrel::test::impulse (6000);
-    ondrel::test::runBlocks (*half, pulse, 128);
+    half.set (Delay::mix, 50.0f);
+    auto pulse = impulse (6000);
+    half.process (pulse, Blocks::of (128));
     EXPECT_NEAR (pulse.left[0], 0.70710678f, 1e-6f);
     EXPECT_NEAR (pulse.left[4800], 0.70710678f, 1e-6f);
 }
@@ -262,8 +252,8 @@ TEST_F (DelayTest, TimesShorterThanFourSamplesReadAtFour)
 {
     // 1 ms at 1 kHz is a single sample.
     auto d = echoOnly (Delay::stereo, 1.0f, 100.0f, 1000.0);
-    auto s = ondrel::test::impulse (64);
-    ondrel::test::runBlocks (*d, s, 32);
+    auto s = impulse (64);
+    d.process (s, Blocks::of (32));
     EXPECT_EQ (above (s.left, 1e-5f), std::vector<int> { 4 });
     EXPECT_FLOAT_EQ (s.left[4], 1.0f);
 }
@@ -271,37 +261,37 @@ TEST_F (DelayTest, TimesShorterThanFourSamplesReadAtFour)
 TEST_F (DelayTest, TimesBeyondTheLineReadAtItsEndUntilALongerPairArrives)
 {
     auto d = echoOnly (Delay::stereo, 375.0f, 100.0f);
-    const int n = d->lineLength();
+    const int n = d.as<Delay>().lineLength();
     ASSERT_EQ (n, 98416);
 
     // 4 s on the right: far beyond the 2.05 s line. Let the glide get there.
-    d->setParam (Delay::time, 2000.0f);
-    d->setParam (Delay::rightRatio, 200.0f);
+    d.set (Delay::time, 2000.0f);
+    d.set (Delay::rightRatio, 200.0f);
     Stereo settle (12000);
-    ondrel::test::runBlocks (*d, settle, 512);
+    d.process (settle, Blocks::of (512));
 
-    auto s = ondrel::test::impulse (n, false, true);
-    ondrel::test::runBlocks (*d, s, 512);
+    auto s = impulse (n, false, true);
+    d.process (s, Blocks::of (512));
     EXPECT_EQ (above (s.right, 1e-5f), std::vector<int> { n - 8 });
 
     // An impulse sits in the old line when the hook delivers the longer pair: its echo
     // never comes, because the new lines start silent.
-    auto before = ondrel::test::impulse (1000, false, true);
-    ondrel::test::runBlocks (*d, before, 500);
-    d->updateOffAudioThread();
-    EXPECT_TRUE (d->hasPendingPair());
-    EXPECT_EQ (d->lineLength(), n);
+    auto before = impulse (1000, false, true);
+    d.process (before, Blocks::of (500));
+    d.as<Delay>().updateOffAudioThread();
+    EXPECT_TRUE (d.as<Delay>().hasPendingPair());
+    EXPECT_EQ (d.as<Delay>().lineLength(), n);
 
     Stereo after (200000);
-    ondrel::test::runBlocks (*d, after, 512);
-    EXPECT_FALSE (d->hasPendingPair());
-    EXPECT_EQ (d->lineLength(), 194416);
+    d.process (after, Blocks::of (512));
+    EXPECT_FALSE (d.as<Delay>().hasPendingPair());
+    EXPECT_EQ (d.as<Delay>().lineLength(), 194416);
     EXPECT_TRUE (above (after.right, 0.0f).empty());
     EXPECT_TRUE (above (after.left, 0.0f).empty());
 
     // With the longer pair the 4 s echo arrives at its time (the glide is long done).
-    auto far = ondrel::test::impulse (192100, false, true);
-    ondrel::test::runBlocks (*d, far, 512);
+    auto far = impulse (192100, false, true);
+    d.process (far, Blocks::of (512));
     const auto loudest = std::max_element (far.right.begin(), far.right.end()) - far.right.begin();
     EXPECT_NEAR ((double) loudest, 192000.0, 2.0);
     EXPECT_GT (far.right[(size_t) loudest], 0.5f);
@@ -379,8 +369,8 @@ TEST_F (DelayTest, HookDoesNothingBeforePrepareAndWaitsForThePendingPair)
 TEST_F (DelayTest, HandOverWhileBlocksRunOnAnotherThreadNeitherAllocatesNorLocks)
 {
     auto d = echoOnly (Delay::pingPong, 375.0f, 100.0f);
-    d->setParam (Delay::feedback, 60.0f);
-    d->setParam (Delay::mix, 40.0f);
+    d.set (Delay::feedback, 60.0f);
+    d.set (Delay::mix, 40.0f);
 
     std::atomic<bool> stop { false };
     std::atomic<int> blocks { 0 };
@@ -398,7 +388,7 @@ TEST_F (DelayTest, HandOverWhileBlocksRunOnAnotherThreadNeitherAllocatesNorLocks
                 phase += 0.05f;
                 l[i] = r[i] = 0.25f * std::sin (phase);
             }
-            d->process (l.data(), r.data(), 256);
+            d.effect().process (l.data(), r.data(), 256);
             blocks.fetch_add (1);
         }
         audioAllocations = arm.allocations();
@@ -406,22 +396,22 @@ TEST_F (DelayTest, HandOverWhileBlocksRunOnAnotherThreadNeitherAllocatesNorLocks
 
     // Raise the time past the line, calling the hook as the editor's timer would, until
     // the audio thread has taken the longer pair.
-    d->setParam (Delay::time, 2000.0f);
-    d->setParam (Delay::rightRatio, 200.0f);
-    for (int spins = 0; spins < 10000000 && d->lineLength() != 194416; ++spins)
+    d.set (Delay::time, 2000.0f);
+    d.set (Delay::rightRatio, 200.0f);
+    for (int spins = 0; spins < 10000000 && d.as<Delay>().lineLength() != 194416; ++spins)
     {
-        d->updateOffAudioThread();
+        d.as<Delay>().updateOffAudioThread();
         std::this_thread::yield();
     }
-    const bool taken = d->lineLength() == 194416;
+    const bool taken = d.as<Delay>().lineLength() == 194416;
 
     // Back down: a few more hook calls free the retired pair and keep the current one.
-    d->setParam (Delay::time, 100.0f);
-    d->setParam (Delay::rightRatio, 100.0f);
+    d.set (Delay::time, 100.0f);
+    d.set (Delay::rightRatio, 100.0f);
     const int seen = blocks.load();
     for (int spins = 0; spins < 10000000 && blocks.load() < seen + 20; ++spins)
     {
-        d->updateOffAudioThread();
+        d.as<Delay>().updateOffAudioThread();
         std::this_thread::yield();
     }
 
@@ -429,7 +419,7 @@ TEST_F (DelayTest, HandOverWhileBlocksRunOnAnotherThreadNeitherAllocatesNorLocks
     audio.join();
 
     EXPECT_TRUE (taken);
-    EXPECT_EQ (d->lineLength(), 194416);
-    EXPECT_FALSE (d->hasPendingPair());
+    EXPECT_EQ (d.as<Delay>().lineLength(), 194416);
+    EXPECT_FALSE (d.as<Delay>().hasPendingPair());
     EXPECT_EQ (audioAllocations.load(), 0u);
 }

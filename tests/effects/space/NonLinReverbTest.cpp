@@ -1,41 +1,30 @@
 #include "effects/space/NonLinReverb.h"
 
-#include "BlockRunner.h"
+#include "SpaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace ondrel;
-using ondrel::test::Stereo;
+using namespace ondrel::test;
 
 namespace
 {
-    std::unique_ptr<NonLinReverb> nonLin (double rate, std::initializer_list<std::pair<int, float>> params = {})
+    EffectHarness nonLin (double rate, std::initializer_list<std::pair<int, float>> params = {})
     {
-        auto fx = std::make_unique<NonLinReverb>();
-        for (const auto& [index, value] : params)
-            fx->setParamClamped (index, value);
-        fx->prepare (rate, 512);
-        return fx;
+        return preparedWith<NonLinReverb> (rate, params);
     }
 
-    Stereo noise (int n, int seed = 11)
+    Stereo noise (int n, std::uint32_t seed = 11)
     {
-        juce::Random random (seed);
-        Stereo s (n);
-        for (int i = 0; i < n; ++i)
-        {
-            s.left[(size_t) i] = random.nextFloat() - 0.5f;
-            s.right[(size_t) i] = random.nextFloat() - 0.5f;
-        }
-        return s;
+        return signals::noise (n, 0.5f, seed);
     }
 
-    void runOneBlock (NonLinReverb& fx, int n = 128)
+    void runOneBlock (EffectHarness& fx, int n = 128)
     {
         Stereo s (n);
-        fx.process (s.left.data(), s.right.data(), n);
+        fx.process (s, Blocks::of (n));
     }
 
     double energy (const NonLinTapSet& set)
@@ -52,13 +41,13 @@ TEST (NonLinReverb, LineIsAPowerOfTwoAboveOnePointOneSeconds)
 {
     const std::pair<double, int> rows[] = { { 44100.0, 65536 }, { 48000.0, 65536 }, { 96000.0, 131072 }, { 22050.0, 32768 } };
     for (const auto& [rate, size] : rows)
-        EXPECT_EQ (nonLin (rate)->inputLineLength(), size) << rate;
+        EXPECT_EQ (nonLin (rate).as<NonLinReverb>().inputLineLength(), size) << rate;
 
     auto fx = nonLin (48000.0);
-    EXPECT_EQ (fx->allpassLength (0, 0), 149);
-    EXPECT_EQ (fx->allpassLength (0, 2), 370);
-    EXPECT_EQ (fx->allpassLength (1, 0), 168);
-    EXPECT_EQ (fx->allpassLength (1, 2), 418);
+    EXPECT_EQ (fx.as<NonLinReverb>().allpassLength (0, 0), 149);
+    EXPECT_EQ (fx.as<NonLinReverb>().allpassLength (0, 2), 370);
+    EXPECT_EQ (fx.as<NonLinReverb>().allpassLength (1, 0), 168);
+    EXPECT_EQ (fx.as<NonLinReverb>().allpassLength (1, 2), 418);
 
     // Not prepared: the audio passes untouched.
     NonLinReverb unprepared;
@@ -87,26 +76,26 @@ TEST_P (NonLinDensity, TapCountAndAllpassFollowDensityWithAFixedEnergy)
     {
         auto fx = nonLin (48000.0, { { NonLinReverb::density, row.density }, { NonLinReverb::shape, (float) shape },
                                      { NonLinReverb::length, 1000.0f }, { NonLinReverb::preDelay, 100.0f } });
-        runOneBlock (*fx);
-        EXPECT_FLOAT_EQ (fx->allpassCoefficient(), row.allpass);
+        runOneBlock (fx);
+        EXPECT_FLOAT_EQ (fx.as<NonLinReverb>().allpassCoefficient(), row.allpass);
 
         for (int c = 0; c < 2; ++c)
         {
-            const auto& set = fx->taps (c);
+            const auto& set = fx.as<NonLinReverb>().taps (c);
             ASSERT_EQ (set.count, row.taps);
             EXPECT_NEAR (energy (set), 0.81, 1e-5) << "shape " << shape;
             for (int j = 0; j < set.count; ++j)
             {
                 EXPECT_GE (set.positions[(size_t) j], 4801) << "after the 100 ms pre-delay";
                 EXPECT_LE (set.positions[(size_t) j], 52801) << "within 1.1 s";
-                EXPECT_LE (set.positions[(size_t) j], fx->inputLineLength() - 2);
+                EXPECT_LE (set.positions[(size_t) j], fx.as<NonLinReverb>().inputLineLength() - 2);
                 if (j > 0)
                 {
                     EXPECT_GE (set.positions[(size_t) j], set.positions[(size_t) j - 1]);
                 }
             }
         }
-        EXPECT_NE (fx->taps (0).positions, fx->taps (1).positions) << "each side has its own seed";
+        EXPECT_NE (fx.as<NonLinReverb>().taps (0).positions, fx.as<NonLinReverb>().taps (1).positions) << "each side has its own seed";
     }
 }
 
@@ -119,10 +108,10 @@ TEST (NonLinReverb, ShapesSetTheTapEnvelopeAndIdenticalParametersGiveIdenticalTa
     auto magnitudes = [] (int shape)
     {
         auto fx = nonLin (48000.0, { { NonLinReverb::shape, (float) shape } });
-        runOneBlock (*fx);
+        runOneBlock (fx);
         std::vector<float> m;
-        for (int j = 0; j < fx->taps (0).count; ++j)
-            m.push_back (std::abs (fx->taps (0).gains[(size_t) j]));
+        for (int j = 0; j < fx.as<NonLinReverb>().taps (0).count; ++j)
+            m.push_back (std::abs (fx.as<NonLinReverb>().taps (0).gains[(size_t) j]));
         return m;
     };
 
@@ -137,39 +126,39 @@ TEST (NonLinReverb, ShapesSetTheTapEnvelopeAndIdenticalParametersGiveIdenticalTa
     // A rebuild after a change and a change back gives the first taps again.
     auto a = nonLin (48000.0);
     auto b = nonLin (48000.0);
-    runOneBlock (*a);
-    runOneBlock (*b);
-    const auto first = a->taps (1);
-    a->setParamClamped (NonLinReverb::length, 400.0f);
-    runOneBlock (*a);
-    EXPECT_NE (a->taps (1).positions, first.positions);
-    a->setParamClamped (NonLinReverb::length, 250.0f);
-    runOneBlock (*a);
-    EXPECT_EQ (a->taps (1).positions, first.positions);
-    EXPECT_EQ (a->taps (1).gains, first.gains);
-    EXPECT_EQ (b->taps (1).gains, first.gains);
+    runOneBlock (a);
+    runOneBlock (b);
+    const auto first = a.as<NonLinReverb>().taps (1);
+    a.set (NonLinReverb::length, 400.0f);
+    runOneBlock (a);
+    EXPECT_NE (a.as<NonLinReverb>().taps (1).positions, first.positions);
+    a.set (NonLinReverb::length, 250.0f);
+    runOneBlock (a);
+    EXPECT_EQ (a.as<NonLinReverb>().taps (1).positions, first.positions);
+    EXPECT_EQ (a.as<NonLinReverb>().taps (1).gains, first.gains);
+    EXPECT_EQ (b.as<NonLinReverb>().taps (1).gains, first.gains);
 }
 
 TEST (NonLinReverb, AShapeChangeCrossfadesOver40MsWithoutAJump)
 {
     auto changed = nonLin (48000.0, { { NonLinReverb::mix, 100.0f } });
     auto steady = nonLin (48000.0, { { NonLinReverb::mix, 100.0f } });
-    EXPECT_EQ (changed->crossfadeRemaining(), 0);
+    EXPECT_EQ (changed.as<NonLinReverb>().crossfadeRemaining(), 0);
 
     const auto input = noise (24064);
     auto a = input, b = input;
     const int split = 12032;  // whole blocks of 128 on both sides
     for (int start = 0; start < split; start += 128)
     {
-        changed->process (a.left.data() + start, a.right.data() + start, 128);
-        steady->process (b.left.data() + start, b.right.data() + start, 128);
+        changed.processBlock (a.left.data() + start, a.right.data() + start, nullptr, nullptr, 128);
+        steady.processBlock (b.left.data() + start, b.right.data() + start, nullptr, nullptr, 128);
     }
-    EXPECT_EQ (changed->crossfadeRemaining(), 0) << "the first sets come without a crossfade";
+    EXPECT_EQ (changed.as<NonLinReverb>().crossfadeRemaining(), 0) << "the first sets come without a crossfade";
 
-    changed->setParamClamped (NonLinReverb::shape, (float) NonLinReverb::reverse);
-    changed->process (a.left.data() + split, a.right.data() + split, 128);
-    steady->process (b.left.data() + split, b.right.data() + split, 128);
-    EXPECT_EQ (changed->crossfadeRemaining(), 1920 - 128);
+    changed.set (NonLinReverb::shape, (float) NonLinReverb::reverse);
+    changed.processBlock (a.left.data() + split, a.right.data() + split, nullptr, nullptr, 128);
+    steady.processBlock (b.left.data() + split, b.right.data() + split, nullptr, nullptr, 128);
+    EXPECT_EQ (changed.as<NonLinReverb>().crossfadeRemaining(), 1920 - 128);
 
     // The first sample after the change is still all old taps; the new ones fade in.
     EXPECT_EQ (a.left[(size_t) split], b.left[(size_t) split]);
@@ -177,12 +166,12 @@ TEST (NonLinReverb, AShapeChangeCrossfadesOver40MsWithoutAJump)
     for (int i = split; i < split + 32; ++i)
         early = std::max (early, std::abs (a.left[(size_t) i] - b.left[(size_t) i]));
 
-    for (int start = split + 128; start < input.size(); start += 128)
+    for (int start = split + 128; start < input.frames(); start += 128)
     {
-        changed->process (a.left.data() + start, a.right.data() + start, 128);
-        steady->process (b.left.data() + start, b.right.data() + start, 128);
+        changed.processBlock (a.left.data() + start, a.right.data() + start, nullptr, nullptr, 128);
+        steady.processBlock (b.left.data() + start, b.right.data() + start, nullptr, nullptr, 128);
     }
-    EXPECT_EQ (changed->crossfadeRemaining(), 0);
+    EXPECT_EQ (changed.as<NonLinReverb>().crossfadeRemaining(), 0);
 
     float later = 0.0f;
     for (int i = split + 4000; i < split + 8000; ++i)
@@ -196,15 +185,15 @@ TEST (NonLinReverb, WidthAndHighCutLimit)
     auto wide = nonLin (48000.0, { { NonLinReverb::mix, 100.0f }, { NonLinReverb::width, 100.0f } });
     auto s = noise (20000);
     std::fill (s.right.begin(), s.right.end(), 0.0f);
-    ondrel::test::runBlocks (*wide, s);
+    wide.process (s);
     for (float x : s.right)
         ASSERT_EQ (x, 0.0f);
 
     // Width 0: both outputs are the average of the two results.
     auto narrow = nonLin (48000.0, { { NonLinReverb::mix, 100.0f }, { NonLinReverb::width, 0.0f } });
     auto n = noise (20000);
-    ondrel::test::runBlocks (*narrow, n);
-    for (int i = 0; i < n.size(); i += 5)
+    narrow.process (n);
+    for (int i = 0; i < n.frames(); i += 5)
         ASSERT_NEAR (n.left[(size_t) i], n.right[(size_t) i], 1e-6f) << i;
 
     // Above 0.45 of the rate the high cut goes no further.
@@ -212,7 +201,7 @@ TEST (NonLinReverb, WidthAndHighCutLimit)
     {
         auto fx = nonLin (44100.0, { { NonLinReverb::hiCut, hiCut }, { NonLinReverb::mix, 100.0f } });
         auto x = noise (15000);
-        ondrel::test::runBlocks (*fx, x);
+        fx.process (x);
         return x.left;
     };
     EXPECT_EQ (output (20000.0f), output (19900.0f));

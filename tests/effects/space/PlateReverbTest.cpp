@@ -1,35 +1,24 @@
 #include "effects/space/PlateReverb.h"
 
-#include "BlockRunner.h"
+#include "SpaceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 using namespace ondrel;
-using ondrel::test::Stereo;
+using namespace ondrel::test;
 
 namespace
 {
-    std::unique_ptr<PlateReverb> plate (double rate, std::initializer_list<std::pair<int, float>> params = {})
+    EffectHarness plate (double rate, std::initializer_list<std::pair<int, float>> params = {})
     {
-        auto fx = newPlateReverb();
-        for (const auto& [index, value] : params)
-            fx->setParamClamped (index, value);
-        fx->prepare (rate, 512);
-        return fx;
+        return preparedWith<PlateReverb> (rate, params);
     }
 
-    Stereo noise (int n, int seed = 7)
+    Stereo noise (int n, std::uint32_t seed = 7)
     {
-        juce::Random random (seed);
-        Stereo s (n);
-        for (int i = 0; i < n; ++i)
-        {
-            s.left[(size_t) i] = random.nextFloat() - 0.5f;
-            s.right[(size_t) i] = random.nextFloat() - 0.5f;
-        }
-        return s;
+        return signals::noise (n, 0.5f, seed);
     }
 
     // RMS level in dB of the left and right channels over [from, from + n).
@@ -49,15 +38,15 @@ TEST (PlateReverb, LineLengthsAt48kHzAndTwiceAsLongAt96kHz)
     const int lines[] = { 1021, 1303, 1597, 1847, 2161, 2441, 2713, 3001 };
     const int diffusers[] = { 113, 167, 233, 311 };
     for (int i = 0; i < PlateReverb::numLines; ++i)
-        EXPECT_EQ (fx->lineLength (i), lines[i]) << i;
+        EXPECT_EQ (fx.as<PlateReverb>().lineLength (i), lines[i]) << i;
     for (int i = 0; i < PlateReverb::numDiffusers; ++i)
-        EXPECT_EQ (fx->diffuserLength (i), diffusers[i]) << i;
-    EXPECT_EQ (fx->preDelayLength(), 4850);
+        EXPECT_EQ (fx.as<PlateReverb>().diffuserLength (i), diffusers[i]) << i;
+    EXPECT_EQ (fx.as<PlateReverb>().preDelayLength(), 4850);
 
-    fx->prepare (96000.0, 512);
-    EXPECT_EQ (fx->lineLength (0), 2042);
-    EXPECT_EQ (fx->diffuserLength (3), 622);
-    EXPECT_EQ (fx->preDelayLength(), 9698);
+    fx.prepare (96000.0, 512);
+    EXPECT_EQ (fx.as<PlateReverb>().lineLength (0), 2042);
+    EXPECT_EQ (fx.as<PlateReverb>().diffuserLength (3), 622);
+    EXPECT_EQ (fx.as<PlateReverb>().preDelayLength(), 9698);
 }
 
 TEST (PlateReverb, WidthZeroIsMonoAndMixIsALinearCrossfade)
@@ -66,12 +55,12 @@ TEST (PlateReverb, WidthZeroIsMonoAndMixIsALinearCrossfade)
 
     auto mono = plate (48000.0, { { PlateReverb::width, 0.0f }, { PlateReverb::mix, 100.0f } });
     auto s = input;
-    ondrel::test::runBlocks (*mono, s);
+    mono.process (s);
     EXPECT_EQ (s.left, s.right);
 
     auto dry = plate (48000.0, { { PlateReverb::mix, 0.0f } });
     auto d = input;
-    ondrel::test::runBlocks (*dry, d);
+    dry.process (d);
     EXPECT_EQ (d.left, input.left);
     EXPECT_EQ (d.right, input.right);
 
@@ -79,9 +68,9 @@ TEST (PlateReverb, WidthZeroIsMonoAndMixIsALinearCrossfade)
     auto full = plate (48000.0, { { PlateReverb::mix, 100.0f } });
     auto part = plate (48000.0, { { PlateReverb::mix, 40.0f } });
     auto w = input, p = input;
-    ondrel::test::runBlocks (*full, w);
-    ondrel::test::runBlocks (*part, p);
-    for (int i = 0; i < p.size(); i += 3)
+    full.process (w);
+    part.process (p);
+    for (int i = 0; i < p.frames(); i += 3)
         ASSERT_NEAR (p.left[(size_t) i], 0.4f * w.left[(size_t) i] + 0.6f * input.left[(size_t) i], 1e-6f) << i;
     EXPECT_NE (w.left, w.right);
 }
@@ -91,14 +80,14 @@ TEST (PlateReverb, PreDelayShiftsTheWholeResponse)
     auto none = plate (48000.0, { { PlateReverb::mix, 100.0f } });
     auto late = plate (48000.0, { { PlateReverb::mix, 100.0f }, { PlateReverb::preDelay, 100.0f } });
 
-    auto a = ondrel::test::impulse (16000);
-    auto b = ondrel::test::impulse (16000);
-    ondrel::test::runBlocks (*none, a);
-    ondrel::test::runBlocks (*late, b);
+    auto a = impulse (16000);
+    auto b = impulse (16000);
+    none.process (a);
+    late.process (b);
 
     for (int i = 0; i < 4800; ++i)
         ASSERT_EQ (b.left[(size_t) i], 0.0f) << i;
-    for (int i = 0; i + 4800 < b.size(); i += 3)
+    for (int i = 0; i + 4800 < b.frames(); i += 3)
         ASSERT_FLOAT_EQ (b.left[(size_t) i + 4800], a.left[(size_t) i]) << i;
 }
 
@@ -115,7 +104,7 @@ TEST_P (PlateDecay, FallsSixtyDbInTheDecayTimeAtEveryRate)
     auto s = noise ((int) (rate * 1.6));
     std::fill (s.left.begin() + (int) (rate * 0.1), s.left.end(), 0.0f);
     std::fill (s.right.begin() + (int) (rate * 0.1), s.right.end(), 0.0f);
-    ondrel::test::runBlocks (*fx, s);
+    fx.process (s);
 
     const int window = (int) (rate * 0.1);
     const float early = windowDb (s, (int) (rate * 0.2), window);
@@ -135,7 +124,7 @@ TEST (PlateReverb, DampingShortensTheHighBandOnly)
         auto s = noise (48000);
         std::fill (s.left.begin() + 2400, s.left.end(), 0.0f);
         std::fill (s.right.begin() + 2400, s.right.end(), 0.0f);
-        ondrel::test::runBlocks (*fx, s);
+        fx.process (s);
         double level = 0.0, treble = 0.0;
         for (int i = 24000; i < 28800; ++i)
         {

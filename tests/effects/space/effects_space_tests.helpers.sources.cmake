@@ -1,1 +1,1 @@
-ondrel_sources(effects_space_tests SpaceHelpersTest.cpp SpaceRegistrationTest.cpp)
+ondrel_sources(effects_space_tests SpaceHelpersTest.cpp)
