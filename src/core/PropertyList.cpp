@@ -1,6 +1,7 @@
 #include "core/PropertyList.h"
 
-#include "core/XmlParseGuard.h"
+#include "core/DictionaryBuilder.h"
+#include "core/SafeXml.h"
 
 #include <cerrno>
 #include <charconv>
@@ -14,11 +15,21 @@ const char* const plistDoctype =
     "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
 
 //==============================================================================
-juce::var elementToVar (const juce::XmlElement& element, int depth, bool& tooDeep)
+// Each element is read once and each dictionary's keys go through one hash; the
+// document's keys are held to what the framework's name pool takes quickly.
+struct ReadState
+{
+    ReadState() : budget (maxPlistKeys) {}
+
+    KeyBudget budget;
+    bool refused = false;
+};
+
+juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& state)
 {
     if (depth > maxPlistDepth)
     {
-        tooDeep = true;
+        state.refused = true;
         return {};
     }
 
@@ -26,27 +37,36 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, bool& tooDee
 
     if (name == "dict")
     {
-        auto* object = new juce::DynamicObject();
-        juce::var result (object);
+        DictionaryBuilder properties;
         juce::String pendingKey;
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
-            if (tooDeep)
-                return {};
-
             if (! child->isTextElement() && child->getTagName() == "key")
             {
                 pendingKey = child->getAllSubText().trim();
+
+                if (pendingKey.isNotEmpty() && ! state.budget.admit (pendingKey))
+                {
+                    state.refused = true;
+                    return {};
+                }
             }
             else if (pendingKey.isNotEmpty())
             {
-                object->setProperty (pendingKey, elementToVar (*child, depth + 1, tooDeep));
+                auto value = elementToVar (*child, depth + 1, state);
+
+                if (state.refused)
+                    return {};
+
+                properties.add (pendingKey, std::move (value));
                 pendingKey.clear();
             }
         }
 
-        return tooDeep ? juce::var() : result;
+        auto result = properties.build (state.budget);
+        state.refused = state.refused || result.isVoid();
+        return result;
     }
 
     if (name == "array")
@@ -55,13 +75,13 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, bool& tooDee
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
-            items.add (elementToVar (*child, depth + 1, tooDeep));
+            items.add (elementToVar (*child, depth + 1, state));
 
-            if (tooDeep)
+            if (state.refused)
                 return {};
         }
 
-        return juce::var (items);
+        return juce::var (std::move (items));
     }
 
     if (name == "true")
@@ -144,9 +164,9 @@ juce::String plistRealText (double value)
 
 juce::var plistElementToVar (const juce::XmlElement& element)
 {
-    bool tooDeep = false;
-    auto result = elementToVar (element, 1, tooDeep);
-    return tooDeep ? juce::var() : result;
+    ReadState state;
+    auto result = elementToVar (element, 1, state);
+    return state.refused ? juce::var() : result;
 }
 
 std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value)
@@ -203,20 +223,9 @@ juce::var readPlistFile (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return {};
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return {};
-
-    // Parsed from text with no input source, so no external DTD or entity is ever loaded.
-    const auto text = bytes.toString();
-
-    if (! isSafeForXmlParser (text, maxPlistDepth))
-        return {};
-
-    juce::XmlDocument document (text);
-    document.setEmptyTextElementsIgnored (true);
-    const auto root = document.getDocumentElement();
+    XmlLimits limits;
+    limits.maxDepth = maxPlistDepth;
+    const auto root = parseXmlFileSafely (file, limits);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("plist"))
         return {};

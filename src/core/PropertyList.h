@@ -16,14 +16,19 @@ namespace ondrel
 /** The most deeply nested element a document may have (the root counts as 1); deeper documents read as void. */
 constexpr int maxPlistDepth = 256;
 
-/** The dictionary stored in the file, or void for a missing, malformed, foreign or too-deep document
-    (or one whose declared entities the XML parser could not expand safely). */
+/** The most different keys a document's dictionaries may have together; documents with more read as void. */
+constexpr int maxPlistKeys = 10000;
+
+/** The dictionary stored in the file, or void for a missing, malformed, foreign, too-deep or
+    too large document, or one that the XML door refuses (see parseXmlFileSafely). Text that
+    is not well-formed UTF-8 reads with U+FFFD in place of each ill-formed part. */
 juce::var readPlistFile (const juce::File& file);
 
 /** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */
 bool writePlistFile (const juce::File& file, const juce::var& value);
 
-/** The value of one property-list element (void for unknown names or a tree deeper than maxPlistDepth). */
+/** The value of one property-list element (void for unknown names, a tree deeper than maxPlistDepth
+    or one with more than maxPlistKeys different keys). Linear in the size of the tree. */
 juce::var plistElementToVar (const juce::XmlElement& element);
 
 /** The property-list element of a value, or nullptr for values that have none (void, methods, ...). */

@@ -1,16 +1,21 @@
 #include "core/XmlParseGuard.h"
 
+#include "core/SafeUtf8.h"
+
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace ondrel
 {
 namespace
 {
-using juce::CharacterFunctions;
-using juce::CharPointer_ASCII;
 using juce::juce_wchar;
 
-// The parser's test for the characters of a tag or attribute name.
+// The parser's test for the characters of a tag, attribute or entity name.
 bool isIdentifierChar (juce_wchar c) noexcept
 {
     static const juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
@@ -18,551 +23,591 @@ bool isIdentifierChar (juce_wchar c) noexcept
     if ((int) c < (int) juce::numElementsInArray (legalChars) * 32)
         return (legalChars[c >> 5] & (juce::uint32) (1 << (c & 31))) != 0;
 
-    return CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
-juce::String::CharPointerType findEndOfToken (juce::String::CharPointerType p) noexcept
+// The character at p in a well-formed UTF-8 text, and its length in bytes.
+juce_wchar decodeAt (const char* p, int& length) noexcept
 {
-    while (isIdentifierChar (*p))
-        ++p;
+    const auto lead = (unsigned char) p[0];
 
-    return p;
+    if (lead < 0x80)
+    {
+        length = 1;
+        return lead;
+    }
+
+    length = lead >= 0xF0 ? 4 : (lead >= 0xE0 ? 3 : 2);
+    juce_wchar c = lead & (0x7F >> length);
+
+    for (int i = 1; i < length; ++i)
+        c = (c << 6) | ((unsigned char) p[i] & 0x3F);
+
+    return c;
+}
+
+bool startsWith (const char* p, const char* end, const char* literal) noexcept
+{
+    const auto n = std::strlen (literal);
+    return (std::size_t) (end - p) >= n && std::memcmp (p, literal, n) == 0;
+}
+
+bool startsWithIgnoringCase (const char* p, const char* end, const char* literal) noexcept
+{
+    const auto n = std::strlen (literal);
+
+    if ((std::size_t) (end - p) < n)
+        return false;
+
+    for (std::size_t i = 0; i < n; ++i)
+        if (juce::CharacterFunctions::toLowerCase ((juce_wchar) (unsigned char) p[i]) != (juce_wchar) literal[i])
+            return false;
+
+    return true;
+}
+
+const char* find (const char* from, const char* end, const char* literal) noexcept
+{
+    const std::string_view haystack (from, (std::size_t) (end - from));
+    const auto at = haystack.find (literal);
+    return at == std::string_view::npos ? nullptr : from + at;
 }
 
 //==============================================================================
-/*  Follows juce::XmlDocument (JUCE 7.0.5) step for step: the same header, document
-    type, white-space, comment, tag, attribute, text, CDATA and entity handling, so
-    that it reaches exactly the nesting the parser would reach. It keeps no elements
-    and no texts, only the level it is at, and gives up as soon as that is too deep
-    or the parser would read past the end of a text.
+/*  The parser looks declared entities up in the document type's tokens, the first
+    time one is used: it splits the declaration at blanks (quoted strings kept whole)
+    and, for each use, walks the tokens to the first "<!ENTITY" followed by the name.
+    This does the same with the same framework calls, once, and keeps an index, so
+    that each use costs nothing here but is counted at what it costs the parser.
 */
-class ParseWalk
+class EntityTable
 {
 public:
-    ParseWalk (const juce::String& textToWalk, int deepestLevel)
-        : input (textToWalk.getCharPointer()), maxDepth (deepestLevel)
+    explicit EntityTable (juce::String documentType) : dtdText (std::move (documentType)) {}
+
+    struct Found
     {
-    }
+        juce::String value;   // what the parser puts in place of the reference
+        std::size_t steps;    // the tokens the parser compares to find it
+    };
 
-    bool isSafe()
+    Found lookUp (const juce::String& name)
     {
-        // The parser stops before the root element in each of these cases.
-        if (input.isEmpty() || ! parseHeader() || ! parseDocumentType())
-            return true;
+        load();
+        const auto at = firstDeclaration.find (name.toStdString());
 
-        if (declaresRiskyEntities())
-            return false;
+        if (at == firstDeclaration.end())
+            return { name, (std::size_t) tokens.size() };   // unknown: the parser keeps the name as text
 
-        readNextElement (true, 1);
-        return ! unsafe;
+        const auto index = at->second;
+        return { tokens[index + 1].trimCharactersAtEnd (">").trim().unquoted(), (std::size_t) index + 1 };
     }
 
 private:
-    juce::String::CharPointerType input;
-    const int maxDepth;
-    bool outOfData = false;
-    bool unsafe = false;
-    juce::String documentType;
-
-    juce_wchar readNextChar() noexcept
+    void load()
     {
-        const auto c = input.getAndAdvance();
+        if (loaded)
+            return;
 
-        if (c == 0)
+        loaded = true;
+
+        if (dtdText.isEmpty())
+            return;
+
+        dtdText = dtdText.trimCharactersAtEnd (">");
+        tokens.addTokens (dtdText, true);
+
+        if (tokens[tokens.size() - 2].equalsIgnoreCase ("system") && tokens[tokens.size() - 1].isQuotedString())
         {
-            outOfData = true;
-            --input;
+            // An external document type: the parser has no source to load it from.
+            tokens.clear();
         }
-
-        return c;
-    }
-
-    bool parseHeader()
-    {
-        skipNextWhiteSpace();
-
-        if (CharacterFunctions::compareUpTo (input, CharPointer_ASCII ("<?xml"), 5) == 0)
+        else
         {
-            const auto headerEnd = CharacterFunctions::find (input, CharPointer_ASCII ("?>"));
+            tokens.clear();
+            const auto openBracket = dtdText.indexOfChar ('[');
 
-            if (headerEnd.isEmpty())
-                return false;
-
-            input = headerEnd + 2;
-            skipNextWhiteSpace();
-        }
-
-        return true;
-    }
-
-    bool parseDocumentType()
-    {
-        if (CharacterFunctions::compareUpTo (input, CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
-        {
-            input += 9;
-            const auto start = input;
-
-            for (int n = 1; n > 0;)
+            if (openBracket > 0)
             {
-                const auto c = readNextChar();
+                const auto closeBracket = dtdText.lastIndexOfChar (']');
 
-                if (outOfData)
-                    return false;
-
-                if (c == '<')
-                    ++n;
-                else if (c == '>')
-                    --n;
+                if (closeBracket > openBracket)
+                    tokens.addTokens (dtdText.substring (openBracket + 1, closeBracket), true);
             }
-
-            documentType = juce::String (start, input - 1);
         }
 
-        return true;
+        for (int i = 0; i < tokens.size(); ++i)
+            if (tokens[i - 1].equalsIgnoreCase ("<!entity"))
+                firstDeclaration.emplace (tokens[i].toStdString(), i);
     }
 
-    // The parser expands a declared entity's value again for every "&" in it, with no
-    // limit (an entity that names itself never ends), and parses a value that begins
-    // with "<" as elements. Declarations whose values can do neither are harmless.
-    bool declaresRiskyEntities() const
+    juce::String dtdText;
+    bool loaded = false;
+    juce::StringArray tokens;
+    std::unordered_map<std::string, int> firstDeclaration;
+};
+
+//==============================================================================
+/*  A well-formedness walk over the document up to the end of its root element, with an
+    explicit stack of open elements instead of recursion. It accepts a little less than
+    the parser (tags must match and be written plainly, references must be complete),
+    so that what it accepts the parser reads the same way, in linear time.
+*/
+class XmlWalk
+{
+public:
+    XmlWalk (const juce::String& source, const XmlLimits& limitsToUse)
+        : begin (source.toRawUTF8()),
+          end (begin + std::strlen (begin)),
+          p (begin),
+          limits (limitsToUse),
+          maxExpansion ((std::size_t) 4 * (std::size_t) (end - begin) + 65536)
     {
-        if (! documentType.containsIgnoreCase ("<!entity"))
+    }
+
+    bool run()
+    {
+        if (! skipMisc())
             return false;
 
-        if (documentType.containsAnyOf ("&%"))
-            return true;
+        if (startsWith (p, end, "<!DOCTYPE"))
+        {
+            if (! readDocumentType() || ! skipMisc())
+                return false;
+        }
 
-        for (auto p = documentType.getCharPointer(); ! p.isEmpty(); ++p)
-            if (*p == '<' && p[1] != '!')
-                return true;
+        if (p >= end || *p != '<')
+            return fail ("no root element");
 
+        return readRootElement();
+    }
+
+    juce::String reason;
+    std::vector<std::pair<const char*, const char*>> nonCharacterReferences;
+
+private:
+    const char* const begin;
+    const char* const end;
+    const char* p;
+    const XmlLimits& limits;
+    const std::size_t maxExpansion;
+
+    std::unique_ptr<EntityTable> entities;
+    std::vector<std::string_view> open;
+    std::unordered_set<std::string_view> names;
+    long long nodes = 0;
+    std::size_t expanded = 0;
+    std::size_t lookUpSteps = 0;
+    bool inText = false;
+
+    static constexpr std::size_t maxLookUpSteps = 4000000;
+
+    bool fail (const char* why)
+    {
+        reason = why;
         return false;
     }
 
-    void skipNextWhiteSpace()
+    bool countNode()
     {
-        for (;;)
+        return ++nodes <= limits.maxNodes || fail ("too many elements");
+    }
+
+    juce_wchar peek (int& length) const noexcept
+    {
+        if (p >= end)
         {
-            input.incrementToEndOfWhitespace();
+            length = 0;
+            return 0;
+        }
 
-            if (input.isEmpty())
-            {
-                outOfData = true;
+        return decodeAt (p, length);
+    }
+
+    void skipSpaces() noexcept
+    {
+        for (int length = 0; p < end;)
+        {
+            const auto c = peek (length);
+
+            if (! juce::CharacterFunctions::isWhitespace (c))
                 break;
-            }
 
-            if (*input == '<')
-            {
-                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                {
-                    input += 4;
-                    const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
-                        break;
-                    }
-
-                    input += closeComment + 3;
-                    continue;
-                }
-
-                if (input[1] == '?')
-                {
-                    input += 2;
-                    const auto closeBracket = input.indexOf (CharPointer_ASCII ("?>"));
-
-                    if (closeBracket < 0)
-                    {
-                        outOfData = true;
-                        break;
-                    }
-
-                    input += closeBracket + 2;
-                    continue;
-                }
-            }
-
-            break;
+            p += length;
         }
     }
 
-    void readQuotedString()
+    bool skipPast (const char* from, const char* terminator, const char* why)
     {
-        const auto quote = readNextChar();
+        const auto* found = find (from, end, terminator);
 
-        while (! outOfData && ! unsafe)
+        if (found == nullptr)
+            return fail (why);
+
+        p = found + std::strlen (terminator);
+        return true;
+    }
+
+    // White space, comments and processing instructions before the root element, as the
+    // parser skips them there.
+    bool skipMisc()
+    {
+        for (;;)
         {
-            const auto c = readNextChar();
+            skipSpaces();
 
-            if (c == quote)
-                break;
-
-            --input;
-
-            if (c == '&')
+            if (startsWith (p, end, "<!--"))
             {
-                readEntity();
+                if (! skipPast (p + 4, "-->", "unterminated comment"))
+                    return false;
+            }
+            else if (startsWith (p, end, "<?"))
+            {
+                if (! skipPast (p + 2, "?>", "unterminated processing instruction"))
+                    return false;
             }
             else
             {
-                for (;;)
-                {
-                    const auto character = *input;
-
-                    if (character == quote)
-                    {
-                        ++input;
-                        return;
-                    }
-
-                    if (character == '&')
-                        break;
-
-                    if (character == 0)
-                    {
-                        outOfData = true;
-                        break;
-                    }
-
-                    ++input;
-                }
+                return true;
             }
         }
     }
 
-    // True when the parser would make an element here. level is that element's level.
-    bool readNextElement (bool alsoParseSubElements, int level)
+    bool readDocumentType()
     {
-        skipNextWhiteSpace();
+        // The parser counts angle brackets, whatever stands between them.
+        p += 9;
+        const auto* start = p;
 
-        if (outOfData || *input != '<')
-            return false;
-
-        ++input;
-        auto endOfToken = findEndOfToken (input);
-
-        if (endOfToken == input)
+        for (int level = 1; level > 0; ++p)
         {
-            skipNextWhiteSpace();
-            endOfToken = findEndOfToken (input);
+            if (p >= end)
+                return fail ("unterminated document type");
 
-            if (endOfToken == input)
-                return false;
+            if (*p == '<')
+                ++level;
+            else if (*p == '>')
+                --level;
+            else if (*p == '%')
+                return fail ("parameter entities");
         }
 
-        if (level > maxDepth)
+        entities = std::make_unique<EntityTable> (juce::String (juce::CharPointer_UTF8 (start), juce::CharPointer_UTF8 (p - 1)).trim());
+        return true;
+    }
+
+    std::string_view readName()
+    {
+        const auto* start = p;
+
+        for (int length = 0; p < end;)
         {
-            unsafe = true;
-            return false;
-        }
+            const auto c = peek (length);
 
-        input = endOfToken;
-
-        for (;;)
-        {
-            skipNextWhiteSpace();
-            const auto c = *input;
-
-            if (c == '/' && input[1] == '>')
-            {
-                input += 2;
+            if (! isIdentifierChar (c))
                 break;
-            }
 
-            if (c == '>')
-            {
-                ++input;
-
-                if (alsoParseSubElements)
-                    readChildElements (level);
-
-                break;
-            }
-
-            if (isIdentifierChar (c))
-            {
-                const auto attributeNameEnd = findEndOfToken (input);
-
-                if (attributeNameEnd != input)
-                {
-                    input = attributeNameEnd;
-                    skipNextWhiteSpace();
-
-                    if (readNextChar() == '=')
-                    {
-                        skipNextWhiteSpace();
-                        const auto nextChar = *input;
-
-                        if (nextChar == '"' || nextChar == '\'')
-                        {
-                            readQuotedString();
-
-                            if (unsafe)
-                                return false;
-
-                            continue;
-                        }
-                    }
-                    else
-                    {
-                        return true;
-                    }
-                }
-            }
-
-            break;
+            p += length;
         }
+
+        return { start, (std::size_t) (p - start) };
+    }
+
+    bool registerName (std::string_view name)
+    {
+        names.insert (name);
+        return (int) names.size() <= limits.maxDistinctNames || fail ("too many different names");
+    }
+
+    // At "&": moves past a reference as the parser reads it.
+    bool readReference (bool inContent)
+    {
+        const auto* q = p + 1;
+
+        for (const char* predefined : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (q, end, predefined))
+            {
+                p = q + std::strlen (predefined);
+                return true;
+            }
+        }
+
+        if (q < end && *q == '#')
+        {
+            ++q;
+            const bool hex = q < end && (*q == 'x' || *q == 'X');
+            q += hex ? 1 : 0;
+            std::uint64_t value = 0;
+            int digits = 0;
+
+            for (; q < end && *q != ';'; ++q)
+            {
+                const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue ((juce_wchar) (unsigned char) *q)
+                                       : (*q >= '0' && *q <= '9' ? *q - '0' : -1);
+
+                if (digit < 0 || ++digits > (hex ? 8 : 12))
+                    return fail ("bad character reference");
+
+                value = value * (hex ? 16 : 10) + (std::uint64_t) digit;
+            }
+
+            if (digits == 0 || q >= end)
+                return fail ("bad character reference");
+
+            // The parser would put these into the text as they are, and no well-formed
+            // text can hold them.
+            if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
+                nonCharacterReferences.emplace_back (p, q + 1);
+
+            p = q + 1;
+            return true;
+        }
+
+        p = q;
+        const auto name = readName();
+
+        if (name.empty() || p >= end || *p != ';')
+            return fail ("bad entity reference");
+
+        ++p;
+
+        // Without a document type the parser keeps the name as text, at no cost.
+        if (entities == nullptr)
+            return true;
+
+        const auto found = entities->lookUp (juce::String::fromUTF8 (name.data(), (int) name.size()));
+        lookUpSteps += found.steps;
+        expanded += found.value.getNumBytesAsUTF8();
+
+        if (found.value.containsChar ('&'))
+            return fail ("entity that refers to other entities");
+
+        if (inContent && found.value.startsWithChar ('<') && found.value[1] != 0)
+            return fail ("entity that expands into markup");
+
+        if (expanded > maxExpansion)
+            return fail ("entities expand to far more text than the document holds");
+
+        if (lookUpSteps > maxLookUpSteps)
+            return fail ("too many entity uses");
 
         return true;
     }
 
-    void readChildElements (int parentLevel)
+    // At "<" of a start tag at the given level. Leaves `open` one longer unless the
+    // element closed itself.
+    bool readStartTag (int level)
     {
-        while (! unsafe)
-        {
-            const auto preWhitespaceInput = input;
-            skipNextWhiteSpace();
+        if (level > limits.maxDepth)
+            return fail ("nested too deeply");
 
-            if (outOfData)
-                break;
+        ++p;
+        const auto name = readName();
 
-            if (*input == '<')
-            {
-                const auto c1 = input[1];
+        if (name.empty())
+            return fail ("tag name missing");
 
-                if (c1 == '/')
-                {
-                    const auto closeTag = input.indexOf ((juce_wchar) '>');
+        if (! registerName (name) || ! countNode())
+            return false;
 
-                    if (closeTag >= 0)
-                        input += closeTag + 1;
-
-                    break;
-                }
-
-                if (c1 == '!' && CharacterFunctions::compareUpTo (input + 2, CharPointer_ASCII ("[CDATA["), 7) == 0)
-                {
-                    input += 9;
-
-                    for (;;)
-                    {
-                        const auto c0 = *input;
-
-                        if (c0 == 0)
-                        {
-                            outOfData = true;
-                            break;
-                        }
-
-                        if (c0 == ']' && input[1] == ']' && input[2] == '>')
-                        {
-                            input += 3;
-                            break;
-                        }
-
-                        ++input;
-                    }
-                }
-                else if (! readNextElement (true, parentLevel + 1))
-                {
-                    break;
-                }
-            }
-            else
-            {
-                input = preWhitespaceInput;
-
-                if (! readTextBlock (parentLevel))
-                    return;
-            }
-        }
-    }
-
-    // A run of text up to the next tag; false where the parser leaves the element's
-    // children altogether (end of the text or an unterminated comment).
-    bool readTextBlock (int parentLevel)
-    {
         for (;;)
         {
-            if (unsafe)
-                return false;
+            skipSpaces();
 
-            const auto c = *input;
+            if (p >= end)
+                return fail ("unterminated tag");
 
-            if (c == '<')
+            if (p[0] == '/' && p + 1 < end && p[1] == '>')
             {
-                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                {
-                    input += 4;
-                    const auto closeComment = input.indexOf (CharPointer_ASCII ("-->"));
-
-                    if (closeComment < 0)
-                    {
-                        outOfData = true;
-                        return false;
-                    }
-
-                    input += closeComment + 3;
-                    continue;
-                }
-
+                p += 2;
                 return true;
             }
 
-            if (c == 0)
+            if (*p == '>')
             {
-                outOfData = true;
-                return false;
+                ++p;
+                open.push_back (name);
+                return true;
             }
 
-            if (c == '&')
-            {
-                const auto entity = readEntity();
+            const auto attribute = readName();
 
-                if (unsafe)
+            if (attribute.empty())
+                return fail ("bad character in a tag");
+
+            if (! registerName (attribute) || ! countNode())
+                return false;
+
+            skipSpaces();
+
+            if (p >= end || *p != '=')
+                return fail ("attribute without a value");
+
+            ++p;
+            skipSpaces();
+
+            if (p >= end || (*p != '"' && *p != '\''))
+                return fail ("attribute value not quoted");
+
+            const char quote = *p++;
+
+            for (;;)
+            {
+                if (p >= end)
+                    return fail ("unterminated attribute value");
+
+                if (*p == quote)
+                {
+                    ++p;
+                    break;
+                }
+
+                if (*p == '&')
+                {
+                    if (! readReference (false))
+                        return false;
+                }
+                else
+                {
+                    ++p;
+                }
+            }
+        }
+    }
+
+    bool startText()
+    {
+        if (inText)
+            return true;
+
+        inText = true;
+        return countNode();
+    }
+
+    bool readRootElement()
+    {
+        if (! readStartTag (1))
+            return false;
+
+        while (! open.empty())
+        {
+            if (p >= end)
+                return fail ("unclosed element");
+
+            if (*p == '&')
+            {
+                if (! startText() || ! readReference (true))
                     return false;
 
-                // The parser reads an expansion that begins with "<" as elements.
-                if (entity.startsWithChar ('<') && entity[1] != 0)
-                {
-                    const auto oldInput = input;
-                    const auto oldOutOfData = outOfData;
-
-                    input = entity.getCharPointer();
-                    outOfData = false;
-
-                    while (readNextElement (true, parentLevel + 1))
-                        if (unsafe)
-                            return false;
-
-                    if (unsafe)
-                        return false;
-
-                    input = oldInput;
-                    outOfData = oldOutOfData;
-                }
+                continue;
             }
-            else
+
+            if (*p != '<')
             {
-                for (;; ++input)
-                {
-                    auto nextChar = *input;
+                if (! startText())
+                    return false;
 
-                    if (nextChar == '\r')
-                    {
-                        nextChar = '\n';
-
-                        if (input[1] == '\n')
-                            continue;
-                    }
-
-                    if (nextChar == '<' || nextChar == '&')
-                        break;
-
-                    if (nextChar == 0)
-                    {
-                        outOfData = true;
-                        return false;
-                    }
-                }
+                // Multi-byte characters never hold '<' or '&' bytes.
+                ++p;
+                continue;
             }
-        }
-    }
 
-    // Moves past an entity as the parser does and returns its expansion as far as it
-    // matters here: the name of a named entity (declared ones cannot hold markup once
-    // declaresRiskyEntities has passed), one character for the others.
-    juce::String readEntity()
-    {
-        ++input;
-
-        for (const char* predefined : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-        {
-            const auto length = (int) std::strlen (predefined);
-
-            if (input.compareIgnoreCaseUpTo (CharPointer_ASCII (predefined), length) == 0)
+            if (startsWith (p, end, "<!--"))
             {
-                input += length;
-                return "x";
+                if (! skipPast (p + 4, "-->", "unterminated comment"))
+                    return false;
+
+                continue;
+            }
+
+            inText = false;
+
+            if (startsWith (p, end, "</"))
+            {
+                p += 2;
+                const auto name = readName();
+
+                if (name != open.back())
+                    return fail ("end tag does not match its start tag");
+
+                skipSpaces();
+
+                if (p >= end || *p != '>')
+                    return fail ("bad end tag");
+
+                ++p;
+                open.pop_back();
+            }
+            else if (startsWith (p, end, "<![CDATA["))
+            {
+                if (! countNode() || ! skipPast (p + 9, "]]>", "unterminated CDATA section"))
+                    return false;
+            }
+            else if (startsWith (p, end, "<?"))
+            {
+                // The parser never gets past one followed by text.
+                return fail ("processing instruction inside an element");
+            }
+            else if (! readStartTag ((int) open.size() + 1))
+            {
+                return false;
             }
         }
 
-        if (*input == '#')
-        {
-            ++input;
-
-            if (*input == 'x' || *input == 'X')
-            {
-                ++input;
-                int numChars = 0;
-
-                while (input[0] != ';')
-                {
-                    if (CharacterFunctions::getHexDigitValue (input[0]) < 0 || ++numChars > 8)
-                    {
-                        // The parser steps over the character it stopped at, even the
-                        // end of the text, and would go on reading whatever follows it.
-                        if (input[0] == 0)
-                            unsafe = true;
-
-                        break;
-                    }
-
-                    ++input;
-                }
-
-                if (unsafe)
-                    return {};
-
-                ++input;
-            }
-            else if (input[0] >= '0' && input[0] <= '9')
-            {
-                int numChars = 0;
-
-                for (;;)
-                {
-                    const auto firstChar = input[0];
-
-                    if (firstChar == 0)
-                        return {};
-
-                    if (firstChar == ';' || ++numChars > 12)
-                        break;
-
-                    ++input;
-                }
-
-                ++input;
-            }
-            else
-            {
-                return "&";
-            }
-
-            return "x";
-        }
-
-        const auto nameStart = input;
-        const auto closingSemiColon = input.indexOf ((juce_wchar) ';');
-
-        if (closingSemiColon < 0)
-        {
-            outOfData = true;
-            return "&";
-        }
-
-        input += closingSemiColon + 1;
-        return juce::String (nameStart, (size_t) closingSemiColon);
+        return true;
     }
 };
+
+juce::String withReplacements (const juce::String& text, const std::vector<std::pair<const char*, const char*>>& ranges)
+{
+    const char* from = text.toRawUTF8();
+    std::string out;
+    out.reserve (std::strlen (from) + ranges.size() * 8);
+
+    for (const auto& [start, stop] : ranges)
+    {
+        out.append (from, (std::size_t) (start - from));
+        out.append ("&#65533;");
+        from = stop;
+    }
+
+    out.append (from);
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
 } // namespace
+
+XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits)
+{
+    XmlCheck result;
+    // strlen, not getNumBytesAsUTF8: the latter walks characters, which is what an
+    // ill-formed text must not have done to it.
+    const auto* raw = text.toRawUTF8();
+
+    if (! isWellFormedUtf8 (raw, std::strlen (raw)))
+    {
+        result.reason = "not well-formed UTF-8";
+        return result;
+    }
+
+    XmlWalk walk (text, limits);
+
+    if (! walk.run())
+    {
+        result.reason = walk.reason;
+        return result;
+    }
+
+    result.safe = true;
+    result.text = walk.nonCharacterReferences.empty() ? text : withReplacements (text, walk.nonCharacterReferences);
+    return result;
+}
 
 bool isSafeForXmlParser (const juce::String& text, int maxDepth)
 {
-    return ParseWalk (text, maxDepth).isSafe();
+    XmlLimits limits;
+    limits.maxDepth = maxDepth;
+    return checkXmlForParser (text, limits).safe;
 }
 
 } // namespace ondrel

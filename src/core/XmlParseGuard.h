@@ -2,21 +2,48 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace ondrel
 {
 
 //==============================================================================
-/*  JUCE's XmlDocument parser recurses once per nested element and once per nested
-    entity expansion, and it trusts the text it is given. Outside files are checked
-    here before they reach it.
+/*  juce::XmlDocument recurses once per nested element, loops for ever on a processing
+    instruction followed by text inside an element, expands declared entities without
+    limit and trusts the bytes it is given. Outside texts are walked here, without
+    recursion, before it sees them; the doors in SafeXml.h do that for every reader.
 */
 
-/** True when juce::XmlDocument can parse the text without risk to the process: no
-    element is nested deeper than maxDepth levels (the root element is level 1), the
-    document type declares no entity that expands into markup or into other entities,
-    and no character reference runs past the end of the text. Walks the text the way
-    the parser does, without building anything; its own recursion stops at maxDepth.
-    Any thread. */
+/** What an outside XML text may hold. The defaults serve every file the program reads. */
+struct XmlLimits
+{
+    int maxDepth = 256;              ///< the most deeply nested element (the root is level 1)
+    int maxNodes = 1000000;          ///< elements, text runs and attributes together
+    int maxDistinctNames = 10000;    ///< different tag and attribute names (the framework pools each one)
+    std::size_t maxFileBytes = (std::size_t) 64 * 1024 * 1024;   ///< the largest file the file doors read
+};
+
+/** The outcome of checkXmlForParser. */
+struct XmlCheck
+{
+    bool safe = false;
+    juce::String reason;   ///< why not (for logs and tests), empty when safe
+    juce::String text;     ///< when safe: the text to parse (character references to values that
+                           ///< are no characters, such as surrogates, made U+FFFD)
+};
+
+/** Walks the text as juce::XmlDocument would and says whether the parser may read it.
+    Refused: text that is not well-formed UTF-8; elements deeper than maxDepth or more
+    nodes or names than the limits; processing instructions inside the root element;
+    markup that is not well-formed (unclosed or mismatched tags, bad attributes, bad
+    entity or character references); declared entities that expand into markup or other
+    entities, or whose uses together expand to more than four times the document's
+    length (and 64 kB);
+    parameter entities. What follows the root element is not read by the parser and not
+    looked at. Linear in the length of the text. Any thread. */
+XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits = {});
+
+/** checkXmlForParser with the default limits and the given depth: true when safe. */
 bool isSafeForXmlParser (const juce::String& text, int maxDepth);
 
 } // namespace ondrel

@@ -4,6 +4,10 @@ ondrel_sources(core
     MarkerFiles.cpp
     PropertyList.cpp
     XmlParseGuard.cpp
+    SafeUtf8.cpp
+    SafeXml.cpp
+    SafeJson.cpp
+    DictionaryBuilder.cpp
     Translation.cpp
     TranslationTables.cpp
     MissingTranslationLog.cpp

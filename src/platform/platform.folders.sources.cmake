@@ -1,1 +1,1 @@
-ondrel_sources(platform UserFolders.cpp NoFollowFile.cpp)
+ondrel_sources(platform UserFolders.cpp NoFollowFile.cpp FileReading.cpp)

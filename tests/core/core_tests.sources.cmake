@@ -5,4 +5,7 @@ ondrel_sources(core_tests
     TranslationTest.cpp
     MissingTranslationLogTest.cpp
     HelpTextsTest.cpp
-    XmlParseGuardTest.cpp)
+    XmlParseGuardTest.cpp
+    SafeUtf8Test.cpp
+    SafeXmlTest.cpp
+    SafeJsonTest.cpp)

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace ondrel
+{
+
+//==============================================================================
+/*  Reading a whole file that came from outside without being stalled by it: a named
+    pipe, a device or a socket at the path would block the read or never end, so only
+    regular files are read, and only up to a size the caller sets. Any thread; blocks
+    for the file access only.
+*/
+
+/** What readRegularFile found. */
+enum class FileReadResult
+{
+    ok,              ///< the whole file is in the block
+    missing,         ///< nothing at the path (or an empty path)
+    notRegularFile,  ///< a folder, pipe, device or socket, or a link to one
+    tooLarge,        ///< longer than the limit
+    failed           ///< it could not be opened or read
+};
+
+/** Reads the whole regular file (following links) into `data`, at most maxBytes bytes.
+    Opens without blocking, so a pipe at the path is refused rather than waited on. */
+FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data);
+
+/** True when the path is a symbolic link (the link itself, not what it names). */
+bool isSymbolicLinkAt (const juce::File& file);
+
+/** Where a link at the path finally leads (every link and ".." resolved), or an empty
+    file when it leads nowhere. For a path that is no link, its own resolved form. */
+juce::File resolvedPath (const juce::File& file);
+
+} // namespace ondrel
