@@ -52,17 +52,9 @@ TEST (ReverbEffect, HandsEveryParameterToTheEngineAndMixesEqualPower)
     for (int i = 0; i < ReverbEffect::numReverbParams; ++i)
         fx.set (i, values[i]);
 
-    ReverbSettings expected;
-    expected.mode = 0;
-    expected.preDelayMs = 35.5f;
-    expected.size = 80.0f * 0.01f;
-    expected.decaySeconds = 4.5f;
-    expected.damping = 10.0f * 0.01f;
-    expected.diffusion = 55.0f * 0.01f;
-    expected.modulation = 90.0f * 0.01f;
-    expected.width = 60.0f * 0.01f;
-    expected.lowCutHz = 300.0f;
-    expected.highCutHz = 8000.0f;
+    // mode, pre-delay, size, decay, damping, diffusion, modulation, width, low cut, high cut
+    const ReverbSettings expected { 0, 35.5f, 80.0f * 0.01f, 4.5f, 10.0f * 0.01f,
+                                    55.0f * 0.01f, 90.0f * 0.01f, 60.0f * 0.01f, 300.0f, 8000.0f };
 
     const auto input = testSignal (9000);
     const auto wet = engineWet (input, expected);
@@ -180,17 +172,9 @@ TEST (GateReverb, WithoutAKeyGatesOnItsInputAndOpenWetIsTheEngine)
 {
     auto fx = preparedWith<GateReverb> (48000.0, { { GateReverb::threshold, -60.0f }, { GateReverb::mix, 100.0f } }, 128);
 
-    ReverbSettings expected;
-    expected.mode = 2;
-    expected.preDelayMs = 5.0f;
-    expected.size = 70.0f * 0.01f;
-    expected.decaySeconds = 2.5f;
-    expected.damping = 35.0f * 0.01f;
-    expected.diffusion = 0.85f;
-    expected.modulation = 0.15f;
-    expected.width = 100.0f * 0.01f;
-    expected.lowCutHz = 150.0f;
-    expected.highCutHz = 9000.0f;
+    // mode, pre-delay, size, decay, damping, diffusion, modulation, width, low cut, high cut
+    const ReverbSettings expected { 2, 5.0f, 70.0f * 0.01f, 2.5f, 35.0f * 0.01f,
+                                    0.85f, 0.15f, 100.0f * 0.01f, 150.0f, 9000.0f };
 
     // A steady loud input keeps the gate open after its 24-sample opening.
     const auto input = signals::dc (4096, 0.5f);
@@ -232,17 +216,9 @@ TEST (VocalReverb, DuckZeroAndDeEssZeroLeaveTheEngineAndWetUntouched)
     auto fx = preparedWith<VocalReverb> (48000.0, { { VocalReverb::duck, 0.0f }, { VocalReverb::deEss, 0.0f },
                                                     { VocalReverb::mix, 70.0f } }, 128);
 
-    ReverbSettings expected;
-    expected.mode = 2;
-    expected.preDelayMs = 60.0f;
-    expected.size = 55.0f * 0.01f;
-    expected.decaySeconds = 1.8f;
-    expected.damping = 45.0f * 0.01f;
-    expected.diffusion = 0.8f;
-    expected.modulation = 0.35f;
-    expected.width = 100.0f * 0.01f;
-    expected.lowCutHz = 250.0f;
-    expected.highCutHz = 9000.0f;
+    // mode, pre-delay, size, decay, damping, diffusion, modulation, width, low cut, high cut
+    const ReverbSettings expected { 2, 60.0f, 55.0f * 0.01f, 1.8f, 45.0f * 0.01f,
+                                    0.8f, 0.35f, 100.0f * 0.01f, 250.0f, 9000.0f };
 
     const auto input = testSignal (9600);
     const auto wet = engineWet (input, expected);
