@@ -86,16 +86,10 @@ void Compressor::processWithKey (float* left, float* right, const float* keyLeft
     if (left == nullptr || right == nullptr || numSamples <= 0)
         numSamples = 0;
 
-    if (keyFilters.highPassOn())
+    runKeyedLoop (keyFilters.highPassOn(), listening, [&] (auto filtered, auto listen) noexcept
     {
-        if (listening) run<true, true>  (b, left, right, kl, kr, numSamples);
-        else           run<true, false> (b, left, right, kl, kr, numSamples);
-    }
-    else
-    {
-        if (listening) run<false, true>  (b, left, right, kl, kr, numSamples);
-        else           run<false, false> (b, left, right, kl, kr, numSamples);
-    }
+        run<decltype (filtered)::value, decltype (listen)::value> (b, left, right, kl, kr, numSamples);
+    });
 }
 
 template <bool filtered, bool listening>

@@ -70,9 +70,15 @@ namespace
 
     constexpr float bandActiveAboveDb = 0.005f;
 
+    /** The nearest integer, halves away from zero, of a value in 0..3 (a slope or shape). */
+    int roundedChoice (float value) noexcept
+    {
+        return (int) (value + 0.5f);
+    }
+
     int slopeIndex (float value) noexcept
     {
-        return std::clamp ((int) std::lround (value), 0, 3);
+        return std::clamp (roundedChoice (value), 0, 3);
     }
 }
 
@@ -181,7 +187,7 @@ void EqEffect::updateCoefficients() noexcept
         if (param (p.on) <= 0.5f || ! (std::abs (gainDb) > bandActiveAboveDb))
             continue;
 
-        const auto shape = std::lround (param (p.shape));
+        const int shape = roundedChoice (param (p.shape));
         const auto kind = shape == 1 ? lowShelf : shape == 2 ? highShelf : bell;
         design (firstBandSection + band, { kind, param (p.freq), gainDb, (double) param (p.q), sampleRate });
     }

@@ -67,7 +67,7 @@ public:
     /** Designs the 14 sections from the current parameters and rate. Audio thread. */
     void updateCoefficients() noexcept;
 
-    /** Section j's design as the last block (or updateCoefficients) left it. */
+    /** Section j's (0..13) design as the last block (or updateCoefficients) left it. */
     const Section& section (int j) const noexcept { return sections[j]; }
 
     /** The Butterworth Q of section j of a cascade of slope index 0..3 (12..48 dB/oct). */

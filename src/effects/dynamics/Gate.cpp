@@ -130,16 +130,10 @@ void Gate::processWithKey (float* left, float* right, const float* keyLeft, cons
     const float* kl = KeyFilters::channelOrOwn (keyLeft, left);
     const float* kr = KeyFilters::channelOrOwn (keyRight, right);
 
-    if (keyFilters.anyOn())
+    runKeyedLoop (keyFilters.anyOn(), listening, [&] (auto filtered, auto listen) noexcept
     {
-        if (listening) run<true, true>  (b, left, right, kl, kr, numSamples);
-        else           run<true, false> (b, left, right, kl, kr, numSamples);
-    }
-    else
-    {
-        if (listening) run<false, true>  (b, left, right, kl, kr, numSamples);
-        else           run<false, false> (b, left, right, kl, kr, numSamples);
-    }
+        run<decltype (filtered)::value, decltype (listen)::value> (b, left, right, kl, kr, numSamples);
+    });
 }
 
 template <bool filtered, bool listening>

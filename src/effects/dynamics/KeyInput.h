@@ -2,6 +2,8 @@
 
 #include "effects/framework/Biquad.h"
 
+#include <type_traits>
+
 namespace ondrel
 {
 
@@ -56,5 +58,25 @@ public:
 private:
     bool hpOn = false, lpOn = false;
 };
+
+/** Calls loop (filtered, listening) with both flags as std::bool_constant, so that each of
+    the four per-sample loops of a keyed effect is compiled without the two tests. */
+template <typename Loop>
+inline void runKeyedLoop (bool filtered, bool listening, Loop&& loop) noexcept
+{
+    using On = std::true_type;
+    using Off = std::false_type;
+
+    if (filtered)
+    {
+        if (listening) loop (On {}, On {});
+        else           loop (On {}, Off {});
+    }
+    else
+    {
+        if (listening) loop (Off {}, On {});
+        else           loop (Off {}, Off {});
+    }
+}
 
 } // namespace ondrel

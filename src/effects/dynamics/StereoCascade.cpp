@@ -2,6 +2,7 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
  #include <emmintrin.h>
+ #include <iterator>
  #define ONDREL_CASCADE_SSE 1
 #endif
 
@@ -28,6 +29,13 @@ namespace
     }
 
 #if ONDREL_CASCADE_SSE
+ #if defined(__GNUC__)
+  #define ONDREL_CASCADE_INLINE inline __attribute__ ((always_inline))
+  #define ONDREL_CASCADE_AVX 1
+ #else
+  #define ONDREL_CASCADE_INLINE inline
+ #endif
+
     //==============================================================================
     // Lanes of vector v: {position 2v left, 2v right, 2v + 1 left, 2v + 1 right}. At step t
     // position p works on sample t - p, taking what position p - 1 gave at step t - 1. The
@@ -40,7 +48,7 @@ namespace
         __m128 z1[V], z2[V], y[V];
 
         template <bool masked>
-        inline void step (__m128 in, __m128 tNow, __m128 tMinusN) noexcept
+        ONDREL_CASCADE_INLINE void step (__m128 in, __m128 tNow, __m128 tMinusN) noexcept
         {
             __m128 x[V];
             x[0] = _mm_shuffle_ps (in, y[0], _MM_SHUFFLE (1, 0, 1, 0));
@@ -72,18 +80,28 @@ namespace
                 y[v] = out;
             }
         }
+
+        /** The last section's output for sample i: lanes 0 and 1 of the last vector for an
+            odd count of sections, else lanes 2 and 3. */
+        template <bool oddCount>
+        ONDREL_CASCADE_INLINE void emit (float* left, float* right, int i) const noexcept
+        {
+            const __m128 last = oddCount ? y[V - 1] : _mm_movehl_ps (y[V - 1], y[V - 1]);
+            left[i] = _mm_cvtss_f32 (last);
+            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (last, last, _MM_SHUFFLE (1, 1, 1, 1)));
+        }
     };
 
-    template <int V>
-    void runWavefront (const CascadeStage* stages, int count, float* left, float* right, int n) noexcept
+    template <int V, bool oddCount>
+    ONDREL_CASCADE_INLINE void wavefront (const CascadeStage* stages, int count, float* left, float* right, int n) noexcept
     {
         alignas (16) float lanes[7][V][4];   // b0, b1, b2, a1, a2, z1, z2
+        static const float spare[2] = { 0.0f, 0.0f };
+        const CascadeStage idle;
 
         for (int p = 0; p < 2 * V; ++p)
         {
             // An odd count leaves the last position idle: a pass-through whose output is unused.
-            const CascadeStage idle;
-            static const float spare[2] = { 0.0f, 0.0f };
             const auto& s = p < count ? stages[p] : idle;
             const float* zL = p < count ? s.zLeft : spare;
             const float* zR = p < count ? s.zRight : spare;
@@ -113,42 +131,30 @@ namespace
             w.position[v] = _mm_setr_ps ((float) (2 * v), (float) (2 * v), (float) (2 * v + 1), (float) (2 * v + 1));
         }
 
-        // The last section's output: lanes 0 and 1 of the last vector for an odd count, else 2 and 3.
-        const bool lastInLowLanes = (count % 2) == 1;
-        auto emit = [&] (int t) noexcept
-        {
-            const int i = t - (count - 1);
-            const __m128 last = lastInLowLanes ? w.y[V - 1] : _mm_movehl_ps (w.y[V - 1], w.y[V - 1]);
-            left[i] = _mm_cvtss_f32 (last);
-            right[i] = _mm_cvtss_f32 (_mm_shuffle_ps (last, last, _MM_SHUFFLE (1, 1, 1, 1)));
-        };
-        auto input = [&] (int t) noexcept
-        {
-            return t < n ? _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (right + t)) : _mm_setzero_ps();
-        };
-
         const int total = n + count - 1;
+        const int latency = count - 1;
         const __m128 minusN = _mm_set1_ps ((float) -n);
         int t = 0;
 
-        for (; t < count - 1 && t < total; ++t)
+        for (; t < latency && t < total; ++t)
         {
+            const __m128 in = t < n ? _mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (right + t)) : _mm_setzero_ps();
             const __m128 now = _mm_set1_ps ((float) t);
-            w.template step<true> (input (t), now, _mm_add_ps (now, minusN));
+            w.template step<true> (in, now, _mm_add_ps (now, minusN));
         }
 
         for (; t < n; ++t)
         {
             w.template step<false> (_mm_unpacklo_ps (_mm_load_ss (left + t), _mm_load_ss (right + t)),
                                     _mm_setzero_ps(), _mm_setzero_ps());
-            emit (t);
+            w.template emit<oddCount> (left, right, t - latency);
         }
 
         for (; t < total; ++t)
         {
             const __m128 now = _mm_set1_ps ((float) t);
             w.template step<true> (_mm_setzero_ps(), now, _mm_add_ps (now, minusN));
-            emit (t);
+            w.template emit<oddCount> (left, right, t - latency);
         }
 
         for (int v = 0; v < V; ++v)
@@ -166,41 +172,76 @@ namespace
             stages[p].zRight[1] = lanes[6][v][lane + 1];
         }
     }
+
+    using Kernel = void (*) (const CascadeStage*, int, float*, float*, int) noexcept;
+
+    template <int V, bool oddCount>
+    void wavefrontSse2 (const CascadeStage* stages, int count, float* left, float* right, int n) noexcept
+    {
+        wavefront<V, oddCount> (stages, count, left, right, n);
+    }
+
+   #if ONDREL_CASCADE_AVX
+    // The same instructions in their three-operand (VEX) form, which saves the register
+    // copies of the two-operand form: the same arithmetic, so the same bits.
+    template <int V, bool oddCount>
+    __attribute__ ((target ("avx"))) void wavefrontAvx (const CascadeStage* stages, int count, float* left, float* right, int n) noexcept
+    {
+        wavefront<V, oddCount> (stages, count, left, right, n);
+    }
+
+    const bool cpuHasAvx = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx") != 0;
+    }();
+   #endif
+
+    /** The kernel for a count of 1..maxCascadeStages sections. */
+    template <int... counts>
+    struct KernelTable
+    {
+        static constexpr Kernel sse2[] = { &wavefrontSse2<(counts + 1) / 2, (counts % 2) == 1>... };
+       #if ONDREL_CASCADE_AVX
+        static constexpr Kernel avx[] = { &wavefrontAvx<(counts + 1) / 2, (counts % 2) == 1>... };
+       #endif
+    };
+
+    using Kernels = KernelTable<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+    static_assert (std::size (Kernels::sse2) == maxCascadeStages);
+
+    Kernel kernelFor (int count, CascadeLoop loop) noexcept
+    {
+       #if ONDREL_CASCADE_AVX
+        if (cpuHasAvx && loop == CascadeLoop::best)
+            return Kernels::avx[count - 1];
+       #endif
+        return Kernels::sse2[count - 1];
+    }
 #endif
 }
 
 //==============================================================================
-void runStereoCascadePlain (const CascadeStage* stages, int count, float* left, float* right, int numSamples) noexcept
+void runStereoCascade (const CascadeStage* stages, int count, float* left, float* right, int numSamples,
+                       CascadeLoop loop) noexcept
 {
+    if (count <= 0 || numSamples <= 0 || left == nullptr || right == nullptr)
+        return;
+
+#if ONDREL_CASCADE_SSE
+    if (count <= maxCascadeStages && loop != CascadeLoop::plain)
+    {
+        kernelFor (count, loop) (stages, count, left, right, numSamples);
+        return;
+    }
+#endif
+
     for (int p = 0; p < count; ++p)
     {
         const auto& s = stages[p];
         runSection (s.b0, s.b1, s.b2, s.a1, s.a2, s.zLeft, left, numSamples);
         runSection (s.b0, s.b1, s.b2, s.a1, s.a2, s.zRight, right, numSamples);
     }
-}
-
-void runStereoCascade (const CascadeStage* stages, int count, float* left, float* right, int numSamples) noexcept
-{
-    if (count <= 0 || numSamples <= 0 || left == nullptr || right == nullptr)
-        return;
-
-#if ONDREL_CASCADE_SSE
-    switch ((count + 1) / 2)
-    {
-        case 1: runWavefront<1> (stages, count, left, right, numSamples); return;
-        case 2: runWavefront<2> (stages, count, left, right, numSamples); return;
-        case 3: runWavefront<3> (stages, count, left, right, numSamples); return;
-        case 4: runWavefront<4> (stages, count, left, right, numSamples); return;
-        case 5: runWavefront<5> (stages, count, left, right, numSamples); return;
-        case 6: runWavefront<6> (stages, count, left, right, numSamples); return;
-        case 7: runWavefront<7> (stages, count, left, right, numSamples); return;
-        case 8: runWavefront<8> (stages, count, left, right, numSamples); return;
-        default: break;
-    }
-#endif
-
-    runStereoCascadePlain (stages, count, left, right, numSamples);
 }
 
 } // namespace ondrel

@@ -15,18 +15,25 @@ struct CascadeStage
 
 constexpr int maxCascadeStages = 16;
 
+/** The loop shapes of runStereoCascade; they give the same bits. */
+enum class CascadeLoop
+{
+    best,    ///< the fastest the machine has
+    sse2,    ///< the wavefront in SSE2 instructions
+    plain    ///< one section over the whole block after the other
+};
+
 /**
-    Runs `count` sections in order over a stereo block in place: per section and
-    channel y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
+    Runs `count` sections in order over a stereo block in place: per section and channel
+    y = b0 x + z1; z1 = b1 x - a1 y + z2; z2 = b2 x - a2 y.
 
     The result is bit for bit that of running each section over the whole block in turn;
-    the loop only has another shape. With SSE2, the sections of both channels run side
-    by side in a wavefront (section p works on sample t - p while the first works on t),
-    four lanes per vector, for up to maxCascadeStages sections. Audio thread; no allocation.
+    only the loop has another shape. On x86-64 the sections of both channels run side by
+    side in a wavefront (section p works on sample t - p while the first works on t), four
+    lanes per vector, for up to maxCascadeStages sections, in AVX encoding where the CPU
+    has it. Audio thread; no allocation.
 */
-void runStereoCascade (const CascadeStage* stages, int count, float* left, float* right, int numSamples) noexcept;
-
-/** The same, one section over the block after the other: the plain form, for checks. */
-void runStereoCascadePlain (const CascadeStage* stages, int count, float* left, float* right, int numSamples) noexcept;
+void runStereoCascade (const CascadeStage* stages, int count, float* left, float* right, int numSamples,
+                       CascadeLoop loop = CascadeLoop::best) noexcept;
 
 } // namespace ondrel

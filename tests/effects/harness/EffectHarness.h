@@ -98,7 +98,7 @@ public:
     void set (const char* paramName, float value);
 
     /** Processes io in place in blocks (sizes above maxBlockSize() are cut down to it). A key
-        is optional; an empty key channel reaches the effect as null. No allocation. */
+        is optional; an empty (or shorter) key channel reaches the effect as null. No allocation. */
     void process (Stereo& io, Blocks blocks = Blocks::of (128), const Stereo* key = nullptr) noexcept;
 
     /** A processed copy of in. */
