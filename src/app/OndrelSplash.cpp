@@ -3,6 +3,7 @@
 #include "app/EmbeddedResources.h"
 #include "core/MarkerFiles.h"
 #include "core/Translation.h"
+#include "platform/ShellOpen.h"
 #include "ui/Fonts.h"
 
 namespace ondrel
@@ -91,8 +92,7 @@ OndrelSplash::OndrelSplash (std::function<void()> closeActionIn, bool aboutMode,
     }
 
     link.setButtonText (websiteText);
-    // Opened with xdg-open as a plain argument, never through a shell command line.
-    link.onClick = [this] { browser.start (juce::StringArray { "xdg-open", websiteUrl }, 0); };
+    link.onClick = [] { openUrl (juce::URL (websiteUrl)); };
     link.setFont (juce::Font (14.0f), false, juce::Justification::centred);
     link.setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xff8fb4e8));
     link.setBounds (getWidth() / 2 - 70, 494, 140, 20);

@@ -123,7 +123,6 @@ private:
     juce::HyperlinkButton link;
     juce::ToggleButton soundOff;
     std::unique_ptr<StartupSound> sound;
-    juce::ChildProcess browser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelSplash)
 };

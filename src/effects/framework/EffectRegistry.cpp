@@ -1,5 +1,7 @@
 #include "effects/framework/EffectRegistry.h"
 
+#include "effects/framework/ChannelStripEffect.h"
+
 #include <array>
 
 namespace ondrel
@@ -106,10 +108,24 @@ namespace
         return nullptr;
     }
 
-    std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1>& creators()
+    using CreatorTable = std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1>;
+
+    CreatorTable& creators()
     {
-        static std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1> table;
+        // The FX Chain is the framework's own effect: its creator is there from the start.
+        static CreatorTable table = []
+        {
+            CreatorTable t;
+            t[(size_t) EffectTypeId::fxChain] = [] { return makeFxChain(); };
+            return t;
+        }();
         return table;
+    }
+
+    EffectCreator& dynamicEqCreator()
+    {
+        static EffectCreator creator;
+        return creator;
     }
 
     std::unique_ptr<InsertEffect> createBuiltIn (int typeId)
@@ -151,6 +167,22 @@ PluginEffectHooks& pluginEffectHooks()
 {
     static PluginEffectHooks hooks;
     return hooks;
+}
+
+void registerDynamicEqCreator (EffectCreator creator)
+{
+    dynamicEqCreator() = std::move (creator);
+}
+
+bool hasDynamicEqCreator()
+{
+    return static_cast<bool> (dynamicEqCreator());
+}
+
+std::unique_ptr<InsertEffect> createDynamicEq()
+{
+    const auto& creator = dynamicEqCreator();
+    return creator ? creator() : nullptr;
 }
 
 //==============================================================================

@@ -91,4 +91,16 @@ bool hasEffectCreator (int typeId);
 /** The plug-in host's hooks (empty until the host installs them). Message thread. */
 PluginEffectHooks& pluginEffectHooks();
 
+//==============================================================================
+/** Installs the creator of the Dynamic EQ, the companion that stands in for the EQ at
+    catalogue position 5 inside the FX Chain and Channel Strip cores (an empty function
+    removes it). The Dynamic EQ is never made by createEffect. Message thread, at start. */
+void registerDynamicEqCreator (EffectCreator creator);
+
+/** True when a Dynamic EQ creator is installed. */
+bool hasDynamicEqCreator();
+
+/** A new Dynamic EQ, or null while no creator is installed. Message thread. */
+std::unique_ptr<InsertEffect> createDynamicEq();
+
 } // namespace ondrel

@@ -1,0 +1,283 @@
+#include "effects/framework/EffectPresets.h"
+
+#include "core/MarkerFiles.h"
+#include "core/Translation.h"
+#include "effects/framework/EffectRegistry.h"
+
+namespace ondrel
+{
+namespace
+{
+    constexpr int maxJsonDepth = 256;
+    const char* const presetsFolderName = "Plug-In Presets";
+    const char* const fxChainName = "FX Chain";
+    const char* const channelStripName = "Channel Strip";
+
+    /** True when the text nests arrays and objects deeper than maxJsonDepth (brackets
+        inside strings do not count). The parser recurses per level, so such text is
+        refused before it is parsed. */
+    bool nestsTooDeeply (const juce::String& text)
+    {
+        int depth = 0;
+        bool inString = false, escaped = false;
+
+        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+        {
+            const auto c = *p;
+
+            if (inString)
+            {
+                if (escaped)
+                    escaped = false;
+                else if (c == '\\')
+                    escaped = true;
+                else if (c == '"')
+                    inString = false;
+            }
+            else if (c == '"')
+            {
+                inString = true;
+            }
+            else if (c == '[' || c == '{')
+            {
+                if (++depth > maxJsonDepth)
+                    return true;
+            }
+            else if (c == ']' || c == '}')
+            {
+                --depth;
+            }
+        }
+
+        return false;
+    }
+
+    /** A name as one path element: trimmed and made a legal file name (trimmed again
+        when asked); a result that would not name a child of its folder ("", ".", "..",
+        only dots and blanks) becomes "_". */
+    juce::String safeElement (const juce::String& name, bool trimAgain)
+    {
+        auto legal = juce::File::createLegalFileName (name.trim());
+
+        if (trimAgain)
+            legal = legal.trim();
+
+        if (legal.isEmpty() || legal.containsOnly (". "))
+            return "_";
+
+        return legal;
+    }
+
+    /** The child of a folder with this element name, never outside the folder. */
+    juce::File childInside (const juce::File& folder, const juce::String& element)
+    {
+        // getChildFile reads a leading "~" as the home folder; "./" keeps it a plain name.
+        auto child = folder.getChildFile (element.startsWithChar ('~') ? "./" + element : element);
+
+        if (child.getParentDirectory() != folder)
+            child = folder.getChildFile ("_");
+
+        return child;
+    }
+
+    int presetType (const juce::var& parsed)
+    {
+        return (int) parsed.getProperty ("type", -1);
+    }
+
+    juce::String& lastMigratedBase()
+    {
+        static juce::String path;
+        return path;
+    }
+}
+
+//==============================================================================
+bool parsePresetJson (const juce::String& text, juce::var& result)
+{
+    if (nestsTooDeeply (text))
+        return false;
+
+    juce::var parsed;
+
+    if (juce::JSON::parse (text, parsed).failed())
+        return false;
+
+    result = parsed;
+    return true;
+}
+
+juce::File& presetBaseFolder()
+{
+    static juce::File base;
+    return base;
+}
+
+juce::File effectPresetFolder (const juce::String& effectName)
+{
+    const auto& base = presetBaseFolder();
+
+    if (base == juce::File())
+        return {};
+
+    return childInside (base.getChildFile (presetsFolderName), safeElement (effectName, true));
+}
+
+juce::File effectPresetFile (const juce::String& effectName, const juce::String& presetName)
+{
+    const auto folder = effectPresetFolder (effectName);
+
+    if (folder == juce::File())
+        return {};
+
+    return childInside (folder, safeElement (presetName, false) + effectPresetExtension);
+}
+
+//==============================================================================
+juce::StringArray listEffectPresets (const juce::String& effectName)
+{
+    if (effectName == fxChainName)
+        migrateFxChainPresets();
+
+    juce::StringArray names;
+    const auto folder = effectPresetFolder (effectName);
+
+    if (! folder.isDirectory())
+        return names;
+
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + effectPresetExtension))
+        names.add (file.getFileNameWithoutExtension());
+
+    names.sortNatural();
+    return names;
+}
+
+juce::String saveEffectPreset (const juce::String& effectName, int typeId,
+                               const juce::String& presetName, const EffectPreset& preset)
+{
+    if (juce::File::createLegalFileName (presetName.trim()).isEmpty())
+        return translate ("The preset needs a name.");
+
+    auto* object = new juce::DynamicObject();
+    const juce::var root (object);
+    object->setProperty ("type", typeId);
+
+    if (preset.state.isNotEmpty())
+    {
+        object->setProperty ("state", preset.state);
+    }
+    else
+    {
+        juce::Array<juce::var> values;
+        values.ensureStorageAllocated ((int) preset.values.size());
+
+        for (const float v : preset.values)
+            values.add ((double) v);
+
+        object->setProperty ("values", values);
+    }
+
+    const auto file = effectPresetFile (effectName, presetName);
+
+    // A folder that cannot be made shows as the write failure below.
+    if (file != juce::File())
+        file.getParentDirectory().createDirectory();
+
+    if (! file.getParentDirectory().isDirectory() || ! writeSmallTextFile (file, juce::JSON::toString (root, true, 15)))
+        return translate ("Cannot write \"") + file.getFullPathName() + "\".";
+
+    return {};
+}
+
+bool loadEffectPreset (const juce::String& effectName, int typeId,
+                       const juce::String& presetName, EffectPreset& preset)
+{
+    const auto file = effectPresetFile (effectName, presetName);
+    juce::var parsed;
+
+    if (! file.existsAsFile() || ! parsePresetJson (file.loadFileAsString(), parsed))
+        return false;
+
+    if (! parsed.isObject() || presetType (parsed) != typeId)
+        return false;
+
+    preset = {};
+    preset.state = parsed.getProperty ("state", {}).toString();
+
+    if (const auto* values = parsed.getProperty ("values", {}).getArray())
+    {
+        preset.values.reserve ((size_t) values->size());
+
+        for (const auto& v : *values)
+            preset.values.push_back ((float) static_cast<double> (v));
+    }
+
+    return preset.state.isNotEmpty() || ! preset.values.empty();
+}
+
+bool renameEffectPreset (const juce::String& effectName, const juce::String& oldName,
+                         const juce::String& newName)
+{
+    if (juce::File::createLegalFileName (newName.trim()).isEmpty())
+        return false;
+
+    const auto from = effectPresetFile (effectName, oldName);
+    const auto to = effectPresetFile (effectName, newName);
+
+    if (from == juce::File() || to == juce::File())
+        return false;
+
+    if (from.getFullPathName() == to.getFullPathName())
+        return true;
+
+    if (! from.exists())
+        return false;
+
+    // A name that differs only in letter case may be the same file elsewhere: never
+    // delete it first.
+    if (! from.getFullPathName().equalsIgnoreCase (to.getFullPathName()) && to.exists() && ! to.deleteFile())
+        return false;
+
+    return from.moveFileTo (to);
+}
+
+bool deleteEffectPreset (const juce::String& effectName, const juce::String& presetName)
+{
+    const auto file = effectPresetFile (effectName, presetName);
+    return file != juce::File() && file.deleteFile();
+}
+
+void migrateFxChainPresets()
+{
+    const auto base = presetBaseFolder().getFullPathName();
+
+    if (base == lastMigratedBase())
+        return;
+
+    lastMigratedBase() = base;
+
+    const auto source = effectPresetFolder (channelStripName);
+    const auto target = effectPresetFolder (fxChainName);
+
+    if (! source.isDirectory() || target == juce::File())
+        return;
+
+    for (const auto& file : source.findChildFiles (juce::File::findFiles, false, juce::String ("*") + effectPresetExtension))
+    {
+        juce::var parsed;
+
+        if (! parsePresetJson (file.loadFileAsString(), parsed) || ! parsed.isObject()
+            || presetType (parsed) != EffectTypeId::fxChain)
+            continue;
+
+        const auto copy = target.getChildFile (file.getFileName());
+
+        if (copy.existsAsFile())
+            continue;
+
+        target.createDirectory();
+        file.copyFileTo (copy);   // a failed copy is ignored; the source stays
+    }
+}
+
+} // namespace ondrel

@@ -1,0 +1,7 @@
+ondrel_sources(effects_framework
+    InsertMetering.cpp
+    FxChainParams.cpp
+    ChannelStripCore.cpp
+    ChannelStripEffect.cpp
+    EffectPresets.cpp
+    PresetMenuItem.cpp)
