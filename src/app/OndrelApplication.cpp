@@ -8,6 +8,7 @@
 #include "core/MarkerFiles.h"
 #include "core/SettingsFile.h"
 #include "effects/dynamics/DynamicsEffects.h"
+#include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
 #include "ui/Announce.h"
 
@@ -141,6 +142,7 @@ void OndrelApplication::initialise (const juce::String& commandLine)
 
     registerDynamicsEffects();
     registerSpaceEffects();
+    registerFxChainEffect();
 
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.

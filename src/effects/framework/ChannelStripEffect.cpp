@@ -601,3 +601,11 @@ void Effect::forEachInnerEffect (const std::function<void (InsertEffect&, const 
 }
 
 } // namespace ondrel::ChannelStrip
+
+namespace ondrel
+{
+void registerFxChainEffect()
+{
+    registerEffectCreator (EffectTypeId::fxChain, [] { return makeFxChain(); });
+}
+} // namespace ondrel

@@ -118,7 +118,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Effect)
 };
 
-/** A new FX Chain (also made by createEffect (37)). Message thread. */
+/** A new FX Chain (also made by createEffect (37) once registered). Message thread. */
 std::unique_ptr<InsertEffect> makeFxChain();
 
 } // namespace ondrel::ChannelStrip
@@ -126,4 +126,9 @@ std::unique_ptr<InsertEffect> makeFxChain();
 namespace ondrel
 {
 using ChannelStrip::makeFxChain;
+
+/** Installs the FX Chain's creator (type 37) in the effect registry. Called once at start,
+    after the effect libraries have registered theirs; calling it again changes nothing.
+    Message thread. */
+void registerFxChainEffect();
 }

@@ -1,7 +1,5 @@
 #include "effects/framework/EffectRegistry.h"
 
-#include "effects/framework/ChannelStripEffect.h"
-
 #include <array>
 
 namespace ondrel
@@ -108,17 +106,9 @@ namespace
         return nullptr;
     }
 
-    using CreatorTable = std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1>;
-
-    CreatorTable& creators()
+    std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1>& creators()
     {
-        // The FX Chain is the framework's own effect: its creator is there from the start.
-        static CreatorTable table = []
-        {
-            CreatorTable t;
-            t[(size_t) EffectTypeId::fxChain] = [] { return makeFxChain(); };
-            return t;
-        }();
+        static std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1> table;
         return table;
     }
 

@@ -1,5 +1,7 @@
 #include "FakeCatalogue.h"
 
+#include "effects/framework/ChannelStripEffect.h"
+
 #include <cmath>
 #include <deque>
 #include <string>
@@ -189,6 +191,7 @@ void installFakeCatalogue()
         }
 
         registerDynamicEqCreator ([] { return std::make_unique<CatalogueFake> (EffectTypeId::dynamicEq); });
+        registerFxChainEffect();
         return true;
     }();
 

@@ -1,0 +1,1 @@
+ondrel_sources(effects_framework_bench FxChainBench.cpp)
