@@ -263,8 +263,9 @@ void Effect::syncFromParams() noexcept
 
         if (v >= 0.5f)
         {
-            // It has not run while the EQ did: clear what it held from an earlier turn.
-            if (! wasOn && dyn != nullptr)
+            // It has not run while the EQ did: clear what it held from an earlier turn
+            // (before the first prepare there is nothing to clear).
+            if (! wasOn && dyn != nullptr && core.preparedRate() > 0.0)
                 dyn->reset();
 
             core.dynamicMode.store (true, std::memory_order_relaxed);
@@ -276,7 +277,8 @@ void Effect::syncFromParams() noexcept
                 for (int j = 0; j < Core::numEqParams; ++j)
                     eq->setParamClamped (j, dyn->param (j));
 
-                eq->reset();
+                if (core.preparedRate() > 0.0)
+                    eq->reset();
             }
 
             core.dynamicMode.store (false, std::memory_order_relaxed);

@@ -3,6 +3,7 @@
 #include "core/MarkerFiles.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "platform/ShellOpen.h"
 
 namespace ondrel
 {
@@ -245,6 +246,16 @@ bool deleteEffectPreset (const juce::String& effectName, const juce::String& pre
 {
     const auto file = effectPresetFile (effectName, presetName);
     return file != juce::File() && file.deleteFile();
+}
+
+bool showEffectPresetFolder (const juce::String& effectName)
+{
+    const auto folder = effectPresetFolder (effectName);
+
+    if (folder == juce::File() || ! folder.createDirectory())
+        return false;
+
+    return openInFileManager (folder);
 }
 
 void migrateFxChainPresets()

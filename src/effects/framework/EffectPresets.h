@@ -60,6 +60,10 @@ bool renameEffectPreset (const juce::String& effectName, const juce::String& old
 /** Deletes a preset file; true when nothing of that name is left. */
 bool deleteEffectPreset (const juce::String& effectName, const juce::String& presetName);
 
+/** "Show in Explorer": makes the effect's preset folder when missing and opens it in the
+    desktop's file manager. False when it cannot be made or opened. */
+bool showEffectPresetFolder (const juce::String& effectName);
+
 /** Copies the FX Chain presets (type 37) of the "Channel Strip" folder into the "FX Chain"
     folder, skipping names that exist there; once per base folder and run. */
 void migrateFxChainPresets();

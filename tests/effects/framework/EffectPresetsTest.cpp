@@ -1,4 +1,5 @@
 #include "effects/framework/EffectPresets.h"
+#include "platform/ShellOpen.h"
 
 #include <gtest/gtest.h>
 
@@ -244,6 +245,18 @@ namespace
         ASSERT_TRUE (effectPresetFile ("EQ", "Dir").createDirectory());
         ASSERT_TRUE (effectPresetFile ("EQ", "Dir").getChildFile ("x").replaceWithText ("x"));
         EXPECT_FALSE (deleteEffectPreset ("EQ", "Dir"));
+    }
+
+    TEST_F (EffectPresets, ShowInExplorerOpensThePresetFolderAsOneArgument)
+    {
+        juce::StringArray launched;
+        auto previous = setShellLauncher ([&] (const juce::StringArray& a) { launched = a; return true; });
+
+        EXPECT_TRUE (showEffectPresetFolder ("Odd \"Plug\"; $(x)"));
+        EXPECT_EQ (launched, (juce::StringArray { "xdg-open", effectPresetFolder ("Odd \"Plug\"; $(x)").getFullPathName() }));
+        EXPECT_TRUE (effectPresetFolder ("Odd \"Plug\"; $(x)").isDirectory());
+
+        setShellLauncher (std::move (previous));
     }
 
     //==============================================================================
