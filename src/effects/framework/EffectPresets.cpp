@@ -1,6 +1,7 @@
 #include "effects/framework/EffectPresets.h"
 
 #include "core/MarkerFiles.h"
+#include "core/SafeJson.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
 #include "platform/ShellOpen.h"
@@ -9,49 +10,9 @@ namespace ondrel
 {
 namespace
 {
-    constexpr int maxJsonDepth = 256;
     const char* const presetsFolderName = "Plug-In Presets";
     const char* const fxChainName = "FX Chain";
     const char* const channelStripName = "Channel Strip";
-
-    /** True when the text nests arrays and objects deeper than maxJsonDepth (brackets
-        inside strings do not count). The parser recurses per level, so such text is
-        refused before it is parsed. */
-    bool nestsTooDeeply (const juce::String& text)
-    {
-        int depth = 0;
-        bool inString = false, escaped = false;
-
-        for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-        {
-            const auto c = *p;
-
-            if (inString)
-            {
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    inString = false;
-            }
-            else if (c == '"')
-            {
-                inString = true;
-            }
-            else if (c == '[' || c == '{')
-            {
-                if (++depth > maxJsonDepth)
-                    return true;
-            }
-            else if (c == ']' || c == '}')
-            {
-                --depth;
-            }
-        }
-
-        return false;
-    }
 
     /** A name as one path element: trimmed and made a legal file name (trimmed again
         when asked); a result that would not name a child of its folder ("", ".", "..",
@@ -96,12 +57,11 @@ namespace
 //==============================================================================
 bool parsePresetJson (const juce::String& text, juce::var& result)
 {
-    if (nestsTooDeeply (text))
-        return false;
-
+    // The program's front door for outside JSON: nesting deeper than 256 levels and
+    // malformed text are refused without recursion.
     juce::var parsed;
 
-    if (juce::JSON::parse (text, parsed).failed())
+    if (! parseJsonSafely (text, parsed))
         return false;
 
     result = parsed;

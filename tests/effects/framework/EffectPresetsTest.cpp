@@ -13,8 +13,8 @@ namespace
     protected:
         void SetUp() override
         {
-            base = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                       .getNonexistentChildFile ("presets", "", false);
+            // A random name: test programs run side by side in one temporary folder.
+            base = juce::File::createTempFile ("ondrel-presets");
             ASSERT_TRUE (base.createDirectory());
             presetBaseFolder() = base;
         }
