@@ -1,6 +1,7 @@
 #include "app/LanguageSettings.h"
 
 #include "core/AppFolders.h"
+#include "core/SettingsFile.h"
 #include "core/Translation.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,8 +26,8 @@ struct OpenLanguageFile
     {
         auto machineOptions = languageSettingsFile();
         machineOptions.doNotSave = true;
-        machine = std::make_unique<juce::PropertiesFile> (machineLanguageSettingsPath(), machineOptions);
-        user = std::make_unique<juce::PropertiesFile> (languageSettingsPath(), languageSettingsFile());
+        machine = openSettingsFileSafely (machineLanguageSettingsPath(), machineOptions, SettingsFileKind::machineWide);
+        user = openSettingsFileSafely (languageSettingsPath(), languageSettingsFile());
         user->setFallbackPropertySet (machine.get());
     }
 
@@ -101,7 +102,9 @@ void writeLanguageSettings (bool indonesian)
     if (settings.needsToBeSaved())
     {
         settings.getFile().getParentDirectory().createDirectory();
-        settings.saveIfNeeded();
+
+        if (! settings.saveIfNeeded())
+            reportUnsavedSettings (settings);
     }
 }
 
@@ -113,7 +116,10 @@ bool seedApplicationLanguage (juce::PropertiesFile& applicationSettings)
     applicationSettings.setValue (helpLangKey, uiLanguage.load() == 1 ? "id" : "en");
     applicationSettings.setValue (langChosenKey, true);
     applicationSettings.getFile().getParentDirectory().createDirectory();
-    applicationSettings.saveIfNeeded();
+
+    if (! applicationSettings.saveIfNeeded())
+        reportUnsavedSettings (applicationSettings);
+
     return true;
 }
 

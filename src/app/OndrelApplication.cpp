@@ -7,6 +7,8 @@
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/SettingsFile.h"
+#include "core/SettingsNotices.h"
+#include "core/Translation.h"
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
@@ -119,6 +121,8 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
         hooks.quit = [] { juce::JUCEApplicationBase::quit(); };
     if (! hooks.watchdogExit)
         hooks.watchdogExit = exitProcessNow;
+    if (! hooks.showSettingsProblem)
+        hooks.showSettingsProblem = showSettingsProblemAlert;
 }
 
 OndrelApplication::~OndrelApplication()
@@ -147,6 +151,9 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.
     isScreenReaderActive();
+
+    // From here on a settings file that cannot be read or saved is reported, not skipped silently.
+    setSettingsProblemHandler (hooks.showSettingsProblem);
 
     focusForwarder = std::make_unique<A11y::WindowFocusForwarder>();
     contextMenuKey = std::make_unique<A11y::ContextMenuKey> (*hooks.clock);
@@ -233,11 +240,26 @@ void OndrelApplication::shutdown()
 {
     splash.reset();
     shuttingDown = true;
+    setSettingsProblemHandler (nullptr);
     windowTimer.reset();
     startExitWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
     mainWindow.reset();
     contextMenuKey.reset();
     focusForwarder.reset();
+}
+
+void showSettingsProblemAlert (const juce::String& message)
+{
+    // Without a display (a headless start) the report stays in the log.
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
+
+    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
+                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                      .withTitle (translate ("Settings"))
+                                      .withMessage (message)
+                                      .withButton (translate ("OK")),
+                                  nullptr);
 }
 
 juce::JUCEApplicationBase* createApplication()

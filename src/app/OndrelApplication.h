@@ -45,6 +45,7 @@ public:
         int watchdogDelayMs = 6000;
         bool openAudioDevice = true;
         bool splashOnDesktop = true;
+        std::function<void (const juce::String&)> showSettingsProblem;   ///< default: showSettingsProblemAlert
     };
 
     OndrelApplication();
@@ -113,6 +114,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelApplication)
 };
+
+/** Tells the user about a settings file that could not be read or saved: a warning box,
+    shown asynchronously so that start-up goes on. Message thread. */
+void showSettingsProblemAlert (const juce::String& message);
 
 /** Creates the one application object (the framework's entry point calls it). */
 juce::JUCEApplicationBase* createApplication();

@@ -1,6 +1,7 @@
 #include "core/HelpTexts.h"
 
 #include "core/HelpTable.h"
+#include "core/SafeUtf8.h"
 #include "core/Translation.h"
 
 #include <cstdint>
@@ -59,8 +60,9 @@ juce::String helpText (juce::StringRef id)
     const auto& map = helpMap();
     const auto found = map.find (key);
 
+    // An unknown id comes back as it is, made well-formed: it may come from anywhere.
     if (found == map.end())
-        return juce::String (id);
+        return sanitisedUtf8 (juce::String (id));
 
     const auto* row = found->second;
     return keyModifierText (juce::String::fromUTF8 (uiLanguage.load() == 1 ? row->indonesian : row->english));

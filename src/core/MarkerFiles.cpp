@@ -1,6 +1,7 @@
 #include "core/MarkerFiles.h"
 
 #include "core/AppFolders.h"
+#include "core/SafeUtf8.h"
 
 namespace ondrel
 {
@@ -26,7 +27,8 @@ bool writeSmallTextFile (const juce::File& file, const juce::String& text)
 juce::String parseAppVersion (const juce::String& versionText)
 {
     juce::StringArray kept;
-    const auto parts = juce::StringArray::fromTokens (versionText, ".", {});
+    // The framework's tokeniser loses count on bytes that are not UTF-8.
+    const auto parts = juce::StringArray::fromTokens (sanitisedUtf8 (versionText), ".", {});
 
     for (const auto& part : parts)
     {

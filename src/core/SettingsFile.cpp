@@ -1,10 +1,177 @@
 #include "core/SettingsFile.h"
 
 #include "core/AppFolders.h"
+#include "core/SafeUtf8.h"
+#include "core/SettingsNotices.h"
+#include "core/Translation.h"
+#include "core/XmlParseGuard.h"
+#include "platform/FileReading.h"
 
 namespace ondrel
 {
+namespace
+{
+constexpr std::size_t maxSettingsBytes = (std::size_t) 16 * 1024 * 1024;
 
+// The framework puts each value into a sorted list by comparing it with those before
+// it, so reading very many values takes quadratic time.
+constexpr int maxSettingsValues = 4096;
+
+// The framework first reads this many bytes and parses them alone to check the root
+// element; everything up to the end of the root's start tag must lie well inside.
+constexpr std::size_t outerCheckBytes = 8192 - 64;
+
+//==============================================================================
+/** A settings file that tells the user once when it cannot be saved. */
+class GuardedPropertiesFile final : public juce::PropertiesFile
+{
+public:
+    GuardedPropertiesFile (const juce::File& file, const Options& options)
+        : juce::PropertiesFile (file, options), savesAtAll (! options.doNotSave)
+    {
+    }
+
+    ~GuardedPropertiesFile() override
+    {
+        saveAndReport();
+    }
+
+private:
+    // Replaces the framework's timer callback, which drops the result of the save.
+    void timerCallback() override
+    {
+        saveAndReport();
+    }
+
+    void saveAndReport()
+    {
+        if (savesAtAll && ! saveIfNeeded())
+            reportUnsavedSettings (*this);
+    }
+
+    const bool savesAtAll;
+};
+
+//==============================================================================
+enum class Verdict
+{
+    missing,     // nothing there: the framework starts empty
+    asIs,        // the framework may read the file itself
+    rewrite,     // safe, but the framework must read what the door made of it
+    unreadable   // not to be read at all
+};
+
+struct Inspection
+{
+    Verdict verdict = Verdict::unreadable;
+    std::unique_ptr<juce::XmlElement> document;   // for rewrite
+    juce::String reason;
+};
+
+Inspection unreadable (const juce::String& reason)
+{
+    Inspection result;
+    result.reason = reason;
+    return result;
+}
+
+bool isBlank (const juce::MemoryBlock& data)
+{
+    for (size_t i = 0; i < data.getSize(); ++i)
+        if (! juce::CharacterFunctions::isWhitespace (static_cast<const char*> (data.getData())[i]))
+            return false;
+
+    return true;
+}
+
+Inspection inspect (const juce::File& file)
+{
+    auto target = file;
+
+    if (isSymbolicLinkAt (file))
+    {
+        // Nothing follows a link out of the settings folder.
+        const auto resolved = resolvedPath (file);
+        const auto folder = resolvedPath (file.getParentDirectory());
+
+        if (resolved == juce::File() || folder == juce::File() || resolved.getParentDirectory() != folder)
+            return unreadable ("a link that leads out of its folder");
+
+        target = resolved;
+    }
+
+    juce::MemoryBlock data;
+
+    switch (readRegularFile (target, maxSettingsBytes, data))
+    {
+        case FileReadResult::ok:              break;
+        case FileReadResult::missing:         return { Verdict::missing, {}, {} };
+        case FileReadResult::notRegularFile:  return unreadable ("not a regular file");
+        case FileReadResult::tooLarge:        return unreadable ("too large");
+        case FileReadResult::failed:          return unreadable ("cannot be opened");
+    }
+
+    // Empty or blank (a write cut short): the framework reads nothing from it either.
+    if (isBlank (data))
+        return { Verdict::asIs, {}, {} };
+
+    const auto* bytes = static_cast<const unsigned char*> (data.getData());
+    const std::size_t byteOrderMark = data.getSize() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
+    const bool wellFormed = isWellFormedUtf8 (bytes + byteOrderMark, data.getSize() - byteOrderMark);
+
+    const auto text = stringFromUtf8Safely (data.getData(), data.getSize());
+    auto check = checkXmlForParser (text);
+
+    if (! check.safe)
+        return unreadable (check.reason);
+
+    auto document = juce::parseXML (check.text);
+
+    if (document == nullptr || ! document->hasTagName ("PROPERTIES"))
+        return unreadable ("not a settings file");
+
+    if (document->getNumChildElements() > maxSettingsValues)
+        return unreadable ("too many values");
+
+    for (auto* value : document->getChildIterator())
+        if (value->getFirstChildElement() == nullptr && ! isHarmlessToXmlParser (value->getStringAttribute ("val")))
+            return unreadable ("a value the framework cannot save");
+
+    if (wellFormed && check.text == text && check.rootStartTagEnd + byteOrderMark < outerCheckBytes)
+        return { Verdict::asIs, {}, {} };
+
+    return { Verdict::rewrite, std::move (document), {} };
+}
+
+juce::File asideFile (const juce::File& file)
+{
+    return file.getSiblingFile (file.getFileName() + ".unreadable");
+}
+
+// The newest unreadable file is kept; an older one goes.
+bool moveAside (const juce::File& file)
+{
+    const auto aside = asideFile (file);
+
+    if (aside.isDirectory() && ! isSymbolicLinkAt (aside))
+        aside.deleteRecursively();
+
+    return renameWithoutFollowingLinks (file, aside);
+}
+
+std::unique_ptr<juce::PropertiesFile> detached (juce::PropertiesFile::Options options)
+{
+    options.doNotSave = true;
+    return std::make_unique<GuardedPropertiesFile> (juce::File(), options);
+}
+
+juce::String quoted (const juce::File& file)
+{
+    return "\n" + file.getFullPathName();
+}
+} // namespace
+
+//==============================================================================
 juce::PropertiesFile::Options settingsFileOptions()
 {
     juce::PropertiesFile::Options options;
@@ -21,7 +188,58 @@ juce::PropertiesFile::Options settingsFileOptions()
 
 std::unique_ptr<juce::PropertiesFile> openSettingsFile()
 {
-    return std::make_unique<juce::PropertiesFile> (dataFolders().settingsFile, settingsFileOptions());
+    return openSettingsFileSafely (dataFolders().settingsFile, settingsFileOptions());
+}
+
+std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& file,
+                                                              const juce::PropertiesFile::Options& options,
+                                                              SettingsFileKind kind)
+{
+    if (file == juce::File())
+        return detached (options);
+
+    auto inspection = inspect (file);
+    const auto path = file.getFullPathName();
+
+    if (inspection.verdict == Verdict::rewrite)
+    {
+        if (kind == SettingsFileKind::own && inspection.document->writeTo (file))
+            return std::make_unique<GuardedPropertiesFile> (file, options);
+
+        inspection.verdict = Verdict::unreadable;
+        inspection.reason = "cannot be rewritten";
+    }
+
+    if (inspection.verdict != Verdict::unreadable)
+        return std::make_unique<GuardedPropertiesFile> (file, options);
+
+    juce::Logger::writeToLog ("Settings file " + path + ": " + inspection.reason);
+
+    if (kind == SettingsFileKind::machineWide)
+    {
+        reportSettingsProblem ("ignored:" + path,
+                               translate ("A machine-wide settings file could not be read and is ignored:") + quoted (file));
+        return detached (options);
+    }
+
+    if (moveAside (file))
+    {
+        reportSettingsProblem ("unreadable:" + path,
+                               translate ("The settings file could not be read; default settings are used. The file was kept as:")
+                                   + quoted (asideFile (file)));
+        return std::make_unique<GuardedPropertiesFile> (file, options);
+    }
+
+    reportSettingsProblem ("unreadable:" + path,
+                           translate ("The settings file could not be read and could not be moved aside; default settings are used and will not be saved:")
+                               + quoted (file));
+    return detached (options);
+}
+
+void reportUnsavedSettings (const juce::PropertiesFile& settings)
+{
+    const auto file = settings.getFile();
+    reportSettingsProblem ("unsaved:" + file.getFullPathName(), translate ("The settings could not be saved:") + quoted (file));
 }
 
 } // namespace ondrel

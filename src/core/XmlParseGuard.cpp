@@ -2,6 +2,7 @@
 
 #include "core/SafeUtf8.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -183,6 +184,7 @@ public:
     }
 
     juce::String reason;
+    std::size_t rootStartTagEnd = 0;
     std::vector<std::pair<const char*, const char*>> nonCharacterReferences;
 
 private:
@@ -490,6 +492,8 @@ private:
         if (! readStartTag (1))
             return false;
 
+        rootStartTagEnd = (std::size_t) (p - begin);
+
         while (! open.empty())
         {
             if (p >= end)
@@ -600,6 +604,8 @@ XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits)
 
     result.safe = true;
     result.text = walk.nonCharacterReferences.empty() ? text : withReplacements (text, walk.nonCharacterReferences);
+    result.rootStartTagEnd = walk.rootStartTagEnd;
+
     return result;
 }
 
@@ -608,6 +614,46 @@ bool isSafeForXmlParser (const juce::String& text, int maxDepth)
     XmlLimits limits;
     limits.maxDepth = maxDepth;
     return checkXmlForParser (text, limits).safe;
+}
+
+bool isHarmlessToXmlParser (const juce::String& text, int maxDepth)
+{
+    const char* raw = text.toRawUTF8();
+    const auto numBytes = std::strlen (raw);
+
+    if (! isWellFormedUtf8 (raw, numBytes))
+        return false;
+
+    const std::string_view bytes (raw, numBytes);
+
+    // No "<" at all: the parser gives up at the first character.
+    if (bytes.find ('<') == std::string_view::npos)
+        return true;
+
+    const XmlLimits defaults;
+    const auto openings = std::count (bytes.begin(), bytes.end(), '<');
+    const auto equals = std::count (bytes.begin(), bytes.end(), '=');
+    bool harmless = openings < maxDepth && equals < defaults.maxDistinctNames
+                    && bytes.find ("<?") == std::string_view::npos && bytes.find ("<!DOCTYPE") == std::string_view::npos;
+
+    // The parser steps over the character that ends a hexadecimal reference, even the
+    // end of the text.
+    for (auto at = bytes.find ("&#"); harmless && at != std::string_view::npos; at = bytes.find ("&#", at + 2))
+    {
+        auto i = at + 2;
+
+        if (i < numBytes && (bytes[i] == 'x' || bytes[i] == 'X'))
+        {
+            ++i;
+
+            while (i < numBytes && juce::CharacterFunctions::getHexDigitValue ((juce_wchar) (unsigned char) bytes[i]) >= 0)
+                ++i;
+
+            harmless = i < numBytes;
+        }
+    }
+
+    return harmless || isSafeForXmlParser (text, maxDepth);
 }
 
 } // namespace ondrel

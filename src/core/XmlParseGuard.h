@@ -18,7 +18,7 @@ namespace ondrel
 struct XmlLimits
 {
     int maxDepth = 256;              ///< the most deeply nested element (the root is level 1)
-    int maxNodes = 1000000;          ///< elements, text runs and attributes together
+    int maxNodes = 2000000;          ///< elements, text runs and attributes together
     int maxDistinctNames = 10000;    ///< different tag and attribute names (the framework pools each one)
     std::size_t maxFileBytes = (std::size_t) 64 * 1024 * 1024;   ///< the largest file the file doors read
 };
@@ -30,6 +30,7 @@ struct XmlCheck
     juce::String reason;   ///< why not (for logs and tests), empty when safe
     juce::String text;     ///< when safe: the text to parse (character references to values that
                            ///< are no characters, such as surrogates, made U+FFFD)
+    std::size_t rootStartTagEnd = 0;   ///< when safe: the byte offset in the checked text just past the root's start tag
 };
 
 /** Walks the text as juce::XmlDocument would and says whether the parser may read it.
@@ -45,5 +46,13 @@ XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits = 
 
 /** checkXmlForParser with the default limits and the given depth: true when safe. */
 bool isSafeForXmlParser (const juce::String& text, int maxDepth);
+
+/** True when juce::XmlDocument may be handed the text even though it need not be XML
+    (the framework tries a settings value as XML when it saves or reads it as XML):
+    either isSafeForXmlParser accepts it, or it is well-formed UTF-8 without any of what
+    makes the parser misbehave: no processing instruction or document type, fewer "<"
+    than maxDepth, no more "=" than there may be names, and no hexadecimal character
+    reference cut off by the end. Any thread. */
+bool isHarmlessToXmlParser (const juce::String& text, int maxDepth = 256);
 
 } // namespace ondrel

@@ -1,6 +1,7 @@
 ondrel_sources(core
     AppFolders.cpp
     SettingsFile.cpp
+    SettingsNotices.cpp
     MarkerFiles.cpp
     PropertyList.cpp
     XmlParseGuard.cpp

@@ -1,5 +1,6 @@
 #include "engine/PortNames.h"
 
+#include "core/SafeJson.h"
 #include "core/Translation.h"
 
 namespace ondrel
@@ -47,9 +48,9 @@ namespace
     }
 
     // The JSON writer escapes a character above U+FFFF as two \u escapes (a UTF-16
-    // surrogate pair), but the parser turns each escape into a character of its own. This
-    // joins such pairs again, so that a name like "Voice \U0001F3A4" survives a save and
-    // load unchanged.
+    // surrogate pair), but the framework's parser turns each escape into a character of
+    // its own. The JSON door joins them; this joins them in values parsed elsewhere, so
+    // that a name like "Voice \U0001F3A4" survives a save and load unchanged.
     juce::String joinSurrogatePairs (const juce::String& text)
     {
         auto isHigh = [] (juce::juce_wchar c) { return c >= 0xD800 && c <= 0xDBFF; };
@@ -225,9 +226,11 @@ void userPortNamesFromObject (const juce::var& value)
 
 void userPortNamesFromVar (const juce::String& jsonText)
 {
+    // Through the JSON door: the text comes from the settings file or a scene, so it may
+    // be nested without end or hold bytes that are not UTF-8.
     juce::var parsed;
 
-    if (juce::JSON::parse (jsonText, parsed).failed())
+    if (! parseJsonSafely (jsonText, parsed))
     {
         userPortNames().clear();
         return;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <fcntl.h>
@@ -85,6 +86,28 @@ FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, ju
 
     data.setSize (used);
     return FileReadResult::ok;
+}
+
+bool renameWithoutFollowingLinks (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File())
+        return false;
+
+    const auto* target = to.getFullPathName().toRawUTF8();
+
+    if (::rename (from.getFullPathName().toRawUTF8(), target) == 0)
+        return true;
+
+    // rename replaces a file or an empty folder of the same kind only.
+    struct stat info {};
+
+    if ((errno == EISDIR || errno == ENOTDIR || errno == EEXIST || errno == ENOTEMPTY) && ::lstat (target, &info) == 0)
+    {
+        const int removed = S_ISDIR (info.st_mode) ? ::rmdir (target) : ::unlink (target);
+        return removed == 0 && ::rename (from.getFullPathName().toRawUTF8(), target) == 0;
+    }
+
+    return false;
 }
 
 bool isSymbolicLinkAt (const juce::File& file)

@@ -28,6 +28,10 @@ enum class FileReadResult
     Opens without blocking, so a pipe at the path is refused rather than waited on. */
 FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data);
 
+/** Renames the entry at `from` (a link itself, not what it names) to `to`, replacing a
+    file, a link or an empty folder there. True when it was renamed. */
+bool renameWithoutFollowingLinks (const juce::File& from, const juce::File& to);
+
 /** True when the path is a symbolic link (the link itself, not what it names). */
 bool isSymbolicLinkAt (const juce::File& file);
 

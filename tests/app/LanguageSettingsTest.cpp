@@ -1,4 +1,5 @@
 #include "app/LanguageSettings.h"
+#include "core/SettingsNotices.h"
 #include "core/Translation.h"
 
 #include "TempHome.h"
@@ -18,10 +19,12 @@ protected:
         ::setenv ("XDG_CONFIG_DIRS", tempHome.home().getChildFile ("etc-xdg").getFullPathName().toRawUTF8(), 1);
         uiLanguage = 0;
         installJuceTranslations();
+        setSettingsProblemHandler ([this] (const juce::String& message) { problems.add (message); });
     }
 
     void TearDown() override
     {
+        setSettingsProblemHandler (nullptr);
         if (savedConfigDirs == "\x01")
             ::unsetenv ("XDG_CONFIG_DIRS");
         else
@@ -40,6 +43,7 @@ protected:
     }
 
     juce::String savedConfigDirs;
+    juce::StringArray problems;
 };
 
 TEST_F (LanguageSettings, FileLiesInTheFamilyFolderUnderTheConfigurationFolder)
@@ -93,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, LanguageFileCases, ::testing::Values (
     FileCase { "id", "1", true, 1 },
     FileCase { "indonesian", nullptr, true, 0 }));
 
-TEST_F (LanguageSettings, GarbageFileCountsAsNotChosenAndEnglish)
+TEST_F (LanguageSettings, GarbageFileCountsAsNotChosenAndEnglishAndIsKeptAside)
 {
     ASSERT_TRUE (languageSettingsPath().getParentDirectory().createDirectory());
     ASSERT_TRUE (languageSettingsPath().replaceWithText ("<<< not xml"));
@@ -101,6 +105,26 @@ TEST_F (LanguageSettings, GarbageFileCountsAsNotChosenAndEnglish)
 
     EXPECT_FALSE (readLanguageSettings());
     EXPECT_EQ (uiLanguage.load(), 0);
+    EXPECT_TRUE (languageSettingsPath().getSiblingFile ("Ondrel.settings.unreadable").existsAsFile());
+
+    // Said once, though the file is opened again at every read and write.
+    EXPECT_FALSE (readLanguageSettings());
+    writeLanguageSettings (true);
+    EXPECT_TRUE (readLanguageSettings());
+    EXPECT_EQ (problems.size(), 1);
+}
+
+TEST_F (LanguageSettings, AHostileMachineWideFileIsIgnoredAndTheUserFileStillWorks)
+{
+    ASSERT_TRUE (machineLanguageSettingsPath().getParentDirectory().createDirectory());
+    ASSERT_TRUE (machineLanguageSettingsPath().replaceWithText ("<PROPERTIES><?x?>a</PROPERTIES>"));
+
+    EXPECT_FALSE (readLanguageSettings());
+    writeLanguageSettings (true);
+    EXPECT_TRUE (readLanguageSettings());
+    EXPECT_EQ (uiLanguage.load(), 1);
+    EXPECT_EQ (machineLanguageSettingsPath().loadFileAsString(), "<PROPERTIES><?x?>a</PROPERTIES>");
+    EXPECT_EQ (problems.size(), 1);
 }
 
 TEST_F (LanguageSettings, MachineWideFileIsAReadFallback)
@@ -146,6 +170,11 @@ TEST_F (LanguageSettings, WritingWhenTheFileCannotBeWrittenStillSetsTheLanguage)
 
     EXPECT_EQ (uiLanguage.load(), 1);
     EXPECT_FALSE (readLanguageSettings());
+
+    // ... and the user is told so, once.
+    writeLanguageSettings (false);
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (languageSettingsPath().getFullPathName()));
 }
 
 TEST_F (LanguageSettings, OnlyTheIndonesianButtonMeansIndonesian)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 using namespace ondrel;
@@ -172,6 +174,67 @@ TEST_F (StartupOnDisplay, FirstStartAsksForTheLanguageBeforeAnythingElse)
     juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
     EXPECT_EQ (stored.getValue ("helpLang"), "id");
     app.shutdown();
+}
+
+TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
+{
+    // Each of these once hung the program before any window opened, overflowed its
+    // stack or read out of bounds, as the settings file, the language file or the
+    // machine-wide language file.
+    const juce::String hostile[] = {
+        "<PROPERTIES><?x?>a</PROPERTIES>",
+        "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>",
+        juce::String (juce::CharPointer_UTF8 ("<PROPERTIES><VALUE name=\"helpLang\" val=\"\xC3")),
+        "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 50000) + "\">]><PROPERTIES><VALUE name=\"a\" val=\""
+            + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>",
+    };
+
+    for (const auto& text : hostile)
+    {
+        test::ScopedTempHome home;
+        const auto configDirs = home.home().getChildFile ("etc-xdg");
+        const auto savedConfigDirs = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_DIRS", {});
+        ::setenv ("XDG_CONFIG_DIRS", configDirs.getFullPathName().toRawUTF8(), 1);
+
+        for (const auto& file : { dataFolders().settingsFile, languageSettingsPath(), machineLanguageSettingsPath() })
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+        }
+
+        markDonationShown();
+        juce::StringArray problems;
+        auto h = hooks();
+        h.showSettingsProblem = [&] (const juce::String& message) { problems.add (message); };
+
+        {
+            OndrelApplication app (h);
+            app.initialise ({});
+
+            // The language file could not be read, so the first-start question comes.
+            auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+            ASSERT_NE (box, nullptr);
+            buttonsOf (*box)[0]->triggerClick();
+
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 5000));
+            ASSERT_NE (app.getMainWindow()->mixer(), nullptr);
+            EXPECT_NE (app.getMainWindow()->mixer()->settingsFile(), nullptr);
+            test::runMessageLoopFor (50);
+            app.shutdown();
+        }
+
+        // Both own files were moved aside and written again; the machine-wide one is left alone.
+        EXPECT_TRUE (dataFolders().settingsFile.getSiblingFile ("Ondrel Quen.settings.unreadable").existsAsFile());
+        EXPECT_TRUE (languageSettingsPath().getSiblingFile ("Ondrel.settings.unreadable").existsAsFile());
+        EXPECT_EQ (juce::PropertiesFile (languageSettingsPath(), languageSettingsFile()).getValue ("helpLang"), "en");
+        EXPECT_EQ (juce::PropertiesFile (dataFolders().settingsFile, juce::PropertiesFile::Options()).getValue ("helpLang"), "en");
+        EXPECT_EQ (machineLanguageSettingsPath().getSize(), (juce::int64) text.getNumBytesAsUTF8());
+        EXPECT_EQ (problems.size(), 3) << problems.joinIntoString ("\n");
+
+        ::setenv ("XDG_CONFIG_DIRS", savedConfigDirs.toRawUTF8(), 1);
+        if (savedConfigDirs.isEmpty())
+            ::unsetenv ("XDG_CONFIG_DIRS");
+    }
 }
 
 TEST_F (StartupOnDisplay, EscapeOnTheLanguageQuestionMeansEnglish)

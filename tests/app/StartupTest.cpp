@@ -59,6 +59,7 @@ protected:
         h.watchdogDelayMs = 10;
         h.openAudioDevice = false;
         h.splashOnDesktop = false;
+        h.showSettingsProblem = [this] (const juce::String& message) { settingsProblems.add (message); };
         return h;
     }
 
@@ -81,6 +82,7 @@ protected:
     StartupSound::DeviceTypeFactory savedSoundDevices;
     test::ManualClock clock;
     int quitCalls = 0;
+    juce::StringArray settingsProblems;
 };
 
 TEST_F (Startup, ScannerIdOnTheCommandLineMakesNoFolderSettingOrWindow)

@@ -78,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P (Table, KeyModifierText, ::testing::Values (
     ModifierRow { "cmd option", "cmd option" },
     ModifierRow { "", "" }));
 
+TEST_F (HelpTextsTest, AnUnknownIdThatIsNotUtf8ComesBackWellFormed)
+{
+    EXPECT_EQ (helpText ("h.\x80x"), juce::String::fromUTF8 ("h.\xEF\xBF\xBDx"));
+    EXPECT_EQ (helpText ("h.cut\xE2"), juce::String::fromUTF8 ("h.cut\xEF\xBF\xBD"));
+    EXPECT_EQ (helpTextWithVersions ("\xC3{v}", "2", "1"), juce::String::fromUTF8 ("\xEF\xBF\xBD" "2"));
+}
+
 TEST_F (HelpTextsTest, TableHoldsTheIdsInOrderWithoutDuplicates)
 {
     ASSERT_EQ (numHelpRows(), 122);

@@ -37,6 +37,15 @@ INSTANTIATE_TEST_SUITE_P (Table, ParseAppVersion, ::testing::Values (
     VersionRow { "3.x", "3" },
     VersionRow { "1.2 .3", "1.2" }));
 
+TEST (ParseAppVersionBytes, TextsThatAreNotUtf8AreReadWithoutRunningPastThem)
+{
+    // Built byte for byte: a lone continuation byte once made the tokeniser copy a
+    // negative length, and a text cut inside a character read past its end.
+    EXPECT_EQ (parseAppVersion (juce::String (juce::CharPointer_UTF8 ("1.\x80" "2.3"))), "1");
+    EXPECT_EQ (parseAppVersion (juce::String (juce::CharPointer_UTF8 ("1.2.\xE2"))), "1.2");
+    EXPECT_EQ (parseAppVersion (juce::String (juce::CharPointer_UTF8 ("\xC3"))), "");
+}
+
 class MarkerFilesTest : public test::TempHomeTest
 {
 protected:

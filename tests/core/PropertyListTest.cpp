@@ -541,3 +541,141 @@ TEST_F (PropertyListTest, ElementConverterRefusesTooDeepTrees)
 
     EXPECT_TRUE (plistElementToVar (root).isVoid());
 }
+
+//==============================================================================
+// What Python's plistlib writes for the value below (plistlib.dumps, unsorted keys).
+const char* const plistlibDocument = R"PLIST(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>name</key>
+	<string>Voice 🎤 Chat</string>
+	<key>accents</key>
+	<string>café € 中</string>
+	<key>markup</key>
+	<string>a &lt; b &amp; c &gt; d "quoted" 'single'</string>
+	<key>blank</key>
+	<string>  both ends  </string>
+	<key>empty</key>
+	<string></string>
+	<key>count</key>
+	<integer>42</integer>
+	<key>negative</key>
+	<integer>-7</integer>
+	<key>big</key>
+	<integer>9007199254740993</integer>
+	<key>real</key>
+	<real>0.6000000238418579</real>
+	<key>tiny</key>
+	<real>3.3306690738754696e-15</real>
+	<key>yes</key>
+	<true/>
+	<key>no</key>
+	<false/>
+	<key>list</key>
+	<array>
+		<integer>1</integer>
+		<string>two</string>
+		<array>
+			<real>3.5</real>
+			<dict>
+				<key>deep</key>
+				<string>😀</string>
+			</dict>
+		</array>
+		<array/>
+	</array>
+	<key>nested</key>
+	<dict>
+		<key>inner</key>
+		<dict>
+			<key>k</key>
+			<string>v</string>
+		</dict>
+		<key>emptyDict</key>
+		<dict/>
+	</dict>
+</dict>
+</plist>
+)PLIST";
+
+TEST_F (PropertyListTest, OurFileAndPlistlibsReadBackEqualOutsideTheBasicPlaneToo)
+{
+    const auto value = dict ({
+        { "name", juce::String::fromUTF8 ("Voice \xF0\x9F\x8E\xA4 Chat") },
+        { "accents", juce::String::fromUTF8 ("caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD") },
+        { "markup", "a < b & c > d \"quoted\" 'single'" },
+        { "blank", "  both ends  " },
+        { "empty", "" },
+        { "count", 42 },
+        { "negative", -7 },
+        { "big", (juce::int64) 9007199254740993LL },
+        { "real", (double) 0.6f },
+        { "tiny", 3.3306690738754696e-15 },
+        { "yes", true },
+        { "no", false },
+        { "list", array ({ 1, "two", array ({ 3.5, dict ({ { "deep", juce::String::fromUTF8 ("\xF0\x9F\x98\x80") } }) }), array ({}) }) },
+        { "nested", dict ({ { "inner", dict ({ { "k", "v" } }) }, { "emptyDict", dict ({}) } }) },
+    });
+
+    ASSERT_TRUE (writePlistFile (file ("ours.plist"), value));
+    ASSERT_TRUE (file ("theirs.plist").replaceWithData (plistlibDocument, std::strlen (plistlibDocument)));
+
+    const auto ours = readPlistFile (file ("ours.plist"));
+    const auto theirs = readPlistFile (file ("theirs.plist"));
+    EXPECT_TRUE (same (ours, value, "ours"));
+    EXPECT_TRUE (same (theirs, value, "theirs"));
+    EXPECT_TRUE (same (ours, theirs, "ours vs theirs"));
+}
+
+TEST_F (PropertyListTest, AFileCutInsideACharacterReadsAsVoidAndOneWithABadByteReadsTheRest)
+{
+    const char cut[] = "<plist><dict><key>k</key><string>caf\xC3";
+    ASSERT_TRUE (file().replaceWithData (cut, sizeof (cut) - 1));
+    EXPECT_TRUE (readPlistFile (file()).isVoid());
+
+    const char bad[] = "<plist><dict><key>k\xFF</key><string>caf\xC3</string></dict></plist>";
+    ASSERT_TRUE (file().replaceWithData (bad, sizeof (bad) - 1));
+    const auto value = readPlistFile (file());
+    EXPECT_TRUE (same (value, dict ({ { "k\xEF\xBF\xBD", juce::String::fromUTF8 ("caf\xEF\xBF\xBD") } })));
+}
+
+TEST_F (PropertyListTest, DictionariesReadInOnePassAndTooManyDifferentKeysReadAsVoid)
+{
+    // 100,000 entries over a thousand keys: the last value of each key wins, in its first place.
+    juce::MemoryOutputStream repeated;
+    repeated << "<plist><dict>";
+    for (int i = 0; i < 100000; ++i)
+        repeated << "<key>k" << (i % 1000) << "</key><integer>" << i << "</integer>";
+    repeated << "</dict></plist>";
+    const auto value = readText (repeated.toString());
+    ASSERT_NE (value.getDynamicObject(), nullptr);
+    EXPECT_EQ (value.getDynamicObject()->getProperties().size(), 1000);
+    EXPECT_EQ (value.getDynamicObject()->getProperties().getName (0).toString(), "k0");
+    EXPECT_EQ (value.getDynamicObject()->getProperties().getName (999).toString(), "k999");
+    EXPECT_TRUE (same (value["k0"], 99000));
+    EXPECT_TRUE (same (value["k999"], 99999));
+
+    // 100,000 different keys once took seconds; now they are refused before any is kept.
+    juce::MemoryOutputStream distinct;
+    distinct << "<plist><dict>";
+    for (int i = 0; i < 100000; ++i)
+        distinct << "<key>key" << i << "</key><integer>" << i << "</integer>";
+    distinct << "</dict></plist>";
+    EXPECT_TRUE (readText (distinct.toString()).isVoid());
+
+    // The limit counts the whole document, and keys used again count once.
+    juce::MemoryOutputStream spread;
+    spread << "<plist><dict>";
+    for (int d = 0; d < 50; ++d)
+    {
+        spread << "<key>d" << d << "</key><dict>";
+        for (int i = 0; i < 100; ++i)
+            spread << "<key>key" << i << "</key><true/>";
+        spread << "</dict>";
+    }
+    spread << "</dict></plist>";
+    const auto nested = readText (spread.toString());
+    ASSERT_FALSE (nested.isVoid());
+    EXPECT_EQ (nested["d49"].getDynamicObject()->getProperties().size(), 100);
+}

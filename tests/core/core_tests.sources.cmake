@@ -8,4 +8,5 @@ ondrel_sources(core_tests
     XmlParseGuardTest.cpp
     SafeUtf8Test.cpp
     SafeXmlTest.cpp
-    SafeJsonTest.cpp)
+    SafeJsonTest.cpp
+    SettingsFileTest.cpp)

@@ -104,6 +104,25 @@ namespace
         EXPECT_EQ (userPortNames(), before);
     }
 
+    TEST_F (PortNames, ANameWithAnOutOfRangeSequenceReadsTheSameAfterASaveAndReload)
+    {
+        // The settings text as a reader that trusted its bytes would have held it.
+        userPortNamesFromVar (juce::String (juce::CharPointer_UTF8 ("{\"im:1\": \"Mic \xF4\x90\x80\x80\", \"b:1\": \"cut \xE2\"}")));
+        const auto first = userPortNames();
+        ASSERT_EQ (first.size(), 2u);
+        EXPECT_EQ (first.at ("im:1"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"));
+
+        userPortNamesFromVar (userPortNamesToVar());
+        EXPECT_EQ (userPortNames(), first);
+    }
+
+    TEST_F (PortNames, DeeplyNestedNamesLeaveTheMapEmpty)
+    {
+        userPortNames()["b:1"] = "Drums";
+        userPortNamesFromVar ("{\"b:1\": " + juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) + "}");
+        EXPECT_TRUE (userPortNames().empty());
+    }
+
     TEST_F (PortNames, FromVarKeepsNonEmptyMembersUnchanged)
     {
         countHookCalls();

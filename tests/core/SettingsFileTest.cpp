@@ -1,0 +1,282 @@
+#include "core/AppFolders.h"
+#include "core/SettingsFile.h"
+#include "core/SettingsNotices.h"
+#include "platform/FileReading.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using namespace ondrel;
+
+namespace
+{
+class SettingsFileSafety : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        setSettingsProblemHandler ([this] (const juce::String& message) { problems.add (message); });
+        ASSERT_TRUE (folder().createDirectory());
+    }
+
+    void TearDown() override
+    {
+        setSettingsProblemHandler (nullptr);
+    }
+
+    juce::File folder() const { return tempHome.home().getChildFile ("settings"); }
+    juce::File file() const { return folder().getChildFile ("Test.settings"); }
+    juce::File aside() const { return folder().getChildFile ("Test.settings.unreadable"); }
+
+    static juce::PropertiesFile::Options options()
+    {
+        juce::PropertiesFile::Options o;
+        o.millisecondsBeforeSaving = 3000;
+        return o;
+    }
+
+    void writeBytes (const void* data, size_t size) const
+    {
+        ASSERT_TRUE (file().replaceWithData (data, size));
+    }
+
+    void writeText (const juce::String& text) const
+    {
+        ASSERT_TRUE (file().replaceWithText (text));
+    }
+
+    juce::StringArray problems;
+};
+
+const char* const goodFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                             "  <VALUE name=\"menuStyle\" val=\"1\"/>\n"
+                             "  <VALUE name=\"lastPreset\" val=\"&lt;Init&gt;\"/>\n"
+                             "  <VALUE name=\"audioDeviceState\">\n    <DEVICESETUP deviceType=\"JACK\"/>\n  </VALUE>\n"
+                             "</PROPERTIES>\n";
+
+TEST_F (SettingsFileSafety, AGoodFileIsReadAsTheFrameworkReadsItAndLeftAlone)
+{
+    writeText (goodFile);
+    const auto before = file().loadFileAsString();
+
+    const auto settings = openSettingsFileSafely (file(), options());
+    EXPECT_EQ (settings->getValue ("menuStyle"), "1");
+    EXPECT_EQ (settings->getValue ("lastPreset"), "<Init>");
+    ASSERT_NE (settings->getXmlValue ("audioDeviceState"), nullptr);
+    EXPECT_EQ (settings->getXmlValue ("audioDeviceState")->getStringAttribute ("deviceType"), "JACK");
+    EXPECT_EQ (settings->getFile(), file());
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+struct HostileFile
+{
+    const char* name;
+    juce::MemoryBlock bytes;
+};
+
+juce::MemoryBlock bytesOf (const juce::String& text)
+{
+    return { text.toRawUTF8(), text.getNumBytesAsUTF8() };
+}
+
+template <size_t size>
+juce::MemoryBlock rawBytes (const char (&bytes)[size])
+{
+    return { bytes, size - 1 };
+}
+
+// Each of these hung the program at start, overflowed its stack, read out of bounds or
+// cost gigabytes when the framework read it.
+std::vector<HostileFile> hostileFiles()
+{
+    juce::MemoryOutputStream compressed;
+    compressed.writeInt ((int) juce::ByteOrder::makeInt ('C', 'P', 'R', 'P'));
+    {
+        juce::GZIPCompressorOutputStream zipped (compressed, 9);
+        zipped.writeRepeatedByte (0, 1 << 20);   // unpacks to a megabyte of nothing
+    }
+
+    return {
+        { "processing instruction then text", bytesOf ("<PROPERTIES><?x?>a</PROPERTIES>") },
+        { "nested 100,000 deep", bytesOf ("<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000)
+                                          + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>") },
+        { "cut inside a character", rawBytes ("<PROPERTIES><VALUE name=\"a\" val=\"caf\xC3") },
+        { "entity used 20,000 times", bytesOf ("<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 50000)
+                                               + "\">]><PROPERTIES><VALUE name=\"a\" val=\""
+                                               + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>") },
+        { "a value that hangs the framework when it saves",
+          bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;b&lt;/a&gt;\"/></PROPERTIES>") },
+        { "compressed binary form", compressed.getMemoryBlock() },
+        { "not a settings file", bytesOf ("<plist version=\"1.0\"><dict/></plist>") },
+        { "garbage", bytesOf ("<<< not xml") },
+    };
+}
+
+TEST_F (SettingsFileSafety, AHostileFileIsMovedAsideAndTheSettingsStartEmptyAndSave)
+{
+    for (const auto& hostile : hostileFiles())
+    {
+        aside().deleteFile();
+        writeBytes (hostile.bytes.getData(), hostile.bytes.getSize());
+
+        {
+            const auto settings = openSettingsFileSafely (file(), options());
+            EXPECT_EQ (settings->getAllProperties().size(), 0) << hostile.name;
+            EXPECT_FALSE (file().exists()) << hostile.name;
+            ASSERT_TRUE (aside().existsAsFile()) << hostile.name;
+
+            juce::MemoryBlock kept;
+            ASSERT_TRUE (aside().loadFileAsData (kept));
+            EXPECT_EQ (kept, hostile.bytes) << hostile.name;
+
+            settings->setValue ("menuStyle", 2);
+            EXPECT_TRUE (settings->saveIfNeeded()) << hostile.name;
+        }
+
+        EXPECT_EQ (openSettingsFileSafely (file(), options())->getIntValue ("menuStyle"), 2) << hostile.name;
+        ASSERT_TRUE (file().deleteFile());
+    }
+
+    // Told once per file and run, however often it happens.
+    EXPECT_EQ (problems.size(), 1) << problems.joinIntoString ("\n");
+}
+
+TEST_F (SettingsFileSafety, TheUserIsToldOnceWhereTheFileWasKept)
+{
+    writeText ("<PROPERTIES><?x?>a</PROPERTIES>");
+    openSettingsFileSafely (file(), options());
+    writeText ("<<< again");
+    openSettingsFileSafely (file(), options());
+
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (aside().getFullPathName())) << problems[0];
+
+    // The newest unreadable file is the one kept.
+    EXPECT_EQ (aside().loadFileAsString(), "<<< again");
+}
+
+TEST_F (SettingsFileSafety, PipesFoldersAndLinksOutOfTheFolderAreNeverFollowed)
+{
+    const auto outside = tempHome.home().getChildFile ("elsewhere.settings");
+    ASSERT_TRUE (outside.replaceWithText (goodFile));
+    const auto outsideBefore = outside.loadFileAsString();
+
+    struct Row
+    {
+        const char* name;
+        std::function<bool()> make;
+    };
+    const Row rows[] = {
+        { "pipe", [this] { return ::mkfifo (file().getFullPathName().toRawUTF8(), 0600) == 0; } },
+        { "folder", [this] { return file().createDirectory().wasOk() && file().getChildFile ("inside").create().wasOk(); } },
+        { "link out of the folder", [&] { return outside.createSymbolicLink (file(), true); } },
+        { "link to a device", [this] { return juce::File ("/dev/zero").createSymbolicLink (file(), true); } },
+        { "dangling link", [this] { return folder().getChildFile ("gone").createSymbolicLink (file(), true); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (row.make()) << row.name;
+        {
+            const auto settings = openSettingsFileSafely (file(), options());
+            EXPECT_EQ (settings->getAllProperties().size(), 0) << row.name;
+            EXPECT_TRUE (isSymbolicLinkAt (aside()) || aside().exists()) << row.name;
+            settings->setValue ("menuStyle", 2);
+            EXPECT_TRUE (settings->saveIfNeeded()) << row.name;
+        }
+
+        EXPECT_TRUE (file().existsAsFile()) << row.name;
+        EXPECT_EQ (outside.loadFileAsString(), outsideBefore) << row.name;
+        ASSERT_TRUE (file().deleteFile());
+    }
+
+    // A link to a file in the same folder is followed.
+    const auto real = folder().getChildFile ("real.settings");
+    ASSERT_TRUE (real.replaceWithText (goodFile));
+    ASSERT_TRUE (real.createSymbolicLink (file(), true));
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("menuStyle"), "1");
+}
+
+TEST_F (SettingsFileSafety, IllFormedBytesAreReadAsReplacementCharactersAndTheFileRewritten)
+{
+    const char bytes[] = "<PROPERTIES><VALUE name=\"name\" val=\"Mic \xF4\x90\x80\x80\"/><VALUE name=\"b\" val=\"&#xD800;\"/></PROPERTIES>";
+    writeBytes (bytes, sizeof (bytes) - 1);
+
+    const auto expected = juce::String::fromUTF8 ("Mic \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+    juce::String first;
+    {
+        const auto settings = openSettingsFileSafely (file(), options());
+        first = settings->getValue ("name");
+        EXPECT_EQ (first, expected);
+        EXPECT_EQ (settings->getValue ("b"), juce::String::fromUTF8 ("\xEF\xBF\xBD"));
+        settings->setValue ("other", 1);
+    }
+
+    // Saved and read again: the same text.
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), first);
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty());
+}
+
+TEST_F (SettingsFileSafety, TooManyValuesAreRefused)
+{
+    juce::MemoryOutputStream text;
+    text << "<PROPERTIES>";
+    for (int i = 0; i < 100000; ++i)
+        text << "<VALUE name=\"k" << i << "\" val=\"v\"/>";
+    text << "</PROPERTIES>";
+    writeText (text.toString());
+
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getAllProperties().size(), 0);
+    EXPECT_TRUE (aside().existsAsFile());
+}
+
+TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)
+{
+    // A file where the settings folder should be: nothing can be saved inside it.
+    const auto blocked = tempHome.home().getChildFile ("blocked").getChildFile ("Test.settings");
+    ASSERT_TRUE (blocked.getParentDirectory().replaceWithText ("in the way"));
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto settings = openSettingsFileSafely (blocked, options());
+        settings->setValue ("menuStyle", i);
+        EXPECT_FALSE (settings->saveIfNeeded());
+        reportUnsavedSettings (*settings);
+    }
+
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (blocked.getFullPathName()));
+}
+
+TEST_F (SettingsFileSafety, AMachineWideFileIsIgnoredButNeverMoved)
+{
+    writeText ("<PROPERTIES><?x?>a</PROPERTIES>");
+    auto o = options();
+    o.doNotSave = true;
+
+    const auto settings = openSettingsFileSafely (file(), o, SettingsFileKind::machineWide);
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    EXPECT_EQ (file().loadFileAsString(), "<PROPERTIES><?x?>a</PROPERTIES>");
+    EXPECT_FALSE (aside().exists());
+    EXPECT_EQ (problems.size(), 1);
+}
+
+TEST_F (SettingsFileSafety, TheApplicationSettingsFileOpensThroughTheDoor)
+{
+    ASSERT_TRUE (dataFolders().settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (dataFolders().settingsFile.replaceWithText ("<PROPERTIES><?x?>a</PROPERTIES>"));
+
+    const auto settings = openSettingsFile();
+    EXPECT_EQ (settings->getFile(), dataFolders().settingsFile);
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    EXPECT_TRUE (dataFolders().settingsFile.getSiblingFile ("Ondrel Quen.settings.unreadable").existsAsFile());
+    EXPECT_EQ (problems.size(), 1);
+}
+} // namespace
