@@ -17,6 +17,7 @@ namespace
         std::atomic<bool> beatResync { false };
         std::atomic<bool> beatClockLocked { true };
         std::atomic<int> tempoSource { 0 };
+        std::atomic<bool> transportRunning { true };
         std::atomic<bool> ducking { true };
         std::atomic<bool> liveMode { false };
         std::atomic<bool> pdc { false };
@@ -43,6 +44,7 @@ namespace beatClock
     std::atomic<bool>& beatResync() noexcept        { return values().beatResync; }
     std::atomic<bool>& beatClockLocked() noexcept   { return values().beatClockLocked; }
     std::atomic<int>& tempoSource() noexcept        { return values().tempoSource; }
+    std::atomic<bool>& transportRunning() noexcept  { return values().transportRunning; }
     std::atomic<bool>& duckingEnabled() noexcept    { return values().ducking; }
     std::atomic<bool>& liveMode() noexcept          { return values().liveMode; }
     std::atomic<bool>& pdcEnabled() noexcept        { return values().pdc; }
@@ -56,6 +58,7 @@ namespace beatClock
         v.beatResync = false;
         v.beatClockLocked = true;
         v.tempoSource = 0;
+        v.transportRunning = true;
         v.ducking = true;
         v.liveMode = false;
         v.pdc = false;
@@ -108,6 +111,7 @@ namespace beatClock
 
             v.beatClockLocked.store (locked);
             v.beatResync.store (false);
+            v.transportRunning.store (timeCode ? locked : clock.running.load());
 
             if (locked)
             {
@@ -127,6 +131,7 @@ namespace beatClock
         }
 
         v.beatClockLocked.store (true);
+        v.transportRunning.store (true);
         const double base = v.beatResync.exchange (false) ? 0.0 : v.beatPosition.load();
         double next = base + (double) v.globalTempo.load() / 60.0 * n / rate;
 

@@ -24,6 +24,10 @@ namespace beatClock
     std::atomic<bool>& beatClockLocked() noexcept;
     /** Who set the tempo last: 0 the user, 1 the Tempo Detector, 2 the external clock. */
     std::atomic<int>& tempoSource() noexcept;
+    /** Whether the transport runs (true at start): always with the internal clock; with the
+        external beat clock its start and continue set it and its stop clears it; with time
+        code it follows the lock. Tempo-synced effects stand still while it is false. */
+    std::atomic<bool>& transportRunning() noexcept;
 
     /** The toolbar's ducking switch (on at start). */
     std::atomic<bool>& duckingEnabled() noexcept;

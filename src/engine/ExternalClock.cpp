@@ -1,5 +1,7 @@
 #include "engine/ExternalClock.h"
 
+#include "engine/BeatClock.h"
+
 namespace ondrel
 {
 
@@ -28,6 +30,8 @@ void ExternalClock::setPort (const juce::String& name)
     port = mtc ? name.fromFirstOccurrenceOf ("mtc:", false, false) : name;
     enabled.store (port.isNotEmpty());
     running.store (false);
+    // An external clock starts stopped (time code until it locks); the internal one runs.
+    beatClock::transportRunning().store (! enabled.load());
     ticks.store (0);
     lastMessageTime.store (0.0);
     count.store (0);
@@ -91,15 +95,15 @@ void ExternalClock::handleBeatClock (const juce::uint8* data, int size, double n
 
         case 0xFA:
             ticks.store (0, std::memory_order_relaxed);
-            running.store (true, std::memory_order_relaxed);
+            setRunning (true);
             break;
 
         case 0xFB:
-            running.store (true, std::memory_order_relaxed);
+            setRunning (true);
             break;
 
         case 0xFC:
-            running.store (false, std::memory_order_relaxed);
+            setRunning (false);
             break;
 
         case 0xF2:
@@ -145,6 +149,15 @@ void ExternalClock::handleTimeCode (const juce::uint8* data, int size, double no
         position.store ((hr & 0x1F) * 3600.0 + mn * 60.0 + sc + fr / rate);
         positionTime.store (nowMs);
     }
+}
+
+void ExternalClock::setRunning (bool isRunning) noexcept
+{
+    running.store (isRunning, std::memory_order_relaxed);
+
+    // The transport follows at once, not only at the next block's advance.
+    if (enabled.load (std::memory_order_relaxed))
+        beatClock::transportRunning().store (isRunning, std::memory_order_relaxed);
 }
 
 bool ExternalClock::isFresh (double nowMs) const noexcept

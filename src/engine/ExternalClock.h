@@ -63,6 +63,7 @@ public:
 private:
     void handleBeatClock (const juce::uint8* data, int size, double nowMs) noexcept;
     void handleTimeCode (const juce::uint8* data, int size, double nowMs) noexcept;
+    void setRunning (bool isRunning) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExternalClock)
 };

@@ -1,12 +1,19 @@
 #include "effects/space/SpaceEffects.h"
 
 #include "effects/framework/EffectRegistry.h"
+#include "effects/space/AutoPan.h"
+#include "effects/space/Chorus.h"
 #include "effects/space/Delay.h"
 #include "effects/space/DigitalHall.h"
+#include "effects/space/DimensionChorus.h"
+#include "effects/space/EnvShaper.h"
+#include "effects/space/Flanger.h"
 #include "effects/space/GateReverb.h"
 #include "effects/space/NonLinReverb.h"
+#include "effects/space/Phaser.h"
 #include "effects/space/PlateReverb.h"
 #include "effects/space/ReverbEffect.h"
+#include "effects/space/Tremolo.h"
 #include "effects/space/VocalReverb.h"
 
 namespace ondrel
@@ -21,6 +28,14 @@ void registerSpaceEffects()
     registerEffectCreator (40, makeVocalReverb);
     registerEffectCreator (73, makePlateReverb);
     registerEffectCreator (81, makeDigitalHall);
+
+    registerEffectCreator (7, makeChorus);
+    registerEffectCreator (80, makeDimensionChorus);
+    registerEffectCreator (18, makeAutoPan);
+    registerEffectCreator (26, makeTremolo);
+    registerEffectCreator (21, makePhaser);
+    registerEffectCreator (22, makeFlanger);
+    registerEffectCreator (20, makeEnvShaper);
 }
 
 } // namespace ondrel

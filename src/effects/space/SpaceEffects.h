@@ -3,7 +3,7 @@
 namespace ondrel
 {
 
-/** Installs the creators of the time and space effects (delays, reverbs) in the effect
+/** Installs the creators of the time, space and modulation effects in the effect
     registry. Called once at start and by test fixtures; calling it again changes nothing.
     Message thread. */
 void registerSpaceEffects();

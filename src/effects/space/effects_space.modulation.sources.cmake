@@ -1,0 +1,10 @@
+ondrel_sources(effects_space
+    ModulationLfo.cpp
+    Chorus.cpp
+    DimensionChorus.cpp
+    AutoPan.cpp
+    Tremolo.cpp
+    Phaser.cpp
+    Flanger.cpp
+    EnvCurve.cpp
+    EnvShaper.cpp)

@@ -1,0 +1,1 @@
+ondrel_sources(effectui_tests ShiftWheelTest.cpp)
