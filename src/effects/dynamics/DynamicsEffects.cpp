@@ -1,9 +1,18 @@
 #include "effects/dynamics/DynamicsEffects.h"
 
+#include "effects/dynamics/AutoWah.h"
+#include "effects/dynamics/BassContour.h"
 #include "effects/dynamics/Compressor.h"
+#include "effects/dynamics/ConsoleEq.h"
 #include "effects/dynamics/EqEffect.h"
 #include "effects/dynamics/Gate.h"
+#include "effects/dynamics/HumRemover.h"
 #include "effects/dynamics/Limiter.h"
+#include "effects/dynamics/Megaphone.h"
+#include "effects/dynamics/PassiveEq.h"
+#include "effects/dynamics/SubBooster.h"
+#include "effects/dynamics/Utility.h"
+#include "effects/dynamics/VuMeter.h"
 #include "effects/framework/EffectRegistry.h"
 
 namespace ondrel
@@ -15,6 +24,15 @@ void registerDynamicsEffects()
     registerEffectCreator (3, makeEqEffect);
     registerEffectCreator (4, makeCompressor);
     registerEffectCreator (9, makeLimiter);
+    registerEffectCreator (43, makeVuMeter);
+    registerEffectCreator (49, makeUtility);
+    registerEffectCreator (51, makeHumRemover);
+    registerEffectCreator (57, makePassiveEq);
+    registerEffectCreator (66, makeAutoWah);
+    registerEffectCreator (68, makeSubBooster);
+    registerEffectCreator (69, makeMegaphone);
+    registerEffectCreator (72, makeConsoleEq);
+    registerEffectCreator (74, makeBassContour);
 }
 
 } // namespace ondrel

@@ -1,0 +1,11 @@
+ondrel_sources(effects_dynamics
+    AntiAliasedSaturator.cpp
+    PassiveEq.cpp
+    ConsoleEq.cpp
+    BassContour.cpp
+    SubBooster.cpp
+    AutoWah.cpp
+    Megaphone.cpp
+    VuMeter.cpp
+    Utility.cpp
+    HumRemover.cpp)

@@ -1,0 +1,11 @@
+ondrel_sources(effects_dynamics_tests
+    ToneHelpersTest.cpp
+    PassiveEqTest.cpp
+    ConsoleEqTest.cpp
+    BassContourTest.cpp
+    SubBoosterTest.cpp
+    AutoWahTest.cpp
+    MegaphoneTest.cpp
+    VuMeterTest.cpp
+    UtilityTest.cpp
+    HumRemoverTest.cpp)
