@@ -28,6 +28,7 @@ namespace
     constexpr float autoThresholdBelowDb = 6.0f;
     constexpr float ratioSlope = 0.75f;   // 4:1: three quarters of the excess are taken away
     constexpr float powerFloor = 1.0e-12f;
+    constexpr int chunk = 256;
 
     // Below these powers the level lies under the threshold for certain, so the target is 0
     // without a logarithm: 10^(-24 / 10), and 10^(-6 / 10) times the slow average, each
@@ -104,33 +105,54 @@ void BassContour::process (float* left, float* right, int numSamples) noexcept
 
     const float t = powerCoeff, s = slowCoeff;
     float blockMax = 0.0f;
+    float sideBufferL[chunk], sideBufferR[chunk];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float inL = levelGain * left[i], inR = levelGain * right[i];
-        const float sideL = lowPass[0][1].process (lowPass[0][0].process (inL * driveGain));
-        const float sideR = lowPass[1][1].process (lowPass[1][0].process (inR * driveGain));
-        power[0] = (1.0f - t) * (sideL * sideL) + t * power[0];
-        power[1] = (1.0f - t) * (sideR * sideR) + t * power[1];
+        const int n = std::min (chunk, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        const float p = std::max (powerFloor, (power[0] + power[1]) * 0.5f);
-        slowAverage = s * slowAverage + (1.0f - s) * p;
-
-        float target = 0.0f;
-
-        if (p >= (tracing ? slowAverage * autoThresholdShare : fixedThresholdPower))
+        // The side chain's low-passes first, over the chunk: they do not depend on the gain.
+        for (int i = 0; i < n; ++i)
         {
-            const float threshold = tracing ? 10.0f * std::log10 (slowAverage) - autoThresholdBelowDb
-                                            : fixedThresholdDb;
-            target = std::max (0.0f, (10.0f * std::log10 (p) - threshold) * ratioSlope);
+            sideBufferL[i] = levelGain * l[i] * driveGain;
+            sideBufferR[i] = levelGain * r[i] * driveGain;
         }
 
-        reduction += (target - reduction) * (target > reduction ? attackStep : releaseStep);
+        for (int j = 0; j < 2; ++j)
+            DoubleSection::runPair (lowPass[0][j], lowPass[1][j], sideBufferL, sideBufferR, n);
 
-        const float g = reduction == 0.0f ? 1.0f : (-reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f);
-        left[i] = sideL * g * mixGain + dryGain * inL;
-        right[i] = sideR * g * mixGain + dryGain * inR;
-        blockMax = std::max (blockMax, reduction);
+        for (int i = 0; i < n; ++i)
+        {
+            const float inL = levelGain * l[i], inR = levelGain * r[i];
+            const float sideL = sideBufferL[i], sideR = sideBufferR[i];
+            power[0] = (1.0f - t) * (sideL * sideL) + t * power[0];
+            power[1] = (1.0f - t) * (sideR * sideR) + t * power[1];
+
+            const float p = std::max (powerFloor, (power[0] + power[1]) * 0.5f);
+            slowAverage = s * slowAverage + (1.0f - s) * p;
+
+            float target = 0.0f;
+
+            if (p >= (tracing ? slowAverage * autoThresholdShare : fixedThresholdPower))
+            {
+                const float threshold = tracing ? 10.0f * std::log10 (slowAverage) - autoThresholdBelowDb
+                                                : fixedThresholdDb;
+                target = std::max (0.0f, (10.0f * std::log10 (p) - threshold) * ratioSlope);
+            }
+
+            reduction += (target - reduction) * (target > reduction ? attackStep : releaseStep);
+
+            float g = 1.0f;
+
+            if (reduction != 0.0f)
+                g = -reduction > -100.0f ? std::pow (10.0f, -reduction * 0.05f) : 0.0f;
+
+            l[i] = sideL * g * mixGain + dryGain * inL;
+            r[i] = sideR * g * mixGain + dryGain * inR;
+            blockMax = std::max (blockMax, reduction);
+        }
     }
 
     dynamics::publishReductionDb (*this, -blockMax);

@@ -131,37 +131,42 @@ void ConsoleEq::designIfNeeded() noexcept
 template <bool filtered, bool driven>
 void ConsoleEq::run (float* left, float* right, int numSamples, float gi, float go, float d) noexcept
 {
-    // Sections that pass through and hold nothing would hand every sample on unchanged.
-    DoubleSection* active[2][numSections];
-    int count[2] = { 0, 0 };
+    // Stage after stage over the block gives each sample the same arithmetic as the chain
+    // sample by sample: input gain, the five sections, the drive, the output gain.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] *= gi;
+        right[i] *= gi;
+    }
 
     if (filtered)
-        for (int ch = 0; ch < 2; ++ch)
-            for (auto& s : sections[ch])
-                if (! s.isIdle())
-                    active[ch][count[ch]++] = &s;
+    {
+        for (int j = 0; j < numSections; ++j)
+        {
+            auto& l = sections[0][j];
+            auto& r = sections[1][j];
+
+            // A section that passes through and holds nothing hands every sample on unchanged.
+            if (! (l.isIdle() && r.isIdle()))
+                DoubleSection::runPair (l, r, left, right, numSamples);
+        }
+    }
 
     const float k = 3.0f * d + 1.0f;
     const float makeUp = 0.5f * d + 1.0f;
-    float* io[2] = { left, right };
 
-    for (int ch = 0; ch < 2; ++ch)
+    for (int i = 0; i < numSamples; ++i)
     {
-        float* x = io[ch];
+        float vl = left[i], vr = right[i];
 
-        for (int i = 0; i < numSamples; ++i)
+        if (driven)
         {
-            float v = gi * x[i];
-
-            if (filtered)
-                for (int j = 0; j < count[ch]; ++j)
-                    v = active[ch][j]->process (v);
-
-            if (driven)
-                v = std::tanh (k * v) / k * makeUp;
-
-            x[i] = go * v;
+            vl = std::tanh (k * vl) / k * makeUp;
+            vr = std::tanh (k * vr) / k * makeUp;
         }
+
+        left[i] = go * vl;
+        right[i] = go * vr;
     }
 }
 

@@ -28,6 +28,7 @@ namespace
     constexpr double hornQ = 2.0;
     constexpr float hornActiveAboveDb = 0.005f;
     constexpr float hissFullScale = 0.06f;
+    constexpr int chunk = 256;
 }
 
 //==============================================================================
@@ -98,6 +99,29 @@ void Megaphone::designIfNeeded() noexcept
     hissLowPass.set (lowPass);
 }
 
+bool Megaphone::channelsInStep() const noexcept
+{
+    const auto& a = channels[0];
+    const auto& b = channels[1];
+
+    for (int j = 0; j < numChannelSections; ++j)
+        if (! a.s[j].sameAs (b.s[j]))
+            return false;
+
+    return a.driver.sameStateAs (b.driver);
+}
+
+void Megaphone::runChain (Channel& c, float* x, int n, float drive, double offset) noexcept
+{
+    for (int j = bandHighPass1; j <= hornBell; ++j)
+        c.s[j].run (x, n);
+
+    for (int i = 0; i < n; ++i)
+        x[i] = c.s[driverHighPass].process (c.driver.process ((double) x[i] * drive + driverBias) - offset);
+
+    c.s[driverLowPass].run (x, n);
+}
+
 void Megaphone::process (float* left, float* right, int numSamples) noexcept
 {
     designIfNeeded();
@@ -113,34 +137,57 @@ void Megaphone::process (float* left, float* right, int numSamples) noexcept
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    // Summed to mono, two channels that hold the same state compute the same chain: one
+    // serves both (from a reset on they stay in step while "Mono" is on).
+    const bool oneChain = summed && channelsInStep();
+    float chainL[chunk], chainR[chunk], hissBuffer[chunk];
+
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float dry[2] = { left[i], right[i] };
-        const float mid = (dry[0] + dry[1]) * 0.5f;
-        float hissValue = 0.0f;
+        const int n = std::min (chunk, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
 
-        if (hs > 0.0f)
-            hissValue = hissLowPass.process (hissHighPass.process (noise.next())) * hs;
-
-        float out[2];
-
-        for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < n; ++i)
         {
-            auto& c = channels[ch];
-            const float x = summed ? mid : dry[ch];
-            float y = x;
-
-            for (int j = bandHighPass1; j <= hornBell; ++j)
-                y = c.s[j].process (y);
-
-            const double v = c.driver.process ((double) y * a + driverBias);
-            const float z = c.s[driverLowPass].process (c.s[driverHighPass].process (v - offset));
-            out[ch] = (dry[ch] + wet * (makeUp * z + hissValue - dry[ch])) * g;
+            chainL[i] = summed ? (l[i] + r[i]) * 0.5f : l[i];
+            chainR[i] = summed ? chainL[i] : r[i];
         }
 
-        left[i] = out[0];
-        right[i] = out[1];
+        runChain (channels[0], chainL, n, a, offset);
+
+        if (oneChain)
+            std::copy_n (chainL, n, chainR);
+        else
+            runChain (channels[1], chainR, n, a, offset);
+
+        // One hiss value serves both channels; without hiss the generator stands still.
+        if (hs > 0.0f)
+        {
+            for (int i = 0; i < n; ++i)
+                hissBuffer[i] = noise.next();
+
+            hissHighPass.run (hissBuffer, n);
+            hissLowPass.run (hissBuffer, n);
+
+            for (int i = 0; i < n; ++i)
+                hissBuffer[i] *= hs;
+        }
+        else
+        {
+            std::fill_n (hissBuffer, n, 0.0f);
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            const float dl = l[i], dr = r[i];
+            l[i] = (dl + wet * (makeUp * chainL[i] + hissBuffer[i] - dl)) * g;
+            r[i] = (dr + wet * (makeUp * chainR[i] + hissBuffer[i] - dr)) * g;
+        }
     }
+
+    if (oneChain)
+        channels[1] = channels[0];
 }
 
 //==============================================================================

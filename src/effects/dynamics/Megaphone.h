@@ -64,6 +64,8 @@ private:
     };
 
     void designIfNeeded() noexcept;
+    bool channelsInStep() const noexcept;
+    static void runChain (Channel& c, float* x, int n, float drive, double offset) noexcept;
 
     Channel channels[2];
     DoubleSection hissHighPass, hissLowPass;

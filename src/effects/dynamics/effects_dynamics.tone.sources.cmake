@@ -1,5 +1,4 @@
 ondrel_sources(effects_dynamics
-    AntiAliasedSaturator.cpp
     PassiveEq.cpp
     ConsoleEq.cpp
     BassContour.cpp

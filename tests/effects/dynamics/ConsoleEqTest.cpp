@@ -95,6 +95,38 @@ TEST_F (ConsoleEqTest, BandsSitOnTheirSteps)
     EXPECT_NEAR (sectionGainDb (eq.section (0, 4), 23999.0, 48000.0), 6.0, 0.1);
 }
 
+TEST_F (ConsoleEqTest, SectionsRunInDoublePrecisionHandingOnFloats)
+{
+    fx.set (P::highPass, 3.0f);
+    fx.set (P::low, 5.0f);
+    fx.set (P::mid, -4.0f);
+    fx.set (P::high, 3.0f);
+    fx.set (P::inputGain, 2.0f);
+    designNow();   // one silent sample: designed, the states still 0
+
+    DoubleSection chain[ConsoleEq::numSections];
+
+    for (int j = 0; j < ConsoleEq::numSections; ++j)
+    {
+        chain[j] = eq.section (0, j);
+        chain[j].clear();
+    }
+
+    const auto in = signals::noise (4096, 0.5f, 21u);
+    const auto out = fx.run (in, Blocks::randomUpTo (512, 11));
+    const float gi = std::pow (10.0f, 2.0f * 0.05f);
+
+    for (int i = 0; i < in.frames(); ++i)
+    {
+        float v = gi * in.left[(size_t) i];
+
+        for (auto& s : chain)
+            v = s.process (v);
+
+        ASSERT_EQ (out.left[(size_t) i], v) << i;
+    }
+}
+
 TEST_F (ConsoleEqTest, HighPassFallsEighteenDecibelsPerOctave)
 {
     fx.set (P::highPass, 4.0f);   // 300 Hz
