@@ -43,37 +43,13 @@ namespace
         return std::clamp ((std::int64_t) (value * 10.0f), (std::int64_t) 0, (std::int64_t) 127);
     }
 
-    /** The cookbook shelf with slope S = 0.6 (A = 10^(gain / 40)). */
+    /** The cookbook shelf with slope S = 0.6: the shared shelf designer with the Q whose
+        alpha, sin w / (2Q), is (sin w / 2) sqrt ((A + 1/A) (1/S - 1) + 2), A = 10^(gain / 40). */
     BiquadCoeffs slopedShelf (bool high, double freqHz, double gainDb, double rate) noexcept
     {
-        freqHz = limitDesignFrequency (freqHz, rate);
         const double A = std::pow (10.0, gainDb / 40.0);
-        const double w = 2.0 * juce::MathConstants<double>::pi * freqHz / rate;
-        const double c = std::cos (w);
-        const double beta = 2.0 * std::sqrt (A) * (std::sin (w) / 2.0)
-                            * std::sqrt ((A + 1.0 / A) * (1.0 / shelfSlope - 1.0) + 2.0);
-        BiquadCoeffs r;
-
-        if (high)
-        {
-            const double a0 = (A + 1.0) - (A - 1.0) * c + beta;
-            r.b0 = A * ((A + 1.0) + (A - 1.0) * c + beta) / a0;
-            r.b1 = -2.0 * A * ((A - 1.0) + (A + 1.0) * c) / a0;
-            r.b2 = A * ((A + 1.0) + (A - 1.0) * c - beta) / a0;
-            r.a1 = 2.0 * ((A - 1.0) - (A + 1.0) * c) / a0;
-            r.a2 = ((A + 1.0) - (A - 1.0) * c - beta) / a0;
-        }
-        else
-        {
-            const double a0 = (A + 1.0) + (A - 1.0) * c + beta;
-            r.b0 = A * ((A + 1.0) - (A - 1.0) * c + beta) / a0;
-            r.b1 = 2.0 * A * ((A - 1.0) - (A + 1.0) * c) / a0;
-            r.b2 = A * ((A + 1.0) - (A - 1.0) * c - beta) / a0;
-            r.a1 = -2.0 * ((A - 1.0) + (A + 1.0) * c) / a0;
-            r.a2 = ((A + 1.0) + (A - 1.0) * c - beta) / a0;
-        }
-
-        return r;
+        const double q = 1.0 / std::sqrt ((A + 1.0 / A) * (1.0 / shelfSlope - 1.0) + 2.0);
+        return designShelfBiquad (high, freqHz, gainDb, q, rate);
     }
 
     PassiveEq::Section toSection (const BiquadCoeffs& c) noexcept
