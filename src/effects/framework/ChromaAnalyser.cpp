@@ -28,7 +28,10 @@ void ChromaAnalyser::allocate()
 {
     const auto n = (size_t) size;
     ring.assign (n, 0.0f);
-    frame.assign (2 * n, 0.0f);  // the real-only transform works in place on 2N floats
+    // The complex transform over our own buffers: JUCE's real-only transform takes the same
+    // steps but borrows its scratch from the heap from N = 32768 (176.4 kHz and up).
+    frame.assign (n, {});
+    spectrum.assign (n, {});
     mags.assign (n / 2 + 1, 0.0f);
 
     window.resize (n);
@@ -76,11 +79,11 @@ bool ChromaAnalyser::pushSample (float sample) noexcept
 
     sampleCount = 0;
     for (int k = 0; k < size; ++k)
-        frame[(size_t) k] = ring[(size_t) ((k + writePosition) & mask)] * window[(size_t) k];
-    std::fill (frame.begin() + size, frame.end(), 0.0f);
+        frame[(size_t) k] = { ring[(size_t) ((k + writePosition) & mask)] * window[(size_t) k], 0.0f };
 
-    fft->performFrequencyOnlyForwardTransform (frame.data(), true);
-    std::copy (frame.begin(), frame.begin() + size / 2 + 1, mags.begin());
+    fft->perform (frame.data(), spectrum.data(), false);
+    for (int i = 0; i <= size / 2; ++i)
+        mags[(size_t) i] = std::abs (spectrum[(size_t) i]);
 
     analyse();
     return true;

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <complex>
 #include <memory>
 #include <vector>
 
@@ -70,7 +71,8 @@ private:
     int writePosition = 0;
     int sampleCount = 0;
 
-    std::vector<float> ring, window, frame, mags, binWeights;
+    std::vector<float> ring, window, mags, binWeights;
+    std::vector<juce::dsp::Complex<float>> frame, spectrum;
     std::vector<int> binClasses;
     std::unique_ptr<juce::dsp::FFT> fft;
 

@@ -9,10 +9,12 @@
 #include "effects/space/EnvShaper.h"
 #include "effects/space/Flanger.h"
 #include "effects/space/GateReverb.h"
+#include "effects/space/Harmonizer.h"
 #include "effects/space/NonLinReverb.h"
 #include "effects/space/Phaser.h"
 #include "effects/space/PlateReverb.h"
 #include "effects/space/ReverbEffect.h"
+#include "effects/space/TransposerEffect.h"
 #include "effects/space/Tremolo.h"
 #include "effects/space/VocalReverb.h"
 
@@ -23,6 +25,8 @@ void registerSpaceEffects()
 {
     registerEffectCreator (5, makeReverbEffect);
     registerEffectCreator (6, makeDelay);
+    registerEffectCreator (17, makeHarmonizer);
+    registerEffectCreator (32, makeTransposerEffect);
     registerEffectCreator (38, makeGateReverb);
     registerEffectCreator (39, makeNonLinReverb);
     registerEffectCreator (40, makeVocalReverb);

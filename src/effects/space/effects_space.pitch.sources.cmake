@@ -1,0 +1,4 @@
+ondrel_sources(effects_space
+    Harmonizer.cpp
+    HarmonizerText.cpp
+    TransposerEffect.cpp)

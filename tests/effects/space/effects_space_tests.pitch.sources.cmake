@@ -1,0 +1,3 @@
+ondrel_sources(effects_space_tests
+    HarmonizerTest.cpp
+    TransposerTest.cpp)
