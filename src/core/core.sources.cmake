@@ -23,3 +23,10 @@ list(JOIN _core_translation_rows "\n" _core_translation_list)
 file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/core_translation_rows.txt" CONTENT "${_core_translation_list}\n")
 set_property(SOURCE TranslationTables.cpp APPEND PROPERTY OBJECT_DEPENDS
     ${_core_translation_rows} "${CMAKE_CURRENT_BINARY_DIR}/core_translation_rows.txt")
+# ccache's direct mode does not see a row file that __has_include newly finds, and would
+# hand back an object built without it: the set of row names is part of the command line.
+set(_core_translation_names ${_core_translation_rows})
+list(TRANSFORM _core_translation_names REPLACE "^.*/" "")
+string(MD5 _core_translation_set "${_core_translation_names}")
+set_property(SOURCE TranslationTables.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    ONDREL_TRANSLATION_ROW_SET=${_core_translation_set})
