@@ -1,0 +1,503 @@
+#pragma once
+
+#include "effects/framework/InsertEffect.h"
+#include "engine/EngineChannel.h"
+#include "strip/FaderSlider.h"
+#include "strip/FaderValueBox.h"
+#include "strip/FilterKnob.h"
+#include "strip/FilterScSettings.h"
+#include "strip/InsertSlotBox.h"
+#include "strip/MeterOverlay.h"
+#include "strip/PanKnob.h"
+#include "strip/PencilButton.h"
+#include "strip/PrePostButton.h"
+#include "strip/RoundToggle.h"
+#include "strip/ScChip.h"
+#include "strip/SendLevelKnob.h"
+#include "strip/StripListeners.h"
+#include "strip/StripSettingsVar.h"
+#include "ui/A11yProxy.h"
+#include "ui/ArrowSafeComboBox.h"
+#include "ui/SmoothViewport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The component of one mixer channel: preset row, input, filters, four insert slots,
+    four sends, output, pan, fader with meter, mute / solo / safe, name. It embeds its
+    engine record (`engineChannel`), registered with the running engine while the strip
+    lives, and copies its state into it on the mixer's interface tick.
+
+    The members are public and are named as the rest of the program names them; they
+    are declared in construction order, and the destructor detaches the strip from
+    every process-wide state that could still reach it (learn, lasso, selection, slot
+    painting, insert drag, the engine) before any member is destroyed.
+
+    The operations live in files by area: construction and teardown (ChannelStrip.cpp),
+    level and tone controls (ChannelStripLevel.cpp), the strip-wide input paths and
+    learn names (ChannelStripInput.cpp), the Copy Channel dialog
+    (ChannelStripCopyDialog.cpp), accessibility (ChannelStripAccessibility.cpp), and the
+    callbacks of the routing, insert, preset, menu and editor areas
+    (ChannelStripRouting.cpp, ChannelStripInserts.cpp, ChannelStripPresets.cpp,
+    ChannelStripMenus.cpp, ChannelStripEditors.cpp).
+
+    Message thread only; the engine reads `engineChannel` on the audio thread.
+*/
+class ChannelStrip : public juce::Component,
+                     public juce::TooltipClient,
+                     public StripSettingsSource
+{
+public:
+    /** The channel type; the numbers are stored in projects and learn ids. */
+    enum class ChannelType : int
+    {
+        audio = 0,
+        instrument = 1,
+        aux = 2,
+        group = 3,
+        master = 4
+    };
+
+    using FilterScSettings = ondrel::FilterScSettings;
+    using FaderSlider = StripWidgets::FaderSlider;
+    using FaderValueBox = StripWidgets::FaderValueBox;
+    using InsertSlotBox = StripWidgets::InsertSlotBox;
+    using ScChip = StripWidgets::ScChip;
+    using PrePostButton = StripWidgets::PrePostButton;
+    using RoundToggle = StripWidgets::RoundToggle;
+    using LearnClicker = StripWidgets::LearnClicker;
+    using ChildClickSelect = StripWidgets::ChildClickSelect;
+    using HoverRelay = StripWidgets::HoverRelay;
+    using FilterHoverListener = StripWidgets::FilterHoverListener;
+    using IoRenameListener = StripWidgets::IoRenameListener;
+    using MeterOverlay = StripWidgets::MeterOverlay;
+
+    static constexpr int numInsertSlots = 4;
+    static constexpr int numSendSlots = 4;
+    static constexpr int numSections = 7;       ///< Fader, Pan, Output, Sends, Insert, Input, Filter
+    static constexpr int noInput = 17;          ///< the input id of "None"
+    static constexpr int emptySlotId = 1;       ///< the id of "- Empty -" and "- None -"
+    static constexpr double hpfOffHz = 20.5;    ///< a high-pass at or below this is off
+    static constexpr double lpfOffHz = 19950.0; ///< a low-pass at or above this is off
+    static constexpr int filterLabelHoldMs = 1500;
+
+    //==============================================================================
+    /** Builds every child of a strip of `type` with `index` and registers its engine
+        record with the running engine (when one exists). No child's change callback runs,
+        except the two filter knobs' (which give both labels their first text). */
+    ChannelStrip (ChannelType type, int index);
+
+    /** Detaches the strip from learn, lasso, selection, slot painting, insert drag and
+        the engine, closes its editors and name editor, then destroys the members. */
+    ~ChannelStrip() override;
+
+    ChannelType getType() const noexcept { return channelType; }
+    int getIndex() const noexcept { return channelIndex; }
+
+    /** The strip's id text: type number, ":" and index ("0:3" for Audio 3). */
+    juce::String idText() const;
+
+    /** Runs `action` on this strip one message-loop turn later, unless the strip is gone by then. */
+    void postDeferred (std::function<void (ChannelStrip&)> action);
+
+    //==============================================================================
+    // Selection (StripSelection.cpp)
+
+    /** Adds the strip to the end of the selection or takes it out; sets its flag and
+        repaints. Nothing when the flag already has that value. */
+    void setSelected (bool shouldBeSelected);
+    bool isSelected() const noexcept { return selected; }
+
+    //==============================================================================
+    // Level and tone controls (ChannelStripLevel.cpp)
+
+    /** The fader's change: the edit targets move by the same change in dB (clamped), unless
+        a reset is running. */
+    void onFaderValueChange();
+    /** The fader's double-click: every edit target and then this strip to 0 dB, none of
+        them moving the others. */
+    void resetFadersToZero();
+    /** A mute, solo or safe click: the same toggle of every edit target takes its state. */
+    void copyToggleToTargets (RoundToggle& toggle);
+    /** A paint drag of a toggle: the same toggle of the showing strip under the pointer
+        takes `state` (quietly) and runs its click. */
+    void paintToggleAcross (RoundToggle& toggle, const juce::MouseEvent& e, bool state);
+    /** The phase button's click: Audio and Aux edit targets take its state. */
+    void onPhaseClicked();
+    /** Input gain nudged by the user: Audio and Aux edit targets move by `delta` dB. */
+    void nudgeGainOfTargets (float delta);
+    /** Input gain Alt-clicked: Audio and Aux edit targets return to 0 dB. */
+    void resetGainOfTargets();
+    /** Pan and width nudges and resets, repeated on every edit target. */
+    void nudgePanOfTargets (float delta);
+    void nudgeWidthOfTargets (float delta);
+    void centrePanOfTargets (bool widthToo);
+    /** The learn items of "pan" in the pan knob's menu, and their results. */
+    void addPanLearnItems (juce::PopupMenu& menu);
+    void onPanMenuResult (int itemId);
+    /** The filter knobs' changes: user changes spread, labels, the 1500 ms display and
+        the push of the other knob so the two never cross. */
+    void onHpfKnobChange();
+    void onLpfKnobChange();
+    /** Pointer entry (true) or exit (false) of filter 0 (high-pass) or 1 (low-pass). */
+    void setFilterHover (int filter, bool hovered);
+    /** Shows each cutoff label while its knob is hovered, pressed or focused, or its
+        show-until time lies ahead; hides it otherwise (only when it has a size). */
+    void refreshFilterLabels();
+    /** The cutoff label texts: "off" at or below 20.5 Hz (high-pass), at or above 19950 Hz
+        (low-pass), else the frequency text. */
+    static juce::String hpfLabelText (double hz);
+    static juce::String lpfLabelText (double hz);
+
+    //==============================================================================
+    // Strip-wide input paths and learn names (ChannelStripInput.cpp)
+
+    /** The help text of the painted area under the mouse (mono/stereo badge, icon, name,
+        meter); empty elsewhere. */
+    juce::String getTooltip() override;
+    /** The help text of the painted area at a point in strip coordinates. */
+    juce::String tooltipAt (juce::Point<int> position) const;
+    /** The wheel over the insert or send rows scrolls them; elsewhere it goes up. */
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Registers `control` under a learn name and gives it the learn clicker. */
+    void setLearnId (juce::Component& control, const juce::String& learnName);
+    /** The MIDI port box tooltip: the chosen port, a line break and the help text. */
+    void refreshMidiPortTip();
+    /** Lays the sibling strips out again and brings the next free send row into view. */
+    void refreshSendRowCount();
+
+    //==============================================================================
+    // Copy Channel dialog (ChannelStripCopyDialog.cpp)
+
+    /** Opens the Copy Channel dialog (asynchronous). */
+    void showCopyChannelDialog();
+    /** The dialog's completion: for result 1 while the strip exists, remembers `mask` and,
+        when it is not 0, copies those parts to the channel clipboard. True when it copied. */
+    static bool finishCopyChannelDialog (juce::Component::SafePointer<ChannelStrip> strip, int result, int mask);
+
+    //==============================================================================
+    // Accessibility (ChannelStripAccessibility.cpp)
+
+    /** Makes a button proxy with empty texts whose press runs `action` one message-loop
+        turn later while the strip exists; it replaces what `holder` held and is shown. */
+    void makeAccessibleAction (std::unique_ptr<A11y::Proxy>& holder, std::function<void (ChannelStrip&)> action);
+    /** The accessible titles of the proxies and children from name, type and position. */
+    void refreshAccessibleTitles();
+    /** The tooltips of the children from their help ids. */
+    void refreshHelpTips();
+
+    //==============================================================================
+    // Callbacks of the routing, insert, preset, menu and editor areas, which the
+    // constructor wires (ChannelStripRouting.cpp, ChannelStripInserts.cpp,
+    // ChannelStripPresets.cpp, ChannelStripMenus.cpp, ChannelStripEditors.cpp).
+
+    void onInputBoxChange();
+    void onOutputBoxChange();
+    void onSendBoxChange (int send);
+    void onMidiChannelBoxChange();
+    void onMidiPortBoxChange();
+    void renamePortOf (bool output, const juce::MouseEvent& e);
+    void showInputMenu();
+    void showOutputMenu();
+    void showSendMenu (int send);
+    void showAppCaptureMenu();
+    void refreshMidiInputBox();
+    void toggleInputWidth();
+    void setChannelName (const juce::String& newName);
+    void beginSendDrag (int send, const juce::MouseEvent& e);
+    void finishSendDrag (const juce::MouseEvent& e);
+    void nudgeSendOfTargets (int send, float delta);
+    void resetSendOfTargets (int send);
+    void toggleSendMuteOfTargets (int send);
+    void onSendMuteClicked (int send);
+    void showSendKnobMenu (int send);
+
+    void onInsertBoxChange (int slot);
+    void onInsertListOpening (int slot);
+    bool openInsertEditor (int slot);
+    void onBypassClicked (int slot);
+    void beginInsertDrag (int slot, const juce::MouseEvent& e);
+    void updateInsertDragTarget (const juce::MouseEvent& e);
+    void finishInsertDrag (const juce::MouseEvent& e);
+
+    void refreshPresetList (const juce::String& nameToSelect);
+    void onPresetBoxChange();
+    bool isPresetDeletable (const juce::String& name);
+    void deletePreset (const juce::String& name);
+    void renamePreset (const juce::String& name);
+    void showSavePresetDialog();
+    void showPresetFolder();
+    void stepPreset (int delta);
+    void onPastePressed();
+    void onResetPressed();
+
+    void showFaderMenu();
+    void showLearnMenu (const juce::String& learnName);
+    void showSectionMenu (int section);
+    void showInsertSlotMenu (int slot);
+    void showSendSlotMenu (int slot);
+    void resetPeakHold();
+    void beginSlotTogglePaint (bool sends, int slot, const juce::MouseEvent& e);
+    void continueSlotTogglePaint (const juce::MouseEvent& e);
+    void endSlotTogglePaint();
+    void toggleSlotSelection (bool sends, int slot);
+    void clearSlotSelection();
+
+    void showFilterScPanel (int filter);
+    void showNameEditor();
+    void closeNameEditor (bool commit);
+    void showIconPicker();
+
+    /** The strip's settings captured from its controls now. */
+    StripSettings currentStripSettings() override;
+
+    //==============================================================================
+    // Members, in construction order.
+
+    /** The last size of each insert slot's editor window; 0 = none. */
+    struct EditorSize
+    {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+    std::array<EditorSize, numInsertSlots> editorSizes {};
+
+    // Stacking: the bus a Channel Sum stack feeds, its head, the pads flag, the member's
+    // output before it joined, the head's folded state; the position marker is not stored
+    // (1 first, 2 middle, 3 last, 4 only member, 0 none).
+    std::int32_t stackOf = 0;
+    bool stackHead = false;
+    bool padsChannel = false;
+    std::int32_t stackPrevOut = 0;
+    bool stackCollapsed = false;
+    std::int32_t stackPosition = 0;
+
+    // Hooks to the mixer, set after construction.
+    std::function<void()> onSumSelected;
+    std::function<void()> onRemoveStack;
+    std::function<void()> onToggleStackCollapsed;
+    std::function<void (int bus)> onBusNeeded;
+    std::function<void (int group)> onGroupNeeded;
+    std::function<void()> onAddChannel;
+    std::function<void()> onDeleteSelected;
+    std::function<void()> onDuplicateSelected;
+
+    IoRenameListener inputRenameListener;
+    IoRenameListener outputRenameListener;
+    std::array<IoRenameListener, 8> portRenameListeners;
+
+    std::function<void (ChannelStrip&)> onStripDragStart;
+    std::function<void (ChannelStrip&, juce::Point<int> screenPoint)> onStripDragMove;
+    std::function<void (ChannelStrip&, juce::Point<int> screenPoint)> onStripDragEnd;
+
+    /** The rectangles of the layout pass, strip coordinates. */
+    struct SectionAreas
+    {
+        juce::Rectangle<int> preset, input, filter, insert, sends, output, pan, icon, fader, mute,
+                             latency, name, badge, hpfCaption, lpfCaption, hpfKnob, lpfKnob;
+    };
+    SectionAreas areas;
+    std::int32_t groupNumber = 0;
+    juce::Rectangle<int> inputControlsArea;
+
+    PresetComboBox presetBox;
+    juce::TextButton presetPrevButton { "<" };
+    juce::TextButton presetNextButton { ">" };
+    juce::TextButton copyButton { "C" };
+    juce::TextButton pasteButton { "P" };
+    juce::TextButton savePresetButton { "S" };
+    juce::TextButton resetButton { "R" };
+
+    ArrowSafeComboBox inputBox;
+    SendLevelKnob gainKnob { -24.0f, 6.0f, 0.0f };
+    juce::TextButton phaseButton { "INV" };
+    PencilButton appCaptureButton;
+    std::array<std::int32_t, EngineChannel::numExtraSources> extraAppHashes;   ///< -1 empty
+    std::array<std::int32_t, EngineChannel::numExtraInputs> extraInputIds {};  ///< 0 empty
+    bool appMono = false;
+
+    ArrowSafeComboBox midiPortBox;
+    ArrowSafeComboBox midiChannelBox;
+    juce::StringArray midiPortNames;
+    juce::String midiPortName;
+
+    std::array<FilterHoverListener, 2> filterHover;
+    FilterKnob hpfKnob;
+    FilterKnob lpfKnob;
+    juce::Label hpfLabel;
+    juce::Label lpfLabel;
+    std::array<ScChip, 2> scChips;
+    std::array<FilterScSettings, 2> filterSc {};
+
+    // Cutoff labels: hover, shown, show-until (millisecond counter, 0 none) per filter,
+    // and the pin that keeps applied settings from starting the display.
+    std::array<bool, 2> filterHovered {};
+    std::array<bool, 2> filterLabelShown {};
+    std::array<std::uint32_t, 2> filterShowUntil {};
+    bool filterLabelPin = false;
+
+    std::array<InsertSlotBox, numInsertSlots> insertBoxes;
+    std::array<juce::TextButton, numInsertSlots> bypassButtons;
+    std::array<HoverRelay, numInsertSlots> bypassHoverRelays;
+    std::array<HoverRelay, numSendSlots> sendMuteHoverRelays;
+
+    std::array<bool, numInsertSlots> insertSlotSelected {};
+    std::array<bool, numSendSlots> sendSlotSelected {};
+
+    std::array<std::unique_ptr<InsertEffect>, numInsertSlots> insertEffects;
+    std::array<std::unique_ptr<juce::Component>, numInsertSlots> insertEditors;
+
+    juce::Component insertContent;
+    SmoothViewport insertViewport;
+    juce::Component sendContent;
+    SmoothViewport sendViewport;
+
+    // Linked insert parameters: the effect and values each slot had at the last push.
+    std::array<const InsertEffect*, numInsertSlots> seenInsertEffects {};
+    std::array<std::array<float, InsertEffect::maxParams>, numInsertSlots> seenParamValues {};
+
+    // Per insert slot: linked change pending, user pick, list built and for which id, the
+    // last insert id, the plug-in id being loaded and the load generation.
+    std::array<bool, numInsertSlots> suppressEditorOpen {};
+    std::array<bool, numInsertSlots> userPicked {};
+    std::array<bool, numInsertSlots> listBuilt {};
+    std::array<std::int32_t, numInsertSlots> listBuiltForId {};
+    std::array<std::int32_t, numInsertSlots> lastInsertId {};
+    std::array<std::int32_t, numInsertSlots> pendingPluginId {};
+    std::array<std::int32_t, numInsertSlots> loadGeneration {};
+
+    // Hosted plug-ins of the slots: a failed id, the values and state to restore when a
+    // load completes, and the state and name kept while a plug-in is loading or missing.
+    std::array<std::int32_t, numInsertSlots> failedPluginId {};
+    std::array<std::vector<double>, numInsertSlots> pendingPluginParams;
+    std::array<juce::String, numInsertSlots> pendingPluginState;
+    std::array<juce::String, numInsertSlots> keptPluginState;
+    std::array<juce::String, numInsertSlots> keptPluginName;
+
+    // Row scrolling.
+    bool suppressAutoScroll = false;
+    std::int32_t lastHighestUsedSlot = -1;
+    std::int32_t lastHighestUsedSend = -1;
+    std::int32_t insertMoreRowsDrawn = -1;
+    std::int32_t sendMoreRowsDrawn = -1;
+
+    std::array<juce::Rectangle<int>, numInsertSlots> insertSlotRects;
+
+    std::array<InsertSlotBox, numSendSlots> sendBoxes;
+    std::array<SendLevelKnob, numSendSlots> sendKnobs { { { -60.0f, 12.0f, -60.0f }, { -60.0f, 12.0f, -60.0f },
+                                                         { -60.0f, 12.0f, -60.0f }, { -60.0f, 12.0f, -60.0f } } };
+    std::array<PrePostButton, numSendSlots> prePostButtons;
+    std::array<PrePostButton, numSendSlots> sendMuteButtons;
+
+    ArrowSafeComboBox outputBox;
+    PanKnob panKnob;
+    FaderSlider fader;
+    FaderValueBox faderValueBox { fader };
+    LearnClicker learnClicker { *this };
+    juce::Label peakLabel;
+    RoundToggle muteToggle { "M", juce::Colour (0xffe04040) };
+    RoundToggle soloToggle { "S", juce::Colour (0xffe0c040) };
+    RoundToggle safeToggle { "SAFE", juce::Colour (0xff4080e0) };
+    juce::Label latencyLabel;
+
+    ChannelType channelType;
+    std::int32_t channelIndex;
+    bool selected = false;
+    std::int32_t ownWidth = 0;    ///< pixels; 0 or less = the configured width
+    bool hidden = false;
+    juce::String channelName;
+    juce::Colour colour { 0xff4a4a50 };
+    int icon = 0;
+    std::unique_ptr<juce::TextEditor> nameEditor;
+    std::int32_t stripPosition = 0;   ///< among the visible strips, from 1
+    std::int32_t stripCount = 0;      ///< number of visible strips
+
+    std::unique_ptr<A11y::Proxy> nameA11y;
+    std::array<std::unique_ptr<A11y::Proxy>, numSections> sectionA11y;
+    std::unique_ptr<A11y::Proxy> iconA11y;
+    std::unique_ptr<A11y::Proxy> inputWidthA11y;
+    std::unique_ptr<A11y::Proxy> peakResetA11y;
+
+    bool sectionDragging = false;
+    bool lassoActive = false;
+    bool stripDragging = false;
+
+    ChildClickSelect childClickSelect { *this };
+    EngineChannel engineChannel;
+    double lastFaderValue = 0.0;
+    bool faderFanOutGuard = false;
+
+    // Meter: the two shown levels (dB), the peak and meter click areas, the held peak
+    // (dB) and its hold count, and the area of the meter overlay.
+    float meterLevelL = -100.0f;
+    float meterLevelR = -100.0f;
+    juce::Rectangle<int> peakArea;
+    juce::Rectangle<int> meterArea;
+    float heldPeak = -100.0f;
+    std::int32_t peakHoldTicks = 0;
+    juce::Rectangle<int> meterOverlayArea;
+    int meterSource = 2;           ///< 0 Input, 1 Pre Fader, 2 Post Fader
+    MeterOverlay meterOverlay { *this };
+    int presetPartsToSave = 63;    ///< bit mask of the preset parts
+    int currentPresetId = 1;
+
+private:
+    void buildPresetRow();
+    void buildInputSection();
+    void buildFilterSection();
+    void buildInsertSlot (int slot);
+    void buildSendSlot (int slot);
+    void buildOutputAndFader();
+    void buildAccessibilityProxies();
+    void registerWithEngine();
+    void detachFromEngine();
+    void setFilterLabel (int filter, double hz);
+    void filterChanged (int filter);
+    RoundToggle& sameToggleOf (ChannelStrip& other, const RoundToggle& mine);
+
+    /** Hides a cutoff label once its show-until time has passed. */
+    class FilterLabelTimer : public juce::Timer
+    {
+    public:
+        explicit FilterLabelTimer (ChannelStrip& owner) : strip (owner) {}
+        void timerCallback() override;
+
+    private:
+        ChannelStrip& strip;
+    };
+
+    bool inWheelRouting = false;
+    FilterLabelTimer filterLabelTimer { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChannelStrip)
+};
+
+//==============================================================================
+/** The default name of a strip: "Audio ", "Inst ", "Aux ", "Group " and the index,
+    "Master", or the translated "Channel" for any other type. */
+juce::String defaultStripName (ChannelStrip::ChannelType type, int index);
+
+/** The learn target id of a strip control: the strip's id text, "/" and the learn name. */
+juce::String learnTargetId (const ChannelStrip& strip, const juce::String& learnName);
+
+/** Whether the strip is a Group or a Master strip. */
+bool isGroupOrMaster (const ChannelStrip& strip);
+
+/** Whether the strip has an input gain and a phase switch (Audio and Aux strips). */
+bool hasInputTrim (const ChannelStrip& strip);
+
+/** The search scope of an insert list's search entry: 0x3fffff00 → 0, 0x3fffff04 → 1,
+    0x3fffff05 → 2, 0x3fffff06 → 3; -1 for any other id. */
+int insertMenuChoiceIndex (int itemId) noexcept;
+
+} // namespace ondrel

@@ -1,0 +1,31 @@
+#include "strip/ChannelStrip.h"
+
+namespace ondrel
+{
+
+// The strip's editors and panels: side-chain panel, name editor, icon picker.
+
+void ChannelStrip::showFilterScPanel (int) {}
+void ChannelStrip::showNameEditor() {}
+void ChannelStrip::showIconPicker() {}
+
+void ChannelStrip::closeNameEditor (bool commit)
+{
+    if (nameEditor == nullptr)
+        return;
+
+    // The member is cleared first, so a focus change while the editor goes finds none.
+    auto editor = std::move (nameEditor);
+    const auto text = editor->getText().trim();
+    editor.reset();
+
+    if (commit && text.isNotEmpty() && text != channelName)
+        setChannelName (text);
+}
+
+StripSettings ChannelStrip::currentStripSettings()
+{
+    return {};
+}
+
+} // namespace ondrel

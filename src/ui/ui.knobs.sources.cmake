@@ -1,0 +1,2 @@
+ondrel_sources(ui
+    KnobSteps.cpp)

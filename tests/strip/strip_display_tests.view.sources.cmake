@@ -1,0 +1,3 @@
+ondrel_sources(strip_display_tests
+    StripDialogsDisplayTest.cpp
+    StripTestSupport.cpp)

@@ -1,0 +1,2 @@
+ondrel_sources(ui_tests
+    KnobStepsTest.cpp)
