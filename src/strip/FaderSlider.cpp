@@ -43,6 +43,9 @@ void FaderSlider::mouseDrag (const juce::MouseEvent& e)
 
     if (e.mods.isCtrlDown())
     {
+        if (! isEnabled())
+            return;
+
         if (! fineDrag)
         {
             fineDrag = true;
