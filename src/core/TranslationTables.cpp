@@ -4,8 +4,6 @@ namespace ondrel
 {
 
 // Each subsystem keeps its rows in its own file; a file that does not exist yet adds nothing.
-// Builds track only the files that existed when this was compiled: adding a file needs a
-// change here too, or incremental builds keep the old table.
 const TranslationPair translationPairs[] = {
 #include "translations/s01.inc"
 #if __has_include("translations/s02.inc")
