@@ -12,6 +12,7 @@
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
+#include "mixer/MixerHooks.h"
 #include "ui/Announce.h"
 
 namespace ondrel
@@ -48,7 +49,16 @@ OndrelApplication::MainWindow::MainWindow (const juce::String& name, bool openAu
     // calls on a desktop window re-creates it and brings it to the front, which maps it,
     // and the window must stay hidden until the splash has finished.
     setUsingNativeTitleBar (true);
-    auto* content = new MainComponent (openAudioDevice);
+
+    // The mixer's About box is the splash in its About form, which lives up here.
+    aboutWindowFactory() = [] (std::function<void()> onFinished, juce::Component* centreOn) -> std::unique_ptr<juce::Component>
+    {
+        return std::make_unique<OndrelSplash> (std::move (onFinished), true, nullptr, centreOn, true, false);
+    };
+
+    MainComponent::Options options;
+    options.openAudioDevice = openAudioDevice;
+    auto* content = new MainComponent (options);
     setContentOwned (content, true);
     addKeyListener (content);
 

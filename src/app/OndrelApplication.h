@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/MainComponent.h"
 #include "app/OndrelSplash.h"
+#include "mixer/MainComponent.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/WindowFocusForwarder.h"
 #include "platform/Clock.h"

@@ -17,4 +17,18 @@ void RetroPlayer::render (float* left, float* right, int n, double deviceRate) n
         renderTake (left, right, n, deviceRate);
 }
 
+void RetroPlayer::play()
+{
+    if (take == nullptr)
+        return;
+
+    if (positionFrames.load() >= take->buffer.getNumSamples() - 2)
+    {
+        seekRequest.store (0);
+        positionFrames.store (0);
+    }
+
+    playing.store (true);
+}
+
 } // namespace ondrel

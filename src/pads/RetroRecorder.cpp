@@ -105,4 +105,16 @@ void RetroRecorder::freeRetiredRings (bool all)
                    retired.end());
 }
 
+void RetroRecorder::setEnabled (bool on)
+{
+    if (enabled.exchange (on) != on)
+        rebuild();
+}
+
+void RetroRecorder::setSource (int code)
+{
+    if (source.exchange (code) != code)
+        rebuild();
+}
+
 } // namespace ondrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
@@ -41,6 +42,13 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Ring)
     };
 
+    /** A piece of recorded audio: a stereo buffer and its rate (0 when empty). */
+    struct Take
+    {
+        juce::AudioBuffer<float> buffer { 2, 0 };
+        double sampleRate = 0.0;
+    };
+
     static constexpr double secondsKept = 304.0;
 
     RetroRecorder();
@@ -54,6 +62,15 @@ public:
         otherwise removes the ring; the old ring is freed on the message thread 3000 ms
         later (or when the recorder is destroyed). Message thread. */
     void rebuild();
+
+    /** Switches recording on or off; rebuilds when the state changed. Message thread. */
+    void setEnabled (bool on);
+
+    /** Whether recording is on. Any thread. */
+    bool isEnabled() const noexcept { return enabled.load(); }
+
+    /** Sets the recorded source code; rebuilds when it changed. Message thread. */
+    void setSource (int code);
 
     /** Replaced rings that are not freed yet. Message thread. */
     int retiredRingCount() const noexcept { return (int) retired.size(); }

@@ -1,6 +1,7 @@
 #include "pads/SamplePads.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ondrel
 {
@@ -26,6 +27,75 @@ void SamplePads::render (float* left, float* right, int n, double) noexcept
 
 void SamplePads::handleMidi (const juce::MidiMessage&) noexcept
 {
+}
+
+namespace
+{
+float linearPadGain (float gainDb)
+{
+    return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+}
+} // namespace
+
+void SamplePads::setPadGain (int pad, float gainDb)
+{
+    if (pad < 0 || pad >= numPads)
+        return;
+
+    pads[(size_t) pad].gainDb = gainDb;
+    pads[(size_t) pad].gain.store (linearPadGain (gainDb));
+
+    if (onChange)
+        onChange();
+}
+
+juce::var SamplePads::toVar() const
+{
+    juce::Array<juce::var> padList;
+    for (const auto& pad : pads)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("gain", (double) pad.gainDb);
+        object->setProperty ("note", pad.midiNote);
+        object->setProperty ("key", pad.key);
+        object->setProperty ("keyV2", true);
+        padList.add (juce::var (object));
+    }
+
+    auto* bank = new juce::DynamicObject();
+    bank->setProperty ("midiPort", midiPort);
+    bank->setProperty ("midiChannel", midiChannel);
+    bank->setProperty ("pads", padList);
+    return juce::var (bank);
+}
+
+void SamplePads::fromVar (const juce::var& value)
+{
+    const auto* padList = value.isArray() ? value.getArray() : value["pads"].getArray();
+
+    midiPort = value.isObject() ? value.getProperty ("midiPort", "*").toString() : juce::String ("*");
+    midiChannel = value.isObject() ? (int) value.getProperty ("midiChannel", 0) : 0;
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& pad = pads[(size_t) i];
+        pad.key = 0;
+        pad.midiNote = -1;
+        pad.gainDb = 0.0f;
+        pad.gain.store (1.0f);
+
+        if (padList == nullptr || i >= padList->size())
+            continue;
+
+        const auto& pv = padList->getReference (i);
+        pad.gainDb = (float) (double) pv.getProperty ("gain", 0.0);
+        pad.gain.store (linearPadGain (pad.gainDb));
+        pad.midiNote = (int) pv.getProperty ("note", firstMidiNote + i);
+
+        const int key = (int) pv.getProperty ("key", 0);
+        const bool oldDefault = ! pv.hasProperty ("keyV2") && key == (int) oldDefaultKeys[i];
+        pad.key = oldDefault ? 0 : key;
+    }
 }
 
 } // namespace ondrel

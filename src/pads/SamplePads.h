@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -15,7 +17,9 @@ namespace ondrel
     The sixteen sample pads, as far as the audio engine uses them: the engine renders
     them into its Sample Pads source once per block and fills the pad-recording tap.
     Playback, triggering, kits and the pad window come with the pads' own code; until
-    then the pads are silent.
+    then the pads are silent. What the mixer window touches is here already: each pad's
+    computer key and gain, the bank's MIDI port and channel, its change callback and
+    the bank record the settings keep.
 */
 class SamplePads
 {
@@ -23,10 +27,19 @@ public:
     static constexpr int numPads = 16;
     static constexpr int firstMidiNote = 36;
 
+    /** The characters of the keys that older bank records gave the pads by default. */
+    static constexpr const char* oldDefaultKeys = "1234QWERASDFZXCV";
+
     /** One pad's record; the pad number + 36 is its MIDI note at construction. */
     struct Pad
     {
         int midiNote = firstMidiNote;
+        /** Key code of the computer key that plays the pad (letters upper case); 0 = none. Message thread. */
+        int key = 0;
+        /** The gain as the user set it, in dB. Message thread. */
+        float gainDb = 0.0f;
+        /** The linear gain the audio thread applies. */
+        std::atomic<float> gain { 1.0f };
     };
 
     /** The pad-recording tap that the engine fills from its source. */
@@ -54,10 +67,36 @@ public:
     /** Reacts to a note-on or control change from the pads' MIDI route. MIDI thread. */
     void handleMidi (const juce::MidiMessage& message) noexcept;
 
+    //==============================================================================
+    /** Stores the pad's gain in dB and its linear value (0 at or below -59.9 dB), then
+        onChange. Nothing for a pad outside 0..15. Message thread. */
+    void setPadGain (int pad, float gainDb);
+
+    /** The bank record: "midiPort", "midiChannel" and "pads" (16 objects with "gain",
+        "note", "key" and "keyV2"). Message thread. */
+    juce::var toVar() const;
+
+    /** Applies a bank record (an object with "pads", or the pads array itself); missing
+        values take their defaults, and a key that a record without "keyV2" holds at the
+        pad's old default key is dropped. Does not call onChange. Message thread. */
+    void fromVar (const juce::var& value);
+
+    /** Frees replaced samples once the audio thread is past them. Message thread. */
+    void releaseRetiredSamples() {}
+
+    //==============================================================================
     /** The pads' rate in Hz, set by the engine at device start. */
     double sampleRate = 48000.0;
+    /** Identifier of the MIDI input whose messages trigger the pads; "*" = any input. Message thread. */
+    juce::String midiPort { "*" };
+    /** MIDI channel 1..16 that triggers the pads; 0 = any. Message thread. */
+    int midiChannel = 0;
     std::array<Pad, numPads> pads;
     RecordingTap recordingTap;
+    /** Told after the bank changed (the mixer marks it for saving). Message thread. */
+    std::function<void()> onChange;
+    /** Told a pad's new key code (the pad window shows it). Message thread. */
+    std::function<void (int pad, int key)> onKeyChanged;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePads)

@@ -1,0 +1,427 @@
+#pragma once
+
+#include "engine/AudioEngine.h"
+#include "engine/MidiRouter.h"
+#include "hardware/AppCaptureManager.h"
+#include "hardware/HardwareSetup.h"
+#include "mixer/AppProperties.h"
+#include "mixer/CpuMeter.h"
+#include "mixer/MidiDeviceListPoll.h"
+#include "mixer/MixerHooks.h"
+#include "mixer/MixerSettings.h"
+#include "mixer/StripContainer.h"
+#include "mixer/ToolbarIndicators.h"
+#include "project/MixerScenes.h"
+#include "ui/ArrowSafeComboBox.h"
+#include "ui/OndrelLookAndFeel.h"
+#include "ui/SmoothViewport.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace ondrel
+{
+
+class InsertEffect;
+
+/** The present devices of a set-up: each device of `setup` found in the device list by
+    name (else by display name) enters with the listed counts; the others are left out
+    and, when `missing` is given, their names appended to it. The master stays when a
+    resulting device has its name, else it becomes the first device's. */
+HardwareSetup resolveHardwareSetup (const HardwareSetup& setup, juce::StringArray* missing = nullptr);
+
+//==============================================================================
+/**
+    The content of the main window and the hub of the user interface: it builds and
+    owns the audio engine, the device manager, the MIDI router, the strips, the toolbar
+    and the scenes, reads the application settings, installs the hooks through which
+    the rest of the program reaches it and runs the 33 ms interface timer.
+
+    The members are declared in their order of construction, and destroyed in the
+    reverse order; the areas of the mixer (timer, toolbar, menus, commands, learn,
+    channels, devices, recorder, pads) work on them by these names. The object is large
+    (the engine is a member) and always lives on the heap. Message thread.
+*/
+class MainComponent final : public juce::Component,
+                            public juce::KeyListener,
+                            public juce::ChangeListener,
+                            public juce::Timer,
+                            public MixerStateHost
+{
+public:
+    /** How a mixer is built; the defaults are the program's. */
+    struct Options
+    {
+        /** False leaves the audio device closed (the device manager is not initialised). */
+        bool openAudioDevice = true;
+        /** Adds device types to the device manager before the device opens (tests give a fake one). */
+        std::function<void (juce::AudioDeviceManager&)> addDeviceTypes;
+        /** The MIDI inputs the router and the device-list poll see; null: the system's. */
+        MidiInputPorts* midiPorts = nullptr;
+        /** False: the settings file is not available (every setting keeps its default). */
+        bool settingsAvailable = true;
+    };
+
+    MainComponent();
+    explicit MainComponent (const Options& options);
+    ~MainComponent() override;
+
+    //==============================================================================
+    // Small listeners and helpers of the mixer window.
+
+    /** Ends a strip's preset mode when the user presses the mouse anywhere else. */
+    class PresetModeWatcher : public juce::MouseListener
+    {
+    public:
+        void mouseDown (const juce::MouseEvent&) override;
+    };
+
+    /** Animated horizontal scrolling of the strip area. */
+    class ScrollAnim : public juce::Timer
+    {
+    public:
+        explicit ScrollAnim (MainComponent& m) : mixer (m) {}
+        void timerCallback() override;
+        MainComponent& mixer;
+    };
+
+    /** Right-click learn on the previous-scene and next-scene buttons. */
+    class SceneLearnClicker : public juce::MouseListener
+    {
+    public:
+        SceneLearnClicker (juce::Button* previous, juce::Button* next) : previousButton (previous), nextButton (next) {}
+        /** The learn path of the button a press lands on, empty for other components. */
+        juce::String learnPathFor (const juce::Component* component) const;
+        void mouseDown (const juce::MouseEvent&) override;
+        juce::Button* previousButton;
+        juce::Button* nextButton;
+    };
+
+    /** Right-click learn on one button with one learn path. */
+    class SingleButtonLearnClicker : public juce::MouseListener
+    {
+    public:
+        SingleButtonLearnClicker (juce::Button& target, const juce::String& path) : button (target), learnId (path) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        juce::Button& button;
+        const juce::String learnId;
+    };
+
+    /** Refills the strips' insert lists when the plug-in host's list changes. */
+    class PluginListWatcher : public juce::ChangeListener
+    {
+    public:
+        explicit PluginListWatcher (MainComponent& m) : mixer (m) {}
+        void changeListenerCallback (juce::ChangeBroadcaster*) override;
+        MainComponent& mixer;
+    };
+
+    /** The drag handle between the strip area and the pad dock. */
+    class PadDockDivider : public juce::Component
+    {
+    public:
+        std::function<void()> onPress;
+        /** The screen x at the press minus the screen x now (dragging left is positive). */
+        std::function<void (int)> onDrag;
+        std::function<void (int)> onKeyStep;
+        std::function<void()> onRelease;
+        int pressScreenX = 0;
+    };
+
+    //==============================================================================
+    // Construction (in the order the constructor runs them).
+
+    /** The toolbar widgets with their texts, looks and first tooltips. */
+    void buildToolbarWidgets();
+    /** The click actions and hooks of the toolbar widgets and the scene box. */
+    void connectToolbarCallbacks();
+    /** Reads the settings of the first group (tempo to recent files). */
+    void readFirstSettingsGroup();
+    /** Gives the capture manager its message callback. */
+    void connectAppCaptureMessages();
+    /** Opens the audio device from the saved device state and hardware set-up. */
+    void openAudioDevice();
+    /** Reads the settings of the second group (clock port to sample pads) and gives the
+        scene keys their defaults. */
+    void readSecondSettingsGroup();
+    /** Opens the first recent document that exists, else the first-run document. */
+    void openFirstDocument();
+
+    //==============================================================================
+    // Hooks: installation, emptying and the mixer's answers.
+
+    void installLearnAndPadKeyHooks();
+    void installNameHooks();
+    void installKeyAndLearnHooks();
+    void installWindowHooks();
+    /** Empties every hook the mixer installed. */
+    void emptyHooks();
+
+    /** The pad's key as text without modifiers; empty outside 0..15 or without a key. */
+    juce::String padKeyText (int pad) const;
+    /** Gives the pad the key of the text (none for an empty text), taking it from every other pad. */
+    void assignPadKey (int pad, const juce::String& keyText);
+    /** The name of Aux strip n, else the translated "Aux " and n. */
+    juce::String auxDefaultName (int n) const;
+    /** The name of the device that holds hardware channel `channel` when it is a numbered
+        own device, else empty. */
+    juce::String hardwareChannelName (bool isInput, int channel) const;
+    /** The device the device manager has open, as the one listed device; empty when none. */
+    std::vector<OndrelCables::Device> listOpenDevice();
+    /** Writes "midiDisabledPorts" from the disabled set and saves. */
+    void saveDisabledMidiPorts();
+    /** Writes "ioNames" and "namesFollowHardware", saves, and rebuilds the strips' pickers. */
+    void savePortNames();
+    /** What else uses a key: a key command, a sample pad, or nothing (empty). */
+    juce::String keyUseName (const juce::KeyPress& key);
+    /** Takes the key from the key command that uses it; false when none does. */
+    bool takeKeyFromCommand (const juce::KeyPress& key);
+    /** True while a learn runs or a learned path or key command uses the key. */
+    bool keyBelongsElsewhere (const juce::KeyPress& key);
+
+    /** The CPU panel's figures now. */
+    CpuMeter::Snapshot buildCpuSnapshot();
+    /** Reset XR of the CPU panel. */
+    void resetCpuCounters();
+    /** The scene box's change: import item, another scene, or nothing. */
+    void sceneBoxChanged();
+    /** The tempo field's text change: a typed tempo, or the field put back. */
+    void bpmFieldChanged();
+    /** Moves the player by `seconds` (negative: back), within the loaded recording. */
+    void movePlayerBy (double seconds);
+    /** The redo button: one step forward in the undo history. */
+    void redoFromButton();
+    /** Shows a message of the application capture in an alert, while the mixer exists. */
+    void showAppCaptureMessage (const juce::String& text);
+
+    //==============================================================================
+    // Operations of the mixer's areas that construction and the hooks call.
+
+    // Channels and strips
+    void buildDefaultChannels();
+    void showNewTrackWizard();
+    void deleteSelectedChannel();
+    juce::String stripNameOf (int channelType, int index) const;
+    std::vector<std::pair<int, juce::String>> summingBusNames() const;
+    juce::String insertParamLearnIdOf (const void* effect, const juce::String& paramKey) const;
+    void refreshStripMidiInputBoxes();
+    void queueFullListRebuildOfStrips();
+    void applyDefaultMasterOutputToMasters();
+    void refreshAllInsertSlotLists();
+    /** The own width of every strip, in mixer order. */
+    juce::Array<int> stripWidths() const;
+    /** The width of a strip that has none of its own. */
+    int defaultStripWidth() const noexcept;
+
+    // Scenes, undo and the document
+    void resetUndoHistory();
+    void refreshSceneList();
+    void recallScene (int index);
+    void undo();
+    bool canRedo() const noexcept;
+    void refreshUndoBaseline();
+    void confirmDeleteScene (int index);
+    void showRenameSceneDialog (int index);
+    void moveScene (int from, int to);
+    void newScene();
+    void showStoreSceneDialog();
+    void chooseSceneToImportFrom();
+    /** Runs `then` when the document has no unsaved changes. */
+    void confirmUnsaved (std::function<void()> then);
+    /** The document opened at start (none when the mixer started with "Init Scene"). */
+    juce::File startDocument() const noexcept { return startupDocument; }
+
+    juce::var captureLiveState (bool full) override;
+    void applyLiveState (const juce::var& state) override;
+    void documentOpened (const juce::File& file) override;
+
+    // Menus, help and windows
+    void showFileMenu();
+    void showEditMenu();
+    void showViewMenu();
+    void showSetupMenu();
+    void showHelpMenu();
+    void showEmptyAreaMenu();
+    void updateWindowTitle();
+    /** Opens the About box unless it is open. */
+    void showAbout();
+    /** Reads "helpBalloons" and "helpLang" (the interface language) and applies them. */
+    void loadHelpAndUpdateSettings();
+    void applyHelpSettings (bool save);
+    void loadToolbarSettings();
+    void refreshToolbarHelp();
+    void applyFocusedZoom (bool animate);
+
+    // Tempo, key, ducking and clock
+    void setTempo (double bpm, bool save);
+    void updateTempoDisplay (double bpm, bool automatic);
+    void tapTempo();
+    void bumpTranspose (int step);
+    void syncTransposeLink();
+    void forEachLinkedTransposer (const std::function<void (InsertEffect&, float, const std::function<void (float)>&)>& visit);
+    void updateKeyDisplay();
+    void updateDuckingButton();
+    void setClockPort (const juce::String& port, bool save);
+    void showSyncMenu();
+    void showSampleRateMenu();
+
+    // Recorder and pads
+    void showRecorder();
+    void startRetroRecording();
+    void showRetroSourceMenu();
+    void retroStop();
+    void updateTransportButtons();
+    void showPadsChannel();
+    void showPadDock (bool show);
+    void showPadEditorWindow();
+
+    // Devices
+    void audioDeviceChanged();
+    void refreshHardwarePortNames();
+    void updateDeviceStatus();
+    /** Stores the device manager's state under "audioDeviceState" when there is one and it changed. */
+    void saveAudioDeviceState();
+
+    // Commands and learn
+    juce::String commandIdForKey (const juce::KeyPress& key);
+    void setCommandKey (const juce::String& commandId, const juce::String& keyText);
+    void saveKeyCommands();
+    void showShortcutConflict (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm);
+    bool learnSessionActive() const;
+    juce::StringArray pathsUsingKey (const juce::KeyPress& key) const;
+    juce::String learnPathDisplayName (const juce::String& learnId) const;
+    std::vector<KeyCommands::Learned> learnedKeyRows() const;
+    void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
+    /** Saves the device state, then quits once unsaved changes are settled. */
+    void requestQuit();
+
+    /** The settings as the register reads and writes them (not available: every default). */
+    MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
+    /** The settings file, null while it is not available. */
+    juce::PropertiesFile* settingsFile() { return appProperties.getUserSettings(); }
+    juce::AudioDeviceManager& audioDeviceManager() noexcept { return deviceManager; }
+    juce::Component* aboutBox() const noexcept { return aboutWindow.get(); }
+
+    /** The quit that requestQuit ends with (replaceable for tests). */
+    std::function<void()> quitAction;
+
+    //==============================================================================
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
+    using juce::Component::keyStateChanged;
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    //==============================================================================
+    // Members, in construction order.
+    PresetModeWatcher presetModeWatcher;
+    bool scrollOnNextZoom = false;
+    ScrollAnim scrollAnim { *this };
+    int focusZoomWidth = 0;          ///< strip width of the focused zoom; 0 = automatic
+    bool focusZoomOn = false;
+    bool focusZoomPending = false;
+    juce::Label titleLabel;
+    juce::TextButton fileButton, editButton, viewButton, setupButton, helpButton;
+    UndoRedoButton undoButton { 0 }, redoButton { 1 };
+    juce::TextButton scenePrevButton, sceneNextButton;
+    PresetComboBox sceneBox;
+    /** The MIDI device list's change notice (polled: JUCE 7 gives none). */
+    MidiDeviceListPoll midiDeviceListConnection;
+    std::unique_ptr<juce::TooltipWindow> helpTooltipWindow;
+    juce::TextButton storeSceneButton, newSceneButton;
+    juce::TextButton helpTipsButton;
+    juce::Label updateNoticeLabel;
+    juce::String updateNoticeVersion;
+    juce::TextButton tapButton;
+    juce::Label bpmLabel;
+    std::int64_t tapFirstTime = 0, tapLastTime = 0;
+    std::vector<juce::var> undoSnapshots;
+    int undoIndex = -1;
+    juce::String undoBaseline;
+    bool documentModified = false;
+    double mixerTempoBpm = 120.0;
+    std::vector<SceneEntry> scenes;
+    int activeScene = 0;
+    RetroUi::TransportButton recordButton { RetroUi::TransportButton::record, "Record" },
+                             playButton { RetroUi::TransportButton::play, "Play" },
+                             stopButton { RetroUi::TransportButton::stop, "Stop" },
+                             rewindButton { RetroUi::TransportButton::rewind, "Rewind" },
+                             forwardButton { RetroUi::TransportButton::forward, "Forward" };
+    std::unique_ptr<juce::Component> keyCommandsWindow, recorderWindow;
+    bool keyCommandsLoaded = false;
+    int recorderMaxMinutes = 0;
+    bool retroRecord = false;
+    HardwareSetup currentHardwareSetup;
+    juce::File currentFile;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    juce::RecentlyOpenedFilesList recentFiles;
+    float shownTempo = -1.0f;
+    bool shownTempoAutomatic = false;
+    juce::StringArray toolbarHiddenKeys, toolbarBottomKeys;
+    juce::TextButton addChannelButton, deleteChannelButton;
+    juce::Label statusLabel;
+    CpuMeter cpuMeter;
+    juce::Label midiActivityLabel;
+    std::array<int, 256> lastMidiCounts {}, lastMidiValues {};
+    SceneLearnClicker sceneLearnClicker { &scenePrevButton, &sceneNextButton };
+    MidiRouter midiRouter;
+    AppProperties appProperties;
+    juce::AudioDeviceManager deviceManager;
+    AudioEngine engine;
+    std::unique_ptr<juce::Component> hardwareSetupWindow, resetWindow, recordingSetupWindow;
+    std::unique_ptr<AppCaptureManager> appCapture;
+    juce::Component::SafePointer<juce::Component> toolbarMenuButton, toolbarMenuOwner;
+    std::unique_ptr<juce::Component> padWindow, padDock;
+    bool padsPinned = false;
+    bool padDockShown = false;
+    int padDockWidth = 260, padDockRememberedWidth = 260, padDockPressWidth = 260;
+    float padWindowScale = 1.0f;
+    PadDockDivider padDockDivider;
+    std::unique_ptr<juce::Component> aboutWindow;
+    juce::TextButton aboutButton, padsButton, playerButton, duckingButton;
+    int currentKey = 0;
+    std::set<const InsertEffect*> linkedTransposers;
+    juce::TextButton keyDownButton, keyButton, keyUpButton;
+    SingleButtonLearnClicker keyUpLearn { keyUpButton, "app/transposeUp" },
+                             keyDownLearn { keyDownButton, "app/transposeDown" },
+                             duckingLearn { duckingButton, "app/ducking" };
+    SyncIndicator syncIndicator;
+    SampleRateIndicator sampleRateIndicator;
+    bool padBankDirty = false;
+    PluginListWatcher pluginListWatcher { *this };
+    SmoothViewport viewport;
+    StripContainer stripContainer;
+    /** The strips in display order. (The strip class is not built yet, and its name is
+        taken by the FX Chain's namespace, so they are held as components for now.) */
+    juce::Array<juce::Component*> strips;
+    OndrelLookAndFeel lookAndFeel;
+    juce::Component* draggedStrip = nullptr;
+    juce::Array<juce::Component*> movingStrips;
+    juce::Array<int> moveStartPositions;
+    int dropSlot = -1;
+    std::int32_t lastBlockRecordCount = 0, lastEffectResetCount = 0;
+
+    /** The interface timer's tick counter. */
+    std::int32_t tickCount = 0;
+
+private:
+    MidiInputPorts& midiPorts;
+    const Options options;
+    juce::File startupDocument;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};
+
+} // namespace ondrel

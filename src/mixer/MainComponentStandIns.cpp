@@ -1,0 +1,71 @@
+// Operations of the mixer's areas that are not built yet (channel strips, menus,
+// commands, learn, zoom, devices, recorder, pads and the scene dialogs). Each has the
+// least body that keeps the mixer correct: construction, the toolbar and the hooks
+// call them already, and each area replaces its own here as it is built.
+
+#include "mixer/MainComponent.h"
+
+namespace ondrel
+{
+
+// Channels and strips: there are no strips until the strip class exists.
+void MainComponent::buildDefaultChannels() {}
+void MainComponent::showNewTrackWizard() {}
+void MainComponent::deleteSelectedChannel() {}
+juce::String MainComponent::stripNameOf (int, int) const { return {}; }
+std::vector<std::pair<int, juce::String>> MainComponent::summingBusNames() const { return {}; }
+juce::String MainComponent::insertParamLearnIdOf (const void*, const juce::String&) const { return {}; }
+void MainComponent::refreshStripMidiInputBoxes() {}
+void MainComponent::queueFullListRebuildOfStrips() {}
+void MainComponent::applyDefaultMasterOutputToMasters() {}
+void MainComponent::refreshAllInsertSlotLists() {}
+
+// Scene dialogs and imports.
+void MainComponent::confirmDeleteScene (int) {}
+void MainComponent::showRenameSceneDialog (int) {}
+void MainComponent::moveScene (int, int) {}
+void MainComponent::newScene() {}
+void MainComponent::showStoreSceneDialog() {}
+
+// Menus, toolbar layout and zoom.
+void MainComponent::showFileMenu() {}
+void MainComponent::showEditMenu() {}
+void MainComponent::showViewMenu() {}
+void MainComponent::showSetupMenu() {}
+void MainComponent::showHelpMenu() {}
+void MainComponent::showEmptyAreaMenu() {}
+void MainComponent::updateWindowTitle() {}
+void MainComponent::loadToolbarSettings() {}
+void MainComponent::refreshToolbarHelp() {}
+void MainComponent::applyFocusedZoom (bool) {}
+
+// Tempo and key: taps, the Transposer link and the clock menus.
+void MainComponent::tapTempo() {}
+void MainComponent::syncTransposeLink() {}
+void MainComponent::forEachLinkedTransposer (const std::function<void (InsertEffect&, float, const std::function<void (float)>&)>&) {}
+void MainComponent::showSyncMenu() {}
+void MainComponent::showSampleRateMenu() {}
+
+// Recorder and pads windows.
+void MainComponent::showRecorder() {}
+void MainComponent::showRetroSourceMenu() {}
+void MainComponent::retroStop() {}
+void MainComponent::showPadsChannel() {}
+void MainComponent::showPadDock (bool) {}
+void MainComponent::showPadEditorWindow() {}
+
+// Following the device: the set-up and the status line keep what construction gave them.
+void MainComponent::audioDeviceChanged() {}
+void MainComponent::refreshHardwarePortNames() {}
+void MainComponent::updateDeviceStatus() {}
+
+// Key commands and learn: no command has a key and no learn runs.
+juce::String MainComponent::commandIdForKey (const juce::KeyPress&) { return {}; }
+void MainComponent::setCommandKey (const juce::String&, const juce::String&) {}
+void MainComponent::saveKeyCommands() {}
+void MainComponent::showShortcutConflict (const juce::String&, const juce::String&, std::function<void()>) {}
+bool MainComponent::learnSessionActive() const { return false; }
+juce::StringArray MainComponent::pathsUsingKey (const juce::KeyPress&) const { return {}; }
+juce::String MainComponent::learnPathDisplayName (const juce::String& learnId) const { return learnId; }
+
+} // namespace ondrel

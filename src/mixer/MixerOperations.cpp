@@ -1,0 +1,310 @@
+// The small operations of the mixer's areas that construction and the toolbar need in
+// their working form: tempo, key and ducking displays, the clock port, the recorder's
+// transport, help settings, the About box, the stand-in scene state and undo history.
+
+#include "mixer/MainComponent.h"
+
+#include "core/HelpTexts.h"
+#include "core/Translation.h"
+#include "engine/BeatClock.h"
+#include "engine/RoutingIds.h"
+#include "mixer/LearnedMaps.h"
+#include "mixer/MixerHooks.h"
+#include "ui/ServiceHooks.h"
+#include "ui/WindowPlacement.h"
+
+#include <algorithm>
+
+namespace ondrel
+{
+namespace
+{
+constexpr int importSceneItemId = 9001;
+} // namespace
+
+//==============================================================================
+// Tempo, key, ducking and clock
+
+void MainComponent::setTempo (double bpm, bool save)
+{
+    mixerTempoBpm = juce::jlimit ((double) beatClock::minTempo, (double) beatClock::maxTempo, bpm);
+    beatClock::globalTempo().store ((float) mixerTempoBpm);
+    beatClock::tempoSource().store (0);
+    updateTempoDisplay (mixerTempoBpm, false);
+
+    if (save)
+        settings().write ("tempoBpm", mixerTempoBpm);
+}
+
+void MainComponent::updateTempoDisplay (double bpm, bool automatic)
+{
+    shownTempo = (float) bpm;
+    shownTempoAutomatic = automatic;
+    bpmLabel.setText (juce::String (bpm, 1) + translate (" BPM"), juce::dontSendNotification);
+    bpmLabel.setColour (juce::Label::textColourId, juce::Colour (automatic ? 0xff70a0e0 : 0xffd8d8dc));
+
+    const auto source = beatClock::tempoSource().load();
+    bpmLabel.setTooltip (helpText (source == 2 ? "h.tb.bpmExt" : (automatic ? "h.tb.bpmAuto" : "h.tb.bpm")));
+}
+
+void MainComponent::bumpTranspose (int step)
+{
+    syncTransposeLink();
+    currentKey = step == 0 ? 0 : juce::jlimit (-12, 12, currentKey + step);
+    forEachLinkedTransposer ([key = (float) currentKey] (InsertEffect&, float, const std::function<void (float)>& set)
+                             { set (key); });
+    updateKeyDisplay();
+}
+
+void MainComponent::updateKeyDisplay()
+{
+    const auto text = translate ("Key ") + (currentKey > 0 ? "+" : "") + juce::String (currentKey);
+    if (keyButton.getButtonText() != text)
+    {
+        keyButton.setButtonText (text);
+        keyButton.setTooltip (translate ("Current key: ") + juce::String (currentKey) + translate (" notes"));
+    }
+
+    for (auto* b : { &keyDownButton, &keyButton, &keyUpButton })
+        b->setEnabled (true);
+}
+
+void MainComponent::updateDuckingButton()
+{
+    const bool on = beatClock::duckingEnabled().load();
+    const juce::Colour text (on ? 0xffe09040 : 0xffffffff);
+    duckingButton.setColour (juce::TextButton::buttonColourId, juce::Colour (on ? 0xff4a4a50 : 0xffe04040));
+    duckingButton.setColour (juce::TextButton::textColourOffId, text);
+    duckingButton.setColour (juce::TextButton::textColourOnId, text);
+}
+
+void MainComponent::setClockPort (const juce::String& port, bool save)
+{
+    engine.externalClock.setPort (port);
+
+    if (port.isEmpty())
+    {
+        beatClock::beatClockLocked().store (true);
+        beatClock::tempoSource().store (0);
+        const auto tempo = juce::jlimit ((double) beatClock::minTempo, (double) beatClock::maxTempo, mixerTempoBpm);
+        beatClock::globalTempo().store ((float) tempo);
+        updateTempoDisplay (tempo, false);
+    }
+
+    if (save)
+        settings().write ("clockPort", port);
+}
+
+//==============================================================================
+// Recorder
+
+void MainComponent::startRetroRecording()
+{
+    engine.retroRecorder.setEnabled (true);
+    updateTransportButtons();
+}
+
+void MainComponent::updateTransportButtons()
+{
+    recordButton.setActive (engine.retroRecorder.isEnabled());
+    playButton.setActive (engine.retroPlayer.playing.load());
+}
+
+//==============================================================================
+// Help and About
+
+void MainComponent::loadHelpAndUpdateSettings()
+{
+    const auto s = settings();
+    if (s.isAvailable())
+    {
+        helpBalloonsEnabled() = s.readBool ("helpBalloons", true);
+        uiLanguage.store (s.readText ("helpLang", "en") == "id" ? 1 : 0);
+    }
+
+    applyHelpSettings (false);
+}
+
+void MainComponent::applyHelpSettings (bool save)
+{
+    if (! helpBalloonsEnabled())
+        helpTooltipWindow.reset();
+    else if (helpTooltipWindow == nullptr)
+        helpTooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, 500);
+
+    helpTipsButton.setColour (juce::TextButton::textColourOffId,
+                              juce::Colour (helpBalloonsEnabled() ? 0xff70a0e0 : 0xff909098));
+    helpTipsButton.repaint();
+    refreshToolbarHelp();
+
+    if (save)
+        if (auto* file = settingsFile())
+        {
+            file->setValue ("helpBalloons", helpBalloonsEnabled());
+            file->setValue ("helpLang", uiLanguage.load() == 1 ? "id" : "en");
+            file->setValue ("langChosen", true);
+            file->saveIfNeeded();
+        }
+}
+
+void MainComponent::showAbout()
+{
+    if (aboutWindow != nullptr || ! aboutWindowFactory())
+        return;
+
+    aboutWindow = aboutWindowFactory() ([safe = juce::Component::SafePointer<MainComponent> (this)]
+                                        {
+                                            if (safe != nullptr)
+                                                safe->aboutWindow.reset();
+                                        },
+                                        getTopLevelComponent());
+}
+
+void MainComponent::requestQuit()
+{
+    saveAudioDeviceState();
+    confirmUnsaved ([this] { if (quitAction) quitAction(); });
+}
+
+//==============================================================================
+// Scenes, undo and the document
+
+juce::var MainComponent::captureLiveState (bool)
+{
+    // The whole-mixer state comes with the scene code; until then a scene keeps what the
+    // toolbar sets for the whole mixer.
+    auto* state = new juce::DynamicObject();
+    state->setProperty ("tempo", mixerTempoBpm);
+    state->setProperty ("ducking", beatClock::duckingEnabled().load());
+    state->setProperty ("toolbarKey", currentKey);
+    return juce::var (state);
+}
+
+void MainComponent::applyLiveState (const juce::var& state)
+{
+    if (! state.isObject())
+        return;
+
+    setTempo (state.getProperty ("tempo", mixerTempoBpm), false);
+    beatClock::duckingEnabled().store ((bool) state.getProperty ("ducking", true));
+    currentKey = juce::jlimit (-12, 12, (int) state.getProperty ("toolbarKey", 0));
+    updateDuckingButton();
+    updateKeyDisplay();
+}
+
+void MainComponent::documentOpened (const juce::File& file)
+{
+    currentFile = file;
+    recentFiles.addFile (file);
+}
+
+void MainComponent::resetUndoHistory()
+{
+    undoSnapshots.clear();
+    undoSnapshots.push_back (captureLiveState (false));
+    undoIndex = 0;
+    refreshUndoBaseline();
+}
+
+void MainComponent::refreshUndoBaseline()
+{
+    undoBaseline = juce::JSON::toString (captureLiveState (false), true);
+    undoButton.setEnabled (undoIndex > 0);
+    redoButton.setEnabled (canRedo());
+}
+
+bool MainComponent::canRedo() const noexcept
+{
+    return undoIndex >= 0 && (size_t) undoIndex + 1 < undoSnapshots.size();
+}
+
+void MainComponent::undo()
+{
+    if (undoIndex <= 0 || (size_t) undoIndex >= undoSnapshots.size())
+        return;
+
+    --undoIndex;
+    applyMixerState (*this, undoSnapshots[(size_t) undoIndex]);
+    refreshUndoBaseline();
+}
+
+void MainComponent::refreshSceneList()
+{
+    sceneBox.clear (juce::dontSendNotification);
+    for (size_t i = 0; i < scenes.size(); ++i)
+        sceneBox.addItem (scenes[i].name, (int) i + 1);
+
+    sceneBox.addItem (translate ("Import from other scene..."), importSceneItemId);
+    sceneBox.setSelectedId (activeScene + 1, juce::dontSendNotification);
+}
+
+void MainComponent::recallScene (int index)
+{
+    if (index < 0 || (size_t) index >= scenes.size())
+        return;
+
+    activeScene = index;
+    applyMixerState (*this, scenes[(size_t) index].state);
+    refreshSceneList();
+}
+
+void MainComponent::chooseSceneToImportFrom()
+{
+    // The menu of the other scenes comes with the channel import; with a single scene
+    // there is nothing to import from, which the user is told.
+    if (scenes.size() >= 2)
+        return;
+
+    showAlertAtPointer (juce::MessageBoxOptions()
+                            .withIconType (juce::MessageBoxIconType::InfoIcon)
+                            .withTitle (translate ("Import from other scene"))
+                            .withMessage (translate ("There is no other scene in this project to import from."))
+                            .withButton ("OK")
+                            .withAssociatedComponent (this),
+                        nullptr);
+}
+
+void MainComponent::confirmUnsaved (std::function<void()> then)
+{
+    // Documents cannot be saved yet, so there is nothing to ask about.
+    if (then)
+        then();
+}
+
+//==============================================================================
+// Strips
+
+juce::Array<int> MainComponent::stripWidths() const
+{
+    return {};
+}
+
+int MainComponent::defaultStripWidth() const noexcept
+{
+    return ::ondrel::defaultStripWidth();
+}
+
+//==============================================================================
+// Learned keys
+
+std::vector<KeyCommands::Learned> MainComponent::learnedKeyRows() const
+{
+    std::vector<KeyCommands::Learned> rows;
+    for (const auto& [path, key] : learnedKeys())
+        rows.push_back ({ path, learnPathNameHook() ? learnPathNameHook() (path) : path, key });
+
+    std::stable_sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
+    return rows;
+}
+
+void MainComponent::storeLearnedKey (const juce::String& learnId, const juce::String& keyText)
+{
+    if (keyText.isEmpty())
+        learnedKeys().erase (learnId);
+    else
+        learnedKeys()[learnId] = keyText;
+
+    learnMapsDirty().store (true);
+}
+
+} // namespace ondrel

@@ -1,0 +1,302 @@
+// The process-wide hooks the mixer window installs, and its answers to them.
+
+#include "mixer/MainComponent.h"
+
+#include "core/Translation.h"
+#include "engine/MidiRouter.h"
+#include "engine/PortNames.h"
+#include "mixer/LearnedMaps.h"
+#include "mixer/MixerHooks.h"
+#include "ui/ContextMenuKey.h"
+#include "ui/ServiceHooks.h"
+#include "ui/WindowPlacement.h"
+
+namespace ondrel
+{
+namespace
+{
+int padKeyCodeOf (int keyCode)
+{
+    return keyCode >= 'a' && keyCode <= 'z' ? keyCode - 'a' + 'A' : keyCode;
+}
+
+bool isPadIndex (int pad)
+{
+    return pad >= 0 && pad < SamplePads::numPads;
+}
+} // namespace
+
+//==============================================================================
+void MainComponent::installLearnAndPadKeyHooks()
+{
+    learnedKeysProvider() = [this] { return learnedKeyRows(); };
+    learnKeyHook() = [this] (const juce::String& learnId, const juce::String& keyText) { storeLearnedKey (learnId, keyText); };
+    padKeyTextHook() = [this] (int pad) { return padKeyText (pad); };
+    padKeyHook() = [this] (int pad, const juce::String& keyText) { assignPadKey (pad, keyText); };
+}
+
+void MainComponent::installNameHooks()
+{
+    midiPortsChangedHook() = [this] { saveDisabledMidiPorts(); };
+    auxNameProvider() = [this] (int n) { return auxDefaultName (n); };
+    masterNameProvider() = [this] (int n) { return stripNameOf (4, n); };
+    portNamesChangedHook() = [this] { savePortNames(); };
+}
+
+void MainComponent::installKeyAndLearnHooks()
+{
+    sumBusNamesProvider() = [this] { return summingBusNames(); };
+    keyCommandNameHook() = [this] (const juce::KeyPress& key) { return keyUseName (key); };
+    keyCommandTakenHook() = [this] (const juce::KeyPress& key) { return takeKeyFromCommand (key); };
+    shortcutConflictHook() = [this] (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm)
+    {
+        showShortcutConflict (keyText, usedBy, std::move (onConfirm));
+    };
+    contextMenuKeyHook() = [this] (const juce::KeyPress& key) { return keyBelongsElsewhere (key); };
+    learnPathNameHook() = [this] (const juce::String& learnId) { return learnPathDisplayName (learnId); };
+    paramLearnHook() = [this] (const void* effect, const juce::String& paramKey)
+    {
+        return insertParamLearnIdOf (effect, paramKey);
+    };
+}
+
+void MainComponent::installWindowHooks()
+{
+    engine.samplePads.onChange = [this]
+    {
+        documentModified = true;
+        padBankDirty = true;
+        updateWindowTitle();
+    };
+
+    undoRedoHook() = [this] (bool redo)
+    {
+        if (redo)
+            redoFromButton();
+        else
+            undo();
+    };
+
+    selectionChangedHook() = [this]
+    {
+        if (! focusZoomOn || focusZoomPending)
+            return;
+
+        focusZoomPending = true;
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            if (safe == nullptr)
+                return;
+
+            safe->focusZoomPending = false;
+            safe->applyFocusedZoom (true);
+        });
+    };
+
+    focusZoomWidth = settings().readInt ("focusZoomWidth", 0);
+    fxWindowsOnTop() = settings().readBool ("fxWindowsOnTop", true);
+    fxChainHorizontal() = settings().readBool ("fxChainHorizontal", true);
+
+    fxWindowsOnTopChangedHook() = [this] (bool onTop) { settings().write ("fxWindowsOnTop", onTop); };
+    fxChainHorizontalChangedHook() = [this] (bool horizontal) { settings().write ("fxChainHorizontal", horizontal); };
+    windowKeyHook() = [this] (const juce::KeyPress& key) { return keyPressed (key, nullptr); };
+    deviceListSource() = [this] { return listOpenDevice(); };
+    channelNameProvider() = [this] (bool isInput, int channel) { return hardwareChannelName (isInput, channel); };
+}
+
+void MainComponent::emptyHooks()
+{
+    learnedKeysProvider() = nullptr;
+    learnKeyHook() = nullptr;
+    padKeyTextHook() = nullptr;
+    padKeyHook() = nullptr;
+    midiPortsChangedHook() = nullptr;
+    auxNameProvider() = nullptr;
+    masterNameProvider() = nullptr;
+    portNamesChangedHook() = nullptr;
+    sumBusNamesProvider() = nullptr;
+    keyCommandNameHook() = nullptr;
+    keyCommandTakenHook() = nullptr;
+    shortcutConflictHook() = nullptr;
+    contextMenuKeyHook() = nullptr;
+    learnPathNameHook() = nullptr;
+    paramLearnHook() = nullptr;
+    engine.samplePads.onChange = nullptr;
+    undoRedoHook() = nullptr;
+    selectionChangedHook() = nullptr;
+    fxWindowsOnTopChangedHook() = nullptr;
+    fxChainHorizontalChangedHook() = nullptr;
+    windowKeyHook() = nullptr;
+    deviceListSource() = nullptr;
+    channelNameProvider() = nullptr;
+
+    if (appCapture != nullptr)
+        appCapture->onStartFailed = nullptr;
+}
+
+//==============================================================================
+juce::String MainComponent::padKeyText (int pad) const
+{
+    if (! isPadIndex (pad))
+        return {};
+
+    const int key = engine.samplePads.pads[(size_t) pad].key;
+    return key != 0 ? juce::KeyPress (key).getTextDescription() : juce::String();
+}
+
+void MainComponent::assignPadKey (int pad, const juce::String& keyText)
+{
+    if (! isPadIndex (pad))
+        return;
+
+    auto& pads = engine.samplePads;
+    const int code = keyText.isEmpty() ? 0 : padKeyCodeOf (juce::KeyPress::createFromDescription (keyText).getKeyCode());
+
+    // No two pads share a key.
+    if (code != 0)
+        for (int other = 0; other < SamplePads::numPads; ++other)
+            if (other != pad && pads.pads[(size_t) other].key == code)
+            {
+                pads.pads[(size_t) other].key = 0;
+                if (pads.onKeyChanged)
+                    pads.onKeyChanged (other, 0);
+            }
+
+    pads.pads[(size_t) pad].key = code;
+    if (pads.onKeyChanged)
+        pads.onKeyChanged (pad, code);
+
+    // The keys are part of the pad bank: a change is saved with it.
+    if (pads.onChange)
+        pads.onChange();
+}
+
+juce::String MainComponent::auxDefaultName (int n) const
+{
+    const auto name = stripNameOf (2, n);
+    return name.isNotEmpty() ? name : translate ("Aux ") + juce::String (n);
+}
+
+juce::String MainComponent::hardwareChannelName (bool isInput, int channel) const
+{
+    int first = 1;
+    for (const auto& device : currentHardwareSetup.devices)
+    {
+        const int count = isInput ? device.ins : device.outs;
+        if (channel >= first && channel < first + count)
+            return isNumberedOwnDeviceName (device.name) ? device.name : juce::String();
+
+        first += juce::jmax (0, count);
+    }
+
+    return {};
+}
+
+std::vector<OndrelCables::Device> MainComponent::listOpenDevice()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return {};
+
+    OndrelCables::Device entry;
+    entry.name = device->getName();
+    entry.inputChannelNames = device->getInputChannelNames();
+    entry.outputChannelNames = device->getOutputChannelNames();
+    entry.inputs = entry.inputChannelNames.size();
+    entry.outputs = entry.outputChannelNames.size();
+    return { entry };
+}
+
+void MainComponent::saveDisabledMidiPorts()
+{
+    settings().write ("midiDisabledPorts", disabledMidiPortsText());
+}
+
+void MainComponent::savePortNames()
+{
+    if (auto* file = settingsFile())
+    {
+        file->setValue ("ioNames", userPortNamesToVar());
+        file->setValue ("namesFollowHardware", namesFollowHardware());
+        file->saveIfNeeded();
+    }
+
+    queueFullListRebuildOfStrips();
+}
+
+juce::String MainComponent::keyUseName (const juce::KeyPress& key)
+{
+    const auto command = commandIdForKey (key);
+    if (command.isNotEmpty())
+        return translate ("Key Command: ") + command;
+
+    const auto mods = key.getModifiers();
+    const int code = padKeyCodeOf (key.getKeyCode());
+    if (code != 0 && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
+        for (const auto& pad : engine.samplePads.pads)
+            if (pad.key == code)
+                return translate ("Sample Pad key");
+
+    return {};
+}
+
+bool MainComponent::takeKeyFromCommand (const juce::KeyPress& key)
+{
+    const auto command = commandIdForKey (key);
+    if (command.isEmpty())
+        return false;
+
+    setCommandKey (command, {});
+    saveKeyCommands();
+    return true;
+}
+
+bool MainComponent::keyBelongsElsewhere (const juce::KeyPress& key)
+{
+    return learnSessionActive() || ! pathsUsingKey (key).isEmpty() || commandIdForKey (key).isNotEmpty();
+}
+
+//==============================================================================
+CpuMeter::Snapshot MainComponent::buildCpuSnapshot()
+{
+    CpuMeter::Snapshot s;
+    s.audioLoad = (float) juce::jlimit (0.0, 1.0, deviceManager.getCpuUsage());
+    s.worstBlock = engine.peakLoad.load();
+    s.xrCount = engine.overrunCount.load() + engine.lockMissCount.load();
+    s.helperCount = juce::jlimit (0, 255, (int) engine.helperCount);
+    s.time = juce::Time::getHighResolutionTicks();
+    // The worker pool publishes no busy times yet: every helper entry stays 0.
+    s.statusText = cpuMeter.statusText;
+    if (s.helperCount > 0)
+        s.serialText = engine.serialChannelsReport();
+    s.blockMs = engine.smoothedBlockUs.load() * 0.001f;
+    s.parallelMs = engine.smoothedPoolUs.load() * 0.001f;
+
+    if (auto* device = deviceManager.getCurrentAudioDevice())
+        if (device->getCurrentSampleRate() > 0.0)
+            s.periodMs = (float) (device->getCurrentBufferSizeSamples() * 1000.0 / device->getCurrentSampleRate());
+
+    return s;
+}
+
+void MainComponent::resetCpuCounters()
+{
+    // The engine's previous-callback time is the audio thread's own plain value; the
+    // engine gives no way yet to forget it from here, so only the counters are cleared.
+    engine.overrunCount.store (0);
+    engine.lockMissCount.store (0);
+    engine.peakLoad.store (0.0f);
+}
+
+void MainComponent::showAppCaptureMessage (const juce::String& text)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (juce::MessageBoxIconType::WarningIcon)
+                       .withTitle (translate ("Application audio"))
+                       .withMessage (text)
+                       .withButton ("OK")
+                       .withAssociatedComponent (this);
+    showAlertAtPointer (options, nullptr);
+}
+
+} // namespace ondrel

@@ -1,0 +1,9 @@
+# The mixer window content and its construction, settings and hooks.
+ondrel_sources(mixer
+    MainComponent.cpp
+    MainComponentStandIns.cpp
+    MixerDevice.cpp
+    MixerOperations.cpp
+    MixerServiceHooks.cpp
+    MixerStartSettings.cpp
+    MixerWidgets.cpp)

@@ -1,0 +1,271 @@
+#include "MixerTestRig.h"
+
+#include "core/AppFolders.h"
+#include "core/Translation.h"
+#include "engine/BeatClock.h"
+#include "engine/MidiRouter.h"
+#include "engine/PortNames.h"
+#include "engine/RoutingIds.h"
+#include "mixer/LearnedMaps.h"
+#include "mixer/MixerHooks.h"
+#include "ui/ContextMenuKey.h"
+#include "ui/ServiceHooks.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+using test::MixerTest;
+
+/** Whether each hook of the mixer is set, in installation order. */
+std::vector<bool> hookStates()
+{
+    return { (bool) learnedKeysProvider(), (bool) learnKeyHook(), (bool) padKeyTextHook(), (bool) padKeyHook(),
+             (bool) midiPortsChangedHook(), (bool) auxNameProvider(), (bool) masterNameProvider(),
+             (bool) portNamesChangedHook(), (bool) sumBusNamesProvider(), (bool) keyCommandNameHook(),
+             (bool) keyCommandTakenHook(), (bool) shortcutConflictHook(), (bool) contextMenuKeyHook(),
+             (bool) learnPathNameHook(), (bool) paramLearnHook(), (bool) undoRedoHook(), (bool) selectionChangedHook(),
+             (bool) fxWindowsOnTopChangedHook(), (bool) fxChainHorizontalChangedHook(), (bool) windowKeyHook(),
+             (bool) deviceListSource(), (bool) channelNameProvider() };
+}
+
+TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
+{
+    auto mixer = makeMixer();
+
+    EXPECT_EQ (mixer->getWidth(), 1400);
+    EXPECT_EQ (mixer->getHeight(), 800);
+    EXPECT_EQ (mixer->getName(), "Mixer");
+    EXPECT_TRUE (mixer->getWantsKeyboardFocus());
+
+    ASSERT_EQ (mixer->scenes.size(), 1u);
+    EXPECT_EQ (mixer->scenes[0].name, "Init Scene");
+    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->undoSnapshots.size(), 1u);
+    EXPECT_EQ (mixer->undoIndex, 0);
+    EXPECT_FALSE (mixer->documentModified);
+    EXPECT_FALSE (mixer->undoButton.isEnabled());
+    EXPECT_FALSE (mixer->redoButton.isEnabled());
+    EXPECT_EQ (mixer->sceneBox.getSelectedId(), 1);
+    EXPECT_EQ (mixer->sceneBox.getText(), "Init Scene");
+
+    EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 120.0);
+    EXPECT_FLOAT_EQ (beatClock::globalTempo().load(), 120.0f);
+    EXPECT_EQ (mixer->bpmLabel.getText(), "120.0 BPM");
+    EXPECT_EQ (mixer->defaultStripWidth(), 100);
+    EXPECT_EQ (defaultMasterOutput(), 10);
+    EXPECT_TRUE (mixer->strips.isEmpty()); // the strips come with the strip class
+    EXPECT_EQ (mixer->statusLabel.getText(), "No Device | --- kHz | --- samples | --- ms");
+    EXPECT_EQ (mixer->keyButton.getButtonText(), "Key 0");
+
+    EXPECT_EQ (AudioEngine::current(), &mixer->engine);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &mixer->lookAndFeel);
+    EXPECT_EQ (&mixer->getLookAndFeel(), &mixer->lookAndFeel);
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice()->getName(), "Fake Device");
+    EXPECT_TRUE (mixer->isTimerRunning());
+    EXPECT_EQ (mixer->getTimerInterval(), 33);
+    EXPECT_FALSE (mixer->engine.retroRecorder.isEnabled());
+    EXPECT_EQ (mixer->appCapture->captureRings(), mixer->engine.captureRings.data());
+    EXPECT_TRUE (mixer->appCapture->muteWhileCapturing);
+    EXPECT_EQ (mixer->startDocument(), juce::File());
+
+    // Reading defaults writes nothing.
+    mixer.reset();
+    EXPECT_FALSE (dataFolders().settingsFile.exists());
+}
+
+TEST_F (MixerTest, EveryHookIsSetWhileTheMixerLivesAndEmptyAfterwards)
+{
+    EXPECT_EQ (hookStates(), std::vector<bool> (22, false));
+
+    auto mixer = makeMixer();
+    EXPECT_EQ (hookStates(), std::vector<bool> (22, true));
+    EXPECT_TRUE (mixer->engine.samplePads.onChange);
+    EXPECT_TRUE (mixer->appCapture->onStartFailed);
+
+    mixer.reset();
+    EXPECT_EQ (hookStates(), std::vector<bool> (22, false));
+    EXPECT_EQ (AudioEngine::current(), nullptr);
+}
+
+TEST_F (MixerTest, TheAudioThreadReachesTheEngineOnlyOnceConstructionHasRegisteredIt)
+{
+    test::EagerAudioDeviceType* type = nullptr;
+    auto options = testOptions();
+    options.addDeviceTypes = [&] (juce::AudioDeviceManager& manager)
+    {
+        auto eager = std::make_unique<test::EagerAudioDeviceType> (4);
+        type = eager.get();
+        manager.addAudioDeviceType (std::move (eager));
+    };
+
+    auto mixer = std::make_unique<MainComponent> (options);
+    ASSERT_NE (type, nullptr);
+    auto* device = type->lastCreated();
+    ASSERT_NE (device, nullptr);
+
+    // The device ran blocks as soon as it was opened, before the engine was its callback.
+    EXPECT_EQ (device->blocksRun(), 4);
+    EXPECT_EQ (mixer->engine.callbackCount.load(), 0u);
+
+    device->runBlocks (3);
+    EXPECT_EQ (mixer->engine.callbackCount.load(), 3u);
+
+    mixer.reset();
+}
+
+TEST_F (MixerTest, ReadsItsLanguageAndStripWidth)
+{
+    writeSettings ({ { "helpLang", "id" }, { "stripWidth", "120" }, { "helpBalloons", "0" } });
+    uiLanguage = 1;   // as the application's start leaves it when Indonesian was chosen
+
+    auto mixer = makeMixerWithoutDevice();
+    EXPECT_EQ (uiLanguage.load(), 1);
+    EXPECT_FALSE (helpBalloonsEnabled());
+    EXPECT_EQ (mixer->helpTooltipWindow, nullptr);
+    EXPECT_EQ (mixer->defaultStripWidth(), 120);
+
+    // In Indonesian only the channel buttons read differently; these texts never change.
+    EXPECT_EQ (mixer->addChannelButton.getButtonText(), "Tbh");
+    EXPECT_EQ (mixer->deleteChannelButton.getButtonText(), "Hps");
+    EXPECT_EQ (mixer->tapButton.getButtonText(), "Tap");
+    EXPECT_EQ (mixer->midiActivityLabel.getText(), "CC");
+    EXPECT_EQ (mixer->scenePrevButton.getButtonText(), "<");
+    EXPECT_EQ (mixer->keyUpButton.getButtonText(), "+");
+    EXPECT_EQ (mixer->recordButton.getName(), "Record");
+    EXPECT_EQ (mixer->titleLabel.getText(), "Ondrel Quen");
+}
+
+TEST_F (MixerTest, TheToolbarStartsWithItsTextsAndTooltips)
+{
+    auto mixer = makeMixerWithoutDevice();
+
+    EXPECT_TRUE (helpBalloonsEnabled());
+    EXPECT_NE (mixer->helpTooltipWindow, nullptr);
+    EXPECT_EQ (mixer->fileButton.getButtonText(), "File");
+    EXPECT_EQ (mixer->aboutButton.getButtonText(), "About");
+    EXPECT_TRUE ((bool) mixer->fileButton.getProperties()["menuFont"]);
+    EXPECT_EQ (mixer->addChannelButton.getButtonText(), "Add");
+    EXPECT_EQ (mixer->deleteChannelButton.getButtonText(), "Del");
+    EXPECT_EQ (mixer->undoButton.getTooltip(), "Undo (Ctrl+Z)");
+    EXPECT_EQ (mixer->redoButton.getTooltip(), "Redo (Ctrl+Shift+Z)");
+    EXPECT_EQ (mixer->storeSceneButton.getTooltip(), "Store current mixer into this scene and save the file (Ctrl+S)");
+    EXPECT_EQ (mixer->rewindButton.getTooltip(), "Rewind 5 seconds");
+    EXPECT_FALSE (mixer->updateNoticeLabel.isVisible());
+    EXPECT_TRUE (mixer->bpmLabel.isEditableOnDoubleClick());
+    EXPECT_FALSE (mixer->bpmLabel.isEditableOnSingleClick());
+
+    // The ducking switch is on at start.
+    EXPECT_EQ (mixer->duckingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xff4a4a50));
+    mixer->duckingButton.onClick();
+    EXPECT_FALSE (beatClock::duckingEnabled().load());
+    EXPECT_EQ (mixer->duckingButton.findColour (juce::TextButton::buttonColourId), juce::Colour (0xffe04040));
+    EXPECT_EQ (mixer->duckingButton.findColour (juce::TextButton::textColourOffId), juce::Colours::white);
+}
+
+TEST_F (MixerTest, TheFirstDocumentIsTheFirstRecentFileThatExistsElseTheFirstRunDocument)
+{
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    const auto recent = documentsFolder().getChildFile ("Show.ondquen");
+    const auto firstRun = documentsFolder().getChildFile ("My Preset.ondquen");
+    ASSERT_TRUE (firstRun.replaceWithText ("p"));
+    firstRunDocument() = firstRun;
+
+    struct Row { bool recentExists; bool firstRunExists; juce::File expected; };
+    const Row rows[] = {
+        { true, true, recent },
+        { false, true, firstRun },
+        { false, false, juce::File() },   // a deleted recent file and no first-run document
+    };
+
+    for (const auto& row : rows)
+    {
+        recent.deleteFile();
+        if (row.recentExists)
+        {
+            ASSERT_TRUE (recent.replaceWithText ("r"));
+        }
+        if (! row.firstRunExists)
+            firstRunDocument() = juce::File();
+
+        writeSettings ({ { "recentFiles", recent.getFullPathName() + "\n" + firstRun.getFullPathName() } });
+        auto mixer = makeMixerWithoutDevice();
+        EXPECT_EQ (mixer->startDocument(), row.expected);
+        EXPECT_EQ (mixer->currentFile, row.expected);
+        EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0); // no alert
+        EXPECT_EQ (mixer->scenes.size(), 1u);
+    }
+}
+
+TEST_F (MixerTest, ARelativePathInTheRecentFilesOpensNothing)
+{
+    writeSettings ({ { "recentFiles", "Show.ondquen" } });
+    auto mixer = makeMixerWithoutDevice();
+    EXPECT_EQ (mixer->startDocument(), juce::File());
+}
+
+TEST_F (MixerTest, WithoutASettingsFileEverySettingKeepsItsDefault)
+{
+    writeSettings ({ { "tempoBpm", "90" }, { "stripWidth", "150" }, { "retroRecord", "1" } });
+
+    auto options = testOptions();
+    options.openAudioDevice = false;
+    options.settingsAvailable = false;
+    auto mixer = std::make_unique<MainComponent> (options);
+
+    EXPECT_EQ (mixer->settingsFile(), nullptr);
+    EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 120.0);
+    EXPECT_EQ (mixer->defaultStripWidth(), 100);
+    EXPECT_FALSE (mixer->engine.retroRecorder.isEnabled());
+    ASSERT_NE (mixer->appCapture, nullptr);
+    EXPECT_TRUE (mixer->appCapture->onStartFailed);
+    EXPECT_TRUE (learnedKeys().empty());
+
+    // Writers do nothing.
+    mixer->setTempo (140.0, true);
+    mixer.reset();
+    EXPECT_EQ (storedSettings()->getValue ("tempoBpm"), "90");
+}
+
+TEST_F (MixerTest, SavesTheDeviceStateOnlyWhenThereIsOneAndItChanged)
+{
+    const auto file = dataFolders().settingsFile;
+    auto mixer = makeMixerWithoutDevice();
+
+    mixer->saveAudioDeviceState(); // no device chosen yet: nothing to store
+    EXPECT_FALSE (file.exists());
+
+    auto& devices = mixer->audioDeviceManager();
+    devices.addAudioDeviceType (std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup { 0, 2, 48000.0, 512 }));
+    devices.setCurrentAudioDeviceType ("Fake", true);
+    auto setup = devices.getAudioDeviceSetup();
+    setup.outputDeviceName = "Fake Device";
+    ASSERT_EQ (devices.setAudioDeviceSetup (setup, true), juce::String());
+
+    mixer->saveAudioDeviceState();
+    {
+        const auto state = storedSettings()->getXmlValue ("audioDeviceState");
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->getStringAttribute ("deviceType"), "Fake");
+        EXPECT_EQ (state->getStringAttribute ("audioOutputDeviceName"), "Fake Device");
+    }
+
+    // The same state again is not saved again.
+    ASSERT_TRUE (file.deleteFile());
+    mixer->saveAudioDeviceState();
+    EXPECT_FALSE (file.exists());
+    devices.closeAudioDevice();
+}
+
+TEST_F (MixerTest, QuitRequestRunsTheQuitActionWhenNothingIsUnsaved)
+{
+    auto mixer = makeMixerWithoutDevice();
+    int quits = 0;
+    mixer->quitAction = [&] { ++quits; };
+    mixer->requestQuit();
+    EXPECT_EQ (quits, 1);
+}
+
+} // namespace

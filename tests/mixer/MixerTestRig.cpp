@@ -1,0 +1,131 @@
+#include "MixerTestRig.h"
+
+#include "core/AppFolders.h"
+#include "core/SettingsFile.h"
+#include "core/Translation.h"
+#include "engine/BeatClock.h"
+#include "engine/MidiRouter.h"
+#include "engine/PortNames.h"
+#include "engine/RoutingIds.h"
+#include "mixer/LearnedMaps.h"
+#include "ui/MouseWheel.h"
+#include "ui/OndrelLookAndFeel.h"
+#include "ui/ServiceHooks.h"
+
+namespace ondrel::test
+{
+
+void EagerAudioDevice::start (juce::AudioIODeviceCallback* cb)
+{
+    callback = cb;
+    if (callback != nullptr)
+        callback->audioDeviceAboutToStart (this);
+    runBlocks (blocksAtStart);
+}
+
+void EagerAudioDevice::stop()
+{
+    if (auto* cb = std::exchange (callback, nullptr))
+        cb->audioDeviceStopped();
+}
+
+void EagerAudioDevice::runBlocks (int n)
+{
+    for (int i = 0; i < n && callback != nullptr; ++i)
+    {
+        inputs.clear();
+        callback->audioDeviceIOCallbackWithContext (inputs.getArrayOfReadPointers(), 2, outputs.getArrayOfWritePointers(),
+                                                    2, 256, {});
+        ++blocks;
+    }
+}
+
+juce::AudioIODevice* EagerAudioDeviceType::createDevice (const juce::String&, const juce::String&)
+{
+    created = new EagerAudioDevice (blocksAtStart);
+    return created;
+}
+
+//==============================================================================
+void MixerTest::TearDown()
+{
+    resetProcessState();
+}
+
+void MixerTest::writeSettings (const std::map<juce::String, juce::String>& values)
+{
+    auto file = openSettingsFile();
+    for (const auto& [key, value] : values)
+        file->setValue (key, value);
+    dataFolders().settingsFile.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file->save());
+}
+
+std::unique_ptr<juce::PropertiesFile> MixerTest::storedSettings()
+{
+    return openSettingsFile();
+}
+
+namespace
+{
+/** No MIDI inputs at all, so that no test asks the machine's MIDI system. */
+class NoMidiInputs final : public MidiInputPorts
+{
+public:
+    juce::Array<juce::MidiDeviceInfo> availableInputs() override { return {}; }
+    std::unique_ptr<OpenMidiInput> open (const juce::String&, juce::MidiInputCallback&) override { return nullptr; }
+};
+
+NoMidiInputs noMidiInputs;
+} // namespace
+
+MainComponent::Options MixerTest::testOptions()
+{
+    MainComponent::Options options;
+    options.midiPorts = &noMidiInputs;
+    return options;
+}
+
+std::unique_ptr<MainComponent> MixerTest::makeMixer (FakeAudioIODevice::Setup setup)
+{
+    auto options = testOptions();
+    options.addDeviceTypes = [setup] (juce::AudioDeviceManager& manager)
+    {
+        manager.addAudioDeviceType (std::make_unique<FakeAudioIODeviceType> (setup));
+    };
+    return std::make_unique<MainComponent> (options);
+}
+
+std::unique_ptr<MainComponent> MixerTest::makeMixerWithoutDevice()
+{
+    auto options = testOptions();
+    options.openAudioDevice = false;
+    return std::make_unique<MainComponent> (options);
+}
+
+void MixerTest::resetProcessState()
+{
+    beatClock::resetToDefaults();
+    setDefaultStripWidth (100);
+    defaultMasterOutput() = 10;
+    userPortNames().clear();
+    deviceInputChannelNames().clear();
+    deviceOutputChannelNames().clear();
+    namesFollowHardware() = true;
+    learnedKeys().clear();
+    learnedMidiSlots().clear();
+    learnMapsDirty() = false;
+    disabledMidiPorts().clear();
+    appNameMap().clear();
+    uiLanguage = 0;
+    helpBalloonsEnabled() = true;
+    peakHoldSeconds() = 0;
+    fxWindowsOnTop() = true;
+    fxChainHorizontal() = true;
+    firstRunDocument() = juce::File();
+    deviceListSource() = nullptr;
+    setReverseWheelEnabled (false);
+    applyMenuStyle (2);
+}
+
+} // namespace ondrel::test

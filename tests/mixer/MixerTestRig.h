@@ -1,0 +1,103 @@
+#pragma once
+
+#include "mixer/MainComponent.h"
+
+#include "FakeAudioDevice.h"
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace ondrel::test
+{
+
+//==============================================================================
+/**
+    An audio device that runs a few blocks the moment it is started, as a real device
+    thread may, and more when the test asks; it counts what reached its callback.
+*/
+class EagerAudioDevice final : public juce::AudioIODevice
+{
+public:
+    explicit EagerAudioDevice (int blocksAtStartIn) : juce::AudioIODevice ("Eager Device", "Eager"), blocksAtStart (blocksAtStartIn) {}
+
+    void runBlocks (int n);
+    int blocksRun() const noexcept { return blocks; }
+
+    juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
+    juce::StringArray getInputChannelNames() override { return { "In 1", "In 2" }; }
+    juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
+    juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
+    int getDefaultBufferSize() override { return 256; }
+    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { opened = true; return {}; }
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback* callback) override;
+    void stop() override;
+    bool isPlaying() override { return callback != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 256; }
+    double getCurrentSampleRate() override { return 48000.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return 3; }
+    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    const int blocksAtStart;
+    bool opened = false;
+    juce::AudioIODeviceCallback* callback = nullptr;
+    juce::AudioBuffer<float> inputs { 2, 256 }, outputs { 2, 256 };
+    int blocks = 0;
+};
+
+class EagerAudioDeviceType final : public juce::AudioIODeviceType
+{
+public:
+    explicit EagerAudioDeviceType (int blocksAtStartIn) : juce::AudioIODeviceType ("Eager"), blocksAtStart (blocksAtStartIn) {}
+
+    EagerAudioDevice* lastCreated() const noexcept { return created; }
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return { "Eager Device" }; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+    juce::AudioIODevice* createDevice (const juce::String&, const juce::String&) override;
+
+private:
+    const int blocksAtStart;
+    EagerAudioDevice* created = nullptr;
+};
+
+//==============================================================================
+/** A temporary home, settings written before the mixer is built, and the process-wide
+    state put back after each test. */
+class MixerTest : public TempHomeTest
+{
+protected:
+    void TearDown() override;
+
+    /** Writes these settings into the application settings file. */
+    static void writeSettings (const std::map<juce::String, juce::String>& values);
+
+    /** The application settings file as it is stored now. */
+    static std::unique_ptr<juce::PropertiesFile> storedSettings();
+
+    /** Options that keep the machine's MIDI inputs out of the test. */
+    static MainComponent::Options testOptions();
+
+    /** A mixer on the fake device type (2 in, 2 out, 48 kHz, 512), its device opened. */
+    static std::unique_ptr<MainComponent> makeMixer (FakeAudioIODevice::Setup setup = {});
+
+    /** A mixer whose audio device stays closed. */
+    static std::unique_ptr<MainComponent> makeMixerWithoutDevice();
+
+    /** Puts every process-wide value the mixer touches back to its start value. */
+    static void resetProcessState();
+};
+
+} // namespace ondrel::test

@@ -1,0 +1,118 @@
+#include "pads/RetroPlayer.h"
+#include "pads/RetroRecorder.h"
+#include "pads/SamplePads.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+
+TEST (SamplePads, PadGainKeepsItsDecibelsAndTellsTheBank)
+{
+    SamplePads pads;
+    int changes = 0;
+    pads.onChange = [&] { ++changes; };
+
+    struct Row { float db; float linear; };
+    const Row rows[] = { { 0.0f, 1.0f }, { 6.0f, 1.9952623f }, { -20.0f, 0.1f }, { -59.9f, 0.0f }, { -80.0f, 0.0f } };
+    for (const auto& row : rows)
+    {
+        pads.setPadGain (3, row.db);
+        EXPECT_FLOAT_EQ (pads.pads[3].gainDb, row.db);
+        EXPECT_NEAR (pads.pads[3].gain.load(), row.linear, 1e-6f) << row.db;
+    }
+    EXPECT_EQ (changes, 5);
+
+    pads.setPadGain (16, 3.0f);
+    pads.setPadGain (-1, 3.0f);
+    EXPECT_EQ (changes, 5);
+}
+
+TEST (SamplePads, TheBankRecordReadsBackAndDropsTheOldDefaultKeys)
+{
+    SamplePads pads;
+    EXPECT_EQ (pads.midiPort, "*");
+    for (const auto& pad : pads.pads)
+        EXPECT_EQ (pad.key, 0);
+
+    pads.midiPort = "hw:2";
+    pads.midiChannel = 10;
+    pads.pads[0].key = '1';
+    pads.pads[7].key = 'K';
+    pads.setPadGain (7, -6.0f);
+
+    SamplePads copy;
+    int changes = 0;
+    copy.onChange = [&] { ++changes; };
+    copy.fromVar (juce::JSON::parse (juce::JSON::toString (pads.toVar(), true)));
+    EXPECT_EQ (copy.midiPort, "hw:2");
+    EXPECT_EQ (copy.midiChannel, 10);
+    EXPECT_EQ (copy.pads[0].key, '1');   // written with "keyV2": kept
+    EXPECT_EQ (copy.pads[7].key, 'K');
+    EXPECT_FLOAT_EQ (copy.pads[7].gainDb, -6.0f);
+    EXPECT_EQ (copy.pads[7].midiNote, 43);
+    EXPECT_EQ (changes, 0);
+
+    // An older record without "keyV2" loses a key that equals the pad's old default.
+    copy.fromVar (juce::JSON::parse ("{\"pads\": [{\"key\": 49}, {\"key\": 49}, {\"note\": 60}]}"));
+    EXPECT_EQ (copy.pads[0].key, 0);
+    EXPECT_EQ (copy.pads[1].key, 49);
+    EXPECT_EQ (copy.pads[2].midiNote, 60);
+    EXPECT_EQ (copy.pads[0].midiNote, 36);
+    EXPECT_EQ (copy.pads[3].midiNote, -1);   // no record for it
+    EXPECT_EQ (copy.midiPort, "*");
+
+    copy.fromVar (juce::var ("nonsense"));
+    EXPECT_EQ (copy.pads[1].key, 0);
+    EXPECT_EQ (copy.midiChannel, 0);
+}
+
+TEST (RetroRecorder, SwitchingAndChangingTheSourceRebuildOnlyOnAChange)
+{
+    RetroRecorder recorder;
+    recorder.rate = 8000.0;
+    recorder.setEnabled (true);
+    EXPECT_EQ (recorder.ring.load(), nullptr); // on from the start: nothing to do yet
+
+    recorder.setEnabled (false);
+    recorder.setEnabled (true);
+    auto* first = recorder.ring.load();
+    ASSERT_NE (first, nullptr);
+
+    recorder.setSource (0);
+    EXPECT_EQ (recorder.ring.load(), first);
+    recorder.setSource (5001);
+    EXPECT_NE (recorder.ring.load(), first);
+    EXPECT_EQ (recorder.source.load(), 5001);
+
+    recorder.setEnabled (false);
+    EXPECT_FALSE (recorder.isEnabled());
+    EXPECT_EQ (recorder.ring.load(), nullptr);
+}
+
+TEST (RetroPlayer, PlayStartsAgainFromTheStartAtTheEnd)
+{
+    RetroPlayer player;
+    player.play();
+    EXPECT_FALSE (player.playing.load());
+
+    auto take = std::make_shared<RetroRecorder::Take>();
+    take->buffer.setSize (2, 100);
+    take->sampleRate = 48000.0;
+    player.take = take;
+
+    struct Row { int position; int expectedPosition; int expectedSeek; };
+    const Row rows[] = { { 97, 97, -1 }, { 98, 0, 0 }, { 150, 0, 0 } };
+    for (const auto& row : rows)
+    {
+        player.positionFrames.store (row.position);
+        player.seekRequest.store (-1);
+        player.play();
+        EXPECT_TRUE (player.playing.load());
+        EXPECT_EQ (player.positionFrames.load(), row.expectedPosition);
+        EXPECT_EQ (player.seekRequest.load(), row.expectedSeek);
+    }
+}
+
+} // namespace
