@@ -71,7 +71,7 @@ namespace
     void BM_FxChainDefaultSlots (benchmark::State& state)
     {
         installStandIns();
-        ondrel::ChannelStrip::Effect chain;
+        ondrel::EffectStrip::Effect chain;
         chain.prepare (48000.0, 512);
         const int n = (int) state.range (0);
         std::vector<float> l ((size_t) n, 0.25f), r ((size_t) n, 0.25f);
@@ -90,7 +90,7 @@ namespace
     void BM_FxChainSixSlotsChanging (benchmark::State& state)
     {
         installStandIns();
-        ondrel::ChannelStrip::Effect chain;
+        ondrel::EffectStrip::Effect chain;
         const float slots[] = { 2, 6, 5, 9, 21, 24 };
 
         for (int i = 0; i < 6; ++i)

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace ondrel::ChannelStrip
+namespace ondrel::EffectStrip
 {
 namespace
 {
@@ -543,4 +543,4 @@ void Core::runSlot (int p, float* left, float* right, const float* keyL, const f
     }
 }
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip

@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
-namespace ondrel::ChannelStrip
+// The FX Chain's core and effect live in EffectStrip, apart from the mixer's
+// ChannelStrip component, so both can be named in one file.
+namespace ondrel::EffectStrip
 {
 
 //==============================================================================
@@ -171,4 +173,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Core)
 };
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-namespace ondrel::ChannelStrip
+namespace ondrel::EffectStrip
 {
 namespace
 {
@@ -602,7 +602,7 @@ void Effect::forEachInnerEffect (const std::function<void (InsertEffect&, const 
     }
 }
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip
 
 namespace ondrel
 {

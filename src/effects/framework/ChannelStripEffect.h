@@ -5,7 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
-namespace ondrel::ChannelStrip
+namespace ondrel::EffectStrip
 {
 
 //==============================================================================
@@ -121,11 +121,11 @@ private:
 /** A new FX Chain (also made by createEffect (37) once registered). Message thread. */
 std::unique_ptr<InsertEffect> makeFxChain();
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip
 
 namespace ondrel
 {
-using ChannelStrip::makeFxChain;
+using EffectStrip::makeFxChain;
 
 /** Installs the FX Chain's creator (type 37) in the effect registry. Called once at start,
     after the effect libraries have registered theirs; calling it again changes nothing.

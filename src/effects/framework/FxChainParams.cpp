@@ -1,6 +1,6 @@
 #include "effects/framework/FxChainParams.h"
 
-namespace ondrel::ChannelStrip
+namespace ondrel::EffectStrip
 {
 namespace
 {
@@ -212,4 +212,4 @@ FxChainParams::FxChainParams()
         addInner (p);
 }
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip

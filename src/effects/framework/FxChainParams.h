@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace ondrel::ChannelStrip
+namespace ondrel::EffectStrip
 {
 
 //==============================================================================
@@ -72,4 +72,4 @@ private:
     std::deque<std::string> pool;   // the texts of generated names, units and choices
 };
 
-} // namespace ondrel::ChannelStrip
+} // namespace ondrel::EffectStrip

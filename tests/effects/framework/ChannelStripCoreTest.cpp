@@ -8,7 +8,7 @@
 #include <vector>
 
 using namespace ondrel;
-using ondrel::ChannelStrip::Core;
+using ondrel::EffectStrip::Core;
 using ondrel::test::CatalogueFake;
 
 namespace

@@ -9,9 +9,9 @@
 #include <cstring>
 
 using namespace ondrel;
-using ondrel::ChannelStrip::Core;
-using ondrel::ChannelStrip::Effect;
-using ondrel::ChannelStrip::FxChainParams;
+using ondrel::EffectStrip::Core;
+using ondrel::EffectStrip::Effect;
+using ondrel::EffectStrip::FxChainParams;
 using ondrel::test::CatalogueFake;
 
 namespace
