@@ -2,13 +2,17 @@
 
 #include "effects/dynamics/AutoWah.h"
 #include "effects/dynamics/BassContour.h"
+#include "effects/dynamics/BusComp.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/ConsoleEq.h"
+#include "effects/dynamics/Ducking.h"
+#include "effects/dynamics/DynEqEffect.h"
 #include "effects/dynamics/EqEffect.h"
 #include "effects/dynamics/Gate.h"
 #include "effects/dynamics/HumRemover.h"
 #include "effects/dynamics/Limiter.h"
 #include "effects/dynamics/Megaphone.h"
+#include "effects/dynamics/MultibandComp.h"
 #include "effects/dynamics/PassiveEq.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/Utility.h"
@@ -24,7 +28,10 @@ void registerDynamicsEffects()
     registerEffectCreator (3, makeEqEffect);
     registerEffectCreator (4, makeCompressor);
     registerEffectCreator (9, makeLimiter);
+    registerEffectCreator (28, makeMultibandComp);
+    registerEffectCreator (29, makeDucking);
     registerEffectCreator (43, makeVuMeter);
+    registerEffectCreator (44, makeBusComp);
     registerEffectCreator (49, makeUtility);
     registerEffectCreator (51, makeHumRemover);
     registerEffectCreator (57, makePassiveEq);
@@ -33,6 +40,7 @@ void registerDynamicsEffects()
     registerEffectCreator (69, makeMegaphone);
     registerEffectCreator (72, makeConsoleEq);
     registerEffectCreator (74, makeBassContour);
+    registerDynamicEqCreator (makeDynEqEffect);
 }
 
 } // namespace ondrel

@@ -1,0 +1,5 @@
+ondrel_sources(effects_dynamics_tests
+    DynEqEffectTest.cpp
+    MultibandCompTest.cpp
+    BusCompTest.cpp
+    DuckingTest.cpp)
