@@ -85,7 +85,7 @@ void PitchShifter::processVoiceChanger (float* left, float* right, int n, const 
                 st.noiseState = st.noiseState * 1664525u + 1013904223u;
                 const float white = (float) (st.noiseState >> 8) * (1.0f / 8388608.0f) - 1.0f;
                 const float noise = st.noiseFilter.processSample (white);
-                voice[i] = a * 4.0f * st.envelope * noise + (1.0f - a) * voice[i];
+                voice[i] = noise * st.envelope * 4.0f * a + (1.0f - a) * voice[i];
             }
         }
         else

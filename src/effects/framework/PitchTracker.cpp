@@ -116,6 +116,12 @@ void PitchTracker::prepare (double rate)
     setRange (1);
 }
 
+int PitchTracker::latencyFor (double rate, int rangeIndex) noexcept
+{
+    const int perLowest = (int) std::ceil (rate / lowestFrequencies[std::clamp (rangeIndex, 0, 4)]);
+    return (int) std::ceil (perLowest * 2.8) + 32;
+}
+
 void PitchTracker::setRange (int index) noexcept
 {
     range = std::clamp (index, 0, 4);
@@ -125,7 +131,7 @@ void PitchTracker::setRange (int index) noexcept
     longest = perLowest;
     shortest = std::max (8, (int) std::floor (sampleRate / 1000.0));
     defaultPer = (int) std::lround (sampleRate * 0.006);
-    latency = (int) std::ceil (perLowest * 2.8) + 32;
+    latency = latencyFor (sampleRate, range);
     lags = (int) std::ceil ((double) longest / decimation) + 2;
     centreOffset = lags * decimation;
 

@@ -90,6 +90,10 @@ public:
     /** Delay of the resynthesised voices behind the input, in samples. */
     int latencySamples() const noexcept         { return latency; }
 
+    /** The delay that range `rangeIndex` (clamped to 0..4) gives at `sampleRate`: three periods
+        of its lowest pitch, less a fifth, plus 32 samples. Any thread. */
+    static int latencyFor (double sampleRate, int rangeIndex) noexcept;
+
     /** Ratio of the sample rate to the detector's analysis rate (about 12 kHz). */
     int decimationFactor() const noexcept       { return decimation; }
 
