@@ -16,6 +16,7 @@
 #include "effects/dynamics/PassiveEq.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/Utility.h"
+#include "effects/dynamics/VoiceDenoise.h"
 #include "effects/dynamics/VuMeter.h"
 #include "effects/framework/EffectRegistry.h"
 
@@ -30,6 +31,7 @@ void registerDynamicsEffects()
     registerEffectCreator (9, makeLimiter);
     registerEffectCreator (28, makeMultibandComp);
     registerEffectCreator (29, makeDucking);
+    registerEffectCreator (30, makeVoiceDenoise);
     registerEffectCreator (43, makeVuMeter);
     registerEffectCreator (44, makeBusComp);
     registerEffectCreator (49, makeUtility);

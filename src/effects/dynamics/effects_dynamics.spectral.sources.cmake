@@ -1,0 +1,2 @@
+ondrel_sources(effects_dynamics
+    VoiceDenoise.cpp)

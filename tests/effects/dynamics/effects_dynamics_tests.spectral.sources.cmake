@@ -1,0 +1,2 @@
+ondrel_sources(effects_dynamics_tests
+    VoiceDenoiseTest.cpp)
