@@ -80,6 +80,24 @@ void readFaderKeyMap (const juce::String& jsonText)
         }
 }
 
+juce::String faderCcMapText()
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [path, slot] : learnedMidiSlots())
+        object->setProperty (path, slot);
+
+    return juce::JSON::toString (juce::var (object), true);
+}
+
+juce::String faderKeyMapText()
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [path, key] : learnedKeys())
+        object->setProperty (path, key);
+
+    return juce::JSON::toString (juce::var (object), true);
+}
+
 void giveSceneKeyDefaults (const SamplePads& pads)
 {
     auto& keys = learnedKeys();

@@ -34,6 +34,12 @@ void readFaderCcMap (const juce::String& jsonText);
 /** Replaces learnedKeys from "faderKeyMap" JSON text: every property whose text is not empty. */
 void readFaderKeyMap (const juce::String& jsonText);
 
+/** learnedMidiSlots as "faderCcMap" JSON text on one line: {path: slot, ...}. */
+juce::String faderCcMapText();
+
+/** learnedKeys as "faderKeyMap" JSON text on one line: {path: key text, ...}. */
+juce::String faderKeyMapText();
+
 /** Gives "app/scene1".."app/scene10" the keys "1".."9", "0" where the path has no key
     yet, no learned path holds that key, and no sample pad plays on it. Does not set
     learnMapsDirty. */

@@ -15,6 +15,11 @@ MidiInputPorts& portsOf (const MainComponent::Options& options)
     return options.midiPorts != nullptr ? *options.midiPorts : MidiInputPorts::system();
 }
 
+Clock& clockOf (const MainComponent::Options& options)
+{
+    return options.clock != nullptr ? *options.clock : Clock::system();
+}
+
 constexpr int interfaceTimerMs = 33;
 } // namespace
 
@@ -22,13 +27,23 @@ constexpr int interfaceTimerMs = 33;
 MainComponent::MainComponent() : MainComponent (Options {}) {}
 
 MainComponent::MainComponent (const Options& optionsIn)
-    : midiRouter (portsOf (optionsIn)),
+    : midiRouter (portsOf (optionsIn), clockOf (optionsIn)),
       midiPorts (portsOf (optionsIn)),
-      options (optionsIn)
+      options (optionsIn),
+      clock (clockOf (optionsIn))
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     quitAction = [] { juce::JUCEApplicationBase::quit(); };
+    callAfterDelay = [] (int delayMs, std::function<void()> f) { juce::Timer::callAfterDelay (delayMs, std::move (f)); };
+    mouseScreenPosition = []
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        auto position = desktop.getMainMouseSource().getScreenPosition();
+        if (const auto scale = desktop.getGlobalScaleFactor(); scale != 1.0f)
+            position /= scale;
+        return position.roundToInt();
+    };
     recentFiles.setMaxNumberOfItems (10);
 
     setLookAndFeel (&lookAndFeel);
@@ -96,17 +111,44 @@ MainComponent::MainComponent (const Options& optionsIn)
 
 MainComponent::~MainComponent()
 {
-    stopTimer();
-    scrollAnim.stopTimer();
-    emptyHooks();
+    // 1. Nothing waits to be saved: the pad bank and the learned maps that changed since
+    //    their last save are written, then the settings file.
+    if (std::exchange (padBankDirty, false))
+        savePadBank();
+    if (learnMapsDirty().exchange (false))
+        saveLearnedMaps();
+    appProperties.saveIfNeeded();
 
-    // The audio thread leaves the engine before anything it reads goes away.
-    deviceManager.removeAudioCallback (&engine);
-    deviceManager.removeChangeListener (this);
+    // 2. The application capture has no lister thread of its own to stop.
+
+    // 3. The device stops: no block enters the engine from here on.
     deviceManager.closeAudioDevice();
 
-    PluginHost::instance().removeChangeListener (&pluginListWatcher);
+    // 4. No hook reaches the mixer any more.
+    emptyHooks();
     juce::Desktop::getInstance().removeGlobalMouseListener (&presetModeWatcher);
+    PluginHost::instance().removeChangeListener (&pluginListWatcher);
+
+    // 5. The owned windows.
+    hardwareSetupWindow.reset();
+    padWindow.reset();
+    padDock.reset();
+    aboutWindow.reset();
+    helpTooltipWindow.reset();
+
+    // 6.
+    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+
+    // 7. The timers stop and the engine leaves the device manager.
+    stopTimer();
+    scrollAnim.stopTimer();
+    deviceManager.removeChangeListener (this);
+    deviceManager.removeAudioCallback (&engine);
+    deviceManager.closeAudioDevice();
+
+    // 8.
+    setLookAndFeel (nullptr);
 
     // The learn clickers go before the buttons they listen to.
     scenePrevButton.removeMouseListener (&sceneLearnClicker);
@@ -115,16 +157,16 @@ MainComponent::~MainComponent()
     keyDownButton.removeMouseListener (&keyDownLearn);
     duckingButton.removeMouseListener (&duckingLearn);
 
-    aboutWindow.reset();
-    helpTooltipWindow.reset();
-    appProperties.saveIfNeeded();
+    // 9. The drag lists, then the strips while the engine is still the running one, so
+    //    each takes its channel out of it; the other members follow in reverse order,
+    //    the engine after the device manager can no longer call it.
+    draggedStrip = nullptr;
+    movingStrips.clear();
+    moveStartPositions.clear();
+    strips.clear (true);
 
     if (AudioEngine::current() == &engine)
         AudioEngine::setCurrent (nullptr);
-
-    setLookAndFeel (nullptr);
-    if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 //==============================================================================
@@ -167,23 +209,12 @@ void MainComponent::SceneLearnClicker::mouseDown (const juce::MouseEvent&) {}
 void MainComponent::SingleButtonLearnClicker::mouseDown (const juce::MouseEvent&) {}
 
 //==============================================================================
-void MainComponent::timerCallback()
-{
-    updateTransportButtons();
-    ++tickCount;
-
-    if (tickCount % 15 == 0)
-        midiDeviceListConnection.poll();
-}
-
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     audioDeviceChanged();
     updateDeviceStatus();
     saveAudioDeviceState();
 }
-
-void MainComponent::mouseDown (const juce::MouseEvent&) {}
 
 bool MainComponent::keyPressed (const juce::KeyPress& key)
 {
@@ -198,63 +229,6 @@ bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*)
 bool MainComponent::keyStateChanged (bool, juce::Component*)
 {
     return false;
-}
-
-void MainComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (OndrelColours::window));
-
-    g.setColour (juce::Colour (OndrelColours::panel));
-    g.fillRect (getLocalBounds().removeFromTop (32));
-    g.fillRect (getLocalBounds().removeFromBottom (28));
-}
-
-void MainComponent::paintOverChildren (juce::Graphics&) {}
-
-void MainComponent::resized()
-{
-    // A plain row of the toolbar widgets until the toolbar gets its sections and bars.
-    auto top = getLocalBounds().removeFromTop (32).reduced (4, 3);
-    auto bottom = getLocalBounds().removeFromBottom (28).reduced (4, 2);
-
-    const auto place = [] (juce::Rectangle<int>& row, juce::Component& c, int width)
-    {
-        c.setBounds (row.removeFromLeft (width));
-        row.removeFromLeft (4);
-    };
-
-    place (top, titleLabel, 96);
-    for (auto* b : { &fileButton, &editButton, &viewButton, &setupButton, &helpButton, &aboutButton })
-        place (top, *b, 42);
-    place (top, undoButton, 26);
-    place (top, redoButton, 26);
-    place (top, addChannelButton, 40);
-    place (top, deleteChannelButton, 40);
-    place (top, scenePrevButton, 24);
-    place (top, sceneBox, 150);
-    place (top, sceneNextButton, 24);
-    place (top, storeSceneButton, 48);
-    place (top, newSceneButton, 44);
-    place (top, padsButton, 48);
-    place (top, duckingButton, 64);
-    place (top, keyDownButton, 24);
-    place (top, keyButton, 56);
-    place (top, keyUpButton, 24);
-    place (top, cpuMeter, 80);
-    helpTipsButton.setBounds (top.removeFromRight (26));
-    updateNoticeLabel.setBounds (top);
-
-    place (bottom, statusLabel, 260);
-    place (bottom, sampleRateIndicator, 64);
-    place (bottom, midiActivityLabel, 30);
-    place (bottom, syncIndicator, 44);
-    place (bottom, bpmLabel, 80);
-    place (bottom, tapButton, 40);
-    for (auto* b : { &recordButton, &playButton, &stopButton, &rewindButton, &forwardButton })
-        place (bottom, *b, 26);
-    place (bottom, playerButton, 52);
-
-    viewport.setBounds (getLocalBounds().withTrimmedTop (32).withTrimmedBottom (28));
 }
 
 } // namespace ondrel

@@ -11,7 +11,10 @@
 #include "mixer/MixerSettings.h"
 #include "mixer/StripContainer.h"
 #include "mixer/ToolbarIndicators.h"
+#include "platform/Clock.h"
+#include "project/NewTrackRequest.h"
 #include "project/MixerScenes.h"
+#include "strip/ChannelStrip.h"
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/SmoothViewport.h"
@@ -22,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -36,6 +40,11 @@ class InsertEffect;
     and, when `missing` is given, their names appended to it. The master stays when a
     resulting device has its name, else it becomes the first device's. */
 HardwareSetup resolveHardwareSetup (const HardwareSetup& setup, juce::StringArray* missing = nullptr);
+
+/** A side-chain source of an imported channel in the importing mixer: buses stay (the
+    Channel Sum buses from 5257 up become -1); a strip reference type * 100 + index + 1
+    follows the strip's new index in `imported` (keyed by type and old index), else -1. */
+int remapImportedKeySource (int id, const std::map<std::pair<int, int>, int>& imported);
 
 //==============================================================================
 /**
@@ -67,6 +76,8 @@ public:
         MidiInputPorts* midiPorts = nullptr;
         /** False: the settings file is not available (every setting keeps its default). */
         bool settingsAvailable = true;
+        /** The clock of the interface timer and the MIDI router; null: the system's. */
+        Clock* clock = nullptr;
     };
 
     MainComponent();
@@ -204,10 +215,67 @@ public:
     //==============================================================================
     // Operations of the mixer's areas that construction and the hooks call.
 
-    // Channels and strips
+    // Channels and strips (ChannelManagement.cpp)
+
+    /** Makes a strip of the type with the next index, places it (a Master last, others
+        after the last selected strip or before a trailing Master), selects it and
+        scrolls to it. Never null. */
+    ChannelStrip* addChannel (ChannelStrip::ChannelType type);
+    /** Appends Audio 1-4, the Sample Pad (Audio 5), Aux 1-4 and Master 1, and names the
+        unnamed buses 1-4 "Aux 1".."Aux 4". No selection, layout or scroll. */
     void buildDefaultChannels();
+    /** Makes the Group strip of group `group` before the first Master unless it exists. */
+    void ensureGroupChannel (int group);
+    /** Makes an Aux strip fed by bus `bus` (1..256) before the last Master unless a strip
+        takes that bus as its input already. */
+    void ensureAuxForBus (int bus);
+    /** Copies the selected strips, each directly after its source, and selects the copies. */
+    void duplicateSelectedChannels();
     void showNewTrackWizard();
+    /** Asks, then removes the selected strips (never the first Master). */
     void deleteSelectedChannel();
+    /** Hides the strips and silences their channels at once (the tails of unbypassed
+        reverbs and delays are handed to the engine to ring out) and destroys them 30 ms
+        later, at most 10 ms of work a step, then calls `done`. A strip the scene code
+        took back in the meantime (removal flag cleared) is kept. */
+    void fadeOutThenRemove (const juce::Array<ChannelStrip*>& list, std::function<void()> done);
+    /** Makes the requested channels, at most 8 per message-loop turn, and selects them. */
+    void applyTrackRequests (const std::vector<NewTrackRequest>& requests);
+    /** One more than the highest index of the type among the strips (1 when none). */
+    int nextIndexOf (ChannelStrip::ChannelType type) const;
+    /** The hardware channels of the open device (8 each before a device has reported). */
+    int hardwareInputCount() const;
+    int hardwareOutputCount() const;
+
+    // Channel Sum stacks
+    void sumSelectedChannels();
+    void dissolveStack (ChannelStrip* head);
+    void removeStackHead (ChannelStrip* head);
+    void toggleStackCollapsed (ChannelStrip* head);
+    void validateStacks();
+
+    // Strip callbacks and drag (StripDrag.cpp)
+
+    /** Fills the strip's hooks to the mixer. */
+    void setupStripCallbacks (ChannelStrip& strip);
+    void beginStripDrag (ChannelStrip& strip);
+    void stripDragMoved (ChannelStrip& strip, juce::Point<int> screenPoint);
+    void dropDraggedStrips (ChannelStrip& strip, juce::Point<int> screenPoint);
+    /** Scrolls the strip area while a strip drag or a lasso is held near its edges. */
+    void autoScrollWhileDragging();
+
+    // Strip area (StripAreaLayout.cpp)
+
+    /** Sizes the strip container and places the visible strips side by side. */
+    void layoutStrips();
+    juce::Array<ChannelStrip*> visibleStrips() const;
+    /** The number of visible strips whose right edge is at or left of x (container coordinates). */
+    int visibleIndexAt (int x) const;
+    /** The total width of the first n visible strips. */
+    int visibleStripsWidth (int n) const;
+    /** A strip's own width, else the default strip width. */
+    static int widthOfStrip (const ChannelStrip& strip);
+
     juce::String stripNameOf (int channelType, int index) const;
     std::vector<std::pair<int, juce::String>> summingBusNames() const;
     juce::String insertParamLearnIdOf (const void* effect, const juce::String& paramKey) const;
@@ -257,6 +325,22 @@ public:
     void applyHelpSettings (bool save);
     void loadToolbarSettings();
     void refreshToolbarHelp();
+    /** The placement menu of the toolbar sections, shown at the mouse. */
+    void showToolbarMenu();
+    /** The placement menu's items: a submenu per section (Hidden 2000 + 4i, Top bar
+        2001 + 4i, Bottom bar 2002 + 4i), Enable All 1998, Disable All 1997, Reset 1999. */
+    juce::PopupMenu buildToolbarMenu();
+    /** Runs a result of the placement menu (0 and unknown results do nothing). */
+    void handleToolbarMenuResult (int result);
+    void saveToolbarSettings();
+    /** Shows the items of every section that is not hidden, then lays the window out. */
+    void applyToolbarVisibility();
+    /** The items of toolbar section `section` (0..9), left to right. */
+    juce::Array<juce::Component*> toolbarSectionItems (int section);
+    void showSceneMenu (juce::PopupMenu& menu);
+    void runSceneMenuItem (int itemId);
+    void showUpdateNoticeMenu();
+    void openDownloadPage();
     void applyFocusedZoom (bool animate);
 
     // Tempo, key, ducking and clock
@@ -272,6 +356,27 @@ public:
     void showSyncMenu();
     void showSampleRateMenu();
 
+    // Interface timer (MixerTimer.cpp)
+
+    /** Makes the running application captures follow what the strips take as inputs. */
+    void syncAppInputs();
+    /** The applications the strips take: application inputs and extra entries (no empty
+        entry and no pads or player marker). */
+    std::set<AppHash> wantedApplicationIds() const;
+    /** The MIDI routes of the instruments, the pads, learn and the external clock. */
+    std::vector<MidiRoute> buildMidiRoutes();
+    /** Writes the pad bank as "samplePads" when the settings file is available. */
+    void savePadBank();
+    /** Writes both learned maps ("faderCcMap", "faderKeyMap") when the settings file is available. */
+    void saveLearnedMaps();
+    void pollMidiControls();
+    void autoSnapshotTick();
+    void commitIfChanged();
+    void writeAudioDiagnostics();
+    void refreshStatusText();
+    /** The learn route's receiver. MIDI input threads. */
+    static void recordLearnMidi (const juce::MidiMessage& message);
+
     // Recorder and pads
     void showRecorder();
     void startRetroRecording();
@@ -283,6 +388,7 @@ public:
     void showPadEditorWindow();
 
     // Devices
+    void showBufferMenu();
     void audioDeviceChanged();
     void refreshHardwarePortNames();
     void updateDeviceStatus();
@@ -311,6 +417,10 @@ public:
 
     /** The quit that requestQuit ends with (replaceable for tests). */
     std::function<void()> quitAction;
+    /** Runs a function once after a delay in ms (the framework's one-shot timer; replaceable for tests). */
+    std::function<void (int delayMs, std::function<void()>)> callAfterDelay;
+    /** The mouse position in screen coordinates (replaceable for tests). */
+    std::function<juce::Point<int>()> mouseScreenPosition;
 
     //==============================================================================
     void mouseDown (const juce::MouseEvent&) override;
@@ -403,22 +513,39 @@ public:
     PluginListWatcher pluginListWatcher { *this };
     SmoothViewport viewport;
     StripContainer stripContainer;
-    /** The strips in display order. (The strip class is not built yet, and its name is
-        taken by the FX Chain's namespace, so they are held as components for now.) */
-    juce::Array<juce::Component*> strips;
+    /** The strips in display order, owned. */
+    juce::OwnedArray<ChannelStrip> strips;
     OndrelLookAndFeel lookAndFeel;
-    juce::Component* draggedStrip = nullptr;
-    juce::Array<juce::Component*> movingStrips;
+    ChannelStrip* draggedStrip = nullptr;
+    juce::Array<ChannelStrip*> movingStrips;
     juce::Array<int> moveStartPositions;
     int dropSlot = -1;
     std::int32_t lastBlockRecordCount = 0, lastEffectResetCount = 0;
 
     /** The interface timer's tick counter. */
     std::int32_t tickCount = 0;
+    /** How often the glitch log was written in this run. */
+    int glitchLogWrites = 0;
 
 private:
+    struct RemovalJob;
+    struct CreationJob;
+    void runRemovalStep (std::shared_ptr<RemovalJob> job);
+    void runCreationStep (std::shared_ptr<CreationJob> job);
+    /** Puts a new strip into the list at `position`, into the container and wires it. */
+    ChannelStrip& insertStrip (int position, std::unique_ptr<ChannelStrip> strip);
+    /** Takes the strip out of the list and destroys it; a drag it takes part in ends. */
+    void destroyStrip (ChannelStrip& strip);
+    /** The first free output of a new Master among the other Masters' outputs. */
+    int freeMasterOutput (const ChannelStrip& master) const;
+    void removeConfirmedChannels (const juce::Array<juce::Component::SafePointer<ChannelStrip>>& list);
+    void pushStrips (int tick);
+    void updateSyncIndicator();
+    void layoutToolbar (juce::Rectangle<int> topArea, juce::Rectangle<int> bottomArea);
+
     MidiInputPorts& midiPorts;
     const Options options;
+    Clock& clock;
     juce::File startupDocument;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -1,5 +1,5 @@
-// Operations of the mixer's areas that are not built yet (channel strips, menus,
-// commands, learn, zoom, devices, recorder, pads and the scene dialogs). Each has the
+// Operations of the mixer's areas that are not built yet (menus, commands, learn, zoom,
+// devices, recorder, pads, Channel Sum stacks, diagnostics and the scene dialogs). Each has the
 // least body that keeps the mixer correct: construction, the toolbar and the hooks
 // call them already, and each area replaces its own here as it is built.
 
@@ -8,17 +8,33 @@
 namespace ondrel
 {
 
-// Channels and strips: there are no strips until the strip class exists.
-void MainComponent::buildDefaultChannels() {}
+// Channels and strips: the new-channel wizard, the strips' learn ids and list rebuilds.
 void MainComponent::showNewTrackWizard() {}
-void MainComponent::deleteSelectedChannel() {}
-juce::String MainComponent::stripNameOf (int, int) const { return {}; }
-std::vector<std::pair<int, juce::String>> MainComponent::summingBusNames() const { return {}; }
 juce::String MainComponent::insertParamLearnIdOf (const void*, const juce::String&) const { return {}; }
-void MainComponent::refreshStripMidiInputBoxes() {}
 void MainComponent::queueFullListRebuildOfStrips() {}
-void MainComponent::applyDefaultMasterOutputToMasters() {}
 void MainComponent::refreshAllInsertSlotLists() {}
+
+// Channel Sum stacks: no stack is made, so there is none to release, fold or repair.
+void MainComponent::sumSelectedChannels() {}
+void MainComponent::dissolveStack (ChannelStrip*) {}
+void MainComponent::removeStackHead (ChannelStrip*) {}
+void MainComponent::toggleStackCollapsed (ChannelStrip*) {}
+void MainComponent::validateStacks() {}
+
+// The interface timer's steps of the learn, undo and diagnostics areas.
+void MainComponent::pollMidiControls() {}
+void MainComponent::recordLearnMidi (const juce::MidiMessage&) {}
+void MainComponent::autoSnapshotTick() {}
+void MainComponent::commitIfChanged() {}
+void MainComponent::refreshStatusText() {}
+
+void MainComponent::writeAudioDiagnostics()
+{
+    // The log itself comes with the diagnostics; the counters it was written for are kept.
+    lastBlockRecordCount = engine.historyCount.load();
+    lastEffectResetCount = engine.nonFiniteResetCount.load();
+    ++glitchLogWrites;
+}
 
 // Scene dialogs and imports.
 void MainComponent::confirmDeleteScene (int) {}
@@ -35,8 +51,10 @@ void MainComponent::showSetupMenu() {}
 void MainComponent::showHelpMenu() {}
 void MainComponent::showEmptyAreaMenu() {}
 void MainComponent::updateWindowTitle() {}
-void MainComponent::loadToolbarSettings() {}
-void MainComponent::refreshToolbarHelp() {}
+void MainComponent::showSceneMenu (juce::PopupMenu&) {}
+void MainComponent::runSceneMenuItem (int) {}
+void MainComponent::showUpdateNoticeMenu() {}
+void MainComponent::openDownloadPage() {}
 void MainComponent::applyFocusedZoom (bool) {}
 
 // Tempo and key: taps, the Transposer link and the clock menus.
@@ -55,6 +73,7 @@ void MainComponent::showPadDock (bool) {}
 void MainComponent::showPadEditorWindow() {}
 
 // Following the device: the set-up and the status line keep what construction gave them.
+void MainComponent::showBufferMenu() {}
 void MainComponent::audioDeviceChanged() {}
 void MainComponent::refreshHardwarePortNames() {}
 void MainComponent::updateDeviceStatus() {}

@@ -274,11 +274,6 @@ void MainComponent::confirmUnsaved (std::function<void()> then)
 //==============================================================================
 // Strips
 
-juce::Array<int> MainComponent::stripWidths() const
-{
-    return {};
-}
-
 int MainComponent::defaultStripWidth() const noexcept
 {
     return ::ondrel::defaultStripWidth();

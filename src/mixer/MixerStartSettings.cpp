@@ -34,7 +34,9 @@ void MainComponent::readFirstSettingsGroup()
     defaultMasterOutput() = s.readInt ("defaultMasterOut", 10);
     applyDefaultMasterOutputToMasters();
 
-    userPortNamesFromVar (s.readText ("ioNames"));
+    // Without stored names the buses keep the names the default channels gave them.
+    if (const auto names = s.readText ("ioNames"); names.isNotEmpty())
+        userPortNamesFromVar (names);
     namesFollowHardware() = s.readBool ("namesFollowHardware", true);
 
     appInputsFromVar (s.readText ("appInputs"));

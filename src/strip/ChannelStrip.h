@@ -214,6 +214,23 @@ public:
     void refreshMidiInputBox();
     void toggleInputWidth();
     void setChannelName (const juce::String& newName);
+
+    // What the mixer sets on a strip it adds, arranges or removes (ChannelStripChannels.cpp).
+
+    /** Sets the input through the routing lists, keeping the output. */
+    void setInputId (int sourceId);
+    /** Sets the output through the routing lists, keeping the input. */
+    void setOutputId (int destinationId);
+    /** Takes Group `group` out of the main and extra outputs: the first remaining one
+        becomes the main output (the Master when none remains), the rest the extra outputs.
+        Nothing when the strip does not output to that group. */
+    void dropOutputDestination (int group);
+    /** Stores the strip's place among the visible strips (from 1) and their count; the
+        accessible titles follow when either changed. */
+    void setStripPosition (int position, int count);
+    /** Copies the strip's state into its engine record with atomic stores; cheap enough
+        to run for every strip on every interface tick. */
+    void pushToEngine();
     void beginSendDrag (int send, const juce::MouseEvent& e);
     void finishSendDrag (const juce::MouseEvent& e);
     void nudgeSendOfTargets (int send, float delta);
@@ -324,6 +341,7 @@ public:
     PencilButton appCaptureButton;
     std::array<std::int32_t, EngineChannel::numExtraSources> extraAppHashes;   ///< -1 empty
     std::array<std::int32_t, EngineChannel::numExtraInputs> extraInputIds {};  ///< 0 empty
+    std::array<std::int32_t, EngineChannel::numExtraOutputs> extraOutputIds {}; ///< 0 empty
     bool appMono = false;
 
     ArrowSafeComboBox midiPortBox;

@@ -55,7 +55,8 @@ TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
     EXPECT_EQ (mixer->bpmLabel.getText(), "120.0 BPM");
     EXPECT_EQ (mixer->defaultStripWidth(), 100);
     EXPECT_EQ (defaultMasterOutput(), 10);
-    EXPECT_TRUE (mixer->strips.isEmpty()); // the strips come with the strip class
+    EXPECT_EQ (mixer->strips.size(), 10);
+    EXPECT_EQ (mixer->strips[9]->outputBox.getSelectedId(), 10);
     EXPECT_EQ (mixer->statusLabel.getText(), "No Device | --- kHz | --- samples | --- ms");
     EXPECT_EQ (mixer->keyButton.getButtonText(), "Key 0");
 
@@ -149,10 +150,12 @@ TEST_F (MixerTest, TheToolbarStartsWithItsTextsAndTooltips)
     EXPECT_TRUE ((bool) mixer->fileButton.getProperties()["menuFont"]);
     EXPECT_EQ (mixer->addChannelButton.getButtonText(), "Add");
     EXPECT_EQ (mixer->deleteChannelButton.getButtonText(), "Del");
-    EXPECT_EQ (mixer->undoButton.getTooltip(), "Undo (Ctrl+Z)");
-    EXPECT_EQ (mixer->redoButton.getTooltip(), "Redo (Ctrl+Shift+Z)");
-    EXPECT_EQ (mixer->storeSceneButton.getTooltip(), "Store current mixer into this scene and save the file (Ctrl+S)");
+    // Items with a help id show its text; the others keep their first tooltips.
+    EXPECT_EQ (mixer->undoButton.getTooltip(), "Undo the last mixer change (Ctrl+Z).");
+    EXPECT_EQ (mixer->storeSceneButton.getTooltip(), "Store the current mixer into the selected scene.");
     EXPECT_EQ (mixer->rewindButton.getTooltip(), "Rewind 5 seconds");
+    EXPECT_EQ (mixer->duckingButton.getTooltip(),
+               "Ducking: turns every Ducking effect on every channel on/off at once. Right-click to map a MIDI CC or note.");
     EXPECT_FALSE (mixer->updateNoticeLabel.isVisible());
     EXPECT_TRUE (mixer->bpmLabel.isEditableOnDoubleClick());
     EXPECT_FALSE (mixer->bpmLabel.isEditableOnSingleClick());

@@ -80,11 +80,14 @@ TEST_F (MixerTest, HardwareChannelsAreNamedAfterTheNumberedCableThatHoldsThem)
         EXPECT_EQ (channelNameProvider() (row.isInput, row.channel), row.expected) << row.isInput << " " << row.channel;
 }
 
-TEST_F (MixerTest, NameProvidersFallBackWithoutStrips)
+TEST_F (MixerTest, NameProvidersAnswerWithTheStripsNamesAndFallBackWithoutThem)
 {
     auto mixer = makeMixerWithoutDevice();
-    EXPECT_EQ (auxNameProvider() (3), "Aux 3");
-    EXPECT_EQ (masterNameProvider() (1), "");
+    mixer->strips[6]->setChannelName ("FX");
+    EXPECT_EQ (auxNameProvider() (2), "FX");
+    EXPECT_EQ (auxNameProvider() (7), "Aux 7");
+    EXPECT_EQ (masterNameProvider() (1), "Master");
+    EXPECT_EQ (masterNameProvider() (2), "");
     EXPECT_TRUE (sumBusNamesProvider()().empty());
     EXPECT_EQ (paramLearnHook() (mixer.get(), "gain"), "");
     EXPECT_EQ (learnPathNameHook() ("app/ducking"), "app/ducking");

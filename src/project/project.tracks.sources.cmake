@@ -1,0 +1,2 @@
+# The requests of the new-channel wizard and their port offsets.
+ondrel_sources(project NewTrackRequest.cpp)

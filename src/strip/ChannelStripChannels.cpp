@@ -1,0 +1,56 @@
+#include "strip/ChannelStrip.h"
+
+#include "engine/RoutingIds.h"
+#include "strip/RoutingCandidates.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace ondrel
+{
+
+// What the mixer window sets on the strips it adds, arranges and removes.
+
+void ChannelStrip::setInputId (int sourceId)
+{
+    buildRoutingCandidates (*this, sourceId, 0, isInRoutingBatch());
+}
+
+void ChannelStrip::setOutputId (int destinationId)
+{
+    buildRoutingCandidates (*this, 0, destinationId, isInRoutingBatch());
+}
+
+void ChannelStrip::dropOutputDestination (int group)
+{
+    const int dropped = destinationIdForGroup (group);
+
+    std::vector<int> outputs { outputBox.getSelectedId() };
+    for (auto id : extraOutputIds)
+        if (id > 0)
+            outputs.push_back (id);
+
+    const auto before = outputs.size();
+    outputs.erase (std::remove (outputs.begin(), outputs.end(), dropped), outputs.end());
+
+    if (outputs.size() == before)
+        return;
+
+    extraOutputIds.fill (0);
+    for (size_t i = 1; i < outputs.size() && i - 1 < extraOutputIds.size(); ++i)
+        extraOutputIds[i - 1] = outputs[i];
+
+    setOutputId (outputs.empty() ? destinationIdForMaster (1) : outputs.front());
+}
+
+void ChannelStrip::setStripPosition (int position, int count)
+{
+    if (position == stripPosition && count == stripCount)
+        return;
+
+    stripPosition = position;
+    stripCount = count;
+    refreshAccessibleTitles();
+}
+
+} // namespace ondrel
