@@ -8,6 +8,7 @@
 #include "effects/dynamics/Ducking.h"
 #include "effects/dynamics/DynEqEffect.h"
 #include "effects/dynamics/EqEffect.h"
+#include "effects/dynamics/Expander.h"
 #include "effects/dynamics/Gate.h"
 #include "effects/dynamics/HumRemover.h"
 #include "effects/dynamics/Limiter.h"
@@ -43,6 +44,7 @@ void registerDynamicsEffects()
     registerEffectCreator (72, makeConsoleEq);
     registerEffectCreator (74, makeBassContour);
     registerDynamicEqCreator (makeDynEqEffect);
+    registerEffectCreator (16, makeExpander);
 }
 
 } // namespace ondrel

@@ -1,11 +1,13 @@
 #include "effects/space/SpaceEffects.h"
 
 #include "effects/framework/EffectRegistry.h"
+#include "effects/space/AnalogWarmer.h"
 #include "effects/space/AutoPan.h"
 #include "effects/space/Chorus.h"
 #include "effects/space/Delay.h"
 #include "effects/space/DigitalHall.h"
 #include "effects/space/DimensionChorus.h"
+#include "effects/space/Distortion.h"
 #include "effects/space/EnvShaper.h"
 #include "effects/space/Flanger.h"
 #include "effects/space/GateReverb.h"
@@ -14,6 +16,8 @@
 #include "effects/space/Phaser.h"
 #include "effects/space/PlateReverb.h"
 #include "effects/space/ReverbEffect.h"
+#include "effects/space/Saturator.h"
+#include "effects/space/TapeStop.h"
 #include "effects/space/TransposerEffect.h"
 #include "effects/space/Tremolo.h"
 #include "effects/space/VocalReverb.h"
@@ -40,6 +44,11 @@ void registerSpaceEffects()
     registerEffectCreator (21, makePhaser);
     registerEffectCreator (22, makeFlanger);
     registerEffectCreator (20, makeEnvShaper);
+
+    registerEffectCreator (46, makeTapeStop);
+    registerEffectCreator (23, makeDistortion);
+    registerEffectCreator (24, makeSaturator);
+    registerEffectCreator (25, makeAnalogWarmer);
 }
 
 } // namespace ondrel

@@ -290,10 +290,13 @@ TEST_P (RegisteredEffect, StoredValuesRoundTrip)
         EXPECT_FLOAT_EQ (fromVar->param (i), stored[(size_t) i]) << source->paramDef (i)->name;
     }
 
+    // A copy comes prepared, and prepare may switch a momentary control off (the Tape
+    // Stop's "Stop"): it must hold what the stored values give once prepared.
     auto copy = cloneEffect (*source, 48000.0, 512);
     ASSERT_NE (copy, nullptr);
     EXPECT_EQ (copy->typeId(), source->typeId());
-    EXPECT_EQ (copy->currentParamValues(), stored);
+    fromList->prepare (48000.0, 512);
+    EXPECT_EQ (copy->currentParamValues(), fromList->currentParamValues());
 
     for (int i = 0; i < InsertEffect::numExtraKeySources; ++i)
         EXPECT_EQ (copy->extraKeySources[i], source->extraKeySources[i]);

@@ -1,0 +1,203 @@
+#include "effects/dynamics/ExpanderCore.h"
+
+#include "effects/dynamics/DynamicsMath.h"
+#include "engine/BeatClock.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondrel
+{
+
+namespace
+{
+    constexpr float openAbove = 0.97f;      // a gain above this reloads the hold counter
+    constexpr float rmsFloor = 1.0e-12f;
+    constexpr float peakFloor = 1.0e-6f;
+    constexpr float softKneeFromDb = 0.01f;
+}
+
+//==============================================================================
+/** The values worked out once at the start of a block. */
+struct ExpanderCore::Block
+{
+    ExpanderSettings s;
+    float attack, release, peakDecay, rmsCoeff, floorGain, link, mix;
+    int holdSamples, lookahead;
+};
+
+void ExpanderCore::prepare (double newRate)
+{
+    rate = newRate;
+
+    // 10 ms of look-ahead and 8 samples more, in a power of two that positions wrap in.
+    const int needed = (int) std::ceil (newRate * 0.01) + 8;
+    int length = 64;
+
+    while (length < needed)
+        length *= 2;
+
+    ringMask = length - 1;
+    ringL.assign ((size_t) length, 0.0f);
+    ringR.assign ((size_t) length, 0.0f);
+    reset();
+}
+
+void ExpanderCore::reset() noexcept
+{
+    std::fill (ringL.begin(), ringL.end(), 0.0f);
+    std::fill (ringR.begin(), ringR.end(), 0.0f);
+    writePos = 0;
+    keyFilters.reset();
+    detector[0] = detector[1] = 0.0f;
+    gain[0] = gain[1] = 1.0f;
+    holdCounter[0] = holdCounter[1] = 0;
+}
+
+int ExpanderCore::lookaheadSamples (const ExpanderSettings& s) const noexcept
+{
+    if (ringMask <= 0)
+        return 0;
+
+    if (beatClock::liveMode().load (std::memory_order_relaxed) && ! s.keepLookahead)
+        return 0;
+
+    const auto samples = std::round ((double) s.lookaheadMs * rate * 0.001);
+    return (int) std::clamp (samples, 0.0, (double) (ringMask - 2));
+}
+
+float ExpanderCore::curveGainDb (const ExpanderSettings& s, float x) noexcept
+{
+    const float t = s.thresholdDb;
+    const float k = s.kneeDb;
+    const float slope = std::max (s.ratio, 1.0f) - 1.0f;
+    const bool soft = k > softKneeFromDb;
+
+    if (soft && std::abs (x - t) * 2.0f <= k)
+    {
+        const float d = t + k * 0.5f - x;
+        return -slope * d * d / (2.0f * k);
+    }
+
+    if (x >= t || (soft && 2.0f * (x - t) > -k))
+        return 0.0f;
+
+    return slope * (x - t);
+}
+
+float ExpanderCore::process (const ExpanderSettings& s, float* left, float* right, const float* keyLeft,
+                             const float* keyRight, int numSamples) noexcept
+{
+    if (ringMask <= 0 || ringL.empty() || left == nullptr || right == nullptr || numSamples <= 0)
+        return 1.0f;
+
+    Block b;
+    b.s = s;
+    b.attack = dynamics::timeCoefficient (s.attackMs, rate);
+    b.release = dynamics::timeCoefficient (s.releaseMs, rate);
+    b.peakDecay = std::exp (-1.0f / (float) (rate * 0.005));
+    b.rmsCoeff = std::exp (-1.0f / (float) (rate * 0.01));
+    b.holdSamples = (int) ((double) s.holdMs * rate * 0.001);
+    b.floorGain = std::pow (10.0f, -s.rangeDb / 20.0f);
+    b.link = s.linkPercent * 0.01f;
+    b.mix = s.mixPercent * 0.01f;
+    b.lookahead = lookaheadSamples (s);
+
+    // The designers limit a cutoff to 0.49 x rate, so a high "Key LP" stays stable at
+    // low device rates.
+    keyFilters.update (s.keyHighPassHz, s.keyLowPassHz, rate);
+
+    const float* kl = KeyFilters::channelOrOwn (keyLeft, left);
+    const float* kr = KeyFilters::channelOrOwn (keyRight, right);
+    float smallest = 1.0f;
+
+    runKeyedLoop (keyFilters.anyOn(), s.keyListen, [&] (auto filtered, auto listen) noexcept
+    {
+        constexpr bool f = decltype (filtered)::value;
+        constexpr bool l = decltype (listen)::value;
+        smallest = s.rms ? run<f, l, true> (b, left, right, kl, kr, numSamples)
+                         : run<f, l, false> (b, left, right, kl, kr, numSamples);
+    });
+
+    return smallest;
+}
+
+template <bool filtered, bool listening, bool rmsDetector>
+float ExpanderCore::run (const Block& b, float* left, float* right, const float* keyLeft,
+                         const float* keyRight, int numSamples) noexcept
+{
+    float* rl = ringL.data();
+    float* rr = ringR.data();
+    const int mask = ringMask;
+    int pos = writePos;
+    float smallest = 1.0f;
+    const float* keys[2] = { keyLeft, keyRight };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // The key is read before the same sample of the input is overwritten.
+        float key[2] = { keys[0][i], keys[1][i] };
+        rl[pos & mask] = left[i];
+        rr[pos & mask] = right[i];
+
+        float level[2];
+
+        for (int c = 0; c < 2; ++c)
+        {
+            if constexpr (filtered)
+                key[c] = keyFilters.filter (c, key[c]);
+
+            if constexpr (rmsDetector)
+            {
+                detector[c] = (1.0f - b.rmsCoeff) * key[c] * key[c] + b.rmsCoeff * detector[c];
+                level[c] = 10.0f * std::log10 (detector[c] + rmsFloor);
+            }
+            else
+            {
+                detector[c] = std::max (detector[c] * b.peakDecay, std::abs (key[c]));
+                level[c] = 20.0f * std::log10 (detector[c] + peakFloor);
+            }
+        }
+
+        const float loudest = std::max (level[0], level[1]);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float x = level[c] + (loudest - level[c]) * b.link;
+            const float db = curveGainDb (b.s, x);
+            const float target = db < 0.0f ? std::max (std::pow (10.0f, db / 20.0f), b.floorGain) : 1.0f;
+
+            if (target > openAbove)
+                holdCounter[c] = b.holdSamples;
+
+            if (target > gain[c])
+                gain[c] = (1.0f - b.attack) * target + b.attack * gain[c];
+            else if (holdCounter[c] < 1)
+                gain[c] = (1.0f - b.release) * target + b.release * gain[c];
+            else
+                --holdCounter[c];
+        }
+
+        if constexpr (listening)
+        {
+            left[i] = key[0];
+            right[i] = key[1];
+        }
+        else
+        {
+            const int read = (pos - b.lookahead) & mask;
+            const float dl = rl[read];
+            const float dr = rr[read];
+            left[i] = gain[0] * dl * b.mix + (1.0f - b.mix) * dl;
+            right[i] = gain[1] * dr * b.mix + (1.0f - b.mix) * dr;
+        }
+
+        pos = (pos + 1) & mask;
+        smallest = std::min (smallest, std::min (gain[0], gain[1]));
+    }
+
+    writePos = pos;
+    return smallest;
+}
+
+} // namespace ondrel

@@ -1,0 +1,3 @@
+ondrel_sources(effects_dynamics
+    ExpanderCore.cpp
+    Expander.cpp)

@@ -1,0 +1,3 @@
+ondrel_sources(effects_space_tests
+    TapeStopTest.cpp
+    ColourEffectsTest.cpp)
