@@ -9,6 +9,7 @@
 #include "effects/space/DimensionChorus.h"
 #include "effects/space/Distortion.h"
 #include "effects/space/EnvShaper.h"
+#include "effects/space/Eq32Effect.h"
 #include "effects/space/Flanger.h"
 #include "effects/space/GateReverb.h"
 #include "effects/space/Harmonizer.h"
@@ -18,8 +19,10 @@
 #include "effects/space/ReverbEffect.h"
 #include "effects/space/Saturator.h"
 #include "effects/space/TapeStop.h"
+#include "effects/space/TestTone.h"
 #include "effects/space/TransposerEffect.h"
 #include "effects/space/Tremolo.h"
+#include "effects/space/VinylNoise.h"
 #include "effects/space/VocalReverb.h"
 
 namespace ondrel
@@ -49,6 +52,9 @@ void registerSpaceEffects()
     registerEffectCreator (23, makeDistortion);
     registerEffectCreator (24, makeSaturator);
     registerEffectCreator (25, makeAnalogWarmer);
+    registerEffectCreator (33, makeEq32Effect);
+    registerEffectCreator (45, makeVinylNoise);
+    registerEffectCreator (27, makeTestTone);
 }
 
 } // namespace ondrel
