@@ -139,24 +139,25 @@ void Eq32Effect::process (float* left, float* right, int numSamples) noexcept
 
 void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) noexcept
 {
+    int active[eq32NumBands];
+    int numActive = 0;
+
     for (int b = 0; b < eq32NumBands; ++b)
     {
         const float gain = param (firstParam + b);
-        auto* z = state[ch][b];
 
         if (! bandIsActive (gain, b, sampleRate))
         {
-            z[0] = z[1] = 0.0f;
+            state[ch][b][0] = state[ch][b][1] = 0.0f;
             designedGains[ch][b] = notDesigned;
             continue;
         }
-
-        auto* c = coeffs[ch][b];
 
         if (gain != designedGains[ch][b])
         {
             designedGains[ch][b] = gain;
             const auto d = designPeakingBiquad (eq32BandFrequencies[b], gain, designedQ, sampleRate);
+            auto* c = coeffs[ch][b];
             c[0] = (float) d.b0;
             c[1] = (float) d.b1;
             c[2] = (float) d.b2;
@@ -164,6 +165,45 @@ void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) n
             c[4] = (float) d.a2;
         }
 
+        active[numActive++] = b;
+    }
+
+    // Two bands to a pass over the block: the second takes the first's output sample by
+    // sample, which gives the bits of one band after the other in half the loads and stores.
+    int k = 0;
+
+    for (; k + 1 < numActive; k += 2)
+    {
+        const float* c = coeffs[ch][active[k]];
+        const float* e = coeffs[ch][active[k + 1]];
+        float* z = state[ch][active[k]];
+        float* w = state[ch][active[k + 1]];
+        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
+        const float d0 = e[0], d1 = e[1], d2 = e[2], e1 = e[3], e2 = e[4];
+        float z1 = z[0], z2 = z[1], w1 = w[0], w2 = w[1];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float in = x[i];
+            const float y = b0 * in + z1;
+            z1 = b1 * in - a1 * y + z2;
+            z2 = b2 * in - a2 * y;
+            const float v = d0 * y + w1;
+            w1 = d1 * y - e1 * v + w2;
+            w2 = d2 * y - e2 * v;
+            x[i] = v;
+        }
+
+        z[0] = z1;
+        z[1] = z2;
+        w[0] = w1;
+        w[1] = w2;
+    }
+
+    if (k < numActive)
+    {
+        const float* c = coeffs[ch][active[k]];
+        float* z = state[ch][active[k]];
         const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
         float z1 = z[0], z2 = z[1];
 

@@ -67,7 +67,48 @@ namespace
         return db <= -79.5f ? 0.0f : std::pow (10.0f, db * 0.05f);
     }
 
-    inline double wrapped (double phase) noexcept { return phase >= 1.0 ? phase - 1.0 : phase; }
+    // A phase 0..1 brought back into 0..1 after a step forward of any size.
+    inline double wrappedPhase (double phase) noexcept { return phase - std::floor (phase); }
+
+    inline float delayFromSine (double sine, float warpShare, float rateHz, double rate, int lineLength) noexcept
+    {
+        if (rateHz <= 0.0f || warpShare == 0.0f)
+            return 0.0f;
+
+        const double depth = (double) warpShare / (twoPi * (double) rateHz) * rate;
+        return (float) std::min ((sine + 1.0) * depth, (double) (lineLength - 4));
+    }
+
+    // sin and cos of 2 pi x a phase that moves on by a fixed step a sample, by rotation.
+    struct Phasor
+    {
+        Phasor (double phase, double step) noexcept
+            : re (std::cos (twoPi * phase)), im (std::sin (twoPi * phase)),
+              stepRe (std::cos (twoPi * step)), stepIm (std::sin (twoPi * step)) {}
+
+        void advance() noexcept
+        {
+            const double r = re * stepRe - im * stepIm;
+            im = re * stepIm + im * stepRe;
+            re = r;
+        }
+
+        double sine() const noexcept   { return im; }
+        double cosine() const noexcept { return re; }
+
+        double re, im, stepRe, stepIm;
+    };
+
+    // One channel's share of a block: its audio, line, generator, crackle and hiss states
+    // and worn filters, copied in and out around the block.
+    struct Channel
+    {
+        float* io;
+        float* line;
+        std::uint32_t gen;
+        float impulse, tone, colour;
+        Biquad lowPass, highPass;
+    };
 }
 
 //==============================================================================
@@ -90,12 +131,7 @@ VinylNoise::Seeds VinylNoise::seedsFor (std::uint32_t k) noexcept
 
 float VinylNoise::warpDelaySamples (double phase, float warpShare, float rateHz, double rate, int lineLength) noexcept
 {
-    if (rateHz <= 0.0f || warpShare == 0.0f)
-        return 0.0f;
-
-    const double depth = (double) warpShare / (twoPi * (double) rateHz) * rate;
-    const double d = (std::sin (twoPi * phase) + 1.0) * depth;
-    return (float) std::min (d, (double) (lineLength - 4));
+    return delayFromSine (std::sin (twoPi * phase), warpShare, rateHz, rate, lineLength);
 }
 
 VinylNoise::VinylNoise()
@@ -169,11 +205,11 @@ void VinylNoise::process (float* left, float* right, int numSamples) noexcept
     const float warpTarget = param (warp) * 0.01f;
     const float c = param (colour) * 0.01f;
     const double h = param (harmonics) * 0.01;
+    const bool noiseAlone = param (noiseOnly) > 0.5f;
     double harmonicWeight[9] {};
 
     for (int j = 2; j <= 8; ++j)
         harmonicWeight[j] = h / j;
-    const bool noiseAlone = param (noiseOnly) > 0.5f;
 
     const double humStep = (param (humFreq) > 0.5f ? 60.0 : 50.0) / sampleRate;
     const int speedIndex = std::clamp ((int) std::lround (param (speed)), 0, 2);
@@ -216,51 +252,60 @@ void VinylNoise::process (float* left, float* right, int numSamples) noexcept
     const float warpRateHz = param (warpRate);
     const double warpStep = warpRateHz / sampleRate;
 
-    float* lines[2] = { lineLeft.data(), lineRight.data() };
-    float* io[2] = { left, right };
-    std::uint32_t* states[2] = { &stateLeft, &stateRight };
+    // The block works on local copies, so that writing the audio cannot alias the state.
+    // The three slow sines run as rotating phasors started from their phases: the same
+    // values as sin (2 pi phase) to within rounding, without a sine a sample.
+    Phasor rotation (rotationPhase, rotationStep), hum (humPhase, humStep), warpSine (warpPhase, warpStep);
+    double rotPhase = rotationPhase;
+    const bool humOn = humLevel > 0.0f;
+    float noiseGain = smoothedNoise, mixGain = smoothedMix, outGain = smoothedOut, warpShare = smoothedWarp;
+    float tickEnv = tickEnvelope, tickSig = tickState, r1 = rumble1, r2 = rumble2;
+    std::uint32_t rumbleGen = stateRumble;
+    int pos = writePos;
+    const int length = lineLen;
+
+    Channel channels[2] = { { left, lineLeft.data(), stateLeft, impulse[0], toneState[0], colourState[0], ageLowPass[0], ageHighPass[0] },
+                            { right, lineRight.data(), stateRight, impulse[1], toneState[1], colourState[1], ageLowPass[1], ageHighPass[1] } };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        smoothedNoise += (noiseTarget - smoothedNoise) * 0.002f;
-        smoothedMix += (mixTarget - smoothedMix) * 0.002f;
-        smoothedOut += (outTarget - smoothedOut) * 0.002f;
-        smoothedWarp += (warpTarget - smoothedWarp) * 0.0005f;
+        noiseGain += (noiseTarget - noiseGain) * 0.002f;
+        mixGain += (mixTarget - mixGain) * 0.002f;
+        outGain += (outTarget - outGain) * 0.002f;
+        warpShare += (warpTarget - warpShare) * 0.0005f;
 
-        rotationPhase += rotationStep;
+        rotPhase += rotationStep;
+        rotation.advance();
 
-        if (rotationPhase >= 1.0)
+        if (rotPhase >= 1.0)
         {
-            rotationPhase -= 1.0;
-            tickEnvelope = tickLevel;
+            rotPhase -= 1.0;
+            tickEnv = tickLevel;
         }
 
-        tickState = flushed (tickState + (tickEnvelope - tickState) * tickFilter);
-        tickEnvelope = flushed (tickEnvelope * tickDecay);
+        tickSig = flushed (tickSig + (tickEnv - tickSig) * tickFilter);
+        tickEnv = flushed (tickEnv * tickDecay);
 
         // The rumble generator runs even while silent, so its sequence does not depend on
         // the level.
-        const float u = bipolar (stateRumble);
-        rumble1 += (u - rumble1) * rumbleA;
-        rumble2 += (rumble1 - rumble2) * rumbleA;
-        float rumbleSig = 0.0f;
-
-        if (rumbleLevel > 0.0f)
-            rumbleSig = rumble2 * rumbleNorm * rumbleLevel * (1.0f + 0.4f * (float) std::sin (twoPi * rotationPhase));
+        const float u = bipolar (rumbleGen);
+        r1 += (u - r1) * rumbleA;
+        r2 += (r1 - r2) * rumbleA;
+        const float rumbleSig = rumbleLevel > 0.0f ? r2 * rumbleNorm * rumbleLevel * (1.0f + 0.4f * (float) rotation.sine())
+                                                   : 0.0f;
 
         float humSig = 0.0f;
 
-        if (humLevel > 0.0f)
+        if (humOn)
         {
-            humPhase = wrapped (humPhase + humStep);
-            const double x = twoPi * humPhase;
-            const double s1 = std::sin (x);
+            hum.advance();
+            const double s1 = hum.sine();
             double sum = s1;
 
             if (h > 0.0)
             {
                 // sin (j x) by the recurrence sin (j x) = 2 cos x sin ((j - 1) x) - sin ((j - 2) x).
-                const double twoCos = 2.0 * std::cos (x);
+                const double twoCos = 2.0 * hum.cosine();
                 double previous = 0.0, current = s1;
 
                 for (int j = 2; j <= 8; ++j)
@@ -275,81 +320,100 @@ void VinylNoise::process (float* left, float* right, int numSamples) noexcept
             humSig = humLevel * (float) sum;
         }
 
-        warpPhase = wrapped (warpPhase + warpStep);
-        const float delay = warpDelaySamples (warpPhase, smoothedWarp, warpRateHz, sampleRate, lineLen);
-        const float shared = tickState + rumbleSig + humSig;
+        warpSine.advance();
+        const float delay = delayFromSine (warpSine.sine(), warpShare, warpRateHz, sampleRate, length);
+        const float shared = tickSig + rumbleSig + humSig;
 
-        for (int ch = 0; ch < 2; ++ch)
+        // The read position of the warped programme, the same in both channels.
+        double readAt = (double) pos - (double) delay;
+
+        if (readAt < 0.0)
+            readAt += length;
+
+        int i0 = (int) readAt;
+        const float frac = (float) (readAt - i0);
+
+        if (i0 >= length)
+            i0 -= length;
+
+        const int i1 = i0 + 1 < length ? i0 + 1 : 0;
+
+        for (auto& ch : channels)
         {
-            auto& gen = *states[ch];
-
-            if (crackleAmp > 0.0f && uniform (gen) < eventChance)
+            if (crackleAmp > 0.0f && uniform (ch.gen) < eventChance)
             {
-                const float u2 = uniform (gen);
+                const float u2 = uniform (ch.gen);
                 float amp = crackleAmp * u2 * u2;
 
-                if (uniform (gen) < popChance)
-                    amp = std::min ((uniform (gen) * 1.5f + 1.0f) * crackleAmp + 0.05f, 0.9f);
+                if (uniform (ch.gen) < popChance)
+                    amp = std::min ((uniform (ch.gen) * 1.5f + 1.0f) * crackleAmp + 0.05f, 0.9f);
 
-                if (uniform (gen) < 0.5f)
+                if (uniform (ch.gen) < 0.5f)
                     amp = -amp;
 
-                impulse[ch] = amp;
+                ch.impulse = amp;
             }
 
-            toneState[ch] = flushed (toneState[ch] + (impulse[ch] - toneState[ch]) * crackleTone);
-            impulse[ch] = flushed (impulse[ch] * crackleDecay);
+            ch.tone = flushed (ch.tone + (ch.impulse - ch.tone) * crackleTone);
+            ch.impulse = flushed (ch.impulse * crackleDecay);
 
-            const float w = bipolar (gen);
-            colourState[ch] += (w - colourState[ch]) * 0.18f;
+            const float w = bipolar (ch.gen);
+            ch.colour += (w - ch.colour) * 0.18f;
             float hissSig = w;
 
             if (c < 0.0f)
-                hissSig = (c + 1.0f) * w - colourState[ch] * colourGain * c;
+                hissSig = (c + 1.0f) * w - ch.colour * colourGain * c;
             else if (c > 0.0f)
-                hissSig = (w - colourState[ch]) * c + (1.0f - c) * w;
+                hissSig = (w - ch.colour) * c + (1.0f - c) * w;
 
-            const float noiseSig = (hissSig * hissLevel + toneState[ch] + shared) * smoothedNoise;
+            const float noiseSig = (hissSig * hissLevel + ch.tone + shared) * noiseGain;
+            const float x = ch.io[i];
+            ch.line[pos] = x;
+            float y = noiseSig;
 
-            float* line = lines[ch];
-            const float x = io[ch][i];
-            line[writePos] = x;
-            float y;
-
-            if (noiseAlone)
+            if (! noiseAlone)
             {
-                y = noiseSig;
-            }
-            else
-            {
-                double p = (double) writePos - (double) delay;
-
-                if (p < 0.0)
-                    p += lineLen;
-
-                int i0 = (int) p;
-                const float frac = (float) (p - i0);
-
-                if (i0 >= lineLen)
-                    i0 -= lineLen;
-
-                const int i1 = i0 + 1 < lineLen ? i0 + 1 : 0;
-                float worn = line[i0] + (line[i1] - line[i0]) * frac;
+                float worn = ch.line[i0] + (ch.line[i1] - ch.line[i0]) * frac;
 
                 if (highPassOn)
-                    worn = ageHighPass[ch].processSample (worn);
+                    worn = ch.highPass.processSample (worn);
 
                 if (lowPassOn)
-                    worn = ageLowPass[ch].processSample (worn);
+                    worn = ch.lowPass.processSample (worn);
 
-                y = x + (worn + noiseSig - x) * smoothedMix;
+                y = x + (worn + noiseSig - x) * mixGain;
             }
 
-            io[ch][i] = y * smoothedOut;
+            ch.io[i] = y * outGain;
         }
 
-        if (++writePos >= lineLen)
-            writePos = 0;
+        if (++pos >= length)
+            pos = 0;
+    }
+
+    writePos = pos;
+    rotationPhase = rotPhase;
+    humPhase = humOn ? wrappedPhase (humPhase + humStep * numSamples) : humPhase;
+    warpPhase = wrappedPhase (warpPhase + warpStep * numSamples);
+    smoothedNoise = noiseGain;
+    smoothedMix = mixGain;
+    smoothedOut = outGain;
+    smoothedWarp = warpShare;
+    tickEnvelope = tickEnv;
+    tickState = tickSig;
+    rumble1 = r1;
+    rumble2 = r2;
+    stateRumble = rumbleGen;
+    stateLeft = channels[0].gen;
+    stateRight = channels[1].gen;
+
+    for (int k = 0; k < 2; ++k)
+    {
+        impulse[k] = channels[k].impulse;
+        toneState[k] = channels[k].tone;
+        colourState[k] = channels[k].colour;
+        ageLowPass[k] = channels[k].lowPass;
+        ageHighPass[k] = channels[k].highPass;
     }
 }
 

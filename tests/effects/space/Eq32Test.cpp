@@ -242,3 +242,48 @@ TEST (Eq32, AnalysisRingHoldsTheMeanOfTheProcessedChannels)
         ASSERT_EQ (eq.analysisRing[(size_t) (k & (InsertEffect::analysisRingSize - 1))],
                    (out.left[(size_t) k] + out.right[(size_t) k]) * 0.5f) << k;
 }
+
+// The bands run in order in single precision, each as a transposed-direct-form-II section
+// over the channel: the effect's output is bit for bit that of the plain cascade.
+TEST (Eq32, BandsRunInOrderAsPlainSingleSections)
+{
+    for (int count : { 1, 2, 5, 32 })
+    {
+        SCOPED_TRACE (testing::Message() << count << " bands");
+        auto fx = preparedWith<Eq32Effect> (48000.0, { { Eq32Effect::mode, 1.0f } });
+
+        for (int k = 0; k < count; ++k)
+        {
+            fx.set (Eq32Effect::firstBand + (k * 7) % eq32NumBands, 3.0f - (float) k);
+            fx.set (Eq32Effect::firstRightBand + (k * 5 + 2) % eq32NumBands, -4.0f + (float) k * 0.5f);
+        }
+
+        const auto in = twoNoises (1000);
+        const auto out = fx.run (in, Blocks::randomUpTo (200, 9));
+        auto& eq = fx.as<Eq32Effect>();
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            auto x = ch == 0 ? in.left : in.right;
+
+            for (int b = 0; b < eq32NumBands; ++b)
+            {
+                if (eq.designedGain (ch, b) == Eq32Effect::notDesigned)
+                    continue;
+
+                const float* c = eq.bandCoefficients (ch, b);
+                float z1 = 0.0f, z2 = 0.0f;
+
+                for (auto& v : x)
+                {
+                    const float y = c[0] * v + z1;
+                    z1 = c[1] * v - c[3] * y + z2;
+                    z2 = c[2] * v - c[4] * y;
+                    v = y;
+                }
+            }
+
+            EXPECT_EQ (x, ch == 0 ? out.left : out.right) << "channel " << ch;
+        }
+    }
+}

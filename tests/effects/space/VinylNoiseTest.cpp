@@ -158,7 +158,8 @@ TEST (VinylNoise, NoiseOnlyIgnoresTheInputAndTheMix)
                                { P::crackle, 0.0f }, { P::hiss, -80.0f }, { P::rumble, -80.0f }, { P::speed, 2.0f } });
     const auto outA = a.run (signals::sine (48000, 300.0, 48000.0, 0.8f));
     const auto outB = b.run (signals::noise (48000, 0.9f, 4u), Blocks::randomUpTo (400, 2));
-    EXPECT_EQ (outA.left, outB.left);
+    for (int i = 0; i < outA.frames(); ++i)
+        ASSERT_NEAR (outA.left[(size_t) i], outB.left[(size_t) i], 1e-6f) << i;
     EXPECT_GT (peak (outA.left), 0.05f);
     EXPECT_NEAR (amplitudeAt (outA.left, 50.0, 48000.0), 0.1 * std::sqrt (2.0), 0.01) << "hum at 50 Hz";
 }
