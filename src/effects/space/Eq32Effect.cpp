@@ -97,7 +97,7 @@ void Eq32Effect::reset() noexcept
     {
         for (int b = 0; b < eq32NumBands; ++b)
         {
-            state[ch][b][0] = state[ch][b][1] = 0.0f;
+            sections[ch][b].z1 = sections[ch][b].z2 = 0.0f;
             designedGains[ch][b] = notDesigned;
         }
     }
@@ -148,7 +148,7 @@ void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) n
 
         if (! bandIsActive (gain, b, sampleRate))
         {
-            state[ch][b][0] = state[ch][b][1] = 0.0f;
+            sections[ch][b].z1 = sections[ch][b].z2 = 0.0f;
             designedGains[ch][b] = notDesigned;
             continue;
         }
@@ -157,12 +157,12 @@ void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) n
         {
             designedGains[ch][b] = gain;
             const auto d = designPeakingBiquad (eq32BandFrequencies[b], gain, designedQ, sampleRate);
-            auto* c = coeffs[ch][b];
-            c[0] = (float) d.b0;
-            c[1] = (float) d.b1;
-            c[2] = (float) d.b2;
-            c[3] = (float) d.a1;
-            c[4] = (float) d.a2;
+            auto& c = sections[ch][b];
+            c.b0 = (float) d.b0;
+            c.b1 = (float) d.b1;
+            c.b2 = (float) d.b2;
+            c.a1 = (float) d.a1;
+            c.a2 = (float) d.a2;
         }
 
         active[numActive++] = b;
@@ -174,13 +174,11 @@ void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) n
 
     for (; k + 1 < numActive; k += 2)
     {
-        const float* c = coeffs[ch][active[k]];
-        const float* e = coeffs[ch][active[k + 1]];
-        float* z = state[ch][active[k]];
-        float* w = state[ch][active[k + 1]];
-        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-        const float d0 = e[0], d1 = e[1], d2 = e[2], e1 = e[3], e2 = e[4];
-        float z1 = z[0], z2 = z[1], w1 = w[0], w2 = w[1];
+        auto& first = sections[ch][active[k]];
+        auto& second = sections[ch][active[k + 1]];
+        const float b0 = first.b0, b1 = first.b1, b2 = first.b2, a1 = first.a1, a2 = first.a2;
+        const float d0 = second.b0, d1 = second.b1, d2 = second.b2, e1 = second.a1, e2 = second.a2;
+        float z1 = first.z1, z2 = first.z2, w1 = second.z1, w2 = second.z2;
 
         for (int i = 0; i < numSamples; ++i)
         {
@@ -194,31 +192,14 @@ void Eq32Effect::runChannel (int ch, float* x, int numSamples, int firstParam) n
             x[i] = v;
         }
 
-        z[0] = z1;
-        z[1] = z2;
-        w[0] = w1;
-        w[1] = w2;
+        first.z1 = z1;
+        first.z2 = z2;
+        second.z1 = w1;
+        second.z2 = w2;
     }
 
     if (k < numActive)
-    {
-        const float* c = coeffs[ch][active[k]];
-        float* z = state[ch][active[k]];
-        const float b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-        float z1 = z[0], z2 = z[1];
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float in = x[i];
-            const float y = b0 * in + z1;
-            z1 = b1 * in - a1 * y + z2;
-            z2 = b2 * in - a2 * y;
-            x[i] = y;
-        }
-
-        z[0] = z1;
-        z[1] = z2;
-    }
+        sections[ch][active[k]].process (x, numSamples);
 }
 
 //==============================================================================

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/Biquad.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -71,9 +72,9 @@ public:
     void process (float* left, float* right, int numSamples) noexcept override;
 
     //==============================================================================
-    /** Band b's single-precision coefficients {b0, b1, b2, a1, a2} on channel ch (0 left,
-        1 right), as the last block left them. */
-    const float* bandCoefficients (int ch, int band) const noexcept { return coeffs[ch][band]; }
+    /** Band b's single-precision section on channel ch (0 left, 1 right), as the last block
+        left it. */
+    const Biquad& bandSection (int ch, int band) const noexcept { return sections[ch][band]; }
 
     /** The gain (dB) band b's coefficients on channel ch were made for, or notDesigned. */
     float designedGain (int ch, int band) const noexcept { return designedGains[ch][band]; }
@@ -82,8 +83,7 @@ private:
     void runChannel (int ch, float* x, int numSamples, int firstParam) noexcept;
 
     float designedQ = -1.0f;
-    float state[2][eq32NumBands][2] {};
-    float coeffs[2][eq32NumBands][5] {};
+    Biquad sections[2][eq32NumBands];   // coefficients and state of each band
     float designedGains[2][eq32NumBands] {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Eq32Effect)

@@ -68,12 +68,12 @@ TEST (Eq32, OneKilohertzBandDesign)
 
     for (int ch = 0; ch < 2; ++ch)
     {
-        const float* c = fx.as<Eq32Effect>().bandCoefficients (ch, band1k);
-        EXPECT_NEAR (c[0], 1.0105802f, 2e-7f);
-        EXPECT_NEAR (c[1], -1.9618104f, 2e-7f);
-        EXPECT_EQ (c[1], c[3]) << "b1 = a1";
-        EXPECT_NEAR (c[2], 0.9681586f, 2e-7f);
-        EXPECT_NEAR (c[4], 0.9787388f, 2e-7f);
+        const auto& c = fx.as<Eq32Effect>().bandSection (ch, band1k);
+        EXPECT_NEAR (c.b0, 1.0105802f, 2e-7f);
+        EXPECT_NEAR (c.b1, -1.9618104f, 2e-7f);
+        EXPECT_EQ (c.b1, c.a1) << "b1 = a1";
+        EXPECT_NEAR (c.b2, 0.9681586f, 2e-7f);
+        EXPECT_NEAR (c.a2, 0.9787388f, 2e-7f);
     }
 
     EXPECT_NEAR (gainDbAt (fx, 1000.0), 6.0, 0.01);
@@ -167,11 +167,11 @@ TEST (Eq32, QAndResetForceNewDesigns)
     auto io = twoNoises (64);
     fx.process (io);
     auto& eq = fx.as<Eq32Effect>();
-    const float b0AtDefault = eq.bandCoefficients (0, band1k)[0];
+    const float b0AtDefault = eq.bandSection (0, band1k).b0;
 
     fx.set (Eq32Effect::q, 1.0f);
     fx.process (io);
-    EXPECT_NE (eq.bandCoefficients (0, band1k)[0], b0AtDefault);
+    EXPECT_NE (eq.bandSection (0, band1k).b0, b0AtDefault);
     EXPECT_EQ (eq.designedGain (0, band1k), 6.0f);
 
     eq.reset();
@@ -271,14 +271,14 @@ TEST (Eq32, BandsRunInOrderAsPlainSingleSections)
                 if (eq.designedGain (ch, b) == Eq32Effect::notDesigned)
                     continue;
 
-                const float* c = eq.bandCoefficients (ch, b);
+                const auto& c = eq.bandSection (ch, b);
                 float z1 = 0.0f, z2 = 0.0f;
 
                 for (auto& v : x)
                 {
-                    const float y = c[0] * v + z1;
-                    z1 = c[1] * v - c[3] * y + z2;
-                    z2 = c[2] * v - c[4] * y;
+                    const float y = c.b0 * v + z1;
+                    z1 = c.b1 * v - c.a1 * y + z2;
+                    z2 = c.b2 * v - c.a2 * y;
                     v = y;
                 }
             }
