@@ -21,11 +21,11 @@ class InsertEffect;
 struct FilterFollower
 {
     std::atomic<std::int32_t> keySource { 0 };  ///< side-chain source number; <= 0 none
-    std::atomic<float> depth { 0.0f };           ///< octaves
-    std::atomic<float> direction { 1.0f };       ///< multiplies the depth
-    std::atomic<float> threshold { -30.0f };     ///< dB
-    std::atomic<float> attack { 10.0f };         ///< ms
-    std::atomic<float> release { 200.0f };       ///< ms
+    std::atomic<float> depth { 3.0f };           ///< octaves (the follower's range)
+    std::atomic<float> direction { 0.0f };       ///< multiplies the depth (the amount, -1..1)
+    std::atomic<float> threshold { -34.0f };     ///< dB
+    std::atomic<float> attack { 15.0f };         ///< ms
+    std::atomic<float> release { 400.0f };       ///< ms
 
     std::atomic<float> cutoff { 0.0f };          ///< resulting cutoff in Hz, 0 when idle
     std::atomic<float> level { -120.0f };        ///< key level in dB

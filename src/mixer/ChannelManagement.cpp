@@ -54,7 +54,7 @@ juce::var stripEntryOf (ChannelStrip& strip)
         sends.add (strip.sendBoxes[k].getSelectedId());
         sendLevels.add (strip.sendKnobs[k].getValue());
     }
-    for (auto id : strip.extraOutputIds)
+    for (auto id : strip.outputExtra)
         extraOutputs.add (id);
 
     settings->setProperty ("sends", sends);
@@ -100,8 +100,8 @@ void applyStripEntry (ChannelStrip& strip, const juce::var& entry)
         sends[k] = settings["sends"][(int) k];
         strip.sendKnobs[k].setValue ((float) (double) settings["sendLevels"][(int) k]);
     }
-    for (size_t i = 0; i < strip.extraOutputIds.size(); ++i)
-        strip.extraOutputIds[i] = settings["extraOutputs"][(int) i];
+    for (size_t i = 0; i < strip.outputExtra.size(); ++i)
+        strip.outputExtra[i] = settings["extraOutputs"][(int) i];
 
     buildRoutingCandidates (strip, settings["input"], settings["output"], isInRoutingBatch());
     rebuildSendBoxes (strip, &sends, isInRoutingBatch());

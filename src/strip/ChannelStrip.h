@@ -25,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ namespace ondrel
     The operations live in files by area: construction and teardown (ChannelStrip.cpp),
     level and tone controls (ChannelStripLevel.cpp), the strip-wide input paths and
     learn names (ChannelStripInput.cpp), the Copy Channel dialog
-    (ChannelStripCopyDialog.cpp), accessibility (ChannelStripAccessibility.cpp), and the
-    callbacks of the routing, insert, preset, menu and editor areas
+    (ChannelStripCopyDialog.cpp), accessibility (ChannelStripAccessibility.cpp), the
+    engine push (ChannelStripPush.cpp), layout (ChannelStripLayout.cpp), painting
+    (ChannelStripPaint.cpp), and the callbacks of the routing, insert, preset, menu and editor areas
     (ChannelStripRouting.cpp, ChannelStripInserts.cpp, ChannelStripPresets.cpp,
     ChannelStripMenus.cpp, ChannelStripEditors.cpp).
 
@@ -186,6 +188,56 @@ public:
     static bool finishCopyChannelDialog (juce::Component::SafePointer<ChannelStrip> strip, int result, int mask);
 
     //==============================================================================
+    // Engine push and readouts (ChannelStripPush.cpp)
+
+    /** Copies the strip's state into its engine record, one atomic store per field, and
+        refreshes what depends on the engine: meters and peak hold, the latency label and
+        its tooltip, the fader value box, the dimmed look of bypassed inserts and muted
+        sends, and the row scroll marks. Texts and properties are set only when they
+        change, so an idle strip repaints nothing and allocates nothing. Message thread,
+        on the mixer's interface tick. */
+    void pushToEngine();
+
+    /** The insert slots' reconciliation with their choosers, the linked insert parameters,
+        the filter followers' settings and the filter knobs' texts, each run by the push
+        (their bodies belong to the insert and side-chain areas). */
+    void syncInsertSlots();
+    void syncLinkedInsertParams();
+    void pushFilterScToEngine();
+    void filterKnobHelpText();
+
+    //==============================================================================
+    // Layout (ChannelStripLayout.cpp)
+
+    /** The layout pass: the section stack, every child's bounds and visibility, the fader
+        handle size, the insert and send rows, the proxies and the meter overlay. */
+    void resized() override;
+    void layoutPresetSection();
+    void layoutInputSection();
+    void layoutFilterSection();
+    void layoutInsertSection();
+    void layoutSendSection();
+    void updateInsertRows();
+    void updateSendRows();
+    /** Insert and send rows shown: clamp (highest used slot + 2, 1, 4). */
+    int insertRowCount() const;
+    int sendRowCount() const;
+    /** Keeps the meter overlay, a child of the strip's parent, over the meter column. */
+    void placeMeterOverlay();
+    void parentHierarchyChanged() override;
+    void visibilityChanged() override;
+    void moved() override;
+
+    //==============================================================================
+    // Painting (ChannelStripPaint.cpp)
+
+    /** The strip face: background, section panels and captions, icon box, type pill,
+        badges, filter captions, fader scale and meter well, name row. */
+    void paint (juce::Graphics&) override;
+    /** Value bubbles over hovered or dragged level knobs and the insert drag marks. */
+    void paintOverChildren (juce::Graphics&) override;
+
+    //==============================================================================
     // Accessibility (ChannelStripAccessibility.cpp)
 
     /** Makes a button proxy with empty texts whose press runs `action` one message-loop
@@ -228,9 +280,6 @@ public:
     /** Stores the strip's place among the visible strips (from 1) and their count; the
         accessible titles follow when either changed. */
     void setStripPosition (int position, int count);
-    /** Copies the strip's state into its engine record with atomic stores; cheap enough
-        to run for every strip on every interface tick. */
-    void pushToEngine();
     void beginSendDrag (int send, const juce::MouseEvent& e);
     void finishSendDrag (const juce::MouseEvent& e);
     void nudgeSendOfTargets (int send, float delta);
@@ -341,7 +390,7 @@ public:
     PencilButton appCaptureButton;
     std::array<std::int32_t, EngineChannel::numExtraSources> extraAppHashes;   ///< -1 empty
     std::array<std::int32_t, EngineChannel::numExtraInputs> extraInputIds {};  ///< 0 empty
-    std::array<std::int32_t, EngineChannel::numExtraOutputs> extraOutputIds {}; ///< 0 empty
+    std::array<std::int32_t, EngineChannel::numExtraOutputs> outputExtra {};   ///< further outputs; 0 empty
     bool appMono = false;
 
     ArrowSafeComboBox midiPortBox;
@@ -465,6 +514,18 @@ public:
     std::int32_t peakHoldTicks = 0;
     juce::Rectangle<int> meterOverlayArea;
     int meterSource = 2;           ///< 0 Input, 1 Pre Fader, 2 Post Fader
+    juce::String faderValueText;   ///< the fader value box's text at the last push
+
+    /** What the push's texts were last made from, so an idle push makes no text. */
+    struct PushedReadouts
+    {
+        std::int32_t latency = -1, pdcDelay = -1;
+        double sampleRate = 0.0;
+        float heldPeak = std::numeric_limits<float>::quiet_NaN();
+        double faderValue = std::numeric_limits<double>::quiet_NaN();
+        bool faderLearning = false;
+    };
+    PushedReadouts pushedReadouts;
     MeterOverlay meterOverlay { *this };
     int presetPartsToSave = 63;    ///< bit mask of the preset parts
     int currentPresetId = 1;
@@ -504,6 +565,17 @@ private:
 /** The default name of a strip: "Audio ", "Inst ", "Aux ", "Group " and the index,
     "Master", or the translated "Channel" for any other type. */
 juce::String defaultStripName (ChannelStrip::ChannelType type, int index);
+
+/** The name a new strip gets: defaultStripName of its type and index. */
+juce::String defaultChannelName (const ChannelStrip& strip);
+
+/** Whether the strip's main input is mono: a hardware mono channel, or a captured
+    application with the mono flag set. */
+bool isMonoInput (const ChannelStrip& strip);
+
+/** The width classes of a strip: narrow below 58 px, medium 58..71, wide from 72. */
+enum class StripWidthClass { narrow, medium, wide };
+StripWidthClass stripWidthClass (int width) noexcept;
 
 /** The learn target id of a strip control: the strip's id text, "/" and the learn name. */
 juce::String learnTargetId (const ChannelStrip& strip, const juce::String& learnName);

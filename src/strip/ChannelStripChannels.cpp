@@ -26,7 +26,7 @@ void ChannelStrip::dropOutputDestination (int group)
     const int dropped = destinationIdForGroup (group);
 
     std::vector<int> outputs { outputBox.getSelectedId() };
-    for (auto id : extraOutputIds)
+    for (auto id : outputExtra)
         if (id > 0)
             outputs.push_back (id);
 
@@ -36,9 +36,9 @@ void ChannelStrip::dropOutputDestination (int group)
     if (outputs.size() == before)
         return;
 
-    extraOutputIds.fill (0);
-    for (size_t i = 1; i < outputs.size() && i - 1 < extraOutputIds.size(); ++i)
-        extraOutputIds[i - 1] = outputs[i];
+    outputExtra.fill (0);
+    for (size_t i = 1; i < outputs.size() && i - 1 < outputExtra.size(); ++i)
+        outputExtra[i - 1] = outputs[i];
 
     setOutputId (outputs.empty() ? destinationIdForMaster (1) : outputs.front());
 }

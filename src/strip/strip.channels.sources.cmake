@@ -1,4 +1,3 @@
 # What the mixer window sets on the strips it adds, arranges and removes.
 ondrel_sources(strip
-    ChannelStripChannels.cpp
-    ChannelStripPushStandIn.cpp)
+    ChannelStripChannels.cpp)

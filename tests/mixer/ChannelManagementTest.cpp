@@ -341,17 +341,17 @@ TEST_F (ChannelManagementTest, AGroupLeavesTheOutputsOfTheStripsThatFedIt)
 {
     auto& s = strip (0);
     s.setOutputId (destinationIdForGroup (1));
-    s.extraOutputIds = { 10, destinationIdForGroup (2), 0, 0, 0, 0, 0 };
+    s.outputExtra = { 10, destinationIdForGroup (2), 0, 0, 0, 0, 0 };
 
     s.dropOutputDestination (3);   // not among its outputs
     EXPECT_EQ (s.outputBox.getSelectedId(), destinationIdForGroup (1));
 
     s.dropOutputDestination (1);
     EXPECT_EQ (s.outputBox.getSelectedId(), 10);
-    EXPECT_EQ (s.extraOutputIds[0], destinationIdForGroup (2));
-    EXPECT_EQ (s.extraOutputIds[1], 0);
+    EXPECT_EQ (s.outputExtra[0], destinationIdForGroup (2));
+    EXPECT_EQ (s.outputExtra[1], 0);
 
-    s.extraOutputIds.fill (0);
+    s.outputExtra.fill (0);
     s.setOutputId (destinationIdForGroup (4));
     s.dropOutputDestination (4);
     EXPECT_EQ (s.outputBox.getSelectedId(), 1);

@@ -316,6 +316,7 @@ TEST (FilterControlsTest, ALabelWithoutASizeStaysHidden)
 {
     StripArea area;
     auto& s = area.add (Type::audio, 1);
+    s.hpfLabel.setSize (0, 0);   // as on a strip too short for the filter caption row
     s.setFilterHover (0, true);
     EXPECT_FALSE (s.hpfLabel.isVisible());
     EXPECT_FALSE (s.filterLabelShown[0]);
