@@ -23,8 +23,13 @@ juce::AlertWindow* openAlert()
 
 void answer (juce::AlertWindow& alert, int result)
 {
+    // The dismissed alert deletes itself on a later message-loop turn; wait for that too, so
+    // no window outlives the test (one left for the shut-down crashes JUCE's timer thread).
+    juce::Component::SafePointer<juce::AlertWindow> window (&alert);
     alert.exitModalState (result);
-    test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+    test::runMessageLoopUntil ([&] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0
+                                            && window == nullptr; },
+                               2000);
 }
 
 TEST_F (MixerTest, TheFirstMasterCannotBeDeletedWhateverElseIsSelected)
