@@ -1,28 +1,56 @@
 #include "engine/AudioEngine.h"
+#include "engine/RoutingIds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
+
+#if defined(__has_include)
+ #if __has_include(<valgrind/callgrind.h>)
+  #include <valgrind/callgrind.h>
+  #define ONDREL_BENCH_CALLGRIND 1
+ #endif
+#endif
 
 namespace
 {
 
 using namespace ondrel;
 
+// Under callgrind (bench/engine/callgrind-block.sh) only the measured blocks are counted;
+// the number of them is printed at exit so that the script can divide.
+struct MeasuredBlocks
+{
+    long long count = 0;
+
+    ~MeasuredBlocks()
+    {
+       #if ONDREL_BENCH_CALLGRIND
+        if (RUNNING_ON_VALGRIND)
+            std::fprintf (stderr, "measured blocks: %lld\n", count);
+       #endif
+    }
+};
+
+MeasuredBlocks measuredBlocks;
+
 // A device that only answers what the engine asks at device start.
 class BenchDevice final : public juce::AudioIODevice
 {
 public:
-    BenchDevice (int frames, double rate) : juce::AudioIODevice ("Bench", "Bench"), block (frames), sampleRate (rate)
+    BenchDevice (int inputs, int outputs, int frames, double rate)
+        : juce::AudioIODevice ("Bench", "Bench"), block (frames), sampleRate (rate)
     {
-        active.setRange (0, 2, true);
+        activeIns.setRange (0, inputs, true);
+        activeOuts.setRange (0, outputs, true);
     }
 
-    juce::StringArray getOutputChannelNames() override { return { "1", "2" }; }
-    juce::StringArray getInputChannelNames() override { return { "1", "2" }; }
+    juce::StringArray getOutputChannelNames() override { return names (activeOuts); }
+    juce::StringArray getInputChannelNames() override { return names (activeIns); }
     juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
     juce::Array<int> getAvailableBufferSizes() override { return { block }; }
     int getDefaultBufferSize() override { return block; }
@@ -36,20 +64,32 @@ public:
     int getCurrentBufferSizeSamples() override { return block; }
     double getCurrentSampleRate() override { return sampleRate; }
     int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return active; }
-    juce::BigInteger getActiveInputChannels() const override { return active; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOuts; }
+    juce::BigInteger getActiveInputChannels() const override { return activeIns; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
 private:
+    static juce::StringArray names (const juce::BigInteger& set)
+    {
+        juce::StringArray s;
+
+        for (int i = 0; i <= set.getHighestBit(); ++i)
+            s.add (juce::String (i + 1));
+
+        return s;
+    }
+
     int block;
     double sampleRate;
-    juce::BigInteger active;
+    juce::BigInteger activeIns, activeOuts;
 };
 
-// One engine block: N stereo Audio channels on hardware input pair 1, each with four
-// sends to buses 1..4 and its output into Master 1, which plays on output pair 1.
-// Arguments: channels, filters on (high-pass 80 Hz and low-pass 12 kHz), frames.
+// One engine block as a live set uses it: N stereo Audio channels, each on its own
+// hardware input pair, with an input gain, a fader that moves every block, a balance
+// pan, meters, four post-fader sends to buses 1..4 and its output into Master 1, which
+// plays on output pair 1. Arguments: channels, filters on (high-pass 80 Hz and low-pass
+// 12 kHz), frames.
 void BM_EngineBlock (benchmark::State& state)
 {
     const int numChannels = (int) state.range (0);
@@ -66,17 +106,18 @@ void BM_EngineBlock (benchmark::State& state)
         auto ch = std::make_unique<EngineChannel>();
         ch->type = EngineChannel::audio;
         ch->index = i + 1;
-        ch->inputId = 9;
-        ch->outputId = 1;
+        ch->inputId = sourceIdForInputPair (i + 1);
+        ch->outputId = destinationIdForMaster (1);
+        ch->inputGain = 0.8f;
         ch->fader = 0.7f;
-        ch->panDry[1] = 0.1f;
-        ch->panDry[2] = 0.1f;
+        ch->panDry[0] = 1.0f;     // balance a little to the right
+        ch->panDry[3] = 0.9f;
         ch->hpfHz = filters ? 80.0f : 20.0f;
         ch->lpfHz = filters ? 12000.0f : 20000.0f;
 
         for (int k = 0; k < 4; ++k)
         {
-            ch->sendIds[(size_t) k] = 2 + k;
+            ch->sendIds[(size_t) k] = sendIdForBus (k + 1);
             ch->sendGains[(size_t) k] = 0.3f;
         }
 
@@ -88,37 +129,62 @@ void BM_EngineBlock (benchmark::State& state)
     auto master = std::make_unique<EngineChannel>();
     master->type = EngineChannel::master;
     master->index = 1;
-    master->outputId = 10;
+    master->outputId = destinationIdForOutputPair (1);
     master->active = true;
     engine->addChannel (*master);
 
-    BenchDevice device (frames, rate);
+    const int numInputs = 2 * numChannels;
+    BenchDevice device (numInputs, 2, frames, rate);
     engine->audioDeviceAboutToStart (&device);
 
-    std::vector<float> inL ((size_t) frames), inR ((size_t) frames), outL ((size_t) frames), outR ((size_t) frames);
     std::mt19937 random (1);
     std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+    std::vector<std::vector<float>> inputData ((size_t) numInputs, std::vector<float> ((size_t) frames));
+    std::vector<const float*> ins;
 
-    for (int i = 0; i < frames; ++i)
+    for (auto& in : inputData)
     {
-        inL[(size_t) i] = noise (random);
-        inR[(size_t) i] = noise (random);
+        for (auto& s : in)
+            s = noise (random);
+
+        ins.push_back (in.data());
     }
 
-    const float* ins[] = { inL.data(), inR.data() };
+    std::vector<float> outL ((size_t) frames), outR ((size_t) frames);
     float* outs[] = { outL.data(), outR.data() };
     juce::AudioIODeviceCallbackContext context;
+    int block = 0;
+
+    // The strips' tick: the faders keep moving.
+    auto moveFaders = [&]
+    {
+        const float fader = (block++ & 1) != 0 ? 0.72f : 0.7f;
+
+        for (auto& ch : channels)
+            ch->fader.store (fader, std::memory_order_relaxed);
+    };
 
     for (int i = 0; i < 16; ++i)   // past the fades
-        engine->audioDeviceIOCallbackWithContext (ins, 2, outs, 2, frames, context);
+    {
+        moveFaders();
+        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
+    }
 
     double totalUs = 0.0;
 
     for (auto _ : state)
     {
+        moveFaders();
         const auto start = std::chrono::steady_clock::now();
-        engine->audioDeviceIOCallbackWithContext (ins, 2, outs, 2, frames, context);
+       #if ONDREL_BENCH_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+       #endif
+        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
+       #if ONDREL_BENCH_CALLGRIND
+        CALLGRIND_TOGGLE_COLLECT;
+       #endif
         totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        ++measuredBlocks.count;
         benchmark::DoNotOptimize (outL.data());
     }
 
@@ -136,7 +202,7 @@ void BM_EngineBlock (benchmark::State& state)
 
 BENCHMARK (BM_EngineBlock)
     ->ArgNames ({ "channels", "filters", "frames" })
-    ->ArgsProduct ({ { 8, 64, 256 }, { 0, 1 }, { 64, 128, 512 } })
+    ->ArgsProduct ({ { 8, 64, 256 }, { 0, 1 }, { 128, 512 } })
     ->Unit (benchmark::kMicrosecond);
 
 } // namespace
