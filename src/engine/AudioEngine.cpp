@@ -214,8 +214,18 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     preparedBlock = std::max (2 * device->getCurrentBufferSizeSamples(), minPreparedBlock);
     sampleRate = device->getCurrentSampleRate();
     samplePads.sampleRate = sampleRate;
-    retroRecorder.rate = sampleRate;
-    retroRecorder.rebuild();
+
+    // A restart at the same rate (the JACK device restarts on every port connection
+    // change) keeps the recorder's ring and what it holds; only a new rate, or a ring
+    // that is missing or should not be there, builds it again.
+    const bool ringWanted = retroRecorder.enabled.load() && sampleRate > 1000.0;
+    const bool ringThere = retroRecorder.ring.load() != nullptr;
+
+    if (retroRecorder.rate != sampleRate || ringWanted != ringThere)
+    {
+        retroRecorder.rate = sampleRate;
+        retroRecorder.rebuild();
+    }
 
     publishedRate.store (sampleRate);
     publishedBlock.store (preparedBlock);
@@ -283,6 +293,11 @@ void AudioEngine::prepare()
     busBuffer.setSize (2 * numBuses, p);
     busBuffer.clearIfNeeded();
     busUsed.fill (0);
+    writtenBusCount = 0;
+    lastBlockSamples = 0;
+    faderRamp.assign ((size_t) p, 0.0f);
+    faderRampLength = 0;
+    pendingSums.flush (0);
 
     for (int m = 1; m <= numMasters; ++m)
         masterBuses[(size_t) m].setSize (2, p);
@@ -420,19 +435,22 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             playerHardware[(size_t) numPlayerHardware++] = id;
     }
 
-    for (int b = 1; b <= numBuses; ++b)
+    // The buses written in the last processed block, as far as that block went.
+    for (int k = 0; k < writtenBusCount; ++k)
     {
-        if (busUsed[(size_t) b] != 0)
-        {
-            if (! busBuffer.clear)
-            {
-                busBuffer.zeroChannel (2 * b - 2, preparedBlock);
-                busBuffer.zeroChannel (2 * b - 1, preparedBlock);
-            }
+        const int b = writtenBuses[(size_t) k];
 
-            busUsed[(size_t) b] = 0;
+        if (! busBuffer.clear)
+        {
+            busBuffer.zeroChannel (2 * b - 2, lastBlockSamples);
+            busBuffer.zeroChannel (2 * b - 1, lastBlockSamples);
         }
+
+        busUsed[(size_t) b] = 0;
     }
+
+    writtenBusCount = 0;
+    lastBlockSamples = n;
 
     BlockContext ctx;
     ctx.numSamples = n;
@@ -456,6 +474,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
             stageBBuffer.loadStereoFrom (playerBuffer, n);
 
             routeToDestination (id, false, n, outputs, numOutputs, 0);
+            flushSums (n);
         }
     }
 
@@ -477,6 +496,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         stageBBuffer.loadStereoFrom (masterBuses[1], n);
 
         routeToDestination (defaultOutputPair, true, n, outputs, numOutputs, 0);
+        flushSums (n);
     }
 
     for (int k = 0; k < numPlayerHardware; ++k)
@@ -547,11 +567,14 @@ void AudioEngine::runLevels (const BlockContext& ctx, float* const* outputs, int
     auto& work = *works.front();
     const auto count = std::min<std::uint64_t> (serialCount, order.size());
 
+    // One counter reading ends each stage and starts the next.
+    auto ticks = clock.highResolutionTicks();
+
     for (std::uint64_t i = 0; i < count; ++i)
     {
         auto& ch = *order[(size_t) i];
-        runTimedChannel (ctx, ch, work);
-        runStageB (ctx, ch, outputs, numOutputs);
+        ticks = runTimedChannel (ctx, ch, work, ticks);
+        ticks = runStageB (ctx, ch, outputs, numOutputs, ticks);
     }
 }
 
@@ -573,9 +596,6 @@ void AudioEngine::runMasterStage (const BlockContext& ctx, float* const* outputs
         processChannel (ctx, ch, bus.channel (0), bus.channel (1), n, work);
         processSendsAndOutputs (ctx, ch, n, ch.mute.load (std::memory_order_relaxed), hardwareSendsOnly, outputs, numOutputs);
 
-        if (retroRecorder.source.load (std::memory_order_relaxed) == 0 && index <= 1)
-            retroRecorder.write (stageBBuffer.channel (0), stageBBuffer.channel (1), n);
-
         auto out = ch.outputId.load (std::memory_order_relaxed);
         int idx = 0;
         const auto kind = decodeDestinationId (out, idx);
@@ -585,6 +605,11 @@ void AudioEngine::runMasterStage (const BlockContext& ctx, float* const* outputs
 
         routeToDestination (out, true, n, outputs, numOutputs, 0);
         routeExtraOutputs (ch, true, n, outputs, numOutputs);
+        flushSums (n);
+
+        // Routing leaves the Master's signal as it is: the recorder takes it now.
+        if (retroRecorder.source.load (std::memory_order_relaxed) == 0 && index <= 1)
+            retroRecorder.write (stageBBuffer.channel (0), stageBBuffer.channel (1), n);
     }
 }
 

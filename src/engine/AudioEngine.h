@@ -4,6 +4,7 @@
 #include "engine/EngineBuffer.h"
 #include "engine/EngineChannel.h"
 #include "engine/ExternalClock.h"
+#include "engine/PendingSums.h"
 #include "engine/RetireLists.h"
 #include "hardware/TapRing.h"
 #include "pads/RetroPlayer.h"
@@ -187,6 +188,9 @@ public:
 
     /** Stage A between two counter readings; the cost goes to lastCost and smoothedCost. */
     void runTimedChannel (const BlockContext& ctx, EngineChannel& channel, WorkSet& work) noexcept;
+    /** The same from a counter reading taken before; returns the reading that ends it. */
+    std::int64_t runTimedChannel (const BlockContext& ctx, EngineChannel& channel, WorkSet& work,
+                                  std::int64_t startTicks) noexcept;
     /** Stage A of an ordinary or Group channel: input, then processChannel. */
     void fetchChannelInput (const BlockContext& ctx, EngineChannel& channel, WorkSet& work) noexcept;
     /** Delay line, input gain, filters, inserts, meters and output tap. */
@@ -210,12 +214,17 @@ public:
 
     /** Stage B of an ordinary or Group channel, timed. */
     void runStageB (const BlockContext& ctx, EngineChannel& channel, float* const* outputs, int numOutputs) noexcept;
+    /** The same from a counter reading taken before; returns the reading that ends it. */
+    std::int64_t runStageB (const BlockContext& ctx, EngineChannel& channel, float* const* outputs, int numOutputs,
+                            std::int64_t startTicks) noexcept;
     /** Fader, pan, meters, Aux copy and sends; the result is left in stageBBuffer. */
     void processSendsAndOutputs (const BlockContext& ctx, EngineChannel& channel, int n, bool silenced,
                                  int sendsMode, float* const* outputs, int numOutputs) noexcept;
     /** Delays stageBBuffer by the channel's output delay. */
     void applyOutputDelay (EngineChannel& channel, int n) noexcept;
-    /** Sums stageBBuffer into one destination. */
+    /** Sums stageBBuffer into one destination. Like the sends and addToInternalBus, it
+        queues its sums: they are made at the next flushSums, which stage B and the
+        callback call before the signal or the destinations change. */
     void routeToDestination (int id, bool fromMasterOrGroup, int n, float* const* outputs,
                              int numOutputs, int ownGroup) noexcept;
     /** Sums stageBBuffer into the channel's extra outputs. */
@@ -223,6 +232,8 @@ public:
                             float* const* outputs, int numOutputs) noexcept;
     /** Adds left and right into internal bus 1..384 with a linear gain ramp. */
     void addToInternalBus (int bus, const float* left, const float* right, int n, float g0, float g1) noexcept;
+    /** Makes the queued sums of the routing functions over n samples. Audio thread. */
+    void flushSums (int n) noexcept;
     /** d[i] += s[i] × gain ramping linearly from g0 to g1 over n samples. */
     static void addWithGain (float* d, const float* s, int n, float g0, float g1) noexcept;
 
@@ -339,6 +350,18 @@ private:
     float ticksToMicros (std::int64_t ticks) const noexcept;
 
     double ticksPerSecond;
+
+    // The block road's own scratch, sized at device start: the sums of the stage-B channel
+    // being routed, the per-sample fader gains of a fader ramp, the buses written in the
+    // last processed block and that block's length (how far the next block clears them).
+    PendingSums pendingSums;
+    EngineChannel* peakChannel = nullptr;   ///< whose output meters the next flush raises
+    std::vector<float> faderRamp;
+    float faderRampStart = 0.0f, faderRampStep = 0.0f;   ///< the ramp faderRamp holds
+    std::int32_t faderRampLength = 0;                    ///< its length; 0 = none
+    std::array<std::int16_t, numBuses> writtenBuses {};
+    std::int32_t writtenBusCount = 0;
+    std::int32_t lastBlockSamples = 0;
 
     // The channel with the largest last stage-A cost, found while the engine lock is held
     // so that the end-of-block step never walks `channels` unlocked.

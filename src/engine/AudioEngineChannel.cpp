@@ -4,6 +4,7 @@
 
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/InsertMetering.h"
+#include "engine/BiquadCascade.h"
 #include "engine/EngineDsp.h"
 #include "engine/RoutingIds.h"
 
@@ -25,60 +26,20 @@ namespace
     constexpr int compressorTypeId = 4;
     constexpr int duckingTypeId = 29;
 
+    // What FilterSections::reset does, inline: a filter that stays off is cleared every block.
+    inline void clearSections (EngineChannel::FilterSections& f) noexcept
+    {
+        for (auto* b : { &f.first, &f.second })
+        {
+            b->z1 = b->z2 = 0.0f;
+            b->lastCutoff = -1.0f;
+        }
+    }
+
     void setSections (EngineChannel::FilterSections& f, bool highPass, float cutoff, double rate) noexcept
     {
         f.first.setLowOrHighPass (highPass, cutoff, rate, butterworthQ1);
         f.second.setLowOrHighPass (highPass, cutoff, rate, butterworthQ2);
-    }
-
-    // Runs up to four cascaded sections per side over one or two sides in a single pass,
-    // on local copies so that the states stay in registers (the samples could otherwise
-    // alias them); the independent recursions of both sides overlap in the pipeline.
-    template <int numSections>
-    void runCascade (Biquad* const* left, Biquad* const* right, float* xl, float* xr, int n) noexcept
-    {
-        Biquad a[numSections], b[numSections];
-
-        for (int k = 0; k < numSections; ++k)
-            a[k] = *left[k];
-
-        if (xr == nullptr)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                float y = xl[i];
-
-                for (int k = 0; k < numSections; ++k)
-                    y = a[k].processSample (y);
-
-                xl[i] = y;
-            }
-        }
-        else
-        {
-            for (int k = 0; k < numSections; ++k)
-                b[k] = *right[k];
-
-            for (int i = 0; i < n; ++i)
-            {
-                float yl = xl[i], yr = xr[i];
-
-                for (int k = 0; k < numSections; ++k)
-                {
-                    yl = a[k].processSample (yl);
-                    yr = b[k].processSample (yr);
-                }
-
-                xl[i] = yl;
-                xr[i] = yr;
-            }
-
-            for (int k = 0; k < numSections; ++k)
-                *right[k] = b[k];
-        }
-
-        for (int k = 0; k < numSections; ++k)
-            *left[k] = a[k];
     }
 
     // Filters xl (and xr when not null) through the given filters of one channel.
@@ -109,24 +70,9 @@ namespace
         if (highPass) addFilter (0, true, hpHz);
         if (lowPass)  addFilter (2, false, lpHz);
 
-        if (count == 2)
-            runCascade<2> (left, right, xl, xr, n);
-        else if (count == 4)
-            runCascade<4> (left, right, xl, xr, n);
-    }
-
-    void rampGain (float* d, const float* s, int n, float g0, float g1) noexcept
-    {
-        if (g0 == g1)
-        {
-            juce::FloatVectorOperations::copyWithMultiply (d, s, g1, n);
-            return;
-        }
-
-        const float step = (g1 - g0) / (float) n;
-
-        for (int i = 0; i < n; ++i)
-            d[i] = s[i] * (g0 + (float) i * step);
+        // Filters that run together share one pass over the samples.
+        if (count > 0)
+            runBiquadCascade (left, right, count, xl, xr, n);
     }
 
     // work = from × (1 − s) + work × s over the first m samples, work alone after.
@@ -165,11 +111,18 @@ namespace
 //==============================================================================
 void AudioEngine::runTimedChannel (const BlockContext& ctx, EngineChannel& channel, WorkSet& work) noexcept
 {
-    const auto start = clock.highResolutionTicks();
+    runTimedChannel (ctx, channel, work, clock.highResolutionTicks());
+}
+
+std::int64_t AudioEngine::runTimedChannel (const BlockContext& ctx, EngineChannel& channel, WorkSet& work,
+                                           std::int64_t start) noexcept
+{
     fetchChannelInput (ctx, channel, work);
-    const auto cost = microsSince (start);
+    const auto end = clock.highResolutionTicks();
+    const auto cost = ticksToMicros (end - start);
     channel.lastCost = cost;
     channel.smoothedCost += 0.25f * (cost - channel.smoothedCost);
+    return end;
 }
 
 void AudioEngine::fetchChannelInput (const BlockContext& ctx, EngineChannel& ch, WorkSet& work) noexcept
@@ -201,15 +154,17 @@ void AudioEngine::fetchChannelInput (const BlockContext& ctx, EngineChannel& ch,
 
     if (id != -2)
     {
-        bool summed = false;
+        // Every entry is read (no early exit), so the test costs a few instructions.
+        std::int32_t allSources = -1, anyInput = 0;
 
         for (auto& e : ch.extraSources)
-            summed = summed || e.load (std::memory_order_relaxed) >= 0;
+            allSources &= e.load (std::memory_order_relaxed);
 
         for (auto& e : ch.extraInputs)
-            summed = summed || e.load (std::memory_order_relaxed) != 0;
+            anyInput |= e.load (std::memory_order_relaxed);
 
-        if (summed)
+        // Some extra source is >= 0 exactly when the sign bit is clear in all of them ANDed.
+        if (allSources >= 0 || anyInput != 0)
         {
             float* sl = work.inputSum.channel (0);
             float* sr = work.inputSum.channel (1);
@@ -348,13 +303,17 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
         R = nullptr;
 
     std::array<InsertEffect*, EngineChannel::numInserts> cur;
-    bool inPlay = false;
+    std::uintptr_t anyInsert = 0, anyChange = 0;
 
     for (size_t k = 0; k < cur.size(); ++k)
     {
-        cur[k] = ch.insertBypass[k].load (std::memory_order_acquire) ? nullptr : ch.inserts[k].load (std::memory_order_acquire);
-        inPlay = inPlay || cur[k] != nullptr || cur[k] != ch.activeInserts[k];
+        auto* fx = ch.inserts[k].load (std::memory_order_acquire);
+        cur[k] = ch.insertBypass[k].load (std::memory_order_acquire) ? nullptr : fx;
+        anyInsert |= reinterpret_cast<std::uintptr_t> (cur[k]);
+        anyChange |= reinterpret_cast<std::uintptr_t> (cur[k]) ^ reinterpret_cast<std::uintptr_t> (ch.activeInserts[k]);
     }
+
+    const bool inPlay = anyInsert != 0 || anyChange != 0;
 
     ch.insertsInPlay = inPlay;
 
@@ -403,12 +362,7 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
         ch.delayPrimed = false;
     }
 
-    // Input meters.
-    float peakL = L != nullptr ? absPeak (L, n) : 0.0f;
-    float peakR = R == nullptr ? 0.0f : (R == L ? peakL : absPeak (R, n));
     const float gain = ch.inputGain.load (std::memory_order_relaxed);
-    raise (ch.inPeakL, gain * peakL);
-    raise (ch.inPeakR, gain * peakR);
 
     // Filters.
     const float h = followCutoff (ch.hpfFollower, ch.hpfHz.load (std::memory_order_relaxed), ch, n);
@@ -418,28 +372,56 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
 
     if (! hpOn && ! ch.hpfWasOn)
     {
-        ch.filterState[0].reset();
-        ch.filterState[1].reset();
+        clearSections (ch.filterState[0]);
+        clearSections (ch.filterState[1]);
     }
 
     if (! lpOn && ! ch.lpfWasOn)
     {
-        ch.filterState[2].reset();
-        ch.filterState[3].reset();
+        clearSections (ch.filterState[2]);
+        clearSections (ch.filterState[3]);
     }
 
     const bool switching = hpOn != ch.hpfWasOn || lpOn != ch.lpfWasOn;
+    const bool muted = ch.mute.load (std::memory_order_relaxed);
+    const bool haveTap = (int) ch.tapL.size() >= n && (int) ch.tapR.size() >= n;
+
+    // The peaks of the input (the input meters) and of the processed signal; each pass
+    // below takes the peaks of what it writes, and the last one also writes the tap.
+    float inL = 0.0f, inR = 0.0f, postL = 0.0f, postR = 0.0f;
+    bool inKnown = false, postKnown = false, tapWritten = false;
 
     if (L != nullptr && (hpOn || lpOn || gain != 1.0f || ch.lastInputGain != 1.0f || switching))
     {
         const bool separateRight = R != nullptr && R != L;
         float* wl = ch.workL.data();
         float* wr = ch.workR.data();
+        const bool filtering = (hpOn && ch.hpfWasOn) || (lpOn && ch.lpfWasOn) || switching;
 
-        rampGain (wl, L, n, ch.lastInputGain, gain);
+        // With nothing after the gain, its pass writes the tap too.
+        const bool tapNow = ! filtering && ! inPlay && haveTap && ! muted;
+        const auto left = gainWithPeaks (wl, tapNow ? ch.tapL.data() : nullptr, L, n, ch.lastInputGain, gain);
+        inL = left.input;
+        postL = left.output;
 
         if (separateRight)
-            rampGain (wr, R, n, ch.lastInputGain, gain);
+        {
+            const auto right = gainWithPeaks (wr, tapNow ? ch.tapR.data() : nullptr, R, n, ch.lastInputGain, gain);
+            inR = right.input;
+            postR = right.output;
+        }
+        else if (R != nullptr)
+        {
+            inR = inL;
+            postR = postL;
+        }
+
+        if (tapNow && ! separateRight)
+            copy (ch.tapR.data(), ch.tapL.data(), n);
+
+        inKnown = true;
+        postKnown = ! filtering;
+        tapWritten = tapNow;
 
         float* wrOrNull = separateRight ? wr : nullptr;
 
@@ -470,8 +452,12 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
         ch.lastInputGain = gain;
         L = wl;
         R = separateRight ? wr : (R == nullptr ? nullptr : wl);
-        peakL = absPeak (L, n);
-        peakR = R == nullptr ? 0.0f : (R == L ? peakL : absPeak (R, n));
+    }
+    else if (L != nullptr && inPlay)
+    {
+        inL = absPeak (L, n);
+        inR = R == nullptr ? 0.0f : (R == L ? inL : absPeak (R, n));
+        inKnown = true;
     }
 
     ch.hpfWasOn = hpOn;
@@ -553,41 +539,74 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
 
         L = wl;
         R = wr;
-        peakL = absPeak (wl, n);
-        peakR = absPeak (wr, n);
+        postKnown = false;
     }
 
     ch.activeInserts = cur;
 
-    raise (ch.postPeakL, peakL);
-    raise (ch.postPeakR, peakR);
+    // The last pass: the processed signal into the work buffers (where it is not there
+    // yet) and the output tap (zero when muted), taking the peaks it has not got yet.
+    const bool tapFromSignal = haveTap && L != nullptr && ! muted && ! tapWritten;
 
-    // Output tap: the processed signal before the fader, zero when muted.
-    if ((int) ch.tapL.size() >= n && (int) ch.tapR.size() >= n)
+    if (L != nullptr)
     {
-        if (L != nullptr && ! ch.mute.load (std::memory_order_relaxed))
+        float* wl = ch.workL.data();
+        float* wr = ch.workR.data();
+        float* copyL = L != wl ? wl : nullptr;
+        float* tapL = tapFromSignal ? ch.tapL.data() : nullptr;
+
+        if (copyL != nullptr || tapL != nullptr || ! postKnown)
         {
-            copy (ch.tapL.data(), L, n);
-            copy (ch.tapR.data(), R != nullptr ? R : L, n);
+            const float p = copyWithPeak (copyL, tapL, L, n);
+
+            if (! postKnown)
+                postL = p;
+        }
+
+        if (R != nullptr && R != L)
+        {
+            float* copyR = R != wr ? wr : nullptr;
+            float* tapR = tapFromSignal ? ch.tapR.data() : nullptr;
+
+            if (copyR != nullptr || tapR != nullptr || ! postKnown)
+            {
+                const float p = copyWithPeak (copyR, tapR, R, n);
+
+                if (! postKnown)
+                    postR = p;
+            }
         }
         else
         {
-            zero (ch.tapL.data(), n);
-            zero (ch.tapR.data(), n);
+            if (tapFromSignal)
+                copy (ch.tapR.data(), L, n);
+
+            if (! postKnown)
+                postR = R == nullptr ? 0.0f : postL;
         }
+
+        // Nothing changed the input: its peaks are those of the signal.
+        if (! inKnown)
+        {
+            inL = postL;
+            inR = postR;
+        }
+    }
+
+    raise (ch.inPeakL, gain * inL);
+    raise (ch.inPeakR, gain * inR);
+    raise (ch.postPeakL, postL);
+    raise (ch.postPeakR, postR);
+
+    if (haveTap && ! (tapWritten || tapFromSignal))
+    {
+        zero (ch.tapL.data(), n);
+        zero (ch.tapR.data(), n);
     }
 
     ch.hasLeft = L != nullptr;
     ch.hasRight = R != nullptr;
     ch.monoOut = L != nullptr && R == L;
-
-    if (L != nullptr)
-    {
-        copy (ch.workL.data(), L, n);
-
-        if (R != nullptr && R != L)
-            copy (ch.workR.data(), R, n);
-    }
 }
 
 //==============================================================================

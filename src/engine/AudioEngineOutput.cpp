@@ -6,6 +6,7 @@
 #include "engine/RoutingIds.h"
 
 #include <cmath>
+#include <utility>
 
 namespace ondrel
 {
@@ -19,11 +20,42 @@ namespace
     constexpr int maxHardwarePair = 256;
     constexpr int numUserBuses = 256;
 
-    void addStereo (EngineBuffer& bus, const float* l, const float* r, int n) noexcept
+    inline void addStereo (PendingSums& sums, EngineBuffer& bus, const float* l, const float* r, int n) noexcept
     {
-        bus.clear = false;
-        add (bus.channel (0), l, n);
-        add (bus.channel (1), r, n);
+        bus.markWritten (n);
+        sums.addPair (bus.channel (0), bus.channel (1), l, r, 1.0f, 1.0f, n);
+    }
+
+    // One side of the pan, out = inL × a + inR × b (times the per-sample gains), made in
+    // the flush. A term whose coefficient is zero adds nothing and is left out.
+    inline void producePan (PendingSums& sums, PendingSums::Side side, float* out, const float* inL,
+                     const float* inR, float a, float b, const float* gains) noexcept
+    {
+        if (a == 0.0f && b != 0.0f && inR != nullptr)
+            sums.produce (side, out, inR, nullptr, b, 0.0f, gains);
+        else
+            sums.produce (side, out, inL, b != 0.0f ? inR : nullptr, a, b, gains);
+    }
+
+    // The gain of every sample of a fader ramp as the per-sample loop steps it: g, then
+    // g + step, (g + step) + step, and so on.
+    void accumulateGains (float* gains, float g, float step, int n) noexcept
+    {
+        int i = 0;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            gains[i] = g;      g += step;
+            gains[i + 1] = g;  g += step;
+            gains[i + 2] = g;  g += step;
+            gains[i + 3] = g;  g += step;
+        }
+
+        for (; i < n; ++i)
+        {
+            gains[i] = g;
+            g += step;
+        }
     }
 }
 
@@ -50,15 +82,38 @@ void AudioEngine::addToInternalBus (int bus, const float* left, const float* rig
         return;
 
     busBuffer.clear = false;
-    addWithGain (busBuffer.channel (2 * bus - 2), left, n, g0, g1);
-    addWithGain (busBuffer.channel (2 * bus - 1), right, n, g0, g1);
-    busUsed[(size_t) bus] = 1;
+    pendingSums.addPair (busBuffer.channel (2 * bus - 2), busBuffer.channel (2 * bus - 1), left, right, g0, g1, n);
+
+    if (busUsed[(size_t) bus] == 0)
+    {
+        busUsed[(size_t) bus] = 1;
+        writtenBuses[(size_t) writtenBusCount++] = (std::int16_t) bus;
+    }
+}
+
+void AudioEngine::flushSums (int n) noexcept
+{
+    pendingSums.flush (n);
+
+    if (auto* ch = std::exchange (peakChannel, nullptr))
+    {
+        const float pl = pendingSums.takePeak (PendingSums::left);
+        const float pr = pendingSums.takePeak (PendingSums::right);
+
+        if (pl > ch->outPeakL.load (std::memory_order_relaxed)) ch->outPeakL.store (pl, std::memory_order_relaxed);
+        if (pr > ch->outPeakR.load (std::memory_order_relaxed)) ch->outPeakR.store (pr, std::memory_order_relaxed);
+    }
 }
 
 //==============================================================================
 void AudioEngine::runStageB (const BlockContext& ctx, EngineChannel& ch, float* const* outputs, int numOutputs) noexcept
 {
-    const auto start = clock.highResolutionTicks();
+    runStageB (ctx, ch, outputs, numOutputs, clock.highResolutionTicks());
+}
+
+std::int64_t AudioEngine::runStageB (const BlockContext& ctx, EngineChannel& ch, float* const* outputs, int numOutputs,
+                                     std::int64_t start) noexcept
+{
     const int n = ctx.numSamples;
 
     if (ch.active.load (std::memory_order_relaxed))
@@ -83,9 +138,12 @@ void AudioEngine::runStageB (const BlockContext& ctx, EngineChannel& ch, float* 
             routeToDestination (ch.outputId.load (std::memory_order_relaxed), false, n, outputs, numOutputs, 0);
             routeExtraOutputs (ch, false, n, outputs, numOutputs);
         }
+
+        flushSums (n);
     }
 
-    const auto t = clock.highResolutionTicks() - start;
+    const auto end = clock.highResolutionTicks();
+    const auto t = end - start;
     stageBTotal += t;
 
     if (t > stageBMax)
@@ -94,12 +152,14 @@ void AudioEngine::runStageB (const BlockContext& ctx, EngineChannel& ch, float* 
         stageBMaxType = ch.type.load (std::memory_order_relaxed);
         stageBMaxIndex = ch.index.load (std::memory_order_relaxed);
     }
+
+    return end;
 }
 
 void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel& ch, int n, bool silenced,
                                           int sendsMode, float* const* outputs, int numOutputs) noexcept
 {
-    stageBBuffer.clear = false;
+    stageBBuffer.markWritten (n);
     float* outL = stageBBuffer.channel (0);
     float* outR = stageBBuffer.channel (1);
     const float* inL = ch.hasLeft ? ch.workL.data() : nullptr;
@@ -146,14 +206,16 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
     float g = ch.gainState;
     const float step = (target - g) / (float) n;
     auto& p = ch.panState;
+    float peakL = 0.0f, peakR = 0.0f;
+    bool produced = false;
 
-    if (moving || step != 0.0f)
+    if (moving)
     {
+        // The pan glides: every sample has its own matrix.
         for (int i = 0; i < n; ++i)
         {
-            if (moving)
-                for (size_t k = 0; k < 4; ++k)
-                    p[k] += (m[k] - p[k]) * panSmoothing;
+            for (size_t k = 0; k < 4; ++k)
+                p[k] += (m[k] - p[k]) * panSmoothing;
 
             const float l = inL != nullptr ? inL[i] : 0.0f;
             const float r = inR != nullptr ? inR[i] : 0.0f;
@@ -161,39 +223,76 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
             outR[i] = (p[2] * l + p[3] * r) * g;
             g += step;
         }
+
+        peakL = absPeak (outL, n);
+        peakR = absPeak (outR, n);
     }
     else if (inL == nullptr)
     {
         zero (outL, n);
         zero (outR, n);
     }
+    else if (step != 0.0f && (int) faderRamp.size() >= n)
+    {
+        // The fader ramps: the gains of the per-sample loop, then vector passes. A pan
+        // term whose coefficient is zero is left out (it adds nothing).
+        // Faders that move together (a group, a selection) ramp alike: their gains are
+        // worked out once.
+        if (faderRampLength != n || faderRampStart != g || faderRampStep != step)
+        {
+            accumulateGains (faderRamp.data(), g, step, n);
+            faderRampStart = g;
+            faderRampStep = step;
+            faderRampLength = n;
+        }
+
+        producePan (pendingSums, PendingSums::left, outL, inL, inR, p[0], p[1], faderRamp.data());
+        producePan (pendingSums, PendingSums::right, outR, inL, inR, p[2], p[3], faderRamp.data());
+        produced = true;
+    }
+    else if (step != 0.0f)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float l = inL[i];
+            const float r = inR != nullptr ? inR[i] : 0.0f;
+            outL[i] = (p[0] * l + p[1] * r) * g;
+            outR[i] = (p[2] * l + p[3] * r) * g;
+            g += step;
+        }
+
+        peakL = absPeak (outL, n);
+        peakR = absPeak (outR, n);
+    }
     else
     {
-        juce::FloatVectorOperations::copyWithMultiply (outL, inL, g * p[0], n);
-        juce::FloatVectorOperations::copyWithMultiply (outR, inL, g * p[2], n);
-
-        if (inR != nullptr)
-        {
-            juce::FloatVectorOperations::addWithMultiply (outL, inR, g * p[1], n);
-            juce::FloatVectorOperations::addWithMultiply (outR, inR, g * p[3], n);
-        }
+        producePan (pendingSums, PendingSums::left, outL, inL, inR, g * p[0], g * p[1], nullptr);
+        producePan (pendingSums, PendingSums::right, outR, inL, inR, g * p[2], g * p[3], nullptr);
+        produced = true;
     }
 
     ch.gainState = target;
 
+    // A produced signal is made in the flush, with the sums that follow from it; its
+    // peaks reach the meters then.
+    if (produced)
+        peakChannel = &ch;
+
     if (ch.type.load (std::memory_order_relaxed) == EngineChannel::aux
         && (int) ch.auxL.size() >= n && (int) ch.auxR.size() >= n)
     {
+        if (produced)
+            flushSums (n);
+
         copy (ch.auxL.data(), outL, n);
         copy (ch.auxR.data(), outR, n);
         ch.auxStamp = blockCounter;
     }
 
+    if (! produced)
     {
-        const float pl = absPeak (outL, n), pr = absPeak (outR, n);
-
-        if (pl > ch.outPeakL.load (std::memory_order_relaxed)) ch.outPeakL.store (pl, std::memory_order_relaxed);
-        if (pr > ch.outPeakR.load (std::memory_order_relaxed)) ch.outPeakR.store (pr, std::memory_order_relaxed);
+        if (peakL > ch.outPeakL.load (std::memory_order_relaxed)) ch.outPeakL.store (peakL, std::memory_order_relaxed);
+        if (peakR > ch.outPeakR.load (std::memory_order_relaxed)) ch.outPeakR.store (peakR, std::memory_order_relaxed);
     }
 
     // Sends.
@@ -210,7 +309,16 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
     for (size_t k = 0; k < (size_t) EngineChannel::numSends; ++k)
     {
         const int id = ch.sendIds[k].load (std::memory_order_relaxed);
-        const float j = (id < 2 || silenced || ch.sendOff[k].load (std::memory_order_relaxed))
+
+        // No send: nothing is summed, and a send set later starts from silence.
+        if (id < 2)
+        {
+            ch.sendLastIds[k] = id;
+            ch.sendGainState[k] = 0.0f;
+            continue;
+        }
+
+        const float j = (silenced || ch.sendOff[k].load (std::memory_order_relaxed))
                           ? 0.0f : ch.sendGains[k].load (std::memory_order_relaxed);
 
         // A send whose destination changed starts again from silence.
@@ -236,13 +344,16 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
             sr = inR != nullptr ? inR : inL;
         }
 
-        const int delay = ch.sendDelays[k].load (std::memory_order_relaxed);
-
-        if (delay > 0 && haveSendLines)
+        if (const int delay = ch.sendDelays[k].load (std::memory_order_relaxed);
+            delay > 0 && (int) ch.sendDelayL.size() >= EngineChannel::numSends * EngineChannel::sendDelaySegment
+                      && (int) ch.sendDelayR.size() >= EngineChannel::numSends * EngineChannel::sendDelaySegment)
         {
             constexpr int mask = EngineChannel::sendDelaySegment - 1;
             float* segL = ch.sendDelayL.data() + k * (size_t) EngineChannel::sendDelaySegment;
             float* segR = ch.sendDelayR.data() + k * (size_t) EngineChannel::sendDelaySegment;
+
+            // The delay buffer is shared by the delayed sends: what reads it runs first.
+            flushSums (n);
 
             if (kGain == 0.0f)
             {
@@ -276,8 +387,8 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
         }
         else if (const int pair = sendOutputPairIndex (id); pair >= 1 && pair <= maxHardwarePair)
         {
-            addWithGain (deviceOutput (outputMap, 2 * pair - 2, outputs, numOutputs), sl, n, kGain, j);
-            addWithGain (deviceOutput (outputMap, 2 * pair - 1, outputs, numOutputs), sr, n, kGain, j);
+            pendingSums.addPair (deviceOutput (outputMap, 2 * pair - 2, outputs, numOutputs),
+                                 deviceOutput (outputMap, 2 * pair - 1, outputs, numOutputs), sl, sr, kGain, j, n);
         }
     }
 }
@@ -289,6 +400,9 @@ void AudioEngine::applyOutputDelay (EngineChannel& ch, int n) noexcept
     if (delay <= 0 || (int) ch.outDelayL.size() < EngineChannel::outputDelayLength
         || (int) ch.outDelayR.size() < EngineChannel::outputDelayLength)
         return;
+
+    // The sends queued so far read the undelayed signal.
+    flushSums (n);
 
     constexpr int mask = EngineChannel::outputDelayLength - 1;
     const int d = std::min (delay, mask);
@@ -327,33 +441,24 @@ void AudioEngine::routeToDestination (int id, bool fromMasterOrGroup, int n, flo
     switch (kind)
     {
         case DestinationKind::master:
-            addStereo (masterBuses[(size_t) std::min (std::max (idx, 1), masterCount)], l, r, n);
+            addStereo (pendingSums, masterBuses[(size_t) std::min (std::max (idx, 1), masterCount)], l, r, n);
             break;
 
         case DestinationKind::group:
             if (idx >= 1 && idx <= numGroups)
-                addStereo (groupBuses[(size_t) idx], l, r, n);
+                addStereo (pendingSums, groupBuses[(size_t) idx], l, r, n);
             break;
 
         case DestinationKind::outputChannel:
             if (idx >= 1 && idx <= maxDeviceChannels)
-            {
-                if (auto* o = deviceOutput (outputMap, idx - 1, outputs, numOutputs))
-                {
-                    juce::FloatVectorOperations::addWithMultiply (o, l, 0.5f, n);
-                    juce::FloatVectorOperations::addWithMultiply (o, r, 0.5f, n);
-                }
-            }
+                pendingSums.addMono (deviceOutput (outputMap, idx - 1, outputs, numOutputs), l, r, 0.5f, n);
             break;
 
         case DestinationKind::outputPair:
             if (idx >= 1 && idx <= maxHardwarePair)
             {
-                if (auto* o = deviceOutput (outputMap, 2 * idx - 2, outputs, numOutputs))
-                    add (o, l, n);
-
-                if (auto* o = deviceOutput (outputMap, 2 * idx - 1, outputs, numOutputs))
-                    add (o, r, n);
+                pendingSums.addPair (deviceOutput (outputMap, 2 * idx - 2, outputs, numOutputs),
+                                     deviceOutput (outputMap, 2 * idx - 1, outputs, numOutputs), l, r, 1.0f, 1.0f, n);
             }
             break;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -17,6 +18,8 @@ class EngineBuffer
 {
 public:
     EngineBuffer() = default;
+    EngineBuffer (const EngineBuffer&) = delete;
+    EngineBuffer& operator= (const EngineBuffer&) = delete;
 
     /** Re-allocates only when the channel count or length differ; fresh memory is zero
         and the buffer counts as clear. Message thread. */
@@ -30,23 +33,44 @@ public:
 
         channels = numChannels;
         length = numSamples;
-        data.assign ((size_t) channels * (size_t) length, 0.0f);
+        stride = (length + 3) / 4 * 4;
+        data.assign ((size_t) channels * (size_t) stride + 3, 0.0f);
+
+        // Every channel starts on a 16-byte boundary, so vector sums can add from memory.
+        const auto misalignment = reinterpret_cast<std::uintptr_t> (data.data()) & 15;
+        base = data.data() + (misalignment == 0 ? 0 : (16 - misalignment) / sizeof (float));
         clear = true;
+        written = 0;
     }
 
     int numChannels() const noexcept { return channels; }
     int numSamples() const noexcept { return length; }
 
-    float* channel (int c) noexcept { return data.data() + (size_t) c * (size_t) length; }
-    const float* channel (int c) const noexcept { return data.data() + (size_t) c * (size_t) length; }
+    float* channel (int c) noexcept { return base + (size_t) c * (size_t) stride; }
+    const float* channel (int c) const noexcept { return base + (size_t) c * (size_t) stride; }
 
-    /** Zeroes every channel over its whole length unless already clear, then marks it clear. */
+    /** Marks the buffer not clear after samples [0, n) of its channels were written:
+        clearIfNeeded then zeroes only as far as the writes went. */
+    void markWritten (int n) noexcept
+    {
+        clear = false;
+        written = std::max (written, std::min (n, length));
+    }
+
+    /** Unless already clear, zeroes every channel as far as it was written since the last
+        clear (its whole length when that is not known), then marks it clear. */
     void clearIfNeeded() noexcept
     {
         if (! clear)
-            zeroAll();
+        {
+            const int n = written > 0 ? written : length;
+
+            for (int c = 0; c < channels; ++c)
+                zeroChannel (c, n);
+        }
 
         clear = true;
+        written = 0;
     }
 
     /** Zeroes everything and marks the buffer clear. */
@@ -56,6 +80,7 @@ public:
             std::memset (data.data(), 0, data.size() * sizeof (float));
 
         clear = true;
+        written = 0;
     }
 
     /** Zeroes samples [0, n) of channel c (the flag is left alone). */
@@ -68,7 +93,7 @@ public:
         source is clear) and marks this buffer not clear. */
     void loadStereoFrom (const EngineBuffer& source, int n) noexcept
     {
-        clear = false;
+        markWritten (n);
 
         for (int c = 0; c < 2; ++c)
         {
@@ -79,12 +104,15 @@ public:
         }
     }
 
-    /** The clear flag: true while every sample is known to be zero. */
+    /** The clear flag: true while every sample is known to be zero. Setting it false
+        directly (without markWritten) makes the next clear zero the whole length. */
     bool clear = true;
 
 private:
     std::vector<float> data;
-    int channels = 0, length = 0;
+    float* base = nullptr;   ///< the first channel, on a 16-byte boundary within data
+    int channels = 0, length = 0, stride = 0;
+    int written = 0;   ///< samples written per channel since the last clear, when known
 };
 
 //==============================================================================

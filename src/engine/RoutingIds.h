@@ -59,7 +59,7 @@ namespace RoutingId
 
 //==============================================================================
 /** Decodes a source id: sets index to 0, then to the port/bus/strip index or key. Any thread. */
-SourceKind decodeSourceId (int id, int& index) noexcept;
+inline SourceKind decodeSourceId (int id, int& index) noexcept;
 
 /** The bus number of a bus source id, else 0. Any thread. */
 int busIndexOfSourceId (int id) noexcept;
@@ -69,17 +69,17 @@ int auxIndexOfSourceId (int id) noexcept;
 
 /** Decodes a destination id: sets index to 0, then as the table says; an id outside the
     table decodes as Master 1. Any thread. */
-DestinationKind decodeDestinationId (int id, int& index) noexcept;
+inline DestinationKind decodeDestinationId (int id, int& index) noexcept;
 
 /** The bus number of a bus destination id, else 0. Any thread. */
 int busIndexOfDestinationId (int id) noexcept;
 
 /** The bus number (1..999) of a send to a bus; 0 for no send and for sends to a hardware
     output pair. Any thread. */
-int decodeSendId (int id) noexcept;
+inline int decodeSendId (int id) noexcept;
 
 /** The hardware output pair (1..999) of a send to a pair (10..11, 8003..8999), else 0. Any thread. */
-int sendOutputPairIndex (int id) noexcept;
+inline int sendOutputPairIndex (int id) noexcept;
 
 //==============================================================================
 /** Source id of hardware input channel n (n >= 1). Any thread. */
@@ -142,5 +142,70 @@ int defaultStripWidth() noexcept;
 
 /** Sets the default strip width, clamped to 52..180. Message thread. */
 void setDefaultStripWidth (int pixels) noexcept;
+
+//==============================================================================
+// The decoders are inline: the audio thread decodes ids for every channel of every block.
+
+inline SourceKind decodeSourceId (int id, int& index) noexcept
+{
+    index = 0;
+
+    if (id >= 1 && id <= 8)         { index = id;         return SourceKind::inputChannel; }
+    if (id >= 1009 && id <= 1999)   { index = id - 1000;  return SourceKind::inputChannel; }
+    if (id >= 9 && id <= 12)        { index = id - 8;     return SourceKind::inputPair; }
+    if (id >= 2005 && id <= 2999)   { index = id - 2000;  return SourceKind::inputPair; }
+    if (id >= 13 && id <= 16)       { index = id - 12;    return SourceKind::bus; }
+    if (id >= 5005 && id <= 5999)   { index = id - 5000;  return SourceKind::bus; }
+    if (id == RoutingId::samplePadsSource)                return SourceKind::samplePads;
+    if (id == RoutingId::playerSource)                    return SourceKind::player;
+
+    if (id >= RoutingId::applicationBase && id <= 0x5FFFFFFF)
+    {
+        index = id - RoutingId::applicationBase;
+        return SourceKind::application;
+    }
+
+    if (id >= RoutingId::auxStripBase + 1 && id <= RoutingId::auxStripBase + 0xFFFF)
+    {
+        index = id - RoutingId::auxStripBase;
+        return SourceKind::auxStrip;
+    }
+
+    return SourceKind::none;
+}
+
+inline DestinationKind decodeDestinationId (int id, int& index) noexcept
+{
+    index = 0;
+
+    if (id == 1)                    { index = 1;          return DestinationKind::master; }
+    if (id >= 9302 && id <= 9332)   { index = id - 9300;  return DestinationKind::master; }
+    if (id >= 2 && id <= 5)         { index = id - 1;     return DestinationKind::group; }
+    if (id >= 14 && id <= 25)       { index = id - 9;     return DestinationKind::group; }
+    if (id >= 6 && id <= 9)         { index = id - 5;     return DestinationKind::outputChannel; }
+    if (id >= 3005 && id <= 3999)   { index = id - 3000;  return DestinationKind::outputChannel; }
+    if (id >= 10 && id <= 13)       { index = id - 9;     return DestinationKind::outputPair; }
+    if (id >= 4005 && id <= 4999)   { index = id - 4000;  return DestinationKind::outputPair; }
+    if (id >= 7001 && id <= 7999)   { index = id - 7000;  return DestinationKind::bus; }
+    if (id == RoutingId::noOutputDestination)             return DestinationKind::none;
+
+    // A damaged or out-of-range output id plays into the first Master bus.
+    index = 1;
+    return DestinationKind::master;
+}
+
+inline int decodeSendId (int id) noexcept
+{
+    if (id >= 2 && id <= 9)         return id - 1;
+    if (id >= 6009 && id <= 6999)   return id - 6000;
+    return 0;
+}
+
+inline int sendOutputPairIndex (int id) noexcept
+{
+    if (id >= 10 && id <= 11)       return id - 9;
+    if (id >= 8003 && id <= 8999)   return id - 8000;
+    return 0;
+}
 
 } // namespace ondrel

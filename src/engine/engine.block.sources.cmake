@@ -1,0 +1,3 @@
+ondrel_sources(engine
+    BiquadCascade.cpp
+    PendingSums.cpp)
