@@ -1,5 +1,6 @@
 #include "effects/dynamics/VoiceDenoise.h"
 
+#include "effects/dynamics/FiniteInput.h"
 #include "effects/dynamics/ToneParams.h"
 
 #include <algorithm>
@@ -161,8 +162,10 @@ void VoiceDenoise::allocate()
         c.input.assign (m, 0.0f);
         c.output.assign (m, 0.0f);
         c.overlap.assign (2 * m, 0.0f);
-        c.work.assign (2 * m, 0.0f);
     }
+
+    frameTime.assign (m, {});
+    frameSpectrum.assign (m, {});
 
     const auto b = m / 2 + 1;
 
@@ -199,7 +202,6 @@ void VoiceDenoise::reset() noexcept
         std::fill (c.input.begin(), c.input.end(), 0.0f);
         std::fill (c.output.begin(), c.output.end(), 0.0f);
         std::fill (c.overlap.begin(), c.overlap.end(), 0.0f);
-        std::fill (c.work.begin(), c.work.end(), 0.0f);
     }
 
     writePosition = frameN - hop;
@@ -383,6 +385,7 @@ void VoiceDenoise::process (float* left, float* right, int numSamples) noexcept
 
     if (left != nullptr && right != nullptr)
     {
+        dynamics::zeroNonFinite (left, right, numSamples);
         float* io[2] = { left, right };
 
         for (int i = 0; i < numSamples;)
@@ -432,24 +435,20 @@ void VoiceDenoise::processFrame() noexcept
     const float releaseCoef = coefficientOf (param (release));
     const float powerFloor = powerFloorOf (frameN);
     const auto& window = current->window;
+    const float* inL = channels[0].input.data();
+    const float* inR = channels[1].input.data();
 
-    for (auto& c : channels)
-    {
-        for (int j = 0; j < frameN; ++j)
-            c.work[(size_t) j] = window[(size_t) j] * c.input[(size_t) j];
+    for (int j = 0; j < frameN; ++j)
+        frameTime[(size_t) j] = { window[(size_t) j] * inL[j], window[(size_t) j] * inR[j] };
 
-        std::fill (c.work.begin() + frameN, c.work.begin() + 2 * frameN, 0.0f);
-        current->fft->performRealOnlyForwardTransform (c.work.data());
-    }
+    current->fft->perform (frameTime.data(), frameSpectrum.data(), false);
 
-    const float* l = channels[0].work.data();
-    const float* r = channels[1].work.data();
+    // With Z = FFT (left + i right): |XL[k]|^2 + |XR[k]|^2 = (|Z[k]|^2 + |Z[N - k]|^2) / 2.
+    const auto* z = frameSpectrum.data();
+    const int mask = frameN - 1;
 
     for (int k = 0; k < bins; ++k)
-    {
-        const float re0 = l[2 * k], im0 = l[2 * k + 1], re1 = r[2 * k], im1 = r[2 * k + 1];
-        power[(size_t) k] = (re0 * re0 + im0 * im0 + re1 * re1 + im1 * im1) * 0.5f;
-    }
+        power[(size_t) k] = (std::norm (z[k]) + std::norm (z[(frameN - k) & mask])) * 0.25f;
 
     if (learnFramesLeft > 0)
     {
@@ -484,9 +483,7 @@ void VoiceDenoise::processFrame() noexcept
 
     smoothGains (attackCoef, releaseCoef);
     updateMeter();
-
-    for (auto& c : channels)
-        resynthesise (c);
+    resynthesise();
 }
 
 void VoiceDenoise::computeGains (float share, float floorGain, float powerFloor) noexcept
@@ -568,35 +565,43 @@ void VoiceDenoise::updateMeter() noexcept
     meterDb = 6.0f * std::log10 (std::max (mean, 0.0001f)) + 0.7f * meterDb;
 }
 
-void VoiceDenoise::resynthesise (Channel& c) noexcept
+void VoiceDenoise::resynthesise() noexcept
 {
-    float* w = c.work.data();
+    auto* z = frameSpectrum.data();
 
-    for (int k = 0; k < bins; ++k)
+    // Bin k and its mirror N - k take the gain of bin k.
+    z[0] *= smoothedGains[0];
+
+    for (int k = 1; k < bins; ++k)
     {
         const float g = smoothedGains[(size_t) k];
-        w[2 * k] *= g;
-        w[2 * k + 1] *= g;
+        z[k] *= g;
 
-        if (k > 0 && k < frameN / 2)
-        {
-            w[2 * (frameN - k)] *= g;
-            w[2 * (frameN - k) + 1] *= g;
-        }
+        if (k < frameN / 2)
+            z[frameN - k] *= g;
     }
 
-    current->fft->performRealOnlyInverseTransform (w);
+    current->fft->perform (frameSpectrum.data(), frameTime.data(), true);   // scaled by 1 / N
 
     const auto& window = current->window;
-    float* overlap = c.overlap.data();
+    float* overlapL = channels[0].overlap.data();
+    float* overlapR = channels[1].overlap.data();
 
     for (int j = 0; j < frameN; ++j)
-        overlap[j] += window[(size_t) j] * w[j] * 0.5f;
+    {
+        const float w = window[(size_t) j] * 0.5f;
+        overlapL[j] += w * frameTime[(size_t) j].real();
+        overlapR[j] += w * frameTime[(size_t) j].imag();
+    }
 
-    std::copy (overlap, overlap + hop, c.output.begin());
-    std::memmove (overlap, overlap + hop, sizeof (float) * (size_t) (frameN - hop));
-    std::fill (overlap + frameN - hop, overlap + frameN, 0.0f);
-    std::memmove (c.input.data(), c.input.data() + hop, sizeof (float) * (size_t) (frameN - hop));
+    for (auto& c : channels)
+    {
+        float* overlap = c.overlap.data();
+        std::copy (overlap, overlap + hop, c.output.begin());
+        std::memmove (overlap, overlap + hop, sizeof (float) * (size_t) (frameN - hop));
+        std::fill (overlap + frameN - hop, overlap + frameN, 0.0f);
+        std::memmove (c.input.data(), c.input.data() + hop, sizeof (float) * (size_t) (frameN - hop));
+    }
 }
 
 //==============================================================================

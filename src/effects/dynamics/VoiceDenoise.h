@@ -19,7 +19,10 @@ namespace ondrel
     spectral gain. The noise spectrum is tracked all the time, or learned on request from
     two seconds of noise; a Wiener-style gain per bin with a floor is smoothed across
     frequency and time, and the signal is rebuilt by overlap-add of square-root Hann frames
-    at 75 % overlap. The output is the input delayed by the frame size N.
+    at 75 % overlap. The output is the input delayed by the frame size N. Both channels share
+    one complex transform each way (left real, right imaginary): their power is read from
+    the two halves of its spectrum, and the real gains, the same on both channels and
+    symmetric in frequency, keep them apart in the inverse.
 
     The base size M is 512 below 70 kHz, 1024 below 180 kHz and 2048 above; "Latency" picks
     N = M, M / 2 or M / 4. All three transforms, windows and buffers are made in prepare,
@@ -127,7 +130,7 @@ private:
 
     struct Channel
     {
-        std::vector<float> input, output, overlap, work;
+        std::vector<float> input, output, overlap;
     };
 
     void allocate();
@@ -140,7 +143,7 @@ private:
     void computeGains (float share, float floorGain, float powerFloor) noexcept;
     void smoothGains (float attackCoef, float releaseCoef) noexcept;
     void updateMeter() noexcept;
-    void resynthesise (Channel& c) noexcept;
+    void resynthesise() noexcept;
 
     double rate = 48000.0;
     bool prepared = false;
@@ -152,6 +155,8 @@ private:
     FrameSize sizes[3];
     const FrameSize* current = nullptr;
     Channel channels[2];
+    // Both channels in one transform: left in the real part, right in the imaginary part.
+    std::vector<juce::dsp::Complex<float>> frameTime, frameSpectrum;
 
     std::vector<float> power, smoothedPower, noise, prior, gains, smoothedGains;
     std::vector<double> learnSum;
