@@ -9,6 +9,7 @@
 #include "effects/dynamics/DynEqEffect.h"
 #include "effects/dynamics/EqEffect.h"
 #include "effects/dynamics/Expander.h"
+#include "effects/dynamics/FeedbackKiller.h"
 #include "effects/dynamics/Gate.h"
 #include "effects/dynamics/HumRemover.h"
 #include "effects/dynamics/Limiter.h"
@@ -37,6 +38,7 @@ void registerDynamicsEffects()
     registerEffectCreator (44, makeBusComp);
     registerEffectCreator (49, makeUtility);
     registerEffectCreator (51, makeHumRemover);
+    registerEffectCreator (54, makeFeedbackKiller);
     registerEffectCreator (57, makePassiveEq);
     registerEffectCreator (66, makeAutoWah);
     registerEffectCreator (68, makeSubBooster);

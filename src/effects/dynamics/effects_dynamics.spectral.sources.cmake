@@ -1,2 +1,3 @@
 ondrel_sources(effects_dynamics
-    VoiceDenoise.cpp)
+    VoiceDenoise.cpp
+    FeedbackKiller.cpp)

@@ -1,2 +1,3 @@
 ondrel_sources(effects_dynamics_tests
-    VoiceDenoiseTest.cpp)
+    VoiceDenoiseTest.cpp
+    FeedbackKillerTest.cpp)
