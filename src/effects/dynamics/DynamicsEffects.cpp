@@ -18,6 +18,7 @@
 #include "effects/dynamics/PassiveEq.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/Utility.h"
+#include "effects/dynamics/VoiceChanger.h"
 #include "effects/dynamics/VoiceDenoise.h"
 #include "effects/dynamics/VuMeter.h"
 #include "effects/framework/EffectRegistry.h"
@@ -39,6 +40,7 @@ void registerDynamicsEffects()
     registerEffectCreator (49, makeUtility);
     registerEffectCreator (51, makeHumRemover);
     registerEffectCreator (54, makeFeedbackKiller);
+    registerEffectCreator (55, makeVoiceChanger);
     registerEffectCreator (57, makePassiveEq);
     registerEffectCreator (66, makeAutoWah);
     registerEffectCreator (68, makeSubBooster);

@@ -1,3 +1,4 @@
 ondrel_sources(effects_dynamics
     VoiceDenoise.cpp
-    FeedbackKiller.cpp)
+    FeedbackKiller.cpp
+    VoiceChanger.cpp)

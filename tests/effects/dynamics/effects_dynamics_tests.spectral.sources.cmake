@@ -1,3 +1,4 @@
 ondrel_sources(effects_dynamics_tests
     VoiceDenoiseTest.cpp
-    FeedbackKillerTest.cpp)
+    FeedbackKillerTest.cpp
+    VoiceChangerTest.cpp)
