@@ -16,6 +16,7 @@
 #include "effects/dynamics/Megaphone.h"
 #include "effects/dynamics/MultibandComp.h"
 #include "effects/dynamics/PassiveEq.h"
+#include "effects/dynamics/PitchCorrector.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/Utility.h"
 #include "effects/dynamics/VoiceChanger.h"
@@ -41,6 +42,7 @@ void registerDynamicsEffects()
     registerEffectCreator (51, makeHumRemover);
     registerEffectCreator (54, makeFeedbackKiller);
     registerEffectCreator (55, makeVoiceChanger);
+    registerEffectCreator (56, makePitchCorrector);
     registerEffectCreator (57, makePassiveEq);
     registerEffectCreator (66, makeAutoWah);
     registerEffectCreator (68, makeSubBooster);

@@ -1,4 +1,5 @@
 ondrel_sources(effects_dynamics
     VoiceDenoise.cpp
     FeedbackKiller.cpp
-    VoiceChanger.cpp)
+    VoiceChanger.cpp
+    PitchCorrector.cpp)

@@ -1,4 +1,5 @@
 ondrel_sources(effects_dynamics_tests
     VoiceDenoiseTest.cpp
     FeedbackKillerTest.cpp
-    VoiceChangerTest.cpp)
+    VoiceChangerTest.cpp
+    PitchCorrectorTest.cpp)
