@@ -1,6 +1,7 @@
 #include "core/PropertyList.h"
 
 #include "core/DictionaryBuilder.h"
+#include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
 
 #include <cerrno>
@@ -25,6 +26,13 @@ struct ReadState
     bool refused = false;
 };
 
+// White space between the elements of a dict or array is layout, not a value. The
+// document is parsed with such text kept, so that a string of only blanks keeps them.
+bool isLayout (const juce::XmlElement& child)
+{
+    return child.isTextElement() && ! child.getText().containsNonWhitespaceChars();
+}
+
 juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& state)
 {
     if (depth > maxPlistDepth)
@@ -42,6 +50,9 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& s
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
+            if (isLayout (*child))
+                continue;
+
             if (! child->isTextElement() && child->getTagName() == "key")
             {
                 pendingKey = child->getAllSubText().trim();
@@ -75,6 +86,9 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& s
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
+            if (isLayout (*child))
+                continue;
+
             items.add (elementToVar (*child, depth + 1, state));
 
             if (state.refused)
@@ -100,7 +114,7 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& s
     }
 
     if (name == "real")
-        return element.getAllSubText().trim().getDoubleValue();
+        return readDecimalSafely (element.getAllSubText().trim());
 
     if (name == "string")
         return element.getAllSubText();
@@ -225,7 +239,7 @@ juce::var readPlistFile (const juce::File& file)
 
     XmlLimits limits;
     limits.maxDepth = maxPlistDepth;
-    const auto root = parseXmlFileSafely (file, limits);
+    const auto root = parseXmlFileSafely (file, limits, nullptr, BlankText::kept);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("plist"))
         return {};

@@ -21,7 +21,8 @@ constexpr int maxPlistKeys = 10000;
 
 /** The dictionary stored in the file, or void for a missing, malformed, foreign, too-deep or
     too large document, or one that the XML door refuses (see parseXmlFileSafely). Text that
-    is not well-formed UTF-8 reads with U+FFFD in place of each ill-formed part. */
+    is not well-formed UTF-8 reads with U+FFFD in place of each ill-formed part. White space
+    between elements is layout; a string of only blanks keeps them. */
 juce::var readPlistFile (const juce::File& file);
 
 /** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */

@@ -124,6 +124,10 @@ juce::String stringFromUtf8Safely (const void* data, std::size_t numBytes)
     {
         bytes += 3;
         numBytes -= 3;
+
+        // The framework's (start, end) constructor looks at the first byte even of an empty range.
+        if (numBytes == 0)
+            return {};
     }
 
     const auto bad = firstIllFormedOffset (bytes, numBytes);

@@ -4,15 +4,81 @@
 
 namespace ondrel
 {
+namespace
+{
+juce::XmlElement::TextFormat oneLine()
+{
+    return juce::XmlElement::TextFormat().singleLine().withoutHeader();
+}
+
+// The framework's own escaping, taken from what it writes for a lone element: its
+// rules differ for text and attribute values.
+juce::String escapedText (const juce::String& text)
+{
+    juce::XmlElement holder ("t");
+    holder.addTextElement (text);
+    const auto written = holder.toString (oneLine());
+    return written.substring (3, written.length() - 4);   // inside "<t>" ... "</t>"
+}
+
+void writeOnOneLine (const juce::XmlElement& element, juce::MemoryOutputStream& out)
+{
+    if (element.isTextElement())
+    {
+        out << escapedText (element.getText());
+        return;
+    }
+
+    juce::XmlElement tag (element.getTagName());
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        tag.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
+
+    const auto startTag = tag.toString (oneLine());   // ends with "/>"
+
+    if (element.getFirstChildElement() == nullptr)
+    {
+        out << startTag;
+        return;
+    }
+
+    out << startTag.dropLastCharacters (2) << ">";
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        writeOnOneLine (*child, out);
+
+    out << "</" << element.getTagName() << ">";
+}
+
+bool followsNoText (const juce::XmlElement& element)
+{
+    bool lastWasText = false;
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        if (child->isTextElement())
+        {
+            lastWasText = true;
+            continue;
+        }
+
+        if (lastWasText || ! followsNoText (*child))
+            return false;
+    }
+
+    return true;
+}
+} // namespace
 
 std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text)
 {
     return parseXmlSafely (text, XmlLimits());
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, const XmlLimits& limits, juce::String* whyNot)
+std::unique_ptr<juce::XmlElement> parseXmlSafely (const juce::String& text, const XmlLimits& limits, juce::String* whyNot,
+                                                  BlankText blankText)
 {
-    auto check = checkXmlForParser (sanitisedUtf8 (text), limits);
+    auto check = checkXmlForParser (sanitisedUtf8 (text), limits, blankText);
 
     if (! check.safe)
     {
@@ -37,14 +103,27 @@ std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file)
     return parseXmlFileSafely (file, XmlLimits());
 }
 
-std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits, juce::String* whyNot)
+std::unique_ptr<juce::XmlElement> parseXmlFileSafely (const juce::File& file, const XmlLimits& limits, juce::String* whyNot,
+                                                      BlankText blankText)
 {
     juce::String text;
 
     if (! loadTextFileSafely (file, limits.maxFileBytes, text, whyNot))
         return {};
 
-    return parseXmlSafely (text, limits, whyNot);
+    return parseXmlSafely (text, limits, whyNot, blankText);
+}
+
+bool frameworkWritesOnOneLine (const juce::XmlElement& element)
+{
+    return followsNoText (element);
+}
+
+juce::String singleLineXmlText (const juce::XmlElement& element)
+{
+    juce::MemoryOutputStream out;
+    writeOnOneLine (element, out);
+    return out.toUTF8();
 }
 
 } // namespace ondrel

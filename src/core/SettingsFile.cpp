@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/SafeUtf8.h"
+#include "core/SafeXml.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
 #include "core/XmlParseGuard.h"
@@ -133,11 +134,25 @@ Inspection inspect (const juce::File& file)
     if (document->getNumChildElements() > maxSettingsValues)
         return unreadable ("too many values");
 
+    bool asWritten = true;
+
     for (auto* value : document->getChildIterator())
+    {
+        // An XML value is handed back by the framework's single-line writer, which fails
+        // on some trees: those are given to it as the text that writer would have made.
+        if (auto* xml = value->getFirstChildElement(); xml != nullptr && ! frameworkWritesOnOneLine (*xml))
+        {
+            const auto written = singleLineXmlText (*xml);
+            value->deleteAllChildElements();
+            value->setAttribute ("val", written);
+            asWritten = false;
+        }
+
         if (value->getFirstChildElement() == nullptr && ! isHarmlessToXmlParser (value->getStringAttribute ("val")))
             return unreadable ("a value the framework cannot save");
+    }
 
-    if (wellFormed && check.text == text && check.rootStartTagEnd + byteOrderMark < outerCheckBytes)
+    if (asWritten && wellFormed && check.text == text && check.rootStartTagEnd + byteOrderMark < outerCheckBytes)
         return { Verdict::asIs, {}, {} };
 
     return { Verdict::rewrite, std::move (document), {} };

@@ -19,7 +19,8 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFile();
 
 //==============================================================================
 /*  The framework's settings-file reader parses the file unguarded (a hostile file hangs
-    the program at start or overflows its stack), reads a compressed binary form
+    the program at start or overflows its stack), crashes on an XML value that holds a
+    text before an element (its single-line writer), reads a compressed binary form
     without limit, follows a link wherever it leads and waits on a pipe; and its saves
     fail without a word. Every settings file is opened through here instead.
 */
@@ -38,7 +39,8 @@ enum class SettingsFileKind
     of values and every value harmless to the framework's parser (it tries each one as
     XML when it saves). A file that is safe but not byte for byte what the framework can
     read (ill-formed UTF-8, references to values that are no characters, a very long
-    start) is rewritten from what the door read. A file that fails is moved aside to
+    start, an XML value that the framework's single-line writer cannot hand back) is
+    rewritten from what the door read. A file that fails is moved aside to
     "<name>.unreadable" (replacing an older one) and the settings start empty; when it
     cannot be moved, or is machine-wide, the settings start empty and are not saved
     there. Either way the user is told once (reportSettingsProblem). The object saves

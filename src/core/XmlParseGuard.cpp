@@ -67,6 +67,20 @@ bool startsWithIgnoringCase (const char* p, const char* end, const char* literal
     return true;
 }
 
+// The white space that the parser skips in front of markup, as bytes.
+bool isBlankByte (char c) noexcept
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+/** A part of the checked text that the parser is given in another form. */
+struct Replacement
+{
+    const char* start;
+    const char* stop;
+    std::string with;
+};
+
 const char* find (const char* from, const char* end, const char* literal) noexcept
 {
     const std::string_view haystack (from, (std::size_t) (end - from));
@@ -157,12 +171,13 @@ private:
 class XmlWalk
 {
 public:
-    XmlWalk (const juce::String& source, const XmlLimits& limitsToUse)
+    XmlWalk (const juce::String& source, const XmlLimits& limitsToUse, BlankText blanks)
         : begin (source.toRawUTF8()),
           end (begin + std::strlen (begin)),
           p (begin),
           limits (limitsToUse),
-          maxExpansion ((std::size_t) 4 * (std::size_t) (end - begin) + 65536)
+          maxExpansion ((std::size_t) 4 * (std::size_t) (end - begin) + 65536),
+          keepBlanks (blanks == BlankText::kept)
     {
     }
 
@@ -185,7 +200,7 @@ public:
 
     juce::String reason;
     std::size_t rootStartTagEnd = 0;
-    std::vector<std::pair<const char*, const char*>> nonCharacterReferences;
+    std::vector<Replacement> replacements;   // in the order of the text
 
 private:
     const char* const begin;
@@ -193,6 +208,7 @@ private:
     const char* p;
     const XmlLimits& limits;
     const std::size_t maxExpansion;
+    const bool keepBlanks;
 
     std::unique_ptr<EntityTable> entities;
     std::vector<std::string_view> open;
@@ -360,7 +376,7 @@ private:
             // The parser would put these into the text as they are, and no well-formed
             // text can hold them.
             if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-                nonCharacterReferences.emplace_back (p, q + 1);
+                replacements.push_back ({ p, q + 1, "&#65533;" });
 
             p = q + 1;
             return true;
@@ -487,12 +503,38 @@ private:
         return countNode();
     }
 
+    // The parser skips white space in front of markup, so an element holding only blanks
+    // reads as empty. Where they are to be kept they are given to it as a CDATA section,
+    // which it always keeps as it stands.
+    void keepBlankContent (const char* start)
+    {
+        if (! keepBlanks || start == nullptr || start == p)
+            return;
+
+        std::string with ("<![CDATA[");
+
+        for (const auto* c = start; c < p; ++c)
+        {
+            // Line ends as the parser reads them in text: CR LF and CR alone become LF.
+            if (*c == '\r' && c + 1 < p && c[1] == '\n')
+                continue;
+
+            with += *c == '\r' ? '\n' : *c;
+        }
+
+        with += "]]>";
+        replacements.push_back ({ start, p, std::move (with) });
+    }
+
     bool readRootElement()
     {
         if (! readStartTag (1))
             return false;
 
         rootStartTagEnd = (std::size_t) (p - begin);
+
+        // Where the content of the innermost open element began, while it is only blanks.
+        const char* blankContent = open.empty() ? nullptr : p;
 
         while (! open.empty())
         {
@@ -501,6 +543,8 @@ private:
 
             if (*p == '&')
             {
+                blankContent = nullptr;
+
                 if (! startText() || ! readReference (true))
                     return false;
 
@@ -509,6 +553,9 @@ private:
 
             if (*p != '<')
             {
+                if (! isBlankByte (*p))
+                    blankContent = nullptr;
+
                 if (! startText())
                     return false;
 
@@ -519,6 +566,8 @@ private:
 
             if (startsWith (p, end, "<!--"))
             {
+                blankContent = nullptr;
+
                 if (! skipPast (p + 4, "-->", "unterminated comment"))
                     return false;
 
@@ -529,6 +578,8 @@ private:
 
             if (startsWith (p, end, "</"))
             {
+                keepBlankContent (blankContent);
+                blankContent = nullptr;
                 p += 2;
                 const auto name = readName();
 
@@ -545,6 +596,8 @@ private:
             }
             else if (startsWith (p, end, "<![CDATA["))
             {
+                blankContent = nullptr;
+
                 if (! countNode() || ! skipPast (p + 9, "]]>", "unterminated CDATA section"))
                     return false;
             }
@@ -553,9 +606,14 @@ private:
                 // The parser never gets past one followed by text.
                 return fail ("processing instruction inside an element");
             }
-            else if (! readStartTag ((int) open.size() + 1))
+            else
             {
-                return false;
+                const auto openBefore = open.size();
+
+                if (! readStartTag ((int) open.size() + 1))
+                    return false;
+
+                blankContent = open.size() > openBefore ? p : nullptr;
             }
         }
 
@@ -563,17 +621,17 @@ private:
     }
 };
 
-juce::String withReplacements (const juce::String& text, const std::vector<std::pair<const char*, const char*>>& ranges)
+juce::String withReplacements (const juce::String& text, const std::vector<Replacement>& replacements)
 {
     const char* from = text.toRawUTF8();
     std::string out;
-    out.reserve (std::strlen (from) + ranges.size() * 8);
+    out.reserve (std::strlen (from) + replacements.size() * 8);
 
-    for (const auto& [start, stop] : ranges)
+    for (const auto& r : replacements)
     {
-        out.append (from, (std::size_t) (start - from));
-        out.append ("&#65533;");
-        from = stop;
+        out.append (from, (std::size_t) (r.start - from));
+        out.append (r.with);
+        from = r.stop;
     }
 
     out.append (from);
@@ -581,7 +639,7 @@ juce::String withReplacements (const juce::String& text, const std::vector<std::
 }
 } // namespace
 
-XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits)
+XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits, BlankText blankText)
 {
     XmlCheck result;
     // strlen, not getNumBytesAsUTF8: the latter walks characters, which is what an
@@ -594,7 +652,7 @@ XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits)
         return result;
     }
 
-    XmlWalk walk (text, limits);
+    XmlWalk walk (text, limits, blankText);
 
     if (! walk.run())
     {
@@ -603,7 +661,7 @@ XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits)
     }
 
     result.safe = true;
-    result.text = walk.nonCharacterReferences.empty() ? text : withReplacements (text, walk.nonCharacterReferences);
+    result.text = walk.replacements.empty() ? text : withReplacements (text, walk.replacements);
     result.rootStartTagEnd = walk.rootStartTagEnd;
 
     return result;
@@ -626,15 +684,18 @@ bool isHarmlessToXmlParser (const juce::String& text, int maxDepth)
 
     const std::string_view bytes (raw, numBytes);
 
-    // No "<" at all: the parser gives up at the first character.
-    if (bytes.find ('<') == std::string_view::npos)
+    // Not markup at its start: the parser gives up at the first character.
+    if (*text.getCharPointer().findEndOfWhitespace() != '<')
         return true;
 
+    // "&<" names an entity that the parser reads as markup of its own, where a character
+    // reference can be cut off by the end of the name.
     const XmlLimits defaults;
     const auto openings = std::count (bytes.begin(), bytes.end(), '<');
     const auto equals = std::count (bytes.begin(), bytes.end(), '=');
     bool harmless = openings < maxDepth && equals < defaults.maxDistinctNames
-                    && bytes.find ("<?") == std::string_view::npos && bytes.find ("<!DOCTYPE") == std::string_view::npos;
+                    && bytes.find ("<?") == std::string_view::npos && bytes.find ("<!DOCTYPE") == std::string_view::npos
+                    && bytes.find ("&<") == std::string_view::npos;
 
     // The parser steps over the character that ends a hexadecimal reference, even the
     // end of the text.

@@ -23,13 +23,21 @@ struct XmlLimits
     std::size_t maxFileBytes = (std::size_t) 64 * 1024 * 1024;   ///< the largest file the file doors read
 };
 
+/** What becomes of an element's content that is only white space. */
+enum class BlankText
+{
+    dropped,   ///< as juce::XmlDocument reads it: the element reads as empty
+    kept       ///< kept as the element's text, for formats whose values may be only blanks
+};
+
 /** The outcome of checkXmlForParser. */
 struct XmlCheck
 {
     bool safe = false;
     juce::String reason;   ///< why not (for logs and tests), empty when safe
     juce::String text;     ///< when safe: the text to parse (character references to values that
-                           ///< are no characters, such as surrogates, made U+FFFD)
+                           ///< are no characters, such as surrogates, made U+FFFD; kept blanks
+                           ///< made CDATA)
     std::size_t rootStartTagEnd = 0;   ///< when safe: the byte offset in the checked text just past the root's start tag
 };
 
@@ -41,18 +49,22 @@ struct XmlCheck
     entities, or whose uses together expand to more than four times the document's
     length (and 64 kB);
     parameter entities. What follows the root element is not read by the parser and not
-    looked at. Linear in the length of the text. Any thread. */
-XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits = {});
+    looked at. With BlankText::kept, the content of an element that is only white space
+    is given to the parser as a CDATA section, which it keeps. Linear in the length of
+    the text. Any thread. */
+XmlCheck checkXmlForParser (const juce::String& text, const XmlLimits& limits = {},
+                            BlankText blankText = BlankText::dropped);
 
 /** checkXmlForParser with the default limits and the given depth: true when safe. */
 bool isSafeForXmlParser (const juce::String& text, int maxDepth);
 
 /** True when juce::XmlDocument may be handed the text even though it need not be XML
     (the framework tries a settings value as XML when it saves or reads it as XML):
-    either isSafeForXmlParser accepts it, or it is well-formed UTF-8 without any of what
-    makes the parser misbehave: no processing instruction or document type, fewer "<"
-    than maxDepth, no more "=" than there may be names, and no hexadecimal character
-    reference cut off by the end. Any thread. */
+    either isSafeForXmlParser accepts it, or it is well-formed UTF-8 that does not begin
+    with markup, or one without any of what makes the parser misbehave: no processing
+    instruction or document type, fewer "<" than maxDepth, no more "=" than there may be
+    names, no entity named like markup ("&<") and no hexadecimal character reference cut
+    off by the end. Any thread. */
 bool isHarmlessToXmlParser (const juce::String& text, int maxDepth = 256);
 
 } // namespace ondrel

@@ -8,6 +8,7 @@ ondrel_sources(core
     SafeUtf8.cpp
     SafeXml.cpp
     SafeJson.cpp
+    SafeNumbers.cpp
     DictionaryBuilder.cpp
     Translation.cpp
     TranslationTables.cpp

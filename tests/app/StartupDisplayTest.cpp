@@ -67,6 +67,21 @@ protected:
                  { 10.0f, 10.0f }, now, 1, false };
     }
 
+    /** The window stays up and the mixer's interface timer keeps ticking for a second. */
+    static void keepsRunning (OndrelApplication& app)
+    {
+        auto* window = app.getMainWindow();
+        auto* splash = app.getSplash();
+        if (splash != nullptr)
+            splash->close();
+
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->isVisible(); }, 2000));
+        test::runMessageLoopFor (1000);
+        EXPECT_EQ (app.getMainWindow(), window);
+        EXPECT_TRUE (window->isVisible());
+        EXPECT_TRUE (window->mixer()->isTimerRunning());
+    }
+
     static juce::Array<juce::TextButton*> buttonsOf (juce::Component& box)
     {
         juce::Array<juce::TextButton*> buttons;
@@ -179,18 +194,35 @@ TEST_F (StartupOnDisplay, FirstStartAsksForTheLanguageBeforeAnythingElse)
 TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
 {
     // Each of these once hung the program before any window opened, overflowed its
-    // stack or read out of bounds, as the settings file, the language file or the
-    // machine-wide language file.
-    const juce::String hostile[] = {
-        "<PROPERTIES><?x?>a</PROPERTIES>",
-        "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>",
-        juce::String (juce::CharPointer_UTF8 ("<PROPERTIES><VALUE name=\"helpLang\" val=\"\xC3")),
-        "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 50000) + "\">]><PROPERTIES><VALUE name=\"a\" val=\""
-            + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>",
+    // stack, read out of bounds or took seconds, as the settings file, the language file
+    // or the machine-wide language file.
+    juce::MemoryOutputStream manyValues;
+    manyValues << "<PROPERTIES>";
+    for (int i = 0; i < 100000; ++i)
+        manyValues << "<VALUE name=\"k" << i << "\" val=\"v\"/>";
+    manyValues << "</PROPERTIES>";
+
+    struct Row
+    {
+        const char* name;
+        juce::String text;   // empty: a folder where the file should be
     };
 
-    for (const auto& text : hostile)
+    const Row rows[] = {
+        { "processing instruction then text", "<PROPERTIES><?x?>a</PROPERTIES>" },
+        { "nested 100,000 deep",
+          "<PROPERTIES>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PROPERTIES>" },
+        { "cut inside a character", juce::String (juce::CharPointer_UTF8 ("<PROPERTIES><VALUE name=\"helpLang\" val=\"\xC3")) },
+        { "entity used 20,000 times",
+          "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 50000) + "\">]><PROPERTIES><VALUE name=\"a\" val=\""
+              + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>" },
+        { "100,000 values", manyValues.toString() },
+        { "a folder", {} },
+    };
+
+    for (const auto& row : rows)
     {
+        SCOPED_TRACE (row.name);
         test::ScopedTempHome home;
         const auto configDirs = home.home().getChildFile ("etc-xdg");
         const auto savedConfigDirs = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_DIRS", {});
@@ -199,7 +231,10 @@ TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
         for (const auto& file : { dataFolders().settingsFile, languageSettingsPath(), machineLanguageSettingsPath() })
         {
             ASSERT_TRUE (file.getParentDirectory().createDirectory());
-            ASSERT_TRUE (file.replaceWithData (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+            if (row.text.isEmpty())
+                ASSERT_TRUE (file.getChildFile ("inside").create());
+            else
+                ASSERT_TRUE (file.replaceWithData (row.text.toRawUTF8(), row.text.getNumBytesAsUTF8()));
         }
 
         markDonationShown();
@@ -219,22 +254,89 @@ TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
             ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 5000));
             ASSERT_NE (app.getMainWindow()->mixer(), nullptr);
             EXPECT_NE (app.getMainWindow()->mixer()->settingsFile(), nullptr);
-            test::runMessageLoopFor (50);
+            keepsRunning (app);
             app.shutdown();
         }
 
         // Both own files were moved aside and written again; the machine-wide one is left alone.
-        EXPECT_TRUE (dataFolders().settingsFile.getSiblingFile ("Ondrel Quen.settings.unreadable").existsAsFile());
-        EXPECT_TRUE (languageSettingsPath().getSiblingFile ("Ondrel.settings.unreadable").existsAsFile());
+        EXPECT_TRUE (dataFolders().settingsFile.getSiblingFile ("Ondrel Quen.settings.unreadable").exists());
+        EXPECT_TRUE (languageSettingsPath().getSiblingFile ("Ondrel.settings.unreadable").exists());
         EXPECT_EQ (juce::PropertiesFile (languageSettingsPath(), languageSettingsFile()).getValue ("helpLang"), "en");
         EXPECT_EQ (juce::PropertiesFile (dataFolders().settingsFile, juce::PropertiesFile::Options()).getValue ("helpLang"), "en");
-        EXPECT_EQ (machineLanguageSettingsPath().getSize(), (juce::int64) text.getNumBytesAsUTF8());
+        if (row.text.isEmpty())
+            EXPECT_TRUE (machineLanguageSettingsPath().isDirectory());
+        else
+            EXPECT_EQ (machineLanguageSettingsPath().getSize(), (juce::int64) row.text.getNumBytesAsUTF8());
         EXPECT_EQ (problems.size(), 3) << problems.joinIntoString ("\n");
 
         ::setenv ("XDG_CONFIG_DIRS", savedConfigDirs.toRawUTF8(), 1);
         if (savedConfigDirs.isEmpty())
             ::unsetenv ("XDG_CONFIG_DIRS");
     }
+}
+
+TEST_F (StartupOnDisplay, HostileValuesInAReadableSettingsFileStartTheMixerWithTheirDefaults)
+{
+    // A well-formed settings file whose values are what once crashed the framework's
+    // settings reader, overflowed the stack of its JSON parser or one of its integers, or
+    // hold bytes that are not UTF-8.
+    const auto deepArray = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
+    const auto deepObject = juce::String::repeatedString ("{\"a\":", 100000) + "1" + juce::String::repeatedString ("}", 100000);
+    const std::pair<const char*, juce::String> values[] = {
+        { "ioNames", deepObject },
+        { "hardwareSetup", deepArray },
+        { "samplePads", deepObject },
+        { "appInputs", deepArray },
+        { "faderCcMap", deepObject },
+        { "faderKeyMap", "{\"1:0/fader\": " + juce::String::repeatedString ("9", 400) + "}" },
+        { "tempoBpm", "1" + juce::String::repeatedString ("0", 400) },
+        { "recentFiles", "@CUT@" },
+        { "playerOutIds", "1,@CUT@" },
+        { "midiDisabledPorts", "@CONTINUATION@" },
+    };
+
+    juce::XmlElement document ("PROPERTIES");
+    for (const auto& [key, text] : values)
+    {
+        auto* value = document.createNewChildElement ("VALUE");
+        value->setAttribute ("name", key);
+        value->setAttribute ("val", text);
+    }
+
+    // An XML value that the framework's single-line writer once printed a null pointer for.
+    auto* device = document.createNewChildElement ("VALUE");
+    device->setAttribute ("name", "audioDeviceState");
+    device->addChildElement (juce::parseXML ("<x>t<y><z/></y></x>").release());
+
+    // Bytes no juce::String may hold: a character cut short, a lone continuation byte.
+    auto text = document.toString().toStdString();
+    for (const auto& [mark, bytes] : { std::pair<std::string, std::string> ("@CUT@", "caf\xC3"), { "@CONTINUATION@", "\x80" } })
+        for (auto at = text.find (mark); at != std::string::npos; at = text.find (mark))
+            text.replace (at, mark.size(), bytes);
+
+    ASSERT_TRUE (dataFolders().settingsFile.getParentDirectory().createDirectory());
+    ASSERT_TRUE (dataFolders().settingsFile.replaceWithData (text.data(), text.size()));
+    writeLanguageSettings (false);
+    markDonationShown();
+
+    juce::StringArray problems;
+    auto h = hooks();
+    h.showSettingsProblem = [&] (const juce::String& message) { problems.add (message); };
+
+    {
+        OndrelApplication app (h);
+        app.initialise ({});
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 5000));
+        auto* mixer = app.getMainWindow()->mixer();
+        ASSERT_NE (mixer, nullptr);
+        ASSERT_NE (mixer->settingsFile(), nullptr);
+        EXPECT_TRUE (mixer->settingsFile()->containsKey ("ioNames"));   // read, not thrown away
+        keepsRunning (app);
+        app.shutdown();
+    }
+
+    EXPECT_FALSE (dataFolders().settingsFile.getSiblingFile ("Ondrel Quen.settings.unreadable").exists());
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
 
 TEST_F (StartupOnDisplay, EscapeOnTheLanguageQuestionMeansEnglish)

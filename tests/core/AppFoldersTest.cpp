@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <sys/stat.h>
 
 using namespace ondrel;
 
@@ -192,6 +193,29 @@ TEST_F (AppFoldersTest, MusicFolderIgnoresUserDirsEntriesThatAreRelativeOrMissin
         config().getChildFile ("user-dirs.dirs").replaceWithText (juce::String (entry) + "\n");
         EXPECT_EQ (musicFolder(), music()) << entry;
     }
+}
+
+TEST_F (AppFoldersTest, AUserDirsFileThatIsAPipeOrNotUtf8NeverStallsOrMisreadsTheStart)
+{
+    const auto tunes = home().getChildFile ("Tunes");
+    ASSERT_TRUE (tunes.createDirectory());
+    ASSERT_TRUE (config().createDirectory());
+    const auto dirs = config().getChildFile ("user-dirs.dirs");
+
+    // A pipe would have stalled the start until something wrote to it.
+    ASSERT_EQ (::mkfifo (dirs.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (musicFolder(), music());
+    ASSERT_TRUE (dirs.deleteFile());
+
+    // Lines cut inside a character, overlong or holding a NUL are skipped; the good line
+    // still counts, also after a line ending in CR LF.
+    const char bytes[] = "XDG_DESKTOP_DIR=\"$HOME/Desk\xE2\"\r\n"
+                         "XDG_MUSIC_DIR=\"$HOME/\xC0\xAFTunes\"\n"
+                         "XDG_MUSIC_DIR=\"$HOME/Tu\0nes\"\n"
+                         "XDG_MUSIC_DIR=\"$HOME/Tunes\"\r\n"
+                         "\xF0\x9F";
+    ASSERT_TRUE (dirs.replaceWithData (bytes, sizeof (bytes) - 1));
+    EXPECT_EQ (musicFolder(), tunes);
 }
 
 TEST_F (AppFoldersTest, ARelativeHomeNeverPutsFoldersUnderTheWorkingDirectory)

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string_view>
 
 using namespace ondrel;
 
@@ -423,6 +424,8 @@ INSTANTIATE_TEST_SUITE_P (Table, PlistNumber, ::testing::Values (
     NumberRow { "<real>-1e3</real>", -1000.0 },
     NumberRow { "<real>none</real>", 0.0 },
     NumberRow { "<real>0.6000000238418579</real>", (double) 0.6f },
+    NumberRow { "<real>1e309000023</real>", std::numeric_limits<double>::infinity() },   // overflowed an int
+    NumberRow { "<real>-2e-99999999999999999999</real>", -0.0 },
     NumberRow { "<string>  spaced  </string>", "  spaced  " },
     NumberRow { "<string/>", "" },
     NumberRow { "<true/>", true },
@@ -543,89 +546,84 @@ TEST_F (PropertyListTest, ElementConverterRefusesTooDeepTrees)
 }
 
 //==============================================================================
-// What Python's plistlib writes for the value below (plistlib.dumps, unsorted keys).
-const char* const plistlibDocument = R"PLIST(<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>name</key>
-	<string>Voice 🎤 Chat</string>
-	<key>accents</key>
-	<string>café € 中</string>
-	<key>markup</key>
-	<string>a &lt; b &amp; c &gt; d "quoted" 'single'</string>
-	<key>blank</key>
-	<string>  both ends  </string>
-	<key>empty</key>
-	<string></string>
-	<key>count</key>
-	<integer>42</integer>
-	<key>negative</key>
-	<integer>-7</integer>
-	<key>big</key>
-	<integer>9007199254740993</integer>
-	<key>real</key>
-	<real>0.6000000238418579</real>
-	<key>tiny</key>
-	<real>3.3306690738754696e-15</real>
-	<key>yes</key>
-	<true/>
-	<key>no</key>
-	<false/>
-	<key>list</key>
-	<array>
-		<integer>1</integer>
-		<string>two</string>
-		<array>
-			<real>3.5</real>
-			<dict>
-				<key>deep</key>
-				<string>😀</string>
-			</dict>
-		</array>
-		<array/>
-	</array>
-	<key>nested</key>
-	<dict>
-		<key>inner</key>
-		<dict>
-			<key>k</key>
-			<string>v</string>
-		</dict>
-		<key>emptyDict</key>
-		<dict/>
-	</dict>
-</dict>
-</plist>
-)PLIST";
-
-TEST_F (PropertyListTest, OurFileAndPlistlibsReadBackEqualOutsideTheBasicPlaneToo)
+// fixtures/plistlib.plist is what Python's plistlib writes for this value, and
+// fixtures/program.plist what writePlistFile writes for it, which plistlib reads back as
+// the same value (fixtures/make_plist_fixtures.py makes the one and checks the other).
+struct Fixture
 {
-    const auto value = dict ({
+    const char* name;
+    std::string_view bytes;
+};
+
+const Fixture fixtures[] = {
+#include "CoreFixtures.inc"
+};
+
+std::string_view fixture (const char* name)
+{
+    for (const auto& f : fixtures)
+        if (std::strcmp (f.name, name) == 0)
+            return f.bytes;
+
+    ADD_FAILURE() << "no fixture " << name;
+    return {};
+}
+
+juce::var plistlibValue()
+{
+    return dict ({
         { "name", juce::String::fromUTF8 ("Voice \xF0\x9F\x8E\xA4 Chat") },
-        { "accents", juce::String::fromUTF8 ("caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD") },
-        { "markup", "a < b & c > d \"quoted\" 'single'" },
+        { "accents", juce::String::fromUTF8 ("caf\xC3\xA9 \xE2\x82\xAC \xE4\xB8\xAD \xF0\x90\x8D\x88") },
+        { "markup", "a < b & c > d \"quoted\" 'single' ]]>" },
         { "blank", "  both ends  " },
+        { "onlyBlanks", "   " },
+        { "lines", "first\nsecond\ttabbed" },
         { "empty", "" },
         { "count", 42 },
         { "negative", -7 },
         { "big", (juce::int64) 9007199254740993LL },
+        { "largest", std::numeric_limits<juce::int64>::max() },
+        { "smallest", std::numeric_limits<juce::int64>::min() },
         { "real", (double) 0.6f },
         { "tiny", 3.3306690738754696e-15 },
+        { "whole", 20000.0 },
+        { "negativeReal", -34.5 },
         { "yes", true },
         { "no", false },
+        { "\xF0\x9F\x94\x91 key", "a key outside the basic plane" },
         { "list", array ({ 1, "two", array ({ 3.5, dict ({ { "deep", juce::String::fromUTF8 ("\xF0\x9F\x98\x80") } }) }), array ({}) }) },
         { "nested", dict ({ { "inner", dict ({ { "k", "v" } }) }, { "emptyDict", dict ({}) } }) },
     });
+}
 
+TEST_F (PropertyListTest, OurFileAndPlistlibsReadBackEqualOutsideTheBasicPlaneToo)
+{
+    const auto value = plistlibValue();
     ASSERT_TRUE (writePlistFile (file ("ours.plist"), value));
-    ASSERT_TRUE (file ("theirs.plist").replaceWithData (plistlibDocument, std::strlen (plistlibDocument)));
 
-    const auto ours = readPlistFile (file ("ours.plist"));
-    const auto theirs = readPlistFile (file ("theirs.plist"));
-    EXPECT_TRUE (same (ours, value, "ours"));
-    EXPECT_TRUE (same (theirs, value, "theirs"));
-    EXPECT_TRUE (same (ours, theirs, "ours vs theirs"));
+    // What the program writes is the file plistlib was checked against.
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file ("ours.plist").loadFileAsData (written));
+    EXPECT_EQ (std::string_view (static_cast<const char*> (written.getData()), written.getSize()), fixture ("program.plist"));
+
+    for (const char* name : { "plistlib.plist", "program.plist" })
+    {
+        const auto bytes = fixture (name);
+        ASSERT_TRUE (file (name).replaceWithData (bytes.data(), bytes.size()));
+        EXPECT_TRUE (same (readPlistFile (file (name)), value, name));
+    }
+}
+
+TEST_F (PropertyListTest, WhiteSpaceBetweenElementsIsLayoutButAStringOfBlanksKeepsThem)
+{
+    const auto value = readText (document ("  <dict>\n    <key>a</key>\n    <string>   </string>\n    <key>b</key>\n"
+                                           "    <array>\n      <string>\t</string>\n      <string> </string>\n    </array>\n"
+                                           "    <key>c</key>  <integer> 5 </integer>\n  </dict>\n"));
+    EXPECT_TRUE (same (value, dict ({ { "a", "   " }, { "b", array ({ "\t", " " }) }, { "c", 5 } })));
+
+    // A stray text that is not blank still counts, as a void entry or value.
+    const auto stray = readText (document ("<dict><key>a</key><array> x <true/></array><key>b</key> y <key>c</key><false/></dict>"));
+    EXPECT_TRUE (same (stray, dict ({ { "a", array ({ juce::var(), true }) }, { "b", juce::var() }, { "c", false } })));
 }
 
 TEST_F (PropertyListTest, AFileCutInsideACharacterReadsAsVoidAndOneWithABadByteReadsTheRest)

@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P (Table, SafeUtf8Cases, ::testing::Values (
     Utf8Row { "\xE2\x82z", { r, 'z' } },                            // a maximal part, then the next character
     Utf8Row { std::string ("a\0b", 3), { 'a', r, 'b' } },          // NUL cannot live in a juce::String
     Utf8Row { "\xEF\xBB\xBFx", { 'x' } },                           // a leading byte-order mark is dropped
+    Utf8Row { "\xEF\xBB\xBF", {} },                                  // ... also when nothing follows it
     Utf8Row { "", {} }));
 
 TEST (SafeUtf8, TextsBuiltFromRawBytesElsewhereAreMadeWellFormed)

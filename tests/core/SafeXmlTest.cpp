@@ -86,6 +86,59 @@ TEST (SafeXml, IllFormedBytesReadAsReplacementCharactersTheSameWayEveryTime)
     EXPECT_EQ (refs->getAllSubText(), juce::String::fromUTF8 ("\xEF\xBF\xBD\xEF\xBF\xBD"));
 }
 
+TEST (SafeXml, BlanksCanBeKeptAsTheContentOfAnElementWhileLayoutIsStillDropped)
+{
+    const auto text = juce::String ("<a>\n  <b>   </b>\n  <c>\t\r\n</c><d> x </d><e><!-- c -->  </e><f></f><g/>\n</a>");
+
+    // The framework's parser skips white space in front of markup: every blank goes.
+    const auto dropped = parseXmlSafely (text);
+    ASSERT_NE (dropped, nullptr);
+    EXPECT_EQ (dropped->getChildByName ("b")->getAllSubText(), "");
+    EXPECT_EQ (dropped->getChildByName ("d")->getAllSubText(), " x ");
+
+    const auto kept = parseXmlSafely (text, XmlLimits(), nullptr, BlankText::kept);
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getNumChildElements(), 6);   // no text between the elements
+    EXPECT_EQ (kept->getChildByName ("b")->getAllSubText(), "   ");
+    EXPECT_EQ (kept->getChildByName ("c")->getAllSubText(), "\t\n");   // line ends read as in any text
+    EXPECT_EQ (kept->getChildByName ("d")->getAllSubText(), " x ");
+    EXPECT_EQ (kept->getChildByName ("e")->getAllSubText(), "");
+    EXPECT_EQ (kept->getChildByName ("f")->getNumChildElements(), 0);
+
+    // Written out and read again, the blanks stay.
+    const auto again = parseXmlSafely (kept->toString(), XmlLimits(), nullptr, BlankText::kept);
+    ASSERT_NE (again, nullptr);
+    EXPECT_EQ (again->getChildByName ("b")->getAllSubText(), "   ");
+}
+
+TEST (SafeXml, TheSingleLineTextIsTheFrameworksAndNeverFailsOnTextBeforeAnElement)
+{
+    // The framework's writer gives these trees its single-line text.
+    for (const char* text : { "<a/>", "<a x=\"1 &amp; &quot;2&quot;\">t &lt; u</a>", "<a><b>t</b><c y='\n'/>tail</a>",
+                              "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"a very long name that goes well past sixty characters\"/>" })
+    {
+        const auto tree = parseXmlSafely (text);
+        ASSERT_NE (tree, nullptr) << text;
+        EXPECT_TRUE (frameworkWritesOnOneLine (*tree)) << text;
+        EXPECT_EQ (singleLineXmlText (*tree), tree->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())) << text;
+    }
+
+    // Here it would print a null pointer: an element after a text, with children or
+    // with attributes longer than its wrapping length.
+    const char* const failing[] = {
+        "<x>t<y><z/></y></x>",
+        "<x>t<y a=\"0123456789012345678901234567890123456789\" b=\"0123456789012345678901234567890123456789\"/></x>",
+    };
+
+    for (const char* text : failing)
+    {
+        const auto tree = parseXmlSafely (text);
+        ASSERT_NE (tree, nullptr) << text;
+        EXPECT_FALSE (frameworkWritesOnOneLine (*tree)) << text;
+        EXPECT_EQ (singleLineXmlText (*tree), text);
+    }
+}
+
 class SafeXmlFile : public test::TempHomeTest
 {
 protected:

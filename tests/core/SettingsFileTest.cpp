@@ -224,6 +224,29 @@ TEST_F (SettingsFileSafety, IllFormedBytesAreReadAsReplacementCharactersAndTheFi
     EXPECT_TRUE (problems.isEmpty());
 }
 
+TEST_F (SettingsFileSafety, AnXmlValueWithTextBeforeAnElementReadsAsItsTextInsteadOfCrashing)
+{
+    // The framework hands XML values back through its single-line writer, which printed
+    // a null pointer for these: the program died at every start.
+    const juce::String nested ("<x>t<y><z/></y></x>");
+    const juce::String wide ("<x>t<y a=\"0123456789012345678901234567890123456789\" b=\"0123456789012345678901234567890123456789\"/></x>");
+    writeText ("<PROPERTIES><VALUE name=\"nested\">" + nested + "</VALUE><VALUE name=\"wide\">" + wide
+               + "</VALUE><VALUE name=\"device\"><DEVICESETUP deviceType=\"JACK\"/></VALUE></PROPERTIES>");
+
+    for (int run = 0; run < 2; ++run)   // and again after the framework saved them as XML
+    {
+        const auto settings = openSettingsFileSafely (file(), options());
+        EXPECT_EQ (settings->getValue ("nested"), nested) << run;
+        EXPECT_EQ (settings->getValue ("wide"), wide) << run;
+        EXPECT_EQ (settings->getValue ("device"), "<DEVICESETUP deviceType=\"JACK\"/>") << run;
+        settings->setValue ("run", run);
+        EXPECT_TRUE (settings->saveIfNeeded());
+    }
+
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+}
+
 TEST_F (SettingsFileSafety, TooManyValuesAreRefused)
 {
     juce::MemoryOutputStream text;

@@ -127,3 +127,31 @@ TEST (XmlParseGuardText, IllFormedUtf8IsRefused)
     EXPECT_EQ (checkXmlForParser (loneContinuation).reason, "not well-formed UTF-8");
 }
 } // namespace
+
+namespace
+{
+struct HarmlessRow
+{
+    const char* text;
+    bool harmless;
+};
+
+class XmlParseGuardHarmless : public ::testing::TestWithParam<HarmlessRow> {};
+
+// Settings values the framework tries as XML when it saves: what it may be handed.
+TEST_P (XmlParseGuardHarmless, Value)
+{
+    EXPECT_EQ (isHarmlessToXmlParser (juce::String::fromUTF8 (GetParam().text)), GetParam().harmless) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, XmlParseGuardHarmless, ::testing::Values (
+    HarmlessRow { "plain text", true },
+    HarmlessRow { "R&<B>; & <c", true },                  // no markup at the start: the parser stops there
+    HarmlessRow { "<x>t<y><z/></y></x>", true },
+    HarmlessRow { "<a b='1'>&lt;&#x41;&undeclared;</a>", true },
+    HarmlessRow { "<a>&#x41", false },                    // the parser steps past the end of the text
+    HarmlessRow { "<a>&<b>&#x41;</a>", false },           // ... or past the end of an entity read as markup
+    HarmlessRow { "<a><?x?>b</a>", false },
+    HarmlessRow { "  <!DOCTYPE a [<!ENTITY e \"&f;\">]><a>&e;</a>", false },
+    HarmlessRow { "\xC3", false }));
+} // namespace

@@ -9,4 +9,5 @@ ondrel_sources(core_tests
     SafeUtf8Test.cpp
     SafeXmlTest.cpp
     SafeJsonTest.cpp
+    SafeNumbersTest.cpp
     SettingsFileTest.cpp)

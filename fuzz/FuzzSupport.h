@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ondrel::fuzz
+{
+
+//==============================================================================
+/*  What every fuzz target shares: the framework started once, logging silenced (a
+    reader that logs every refusal would spend the run writing), a private folder for
+    targets that read files, and the checks that stop the run when an invariant breaks.
+*/
+
+/** Starts the framework and silences the logger; call from LLVMFuzzerInitialize. */
+void initialise();
+
+/** The bytes as a juce::String holding exactly them (up to the first NUL), as a reader
+    that trusted its input would have made it: the hostile case every door must take. */
+juce::String rawText (const std::uint8_t* data, std::size_t size);
+
+/** A folder of this process, made on first use under /dev/shm (or the temporary
+    folder) and removed at exit. */
+juce::File scratchFolder();
+
+/** Writes the bytes to the file exactly, replacing it. */
+void writeBytes (const juce::File& file, const std::uint8_t* data, std::size_t size);
+
+/** Structural equality of values read from outside: same kinds, numbers (NaN equal to
+    NaN), texts, properties in order. 32- and 64-bit integers compare by value. */
+bool sameValue (const juce::var& a, const juce::var& b);
+
+/** Stops the run with the message when the condition is false (a finding). */
+void require (bool condition, const char* what);
+
+} // namespace ondrel::fuzz

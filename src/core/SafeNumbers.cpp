@@ -1,0 +1,57 @@
+#include "core/SafeNumbers.h"
+
+#include <string>
+
+namespace ondrel
+{
+namespace
+{
+bool isDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// An exponent of more significant digits than this is infinity or zero to the framework.
+constexpr std::size_t longestExponent = 5;
+} // namespace
+
+double readDecimalSafely (const juce::String& text)
+{
+    // Find the exponent where the framework would read it: after white space, one sign
+    // and the run of digits with at most one point.
+    const char* const start = text.getCharPointer().findEndOfWhitespace().getAddress();
+    const char* p = start;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    for (bool point = false; isDigit (*p) || (*p == '.' && ! point); ++p)
+        point = point || *p == '.';
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    while (*p == '0')
+        ++p;
+
+    const char* const digits = p;
+
+    while (isDigit (*p))
+        ++p;
+
+    if ((std::size_t) (p - digits) <= longestExponent)
+        return text.getDoubleValue();
+
+    // The same text with the exponent cut to the largest that means the same.
+    std::string clamped (start, digits);
+    clamped.append (longestExponent, '9');
+    clamped.append (p);
+    return juce::String::fromUTF8 (clamped.data(), (int) clamped.size()).getDoubleValue();
+}
+
+} // namespace ondrel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ondrel
+{
+
+/** The number a decimal text holds, read as juce::String::getDoubleValue reads it (white
+    space, sign, "nan" and "inf", digits, one point, an exponent; 0 without a number),
+    but without its fault: it gathers the exponent in an int, which overflows past nine
+    digits. For numbers in files from outside. Any thread. */
+double readDecimalSafely (const juce::String& text);
+
+} // namespace ondrel

@@ -1,0 +1,56 @@
+#include "core/SafeNumbers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace ondrel;
+
+namespace
+{
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct DecimalRow
+{
+    const char* text;
+    double expected;
+};
+
+class ReadDecimalSafely : public ::testing::TestWithParam<DecimalRow> {};
+
+TEST_P (ReadDecimalSafely, ReadsAsTheFrameworkWithoutOverflow)
+{
+    const auto text = juce::String (GetParam().text);
+    const auto value = readDecimalSafely (text);
+    EXPECT_EQ (value, GetParam().expected) << GetParam().text;
+    EXPECT_EQ (std::signbit (value), std::signbit (GetParam().expected)) << GetParam().text;
+
+    // Where the framework's exponent fits its int, both read the same.
+    if (text.fromFirstOccurrenceOf ("e", false, true).length() < 10)
+        EXPECT_EQ (value, text.getDoubleValue()) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ReadDecimalSafely, ::testing::Values (
+    DecimalRow { "1.5", 1.5 },
+    DecimalRow { "  -2e3 tail", -2000.0 },
+    DecimalRow { "+.25E+1", 2.5 },
+    DecimalRow { "1.2.3", 1.2 },
+    DecimalRow { "1e", 1.0 },
+    DecimalRow { "abc", 0.0 },
+    DecimalRow { "", 0.0 },
+    DecimalRow { "1e400", inf },
+    DecimalRow { "1e-400", 0.0 },
+    DecimalRow { "5e0000000000000000002", 500.0 },               // leading zeros are no digits
+    DecimalRow { "1e309000023", inf },                            // overflowed the framework's int
+    DecimalRow { "-7e99999999999999999999", -inf },
+    DecimalRow { "3e-99999999999999999999", 0.0 },
+    DecimalRow { "-3E-4294967296", -0.0 },
+    DecimalRow { "12345678901234567890123e-99999999999", 0.0 }));
+
+TEST (ReadDecimalSafelyWords, NanAndInfinityAsTheFrameworkReadsThem)
+{
+    EXPECT_TRUE (std::isnan (readDecimalSafely ("nan")));
+    EXPECT_EQ (readDecimalSafely ("-inf"), -inf);
+}
+} // namespace
