@@ -15,8 +15,9 @@ namespace
 {
 // Texts the framework's parser reads without recursing too deeply, overflowing an
 // integer or mis-reading on purpose: a shallow text of well-formed UTF-8 without long
-// digit runs, escaped surrogates (the door joins pairs) or a minus before a non-digit
-// (the framework reads "-a" as -49).
+// digit runs or exponents, escaped surrogates (the door joins pairs), a minus before a non-digit
+// (the framework reads "-a" as -49) or a zero with an exponent (it reads "0e400" as
+// infinity).
 bool frameworkCanRead (const std::uint8_t* data, std::size_t size)
 {
     if (! isWellFormedUtf8 (data, size))
@@ -29,7 +30,7 @@ bool frameworkCanRead (const std::uint8_t* data, std::size_t size)
     {
         const char c = text[i];
         brackets += (c == '[' || c == '{') ? 1 : 0;
-        digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
+        digits = (c >= '0' && c <= '9') ? digits + 1 : (c == '.' ? digits : 0);   // significant digits of a number
 
         if (brackets > 64 || digits > 15)
             return false;
@@ -37,6 +38,40 @@ bool frameworkCanRead (const std::uint8_t* data, std::size_t size)
         if (c == '\\' && i + 3 < size && text[i + 1] == 'u' && (text[i + 2] == 'd' || text[i + 2] == 'D')
             && std::string_view ("89abcdefABCDEF").find (text[i + 3]) != std::string_view::npos)
             return false;
+
+        // The framework gathers an exponent in an int.
+        if (c == 'e' || c == 'E')
+        {
+            auto j = i + 1;
+
+            if (j < size && (text[j] == '-' || text[j] == '+'))
+                ++j;
+
+            const auto first = j;
+
+            while (j < size && text[j] >= '0' && text[j] <= '9')
+                ++j;
+
+            if (j - first > 5)
+                return false;
+        }
+
+        // The framework reads a zero with a large exponent as infinity.
+        if ((c == 'e' || c == 'E') && i > 0)
+        {
+            auto j = i;
+            bool zero = true, digit = false;
+
+            while (j > 0 && ((text[j - 1] >= '0' && text[j - 1] <= '9') || text[j - 1] == '.'))
+            {
+                --j;
+                zero = zero && (text[j] == '0' || text[j] == '.');
+                digit = digit || text[j] != '.';
+            }
+
+            if (zero && digit)
+                return false;
+        }
 
         if (c == '-')
         {

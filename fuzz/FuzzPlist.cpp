@@ -1,6 +1,6 @@
 // The property-list reader, from a file as the program reads presets and projects: no
 // input may hang, crash or read out of bounds, and a dictionary it read writes out and
-// reads back equal (but for void values, which have no element and are left out).
+// reads back equal (but for void values, which have no element, and CRs, see asReadBack).
 
 #include "FuzzSupport.h"
 
@@ -12,16 +12,21 @@ using namespace ondrel;
 
 namespace
 {
-// A void value has no element: the writer leaves it out, with its key in a dictionary.
-juce::var withoutVoids (const juce::var& value)
+// What a written file reads back as: a void value has no element, so the writer leaves
+// it out (with its key in a dictionary), and the XML reader reads a CR LF or a lone CR
+// in a text as LF (the writer writes line breaks as they are).
+juce::var asReadBack (const juce::var& value)
 {
+    if (value.isString())
+        return value.toString().replace ("\r\n", "\n").replace ("\r", "\n");
+
     if (auto* items = value.getArray())
     {
         juce::Array<juce::var> kept;
 
         for (const auto& item : *items)
             if (! item.isVoid())
-                kept.add (withoutVoids (item));
+                kept.add (asReadBack (item));
 
         return kept;
     }
@@ -33,7 +38,7 @@ juce::var withoutVoids (const juce::var& value)
 
         for (const auto& property : object->getProperties())
             if (! property.value.isVoid())
-                kept->setProperty (property.name, withoutVoids (property.value));
+                kept->setProperty (property.name, asReadBack (property.value));
 
         return result;
     }
@@ -61,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz::require (value.getDynamicObject() != nullptr, "a property list read as something but a dictionary");
     fuzz::require (writePlistFile (output, value), "a dictionary that was read could not be written");
-    const auto expected = withoutVoids (value);
+    const auto expected = asReadBack (value);
     const auto again = readPlistFile (output);
 
     if (! fuzz::sameValue (again, expected))

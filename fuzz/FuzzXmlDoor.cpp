@@ -68,11 +68,14 @@ void checkDoor (const juce::String& text, const XmlLimits& limits, BlankText bla
     }
 
     // Written out, the tree reads back through the door under the same limits, and the
-    // second writing is the first.
+    // second writing is the first, but for CRs: the framework's writer writes a text's
+    // line breaks as they are, and its reader reads CR LF and a lone CR as LF.
     const auto once = written (*root);
     const auto again = parseXmlSafely (once, limits, &why, blanks);
     fuzz::require (again != nullptr, "the door refused what it had read and written");
-    fuzz::require (written (*again) == once, "a read and write changed the document");
+
+    const auto lineFeeds = [] (const juce::String& s) { return s.replace ("\r\n", "\n").replace ("\r", "\n"); };
+    fuzz::require (lineFeeds (written (*again)) == lineFeeds (once), "a read and write changed the document");
 }
 } // namespace
 

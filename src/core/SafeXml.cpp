@@ -21,6 +21,14 @@ juce::String escapedText (const juce::String& text)
     return written.substring (3, written.length() - 4);   // inside "<t>" ... "</t>"
 }
 
+juce::String escapedAttribute (const juce::String& value)
+{
+    juce::XmlElement holder ("t");
+    holder.setAttribute ("a", value);
+    const auto written = holder.toString (oneLine());
+    return written.substring (6, written.length() - 3);   // inside "<t a=\"" ... "\"/>"
+}
+
 void writeOnOneLine (const juce::XmlElement& element, juce::MemoryOutputStream& out)
 {
     if (element.isTextElement())
@@ -29,20 +37,19 @@ void writeOnOneLine (const juce::XmlElement& element, juce::MemoryOutputStream& 
         return;
     }
 
-    juce::XmlElement tag (element.getTagName());
+    // Names are written as they stand; a name given twice is written twice.
+    out << "<" << element.getTagName();
 
     for (int i = 0; i < element.getNumAttributes(); ++i)
-        tag.setAttribute (element.getAttributeName (i), element.getAttributeValue (i));
-
-    const auto startTag = tag.toString (oneLine());   // ends with "/>"
+        out << " " << element.getAttributeName (i) << "=\"" << escapedAttribute (element.getAttributeValue (i)) << "\"";
 
     if (element.getFirstChildElement() == nullptr)
     {
-        out << startTag;
+        out << "/>";
         return;
     }
 
-    out << startTag.dropLastCharacters (2) << ">";
+    out << ">";
 
     for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         writeOnOneLine (*child, out);

@@ -3,6 +3,7 @@
 #include "core/SafeUtf8.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -215,6 +216,8 @@ private:
     std::unordered_set<std::string_view> names;
     long long nodes = 0;
     std::size_t expanded = 0;
+    std::uint64_t attributeCopying = 0;
+    long long lastCharacter = -1;
     std::size_t lookUpSteps = 0;
     bool inText = false;
 
@@ -337,10 +340,12 @@ private:
         return (int) names.size() <= limits.maxDistinctNames || fail ("too many different names");
     }
 
-    // At "&": moves past a reference as the parser reads it.
+    // At "&": moves past a reference as the parser reads it; lastCharacter becomes the
+    // value of a character reference, else -1.
     bool readReference (bool inContent)
     {
         const auto* q = p + 1;
+        lastCharacter = -1;
 
         for (const char* predefined : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         {
@@ -378,6 +383,7 @@ private:
             if ((value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
                 replacements.push_back ({ p, q + 1, "&#65533;" });
 
+            lastCharacter = (long long) value;
             p = q + 1;
             return true;
         }
@@ -469,6 +475,9 @@ private:
                 return fail ("attribute value not quoted");
 
             const char quote = *p++;
+            const auto* valueStart = p;
+            const auto expandedBefore = expanded;
+            std::uint64_t references = 0;
 
             for (;;)
             {
@@ -483,6 +492,8 @@ private:
 
                 if (*p == '&')
                 {
+                    ++references;
+
                     if (! readReference (false))
                         return false;
                 }
@@ -491,6 +502,13 @@ private:
                     ++p;
                 }
             }
+
+            // The parser appends each reference and each run between them to the value,
+            // copying all of it each time.
+            attributeCopying += references * (std::uint64_t) ((std::size_t) (p - valueStart) + expanded - expandedBefore);
+
+            if (attributeCopying > limits.maxAttributeCopying)
+                return fail ("attribute values with too many references");
         }
     }
 
@@ -515,6 +533,16 @@ private:
 
         for (const auto* c = start; c < p; ++c)
         {
+            // A reference to a blank stands for it as it is.
+            if (*c == '&')
+            {
+                const bool hex = c[2] == 'x' || c[2] == 'X';
+                const auto* stop = static_cast<const char*> (std::memchr (c, ';', (std::size_t) (p - c)));
+                with += (char) std::strtol (std::string (c + (hex ? 3 : 2), stop).c_str(), nullptr, hex ? 16 : 10);
+                c = stop;
+                continue;
+            }
+
             // Line ends as the parser reads them in text: CR LF and CR alone become LF.
             if (*c == '\r' && c + 1 < p && c[1] == '\n')
                 continue;
@@ -543,10 +571,11 @@ private:
 
             if (*p == '&')
             {
-                blankContent = nullptr;
-
                 if (! startText() || ! readReference (true))
                     return false;
+
+                if (! (lastCharacter >= 0 && lastCharacter < 128 && isBlankByte ((char) lastCharacter)))
+                    blankContent = nullptr;
 
                 continue;
             }

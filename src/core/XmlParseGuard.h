@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace ondrel
 {
@@ -20,6 +21,8 @@ struct XmlLimits
     int maxDepth = 256;              ///< the most deeply nested element (the root is level 1)
     int maxNodes = 2000000;          ///< elements, text runs and attributes together
     int maxDistinctNames = 10000;    ///< different tag and attribute names (the framework pools each one)
+    std::uint64_t maxAttributeCopying = (std::uint64_t) 1 << 30;   ///< bytes the framework copies to build attribute
+                                                                    ///< values: it copies a value again for each reference in it
     std::size_t maxFileBytes = (std::size_t) 64 * 1024 * 1024;   ///< the largest file the file doors read
 };
 
@@ -43,7 +46,9 @@ struct XmlCheck
 
 /** Walks the text as juce::XmlDocument would and says whether the parser may read it.
     Refused: text that is not well-formed UTF-8; elements deeper than maxDepth or more
-    nodes or names than the limits; processing instructions inside the root element;
+    nodes or names than the limits; attribute values whose references would make the
+    parser copy more than maxAttributeCopying bytes; processing instructions inside the
+    root element;
     markup that is not well-formed (unclosed or mismatched tags, bad attributes, bad
     entity or character references); declared entities that expand into markup or other
     entities, or whose uses together expand to more than four times the document's

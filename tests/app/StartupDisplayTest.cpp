@@ -217,6 +217,8 @@ TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
           "<!DOCTYPE PROPERTIES [<!ENTITY e \"" + juce::String::repeatedString ("x", 50000) + "\">]><PROPERTIES><VALUE name=\"a\" val=\""
               + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>" },
         { "100,000 values", manyValues.toString() },
+        { "a value of 100,000 references",
+          "<PROPERTIES><VALUE name=\"ioNames\" val=\"" + juce::String::repeatedString ("{&quot;a&quot;:", 50000) + "\"/></PROPERTIES>" },
         { "a folder", {} },
     };
 
@@ -280,8 +282,10 @@ TEST_F (StartupOnDisplay, HostileValuesInAReadableSettingsFileStartTheMixerWithT
     // A well-formed settings file whose values are what once crashed the framework's
     // settings reader, overflowed the stack of its JSON parser or one of its integers, or
     // hold bytes that are not UTF-8.
+    // (Objects nested deeper than the JSON door takes: 100,000 levels of them would be
+    // 100,000 references in one value, which the settings reader refuses.)
     const auto deepArray = juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000);
-    const auto deepObject = juce::String::repeatedString ("{\"a\":", 100000) + "1" + juce::String::repeatedString ("}", 100000);
+    const auto deepObject = juce::String::repeatedString ("{\"a\":", 300) + "1" + juce::String::repeatedString ("}", 300);
     const std::pair<const char*, juce::String> values[] = {
         { "ioNames", deepObject },
         { "hardwareSetup", deepArray },

@@ -88,7 +88,7 @@ TEST (SafeXml, IllFormedBytesReadAsReplacementCharactersTheSameWayEveryTime)
 
 TEST (SafeXml, BlanksCanBeKeptAsTheContentOfAnElementWhileLayoutIsStillDropped)
 {
-    const auto text = juce::String ("<a>\n  <b>   </b>\n  <c>\t\r\n</c><d> x </d><e><!-- c -->  </e><f></f><g/>\n</a>");
+    const auto text = juce::String ("<a>\n  <b>   </b>\n  <c>\t\r\n</c><d> x </d><e><!-- c -->  </e><f></f><g/><h>&#11; &#x20;</h>\n</a>");
 
     // The framework's parser skips white space in front of markup: every blank goes.
     const auto dropped = parseXmlSafely (text);
@@ -98,23 +98,25 @@ TEST (SafeXml, BlanksCanBeKeptAsTheContentOfAnElementWhileLayoutIsStillDropped)
 
     const auto kept = parseXmlSafely (text, XmlLimits(), nullptr, BlankText::kept);
     ASSERT_NE (kept, nullptr);
-    EXPECT_EQ (kept->getNumChildElements(), 6);   // no text between the elements
+    EXPECT_EQ (kept->getNumChildElements(), 7);   // no text between the elements
     EXPECT_EQ (kept->getChildByName ("b")->getAllSubText(), "   ");
     EXPECT_EQ (kept->getChildByName ("c")->getAllSubText(), "\t\n");   // line ends read as in any text
     EXPECT_EQ (kept->getChildByName ("d")->getAllSubText(), " x ");
     EXPECT_EQ (kept->getChildByName ("e")->getAllSubText(), "");
     EXPECT_EQ (kept->getChildByName ("f")->getNumChildElements(), 0);
+    EXPECT_EQ (kept->getChildByName ("h")->getAllSubText(), "\v  ");   // references to blanks are blanks too
 
     // Written out and read again, the blanks stay.
     const auto again = parseXmlSafely (kept->toString(), XmlLimits(), nullptr, BlankText::kept);
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->getChildByName ("b")->getAllSubText(), "   ");
+    EXPECT_EQ (again->getChildByName ("h")->getAllSubText(), "\v  ");
 }
 
 TEST (SafeXml, TheSingleLineTextIsTheFrameworksAndNeverFailsOnTextBeforeAnElement)
 {
     // The framework's writer gives these trees its single-line text.
-    for (const char* text : { "<a/>", "<a x=\"1 &amp; &quot;2&quot;\">t &lt; u</a>", "<a><b>t</b><c y='\n'/>tail</a>",
+    for (const char* text : { "<a/>", "<a x=\"1 &amp; &quot;2&quot;\">t &lt; u</a>", "<a><b>t</b><c y='\n'/>tail</a>", "<a x='1' x='2'/>",
                               "<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"a very long name that goes well past sixty characters\"/>" })
     {
         const auto tree = parseXmlSafely (text);

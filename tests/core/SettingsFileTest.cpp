@@ -112,6 +112,11 @@ std::vector<HostileFile> hostileFiles()
                                                + juce::String::repeatedString ("&e;", 20000) + "\"/></PROPERTIES>") },
         { "a value that hangs the framework when it saves",
           bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&lt;?x?&gt;b&lt;/a&gt;\"/></PROPERTIES>") },
+        { "a value the framework's parser copies once per reference, 100,000 times",
+          bytesOf ("<PROPERTIES><VALUE name=\"ioNames\" val=\"" + juce::String::repeatedString ("{&quot;a&quot;:", 50000)
+                   + "\"/></PROPERTIES>") },
+        { "a value it would hand back to its parser with a reference cut off",
+          bytesOf ("<PROPERTIES><VALUE name=\"a\" val=\"&lt;a&gt;&amp;&lt;b&gt;&amp;#x41;&lt;/a&gt;\"/></PROPERTIES>") },
         { "compressed binary form", compressed.getMemoryBlock() },
         { "not a settings file", bytesOf ("<plist version=\"1.0\"><dict/></plist>") },
         { "garbage", bytesOf ("<<< not xml") },

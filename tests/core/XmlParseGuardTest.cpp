@@ -103,6 +103,12 @@ TEST (XmlParseGuardLimits, NodesNamesAndEntityExpansionAreBounded)
     EXPECT_FALSE (check.safe);
     EXPECT_TRUE (check.reason.contains ("expand")) << check.reason;
 
+    // An attribute value of 100,000 references: the framework's parser copies the value
+    // once for each, 60 GB in all.
+    const auto quoted = "<a v=\"" + juce::String::repeatedString ("{&quot;a&quot;:", 50000) + "\"/>";
+    EXPECT_EQ (checkXmlForParser (quoted).reason, "attribute values with too many references");
+    EXPECT_TRUE (checkXmlForParser ("<a v=\"" + juce::String::repeatedString ("{&quot;a&quot;:", 500) + "\"/>").safe);
+
     // The same entity used a few times expands to a small multiple of the document.
     EXPECT_TRUE (checkXmlForParser ("<!DOCTYPE a [<!ENTITY e \"" + entity + "\">]><a>&e;&e;</a>").safe);
 }
