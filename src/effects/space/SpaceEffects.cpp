@@ -3,6 +3,7 @@
 #include "effects/framework/EffectRegistry.h"
 #include "effects/space/AnalogWarmer.h"
 #include "effects/space/AutoPan.h"
+#include "effects/space/CableOutEffect.h"
 #include "effects/space/Chorus.h"
 #include "effects/space/Delay.h"
 #include "effects/space/DigitalHall.h"
@@ -13,6 +14,8 @@
 #include "effects/space/Flanger.h"
 #include "effects/space/GateReverb.h"
 #include "effects/space/Harmonizer.h"
+#include "effects/space/LipSync.h"
+#include "effects/space/Meter.h"
 #include "effects/space/NonLinReverb.h"
 #include "effects/space/Phaser.h"
 #include "effects/space/PlateReverb.h"
@@ -20,6 +23,8 @@
 #include "effects/space/Saturator.h"
 #include "effects/space/TapeStop.h"
 #include "effects/space/TestTone.h"
+#include "effects/space/SampleDelay.h"
+#include "effects/space/Spectrum.h"
 #include "effects/space/TransposerEffect.h"
 #include "effects/space/Tremolo.h"
 #include "effects/space/VinylNoise.h"
@@ -55,6 +60,11 @@ void registerSpaceEffects()
     registerEffectCreator (33, makeEq32Effect);
     registerEffectCreator (45, makeVinylNoise);
     registerEffectCreator (27, makeTestTone);
+    registerEffectCreator (13, makeMeter);
+    registerEffectCreator (14, makeSpectrum);
+    registerEffectCreator (31, createCableOutEffect);
+    registerEffectCreator (50, makeLipSync);
+    registerEffectCreator (60, makeSampleDelay);
 }
 
 } // namespace ondrel

@@ -1,0 +1,1 @@
+ondrel_sources(hardware_tests SinkTapTest.cpp)
