@@ -23,6 +23,7 @@ struct ExpanderCore::Block
 {
     ExpanderSettings s;
     float attack, release, peakDecay, rmsCoeff, floorGain, link, mix;
+    float openFrom;   ///< a detector value at or above this on both sides leaves both gains at 1
     int holdSamples, lookahead;
 };
 
@@ -103,6 +104,14 @@ float ExpanderCore::process (const ExpanderSettings& s, float* left, float* righ
     b.mix = s.mixPercent * 0.01f;
     b.lookahead = lookaheadSamples (s);
 
+    // Above the top of the knee the curve gives 0 dB, and linking only raises a level, so
+    // two detectors up there need no logarithm. A margin of 0.001 dB leaves every level
+    // near the edge to the exact path.
+    const bool neverReduces = std::max (s.ratio, 1.0f) - 1.0f <= 0.0f || b.floorGain >= 1.0f;
+    const double unityDb = (double) s.thresholdDb + (s.kneeDb > softKneeFromDb ? 0.5 * s.kneeDb : 0.0) + 0.001;
+    b.openFrom = neverReduces ? 0.0f
+                              : (s.rms ? (float) std::pow (10.0, unityDb / 10.0) : (float) std::pow (10.0, unityDb / 20.0));
+
     // The designers limit a cutoff to 0.49 x rate, so a high "Key LP" stays stable at
     // low device rates.
     keyFilters.update (s.keyHighPassHz, s.keyLowPassHz, rate);
@@ -133,6 +142,15 @@ float ExpanderCore::run (const Block& b, float* left, float* right, const float*
     float smallest = 1.0f;
     const float* keys[2] = { keyLeft, keyRight };
 
+    // The detector's level in dB.
+    auto level = [this] (int c) noexcept
+    {
+        if constexpr (rmsDetector)
+            return 10.0f * std::log10 (detector[c] + rmsFloor);
+        else
+            return 20.0f * std::log10 (detector[c] + peakFloor);
+    };
+
     for (int i = 0; i < numSamples; ++i)
     {
         // The key is read before the same sample of the input is overwritten.
@@ -140,40 +158,43 @@ float ExpanderCore::run (const Block& b, float* left, float* right, const float*
         rl[pos & mask] = left[i];
         rr[pos & mask] = right[i];
 
-        float level[2];
-
         for (int c = 0; c < 2; ++c)
         {
             if constexpr (filtered)
                 key[c] = keyFilters.filter (c, key[c]);
 
             if constexpr (rmsDetector)
-            {
                 detector[c] = (1.0f - b.rmsCoeff) * key[c] * key[c] + b.rmsCoeff * detector[c];
-                level[c] = 10.0f * std::log10 (detector[c] + rmsFloor);
-            }
             else
-            {
                 detector[c] = std::max (detector[c] * b.peakDecay, std::abs (key[c]));
-                level[c] = 20.0f * std::log10 (detector[c] + peakFloor);
+        }
+
+        float target[2] = { 1.0f, 1.0f };
+
+        if (! (detector[0] >= b.openFrom && detector[1] >= b.openFrom))
+        {
+            const float own[2] = { level (0), level (1) };
+            const float loudest = std::max (own[0], own[1]);
+
+            for (int c = 0; c < 2; ++c)
+            {
+                const float db = curveGainDb (b.s, own[c] + (loudest - own[c]) * b.link);
+
+                if (db < 0.0f)
+                    target[c] = std::max (std::exp (db * dynamics::dbToGainFactor), b.floorGain);
             }
         }
 
-        const float loudest = std::max (level[0], level[1]);
-
         for (int c = 0; c < 2; ++c)
         {
-            const float x = level[c] + (loudest - level[c]) * b.link;
-            const float db = curveGainDb (b.s, x);
-            const float target = db < 0.0f ? std::max (std::pow (10.0f, db / 20.0f), b.floorGain) : 1.0f;
 
-            if (target > openAbove)
+            if (target[c] > openAbove)
                 holdCounter[c] = b.holdSamples;
 
-            if (target > gain[c])
-                gain[c] = (1.0f - b.attack) * target + b.attack * gain[c];
+            if (target[c] > gain[c])
+                gain[c] = (1.0f - b.attack) * target[c] + b.attack * gain[c];
             else if (holdCounter[c] < 1)
-                gain[c] = (1.0f - b.release) * target + b.release * gain[c];
+                gain[c] = (1.0f - b.release) * target[c] + b.release * gain[c];
             else
                 --holdCounter[c];
         }
