@@ -1,6 +1,7 @@
 // Opening the audio device at start, and the saved device state.
 
 #include "mixer/MainComponent.h"
+#include "strip/RoutingCandidates.h"
 
 #include <algorithm>
 
@@ -70,6 +71,10 @@ void MainComponent::openAudioDevice()
     // A device that cannot be opened falls back to the default one; its error is not shown.
     if (options.openAudioDevice)
         deviceManager.initialise (512, 512, state.get(), true, {});
+
+    // The strips' routing lists offer the device's channels (8 and 8 without a device).
+    hardwareInputChannels() = hardwareInputCount();
+    hardwareOutputChannels() = hardwareOutputCount();
 
     if (! resolved.devices.empty() && deviceManager.getCurrentAudioDevice() != nullptr)
     {

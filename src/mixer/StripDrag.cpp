@@ -147,7 +147,9 @@ void MainComponent::autoScrollWhileDragging()
 
     viewport.setViewPosition (x, viewport.getViewPositionY());
 
-    // The lasso's selection follows the pointer with the lasso code itself.
+    // The lasso's selection follows the pointer as the strips move under it.
+    updateLassoSelection();
+
     if (draggedStrip != nullptr)
     {
         stripDragMoved (*draggedStrip, mouse);

@@ -115,10 +115,15 @@ public:
     //==============================================================================
     // Selection (StripSelection.cpp)
 
-    /** Adds the strip to the end of the selection or takes it out; sets its flag and
-        repaints. Nothing when the flag already has that value. */
+    /** Adds the strip to the end of the selection or takes it out; sets its flag,
+        repaints and tells selectionChangedHook. Selecting the first strip of an empty
+        selection announces its name and place ("Mic, channel 4 of 9, selected") once the
+        layout has counted the strips. Nothing when the flag already has that value. */
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
+    /** Selects every strip from `anchor` to `other` in left-to-right order, both included
+        (visible siblings and the two strips themselves). Nothing unless both share a parent. */
+    static void extendSelectionTo (ChannelStrip& anchor, ChannelStrip& other);
 
     //==============================================================================
     // Level and tone controls (ChannelStripLevel.cpp)
@@ -497,6 +502,7 @@ public:
 
     bool sectionDragging = false;
     bool lassoActive = false;
+    int lassoStartX = 0;          ///< the lasso's press position, parent coordinates
     bool stripDragging = false;
 
     ChildClickSelect childClickSelect { *this };

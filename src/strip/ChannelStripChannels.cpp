@@ -13,12 +13,22 @@ namespace ondrel
 
 void ChannelStrip::setInputId (int sourceId)
 {
-    buildRoutingCandidates (*this, sourceId, 0, isInRoutingBatch());
+    // Inside a routing batch the lists hold the chosen entries only; whoever closes the
+    // batch rebuilds them in full.
+    const bool batch = isInRoutingBatch();
+    buildRoutingCandidates (*this, sourceId, 0, batch);
+
+    if (! batch)
+        routingSignature (*this);
 }
 
 void ChannelStrip::setOutputId (int destinationId)
 {
-    buildRoutingCandidates (*this, 0, destinationId, isInRoutingBatch());
+    const bool batch = isInRoutingBatch();
+    buildRoutingCandidates (*this, 0, destinationId, batch);
+
+    if (! batch)
+        routingSignature (*this);
 }
 
 void ChannelStrip::dropOutputDestination (int group)

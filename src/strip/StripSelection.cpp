@@ -1,9 +1,23 @@
 #include "strip/StripSelection.h"
 
+#include "core/Translation.h"
 #include "strip/ChannelStrip.h"
+#include "ui/Announce.h"
+#include "ui/ServiceHooks.h"
+
+#include <algorithm>
 
 namespace ondrel
 {
+
+namespace
+{
+void tellSelectionChanged()
+{
+    if (auto& hook = selectionChangedHook())
+        hook();
+}
+} // namespace
 
 juce::Array<ChannelStrip*>& selectedStrips()
 {
@@ -31,10 +45,22 @@ void ChannelStrip::setSelected (bool shouldBeSelected)
     selected = shouldBeSelected;
     repaint();
 
+    auto& list = selectedStrips();
+
     if (selected)
-        selectedStrips().addIfNotAlreadyThere (this);
+    {
+        list.addIfNotAlreadyThere (this);
+
+        if (list.size() == 1 && stripCount > 0)
+            announce (channelName + translate (", channel ") + juce::String (stripPosition) + " of "
+                      + juce::String (stripCount) + translate (", selected"));
+    }
     else
-        selectedStrips().removeAllInstancesOf (this);
+    {
+        list.removeAllInstancesOf (this);
+    }
+
+    tellSelectionChanged();
 }
 
 void clearStripSelection()
@@ -47,6 +73,7 @@ void clearStripSelection()
         strip->selected = false;
         strip->repaint();
         list.removeLast();
+        tellSelectionChanged();
     }
 }
 
@@ -54,12 +81,6 @@ void unregisterStrip (ChannelStrip& strip)
 {
     // removeAllInstancesOf shrinks the storage once it is half empty, never below 8 entries.
     selectedStrips().removeAllInstancesOf (&strip);
-}
-
-std::function<juce::Array<ChannelStrip*> (ChannelStrip&)>& editTargetsOverride()
-{
-    static std::function<juce::Array<ChannelStrip*> (ChannelStrip&)> rule;
-    return rule;
 }
 
 juce::Array<ChannelStrip*> siblingStrips (ChannelStrip& strip)
@@ -80,15 +101,86 @@ juce::Array<ChannelStrip*> siblingStrips (ChannelStrip& strip)
     return strips;
 }
 
+void ChannelStrip::extendSelectionTo (ChannelStrip& anchor, ChannelStrip& other)
+{
+    auto* parent = anchor.getParentComponent();
+
+    if (parent == nullptr || parent != other.getParentComponent())
+        return;
+
+    std::vector<ChannelStrip*> row;
+
+    for (auto* s : siblingStrips (anchor))
+        if (s->isVisible() || s == &anchor || s == &other)
+            row.push_back (s);
+
+    std::stable_sort (row.begin(), row.end(), [] (auto* a, auto* b) { return a->getX() < b->getX(); });
+
+    const auto a = std::find (row.begin(), row.end(), &anchor) - row.begin();
+    const auto b = std::find (row.begin(), row.end(), &other) - row.begin();
+
+    // Selecting runs the selection hook, which may lay the strips out: each strip is
+    // taken through a weak reference.
+    std::vector<juce::Component::SafePointer<ChannelStrip>> range;
+    for (auto i = std::min (a, b); i <= std::max (a, b); ++i)
+        range.emplace_back (row[(size_t) i]);
+
+    for (auto& s : range)
+        if (s != nullptr)
+            s->setSelected (true);
+}
+
+void selectStripsInRange (juce::Component& parent, int x1, int x2)
+{
+    clearStripSelection();
+    selectionAnchor() = nullptr;
+
+    const int left = std::min (x1, x2);
+    const int right = std::max (x1, x2);
+
+    std::vector<juce::Component::SafePointer<ChannelStrip>> inRange;
+
+    for (auto* child : parent.getChildren())
+        if (auto* s = dynamic_cast<ChannelStrip*> (child))
+            if (s->isVisible() && left < s->getRight() && right >= s->getX())
+                inRange.emplace_back (s);
+
+    for (auto& s : inRange)
+    {
+        if (s == nullptr)
+            continue;
+
+        s->setSelected (true);
+
+        if (selectionAnchor() == nullptr)
+            selectionAnchor() = s.getComponent();
+    }
+}
+
+void updateLassoSelection()
+{
+    auto* strip = lassoStrip().getComponent();
+
+    if (strip == nullptr)
+        return;
+
+    auto* parent = strip->getParentComponent();
+
+    if (parent == nullptr)
+        return;
+
+    auto& desktop = juce::Desktop::getInstance();
+    auto screen = desktop.getMainMouseSource().getScreenPosition();
+
+    if (const auto scale = desktop.getGlobalScaleFactor(); scale != 1.0f)
+        screen /= scale;
+
+    const auto local = parent->getLocalPoint (nullptr, screen.roundToInt());
+    selectStripsInRange (*parent, strip->lassoStartX, local.x);
+}
+
 juce::Array<ChannelStrip*> editTargetStrips (ChannelStrip& strip)
 {
-    if (auto& rule = editTargetsOverride())
-    {
-        auto targets = rule (strip);
-        targets.removeAllInstancesOf (&strip);
-        return targets;
-    }
-
     juce::Array<ChannelStrip*> targets;
     const auto& selection = selectedStrips();
 
@@ -103,6 +195,14 @@ juce::Array<ChannelStrip*> editTargetStrips (ChannelStrip& strip)
                 targets.addIfNotAlreadyThere (s);
 
     return targets;
+}
+
+juce::Array<ChannelStrip*> selectionOrSelf (ChannelStrip& strip)
+{
+    if (strip.isSelected() && selectedStrips().size() > 1)
+        return selectedStrips();
+
+    return { &strip };
 }
 
 } // namespace ondrel

@@ -33,15 +33,29 @@ void clearStripSelection();
 void unregisterStrip (ChannelStrip& strip);
 
 /**
+    Clears the selection and selects every visible strip child of `parent` whose span
+    meets the horizontal range x1..x2 (parent coordinates, either order; a strip whose
+    left edge is the right end is included, one whose right edge is the left end is not).
+    The first strip selected becomes the selection anchor. Used by the lasso.
+*/
+void selectStripsInRange (juce::Component& parent, int x1, int x2);
+
+/** While a lasso runs: selects the strips between the lasso's start and the pointer's
+    current x, as the view scrolls under a still pointer. Nothing without a lasso strip
+    or its parent. */
+void updateLassoSelection();
+
+/**
     The other strips that repeat an edit made on `strip`: the other selected strips when
     it is selected together with others (in selection order), then the other strips of
     its parent with its group number when that is above 0 (in child order); each once,
-    never the strip itself. A test may replace the rule (editTargetsOverride).
+    never the strip itself. Visibility plays no part.
 */
 juce::Array<ChannelStrip*> editTargetStrips (ChannelStrip& strip);
 
-/** When set, editTargetStrips answers with this instead of its own rule. */
-std::function<juce::Array<ChannelStrip*> (ChannelStrip&)>& editTargetsOverride();
+/** The strips a command started on `strip` acts on: the whole selection (in selection
+    order) when the strip belongs to a selection of two or more, else the strip alone. */
+juce::Array<ChannelStrip*> selectionOrSelf (ChannelStrip& strip);
 
 /** The ChannelStrip children of the strip's parent in child order (the strip alone
     when it has no parent). */

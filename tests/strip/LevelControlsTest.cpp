@@ -68,21 +68,17 @@ TEST (FaderFanOutTest, AnOffsetIsLostOnceATargetWasClamped)
 
 TEST (FaderFanOutTest, TheTargetsMoveQuietlySoTheChangeSpreadsOnce)
 {
-    // A third strip that would follow the second one if the second spread its change.
+    // Three strips of one group: if a target spread the change again, the third strip
+    // would move twice.
     StripArea area;
     auto& a = area.add (Type::audio, 1);
     auto& b = area.add (Type::audio, 2);
     auto& c = area.add (Type::audio, 3);
-    editTargetsOverride() = [&] (ChannelStrip& s) -> juce::Array<ChannelStrip*>
-    {
-        if (&s == &a) return { &b };
-        if (&s == &b) return { &c };
-        return {};
-    };
+    a.groupNumber = b.groupNumber = c.groupNumber = 1;
 
     moveFader (a, -12.0);
     EXPECT_NEAR (b.fader.getValue(), -12.0, 1e-9);
-    EXPECT_DOUBLE_EQ (c.fader.getValue(), 0.0);
+    EXPECT_NEAR (c.fader.getValue(), -12.0, 1e-9);
 }
 
 TEST (FaderFanOutTest, ADoubleClickResetsEveryTargetAndMovesNothingElse)

@@ -131,7 +131,6 @@ StripArea::~StripArea()
 {
     strips.clear();
     clearStripSelection();
-    editTargetsOverride() = nullptr;
     selectionAnchor() = nullptr;
     lassoStrip() = nullptr;
     slotTogglePaint().reset();

@@ -1,0 +1,1 @@
+ondrel_sources(strip_bench RoutingBench.cpp)

@@ -1,0 +1,4 @@
+ondrel_sources(strip_tests
+    RoutingCandidatesTest.cpp
+    RoutingGraphTest.cpp
+    StripSelectionTest.cpp)
