@@ -5,13 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace ondrel
 {
 
 //==============================================================================
-/** The toolbar's CPU load meter. Its panel comes later; the mixer gives it the
-    functions the panel reads through. Message thread. */
+/** The toolbar's CPU load meter: the callback's load and the XR count; a click opens the
+    CPU panel in its own window. Message thread. */
 class CpuMeter : public juce::Component,
                  public juce::SettableTooltipClient
 {
@@ -33,6 +34,15 @@ public:
     };
 
     CpuMeter();
+    ~CpuMeter() override;
+
+    /** Shows a load (clamped to 0..1) and XR count; a load change of 0.004 or less with
+        the same count is ignored. */
+    void setValues (float newLoad, int newXr);
+
+    /** Opens the CPU panel's window, or brings it to the front when open. Needs a
+        snapshot source. */
+    void openPanel();
 
     /** Where the panel takes its figures from; without it the panel cannot open. */
     std::function<Snapshot()> snapshotSource;
@@ -43,6 +53,9 @@ public:
     /** Whether the panel opens with its details shown ("cpuDetails"). */
     bool detailsShown = false;
 
+    /** The open CPU window; null when closed. */
+    std::unique_ptr<juce::DocumentWindow> panelWindow;
+
     /** The figures shown: load 0..1 and the XR count. */
     float load = 0.0f;
     int xr = 0;
@@ -50,6 +63,16 @@ public:
     juce::String statusText;
 
     void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 };
+
+/** Green below 0.6, amber below 0.85, else red: the colour of a load bar. */
+juce::Colour cpuLoadColour (float load) noexcept;
+
+/** Each channel c becomes 255 - (255 - c) * keep: a lighter shade for a bar's top. */
+juce::Colour lighterShade (juce::Colour c, float keep) noexcept;
+/** Each channel c becomes c * keep: a darker shade for a bar's bottom. */
+juce::Colour darkerShade (juce::Colour c, float keep) noexcept;
 
 } // namespace ondrel

@@ -1,5 +1,5 @@
 // Operations of the mixer's areas that are not built yet (menus, commands, learn, zoom,
-// devices, recorder, pads, Channel Sum stacks, diagnostics and the scene dialogs). Each has the
+// devices, recorder, pads, Channel Sum stacks and the scene dialogs). Each has the
 // least body that keeps the mixer correct: construction, the toolbar and the hooks
 // call them already, and each area replaces its own here as it is built.
 
@@ -21,20 +21,11 @@ void MainComponent::removeStackHead (ChannelStrip*) {}
 void MainComponent::toggleStackCollapsed (ChannelStrip*) {}
 void MainComponent::validateStacks() {}
 
-// The interface timer's steps of the learn, undo and diagnostics areas.
+// The interface timer's steps of the learn and undo areas.
 void MainComponent::pollMidiControls() {}
 void MainComponent::recordLearnMidi (const juce::MidiMessage&) {}
 void MainComponent::autoSnapshotTick() {}
 void MainComponent::commitIfChanged() {}
-void MainComponent::refreshStatusText() {}
-
-void MainComponent::writeAudioDiagnostics()
-{
-    // The log itself comes with the diagnostics; the counters it was written for are kept.
-    lastBlockRecordCount = engine.historyCount.load();
-    lastEffectResetCount = engine.nonFiniteResetCount.load();
-    ++glitchLogWrites;
-}
 
 // Scene dialogs and imports.
 void MainComponent::confirmDeleteScene (int) {}

@@ -78,12 +78,7 @@ void MainComponent::timerCallback()
 
     const auto load = (float) juce::jlimit (0.0, 1.0, deviceManager.getCpuUsage());
     const int xr = engine.overrunCount.load() + engine.lockMissCount.load();
-    if (load != cpuMeter.load || xr != cpuMeter.xr)
-    {
-        cpuMeter.load = load;
-        cpuMeter.xr = xr;
-        cpuMeter.repaint();
-    }
+    cpuMeter.setValues (load, xr);
 
     updateKeyDisplay();
     refreshStatusText();

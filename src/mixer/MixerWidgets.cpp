@@ -201,6 +201,7 @@ void MainComponent::connectToolbarCallbacks()
     addChannelButton.onClick = [this] { showNewTrackWizard(); };
     deleteChannelButton.onClick = [this] { deleteSelectedChannel(); };
     stripContainer.emptyAreaCallback = [this] { showEmptyAreaMenu(); };
+    stripContainer.lassoCallback = [this] (int fromX, int toX) { selectStripsInLasso (fromX, toX); };
 
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redoFromButton(); };

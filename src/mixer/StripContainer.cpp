@@ -12,4 +12,26 @@ void StripContainer::mouseDown (const juce::MouseEvent& e)
         emptyAreaCallback();
 }
 
+void StripContainer::mouseDrag (const juce::MouseEvent& e)
+{
+    if (e.mods.isRightButtonDown())
+        return;
+
+    const int x = e.getEventRelativeTo (this).getPosition().x;
+    if (! lassoActive)
+    {
+        if (std::abs (x - lassoStartX) < lassoThreshold)
+            return;
+        lassoActive = true;
+    }
+
+    if (lassoCallback)
+        lassoCallback (lassoStartX, x);
+}
+
+void StripContainer::mouseUp (const juce::MouseEvent&)
+{
+    lassoActive = false;
+}
+
 } // namespace ondrel

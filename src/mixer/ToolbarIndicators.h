@@ -22,6 +22,9 @@ public:
     /** The external clock listens to MIDI time code rather than MIDI beat clock. */
     bool timeCode = false;
 
+    /** "Sync" while off, else "MTC" or "EXT" (translated). */
+    juce::String labelText() const;
+
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;
 };
@@ -81,11 +84,17 @@ namespace RetroUi
         /** Called on a press with the right button. */
         std::function<void()> onRightClick;
 
+        /** One step of the 500 ms blink: toggles `blinkOn` and repaints. */
+        void blinkTick();
+        /** Whether the blink runs, and its period in ms. */
+        bool isBlinking() const noexcept { return isTimerRunning(); }
+        int blinkPeriodMs() const noexcept { return getTimerInterval(); }
+
         void paintButton (juce::Graphics&, bool highlighted, bool down) override;
         void mouseDown (const juce::MouseEvent&) override;
 
     private:
-        void timerCallback() override;
+        void timerCallback() override { blinkTick(); }
     };
 }
 
