@@ -90,7 +90,11 @@ void BM_StripPaint (benchmark::State& state)
         juce::Graphics g (image);
 
         if (withChildren)
+        {
+            // The strip caches its image: a repaint makes it draw everything again.
+            rig.strip->repaint();
             rig.strip->paintEntireComponent (g, true);
+        }
         else
             rig.strip->paint (g);
     }

@@ -62,7 +62,7 @@ void drawScaleMark (juce::Graphics& g, juce::Rectangle<int> scale, float y, cons
     if (tick)
     {
         g.setColour (juce::Colour (0x80909098));
-        g.drawLine ((float) scale.getRight() - 3.0f, y, (float) scale.getRight(), y, 1.0f);
+        g.fillRect (juce::Rectangle<float> ((float) scale.getRight() - 3.0f, y - 0.5f, 3.0f, 1.0f));
         g.setColour (juce::Colour (Palette::captionText));
     }
 }
@@ -78,11 +78,12 @@ void drawStripCaption (juce::Graphics& g, juce::Rectangle<int> c, const juce::St
 
     g.setColour (juce::Colour (Palette::captionRule));
 
+    // The rules sit on pixel row my, drawn as plain fills (a stroked path costs far more).
     if (cx - half > c.getX() + 6)
-        g.drawLine ((float) c.getX() + 6.0f, (float) my, (float) (cx - half), (float) my, 1.0f);
+        g.fillRect (c.getX() + 6, my, cx - half - (c.getX() + 6), 1);
 
     if (cx + half < c.getRight() - 6)
-        g.drawLine ((float) (cx + half), (float) my, (float) c.getRight() - 6.0f, (float) my, 1.0f);
+        g.fillRect (cx + half, my, c.getRight() - 6 - (cx + half), 1);
 
     g.setColour (juce::Colour (Palette::captionText));
     g.setFont (font);

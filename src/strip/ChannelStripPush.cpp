@@ -14,6 +14,15 @@ namespace
 {
 const juce::Identifier slotOffProperty { "slotOff" };
 
+/** The selected id of a box that the user cannot type into, as getSelectedId gives it (0
+    when the id names no item, whose text would then be empty), without walking the item
+    list, which allocates. */
+int selectedIdOf (juce::ComboBox& box)
+{
+    const int id = box.getSelectedIdAsValue().getValue();
+    return id != 0 && box.getText().isNotEmpty() ? id : 0;
+}
+
 /** Sets a slot box's "slotOff" veil, repainting it, only when the value changes. */
 void setSlotOff (juce::Component& box, int value)
 {
@@ -22,6 +31,14 @@ void setSlotOff (juce::Component& box, int value)
 
     box.getProperties().set (slotOffProperty, value);
     box.repaint();
+}
+
+/** A hardware mono channel, or a captured application flagged as mono. */
+bool isMonoSource (int inputId, bool appMono) noexcept
+{
+    int number = 0;
+    const auto kind = decodeSourceId (inputId, number);
+    return kind == SourceKind::inputChannel || (kind == SourceKind::application && appMono);
 }
 
 void storeMatrix (std::array<std::atomic<float>, 4>& field, const PanMatrix& m) noexcept
@@ -34,9 +51,7 @@ void storeMatrix (std::array<std::atomic<float>, 4>& field, const PanMatrix& m) 
 //==============================================================================
 bool isMonoInput (const ChannelStrip& strip)
 {
-    int number = 0;
-    const auto kind = decodeSourceId (strip.inputBox.getSelectedId(), number);
-    return kind == SourceKind::inputChannel || (kind == SourceKind::application && strip.appMono);
+    return isMonoSource (strip.inputBox.getSelectedId(), strip.appMono);
 }
 
 //==============================================================================
@@ -103,8 +118,9 @@ void ChannelStrip::pushToEngine()
     // 5. Identity and routing.
     record.type.store ((std::int32_t) channelType);
     record.index.store (channelIndex);
-    record.inputId.store (inputBox.getSelectedId());
-    record.outputId.store (outputBox.getSelectedId());
+    const auto inputId = selectedIdOf (inputBox);
+    record.inputId.store (inputId);
+    record.outputId.store (selectedIdOf (outputBox));
 
     for (size_t i = 0; i < extraAppHashes.size(); ++i)
         record.extraSources[i].store (extraAppHashes[i], std::memory_order_relaxed);
@@ -126,7 +142,7 @@ void ChannelStrip::pushToEngine()
     // 7. Sends.
     for (size_t n = 0; n < (size_t) numSendSlots; ++n)
     {
-        const auto id = sendBoxes[n].getSelectedId();
+        const auto id = selectedIdOf (sendBoxes[n]);
         const auto muted = sendKnobs[n].isMuted();
 
         record.sendIds[n].store (id);
@@ -142,7 +158,7 @@ void ChannelStrip::pushToEngine()
 
     // 8. Bypassed inserts are veiled.
     for (size_t n = 0; n < (size_t) numInsertSlots; ++n)
-        setSlotOff (insertBoxes[n], bypassButtons[n].getToggleState() && insertBoxes[n].getSelectedId() > emptySlotId ? 1 : 0);
+        setSlotOff (insertBoxes[n], bypassButtons[n].getToggleState() && selectedIdOf (insertBoxes[n]) > emptySlotId ? 1 : 0);
 
     // 9, 10. Input gain, filters and their followers.
     record.inputGain.store (trimGain (gainKnob.getValue()));
@@ -160,7 +176,7 @@ void ChannelStrip::pushToEngine()
     const auto stereo = stereoPanMatrix (panKnob.getPan(), panKnob.getStereoWidth(), panKnob.getMode(), law);
     const bool monoSource = (channelType == ChannelType::audio || channelType == ChannelType::instrument
                              || channelType == ChannelType::aux)
-                            && isMonoInput (*this);
+                            && isMonoSource (inputId, appMono);
 
     storeMatrix (record.panWet, stereo);
     storeMatrix (record.panDry, monoSource ? monoPanMatrix (panKnob.getPan(), law) : stereo);

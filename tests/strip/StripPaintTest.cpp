@@ -36,25 +36,24 @@ struct PaintRig
         strip.reset();
     }
 
-    /** The strip face alone (no children) on an opaque black image. */
-    juce::Image face()
+    /** The strip face alone (no children), or what paintOverChildren adds, on an opaque
+        black image. */
+    juce::Image render (bool overChildren)
     {
         juce::Image image (juce::Image::ARGB, strip->getWidth(), strip->getHeight(), true);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
-        strip->paint (g);
+
+        if (overChildren)
+            strip->paintOverChildren (g);
+        else
+            strip->paint (g);
+
         return image;
     }
 
-    /** What paintOverChildren adds on a black image. */
-    juce::Image overChildren()
-    {
-        juce::Image image (juce::Image::ARGB, strip->getWidth(), strip->getHeight(), true);
-        juce::Graphics g (image);
-        g.fillAll (juce::Colours::black);
-        strip->paintOverChildren (g);
-        return image;
-    }
+    juce::Image face() { return render (false); }
+    juce::Image overChildren() { return render (true); }
 
     juce::Component parent;
     std::unique_ptr<ChannelStrip> strip;

@@ -225,6 +225,13 @@ TEST (StripPushTest, CopiesTheControlsIntoTheRecord)
     EXPECT_TRUE (r.sendOff[1].load());
     EXPECT_EQ (r.sendIds[5].load(), 0);               // entries 4..7 are never written
 
+    // An id without an item selects nothing, as the box itself answers.
+    s.sendBoxes[2].setSelectedId (77, juce::dontSendNotification);
+    s.pushToEngine();
+    EXPECT_EQ (s.sendBoxes[2].getSelectedId(), 0);
+    EXPECT_EQ (r.sendIds[2].load(), 0);
+    EXPECT_EQ (r.sendIds[1].load(), 3);
+
     EXPECT_FLOAT_EQ (r.fader.load(), 1.0f);
     EXPECT_TRUE (r.active.load());
 
