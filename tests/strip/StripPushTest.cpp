@@ -179,7 +179,7 @@ TEST (StripPushTest, CopiesTheControlsIntoTheRecord)
     auto& s = *rig.strip;
     auto& r = rig.record();
 
-    buildRoutingCandidates (s, 9, 10, true);   // input pair 1, output pair 1
+    buildRoutingCandidates (s, 13, 10, true);  // bus 1 (an Aux takes buses only), output pair 1
     const std::array<int, 4> sends { 2, 3, 1, 1 };
     rebuildSendBoxes (s, &sends, true);
     s.extraAppHashes[2] = 0x1234;
@@ -200,7 +200,7 @@ TEST (StripPushTest, CopiesTheControlsIntoTheRecord)
 
     EXPECT_EQ (r.type.load(), (int) Type::aux);
     EXPECT_EQ (r.index.load(), 3);
-    EXPECT_EQ (r.inputId.load(), 9);
+    EXPECT_EQ (r.inputId.load(), 13);
     EXPECT_EQ (r.outputId.load(), 10);
     EXPECT_EQ (r.extraSources[2].load(), 0x1234);
     EXPECT_EQ (r.extraSources[0].load(), -1);
