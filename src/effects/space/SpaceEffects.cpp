@@ -20,11 +20,11 @@
 #include "effects/space/Phaser.h"
 #include "effects/space/PlateReverb.h"
 #include "effects/space/ReverbEffect.h"
+#include "effects/space/SampleDelay.h"
 #include "effects/space/Saturator.h"
+#include "effects/space/Spectrum.h"
 #include "effects/space/TapeStop.h"
 #include "effects/space/TestTone.h"
-#include "effects/space/SampleDelay.h"
-#include "effects/space/Spectrum.h"
 #include "effects/space/TransposerEffect.h"
 #include "effects/space/Tremolo.h"
 #include "effects/space/VinylNoise.h"
@@ -60,6 +60,7 @@ void registerSpaceEffects()
     registerEffectCreator (33, makeEq32Effect);
     registerEffectCreator (45, makeVinylNoise);
     registerEffectCreator (27, makeTestTone);
+
     registerEffectCreator (13, makeMeter);
     registerEffectCreator (14, makeSpectrum);
     registerEffectCreator (31, createCableOutEffect);
