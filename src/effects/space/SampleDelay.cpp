@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace ondrel
 {
@@ -55,33 +56,65 @@ void SampleDelay::reset() noexcept
     meterValues[1].store (0.0f, std::memory_order_relaxed);
 }
 
-float SampleDelay::delayChannel (float in, std::vector<float>& line, double& smoothed, double target) noexcept
+void SampleDelay::runChannel (float* x, int n, std::vector<float>& line, double& smoothed, double target) noexcept
 {
-    smoothed += (target - smoothed) * glide;
+    float* ring = line.data();
+    int pos = writePos;
 
-    if (std::abs (target - smoothed) < snapDistance)
-        smoothed = target;
+    // Settled on a whole number of samples: the glide step adds nothing and every read
+    // takes one stored sample, so this is the loop below without its arithmetic.
+    if (smoothed == target && target == std::floor (target))
+    {
+        const int delay = (int) target;
 
-    line[(size_t) writePos] = in;
+        for (int i = 0; i < n; ++i)
+        {
+            ring[pos] = x[i];
+            const int at = pos - delay;
+            x[i] = ring[at < 0 ? at + length : at];
 
-    // The delay is at most length - 4, so the read point lies at most one lap behind.
-    const double p = (double) writePos - smoothed;
-    const double e = std::floor (p);
-    auto index = (int) e;
-    if (index < 0)
-        index += length;
-    const auto f = (float) (p - e);
+            if (++pos == length)
+                pos = 0;
+        }
 
-    if (f == 0.0f)
-        return line[(size_t) index];
+        return;
+    }
 
-    const int next = index + 1 == length ? 0 : index + 1;
-    return line[(size_t) index] + (line[(size_t) next] - line[(size_t) index]) * f;
+    for (int i = 0; i < n; ++i)
+    {
+        smoothed += (target - smoothed) * glide;
+
+        if (std::abs (target - smoothed) < snapDistance)
+            smoothed = target;
+
+        ring[pos] = x[i];
+
+        // The delay is at most length - 4, so the read point lies at most one lap behind.
+        const double p = (double) pos - smoothed;
+        const double e = std::floor (p);
+        auto index = (int) e;
+        if (index < 0)
+            index += length;
+        const auto f = (float) (p - e);
+
+        if (f == 0.0f)
+        {
+            x[i] = ring[index];
+        }
+        else
+        {
+            const int next = index + 1 == length ? 0 : index + 1;
+            x[i] = ring[index] + (ring[next] - ring[index]) * f;
+        }
+
+        if (++pos == length)
+            pos = 0;
+    }
 }
 
 void SampleDelay::process (float* left, float* right, int numSamples) noexcept
 {
-    if (length == 0)
+    if (length == 0 || numSamples <= 0)
         return;
 
     const double perMs = sampleRate * 0.001;
@@ -96,14 +129,10 @@ void SampleDelay::process (float* left, float* right, int numSamples) noexcept
     if (smoothedRight < 0.0)
         smoothedRight = dR;
 
-    for (int i = 0; i < numSamples; ++i)
-    {
-        left[i] = delayChannel (left[i], lineLeft, smoothedLeft, dL);
-        right[i] = delayChannel (right[i], lineRight, smoothedRight, dR);
-
-        if (++writePos == length)
-            writePos = 0;
-    }
+    // The channels share only the write position, so each runs its block in turn.
+    runChannel (left, numSamples, lineLeft, smoothedLeft, dL);
+    runChannel (right, numSamples, lineRight, smoothedRight, dR);
+    writePos = (int) (((std::int64_t) writePos + numSamples) % length);
 
     meterValues[0].store ((float) dL, std::memory_order_relaxed);
     meterValues[1].store ((float) dR, std::memory_order_relaxed);

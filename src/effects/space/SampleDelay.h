@@ -49,7 +49,8 @@ public:
     int lineLength() const noexcept { return length; }
 
 private:
-    float delayChannel (float in, std::vector<float>& line, double& smoothed, double target) noexcept;
+    /** Runs one channel's block in place from the current write position. */
+    void runChannel (float* x, int n, std::vector<float>& line, double& smoothed, double target) noexcept;
 
     int length = 0;
     int writePos = 0;

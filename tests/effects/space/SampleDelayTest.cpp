@@ -112,6 +112,17 @@ TEST (SampleDelay, TheFirstBlockStartsAtItsTargetWithoutAGlide)
     EXPECT_TRUE (shiftedBy (again.left, in.left, 487, 0, 4096)) << "after reset the old audio is gone";
 }
 
+TEST (SampleDelay, AFractionalDelayReadsBetweenTwoSamples)
+{
+    auto fx = sampleDelay ({ { SampleDelay::delayMs, 0.1f } });   // 4.8 samples
+    const auto in = signals::noise (2048, 0.5f, 9);
+    const auto out = fx.run (in, Blocks::randomUpTo (512, 8));
+
+    for (int n = 5; n < 2048; ++n)
+        ASSERT_NEAR (out.left[(size_t) n], in.left[(size_t) n - 5] + (in.left[(size_t) n - 4] - in.left[(size_t) n - 5]) * 0.2f, 1e-6f) << n;
+    EXPECT_NEAR (fx.effect().meterValues[0].load(), 4.8f, 1e-5f);
+}
+
 TEST (SampleDelay, StereoIgnoresTheRightSettingsAndDualMonoUsesThem)
 {
     const std::initializer_list<std::pair<int, float>> settings = {
