@@ -1,10 +1,12 @@
 #include "engine/AudioEngine.h"
+#include "engine/EngineDsp.h"
 #include "engine/RoutingIds.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -96,6 +98,9 @@ void BM_EngineBlock (benchmark::State& state)
     const bool filters = state.range (1) != 0;
     const int frames = (int) state.range (2);
     constexpr double rate = 48000.0;
+
+    // ONDREL_BENCH_SSE2=1 measures the SSE2 code on a processor that has AVX.
+    engineDsp::allowWideVectors (std::getenv ("ONDREL_BENCH_SSE2") == nullptr);
 
     auto engine = std::make_unique<AudioEngine>();
     engine->retroRecorder.enabled = false;

@@ -6,7 +6,8 @@
 # Runs BM_EngineBlock of engine_bench under callgrind for each channel count with the
 # strip filters off and on, counts only the measured blocks (the bench toggles collection
 # around each one) and prints instructions per block. Needs valgrind (Debian package
-# "valgrind") and a built engine_bench (scripts/build engine_bench).
+# "valgrind") and a built engine_bench (scripts/build engine_bench). ONDREL_BENCH_SSE2=1
+# in the environment measures the SSE2 code instead of the AVX code.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 

@@ -176,10 +176,8 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
     }
 
     auto& matrix = ch.insertsInPlay ? ch.panWet : ch.panDry;
-    std::array<float, 4> m;
-
-    for (size_t k = 0; k < 4; ++k)
-        m[k] = matrix[k].load (std::memory_order_relaxed);
+    const std::array<float, 4> m { matrix[0].load (std::memory_order_relaxed), matrix[1].load (std::memory_order_relaxed),
+                                   matrix[2].load (std::memory_order_relaxed), matrix[3].load (std::memory_order_relaxed) };
 
     if (! ch.panStateValid)
     {
@@ -194,10 +192,10 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
     }
 
     float distance = 0.0f;
-
-    for (size_t k = 0; k < 4; ++k)
-        distance = std::max (distance, std::abs (m[k] - ch.panState[k]));
-
+    distance = std::max (distance, std::abs (m[0] - ch.panState[0]));
+    distance = std::max (distance, std::abs (m[1] - ch.panState[1]));
+    distance = std::max (distance, std::abs (m[2] - ch.panState[2]));
+    distance = std::max (distance, std::abs (m[3] - ch.panState[3]));
     const bool moving = distance > panSnapDistance;
 
     if (! moving)
@@ -302,9 +300,6 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
         ch.sendLastIds.fill (0);
         return;
     }
-
-    const bool haveSendLines = (int) ch.sendDelayL.size() >= EngineChannel::numSends * EngineChannel::sendDelaySegment
-                            && (int) ch.sendDelayR.size() >= EngineChannel::numSends * EngineChannel::sendDelaySegment;
 
     for (size_t k = 0; k < (size_t) EngineChannel::numSends; ++k)
     {

@@ -1,10 +1,26 @@
 #include "engine/BiquadCascade.h"
 
+#include "engine/EngineDsp.h"
+
+// The wide lanes stay inside the functions compiled for AVX.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
  #define ONDREL_CASCADE_SSE2 1
  #include <emmintrin.h>
 #else
  #define ONDREL_CASCADE_SSE2 0
+#endif
+
+// Four sections in one AVX register, on processors that have it (compiled for AVX in that
+// one function, with GCC or Clang on x86).
+#if ONDREL_CASCADE_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define ONDREL_CASCADE_AVX 1
+ #include <immintrin.h>
+#else
+ #define ONDREL_CASCADE_AVX 0
 #endif
 
 namespace ondrel
@@ -112,36 +128,50 @@ inline void storeFrame (float* xl, float* xr, int t, __m128 y) noexcept
         _mm_store_ss (xr + t, _mm_shuffle_ps (hi, hi, _MM_SHUFFLE (1, 1, 1, 1)));
 }
 
+// Biquad::processSample on four lanes, on values the caller keeps in registers.
+inline __m128 stepLanes (__m128 b0, __m128 b1, __m128 b2, __m128 a1, __m128 a2,
+                         __m128& z1, __m128& z2, __m128 x) noexcept
+{
+    const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
+    z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), z2);
+    z2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+    return y;
+}
+
 // Two sections: at step t section 0 takes sample t and section 1 gives sample t − 1.
 template <bool stereo>
 void runTwo (StagePair& p, float* xl, float* xr, int n) noexcept
 {
     __m128 y = _mm_setzero_ps();
     const int steps = n + 1;
-
-    auto masked = [&] (int t)
-    {
-        const bool s0 = t < n, s1 = t >= 1;
-        const __m128 in = s0 ? loadFrame<stereo> (xl, xr, t) : _mm_setzero_ps();
-        y = p.maskedStep (_mm_movelh_ps (in, y), laneMask (s0, s1));
-
-        if (s1)
-            storeFrame<stereo> (xl, xr, t - 1, y);
-    };
-
     int t = 0;
 
+    // The first step, where section 1 has no sample yet.
     for (; t < 1 && t < steps; ++t)
-        masked (t);
-
-    for (; t < n; ++t)
     {
-        y = p.step (_mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y));
-        storeFrame<stereo> (xl, xr, t - 1, y);
+        y = p.maskedStep (_mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y), laneMask (true, false));
     }
 
+    {
+        const __m128 b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
+        __m128 z1 = p.z1, z2 = p.z2;
+
+        for (; t < n; ++t)
+        {
+            y = stepLanes (b0, b1, b2, a1, a2, z1, z2, _mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y));
+            storeFrame<stereo> (xl, xr, t - 1, y);
+        }
+
+        p.z1 = z1;
+        p.z2 = z2;
+    }
+
+    // The last step, where section 0 has no sample any more.
     for (; t < steps; ++t)
-        masked (t);
+    {
+        y = p.maskedStep (_mm_movelh_ps (_mm_setzero_ps(), y), laneMask (false, true));
+        storeFrame<stereo> (xl, xr, t - 1, y);
+    }
 }
 
 // Four sections: at step t section k works on sample t − k; section 3 gives sample t − 3.
@@ -150,35 +180,154 @@ void runFour (StagePair& a, StagePair& b, float* xl, float* xr, int n) noexcept
 {
     __m128 ya = _mm_setzero_ps(), yb = _mm_setzero_ps();
     const int steps = n + 3;
-
-    auto masked = [&] (int t)
-    {
-        const __m128 in = t < n ? loadFrame<stereo> (xl, xr, t) : _mm_setzero_ps();
-        const __m128 xa = _mm_movelh_ps (in, ya);
-        const __m128 xb = _mm_shuffle_ps (ya, yb, _MM_SHUFFLE (1, 0, 3, 2));
-        ya = a.maskedStep (xa, laneMask (t < n, t >= 1 && t <= n));
-        yb = b.maskedStep (xb, laneMask (t >= 2 && t <= n + 1, t >= 3));
-
-        if (t >= 3)
-            storeFrame<stereo> (xl, xr, t - 3, yb);
-    };
-
     int t = 0;
 
-    for (; t < 3 && t < steps; ++t)
-        masked (t);
-
-    for (; t < n; ++t)
+    // A step of the wavefront's edges, where some sections have no sample.
+    auto edge = [n, xl, xr] (StagePair& pa, StagePair& pb, __m128& sa, __m128& sb, int at) noexcept
     {
-        const __m128 xa = _mm_movelh_ps (loadFrame<stereo> (xl, xr, t), ya);
-        const __m128 xb = _mm_shuffle_ps (ya, yb, _MM_SHUFFLE (1, 0, 3, 2));
-        ya = a.step (xa);
-        yb = b.step (xb);
-        storeFrame<stereo> (xl, xr, t - 3, yb);
+        const __m128 in = at < n ? loadFrame<stereo> (xl, xr, at) : _mm_setzero_ps();
+        const __m128 xa = _mm_movelh_ps (in, sa);
+        const __m128 xb = _mm_shuffle_ps (sa, sb, _MM_SHUFFLE (1, 0, 3, 2));
+        sa = pa.maskedStep (xa, laneMask (at < n, at >= 1 && at <= n));
+        sb = pb.maskedStep (xb, laneMask (at >= 2 && at <= n + 1, at >= 3));
+
+        if (at >= 3)
+            storeFrame<stereo> (xl, xr, at - 3, sb);
+    };
+
+    for (; t < 3 && t < steps; ++t)
+        edge (a, b, ya, yb, t);
+
+    {
+        const __m128 ab0 = a.b0, ab1 = a.b1, ab2 = a.b2, aa1 = a.a1, aa2 = a.a2;
+        const __m128 bb0 = b.b0, bb1 = b.b1, bb2 = b.b2, ba1 = b.a1, ba2 = b.a2;
+        __m128 az1 = a.z1, az2 = a.z2, bz1 = b.z1, bz2 = b.z2;
+
+        for (; t < n; ++t)
+        {
+            const __m128 xa = _mm_movelh_ps (loadFrame<stereo> (xl, xr, t), ya);
+            const __m128 xb = _mm_shuffle_ps (ya, yb, _MM_SHUFFLE (1, 0, 3, 2));
+            ya = stepLanes (ab0, ab1, ab2, aa1, aa2, az1, az2, xa);
+            yb = stepLanes (bb0, bb1, bb2, ba1, ba2, bz1, bz2, xb);
+            storeFrame<stereo> (xl, xr, t - 3, yb);
+        }
+
+        a.z1 = az1; a.z2 = az2;
+        b.z1 = bz1; b.z2 = bz2;
     }
 
     for (; t < steps; ++t)
-        masked (t);
+        edge (a, b, ya, yb, t);
+}
+
+#endif
+
+#if ONDREL_CASCADE_AVX
+
+#define ONDREL_CASCADE_WIDE inline __attribute__ ((target ("avx"), always_inline))
+
+// The wide code's lanes: left and right of section 0, of 1, of 2 and of 3 (each pair of
+// floats a stage of the wavefront).
+ONDREL_CASCADE_WIDE __m256 wideLanes (Biquad* const* l, Biquad* const* r, float Biquad::* field) noexcept
+{
+    return _mm256_setr_ps (l[0]->*field, r[0]->*field, l[1]->*field, r[1]->*field,
+                           l[2]->*field, r[2]->*field, l[3]->*field, r[3]->*field);
+}
+
+// The outputs up by one stage, with the frame (its two low lanes) in at stage 0.
+ONDREL_CASCADE_WIDE __m256 wideShift (__m256 frame, __m256 out) noexcept
+{
+    const __m256 p = _mm256_permute2f128_ps (out, frame, 0x02);
+    return _mm256_castpd_ps (_mm256_shuffle_pd (_mm256_castps_pd (p), _mm256_castps_pd (out), 4));
+}
+
+template <bool stereo>
+ONDREL_CASCADE_WIDE __m256 wideFrame (const float* xl, const float* xr, int t) noexcept
+{
+    __m128 in = _mm_load_ss (xl + t);
+
+    if constexpr (stereo)
+        in = _mm_unpacklo_ps (in, _mm_load_ss (xr + t));
+
+    return _mm256_castps128_ps256 (in);
+}
+
+template <bool stereo>
+ONDREL_CASCADE_WIDE void wideEmit (float* xl, float* xr, int t, __m256 out) noexcept
+{
+    const __m128 hi = _mm256_extractf128_ps (out, 1);
+    _mm_store_ss (xl + t, _mm_movehl_ps (hi, hi));
+
+    if constexpr (stereo)
+        _mm_store_ss (xr + t, _mm_shuffle_ps (hi, hi, _MM_SHUFFLE (3, 3, 3, 3)));
+}
+
+// Biquad::processSample on eight lanes.
+ONDREL_CASCADE_WIDE __m256 wideStep (__m256 b0, __m256 b1, __m256 b2, __m256 a1, __m256 a2,
+                                     __m256& z1, __m256& z2, __m256 x) noexcept
+{
+    const __m256 y = _mm256_add_ps (_mm256_mul_ps (b0, x), z1);
+    z1 = _mm256_add_ps (_mm256_sub_ps (_mm256_mul_ps (b1, x), _mm256_mul_ps (a1, y)), z2);
+    z2 = _mm256_sub_ps (_mm256_mul_ps (b2, x), _mm256_mul_ps (a2, y));
+    return y;
+}
+
+// Four sections of both sides in one register: at step t section k works on sample t − k,
+// and section 3 gives sample t − 3.
+template <bool stereo>
+__attribute__ ((target ("avx"))) void runFourWide (Biquad* const* left, Biquad* const* right,
+                                                 float* xl, float* xr, int n) noexcept
+{
+    const __m256 b0 = wideLanes (left, right, &Biquad::b0), b1 = wideLanes (left, right, &Biquad::b1),
+                 b2 = wideLanes (left, right, &Biquad::b2), a1 = wideLanes (left, right, &Biquad::a1),
+                 a2 = wideLanes (left, right, &Biquad::a2);
+    __m256 z1 = wideLanes (left, right, &Biquad::z1), z2 = wideLanes (left, right, &Biquad::z2);
+    __m256 y = _mm256_setzero_ps();
+    const int steps = n + 3;
+
+    for (int t = 0; t < steps; ++t)
+    {
+        if (t >= 3 && t < n)
+        {
+            // Every section has a sample.
+            for (; t < n; ++t)
+            {
+                y = wideStep (b0, b1, b2, a1, a2, z1, z2, wideShift (wideFrame<stereo> (xl, xr, t), y));
+                wideEmit<stereo> (xl, xr, t - 3, y);
+            }
+
+            if (t == steps)
+                break;
+        }
+
+        // The wavefront's edges: the sections without a sample keep their states.
+        const __m256 in = t < n ? wideFrame<stereo> (xl, xr, t) : _mm256_setzero_ps();
+        int on[4];
+
+        for (int k = 0; k < 4; ++k)
+            on[k] = t - k >= 0 && t - k < n ? -1 : 0;
+
+        const __m256 mask = _mm256_castsi256_ps (_mm256_setr_epi32 (on[0], on[0], on[1], on[1], on[2], on[2], on[3], on[3]));
+        const __m256 old1 = z1, old2 = z2;
+        y = wideStep (b0, b1, b2, a1, a2, z1, z2, wideShift (in, y));
+        z1 = _mm256_blendv_ps (old1, z1, mask);
+        z2 = _mm256_blendv_ps (old2, z2, mask);
+
+        if (t >= 3)
+            wideEmit<stereo> (xl, xr, t - 3, y);
+    }
+
+    alignas (32) float s1[8], s2[8];
+    _mm256_store_ps (s1, z1);
+    _mm256_store_ps (s2, z2);
+
+    for (int k = 0; k < 4; ++k)
+    {
+        left[k]->z1 = s1[2 * k];
+        left[k]->z2 = s2[2 * k];
+        right[k]->z1 = s1[2 * k + 1];
+        right[k]->z2 = s2[2 * k + 1];
+    }
 }
 
 #endif
@@ -200,6 +349,16 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
 
         for (int k = 0; k < numSections; ++k)
             r[k] = xr != nullptr ? right[k] : &spare[k];
+
+       #if ONDREL_CASCADE_AVX
+        if (numSections == 4 && engineDsp::wideVectors())
+        {
+            if (xr != nullptr) runFourWide<true> (left, r, xl, xr, n);
+            else               runFourWide<false> (left, r, xl, xr, n);
+
+            return;
+        }
+       #endif
 
         StagePair a, b;
         a.load (*left[0], *r[0], *left[1], *r[1]);

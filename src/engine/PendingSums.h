@@ -30,6 +30,16 @@ class PendingSums
 public:
     enum Side { left = 0, right = 1 };
 
+    /** A pending producer: out = (x × a + y × b) × gains[i] (y and gains optional). */
+    struct Producer
+    {
+        float* out = nullptr;
+        const float* x = nullptr;
+        const float* y = nullptr;
+        float a = 0.0f, b = 0.0f;
+        const float* gains = nullptr;
+    };
+
     /** One sum: d[i] += s[i] × (g0 + i × (g1 − g0) / n). */
     struct Sum
     {
@@ -89,14 +99,6 @@ public:
     static constexpr int capacity = 24;
 
 private:
-    struct Producer
-    {
-        float* out = nullptr;
-        const float* x = nullptr;
-        const float* y = nullptr;
-        float a = 0.0f, b = 0.0f;
-        const float* gains = nullptr;   ///< out is null while no producer is pending
-    };
 
     void runSide (int side, int n) noexcept;
 
@@ -116,7 +118,7 @@ private:
     std::array<std::array<Sum, capacity>, 2> lists {};
     std::array<int, 2> counts { 0, 0 };
     std::array<int, 2> leading { 0, 0 };   ///< sums at the head that the producer's pass makes
-    std::array<Producer, 2> producers {};
+    std::array<Producer, 2> producers {};   ///< out is null while none is pending
     std::array<float, 2> peaks { 0.0f, 0.0f };
 };
 

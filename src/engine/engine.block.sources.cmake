@@ -1,3 +1,4 @@
 ondrel_sources(engine
     BiquadCascade.cpp
+    EngineVectors.cpp
     PendingSums.cpp)

@@ -11,6 +11,7 @@
 
 #include "EngineTestRig.h"
 
+#include "engine/EngineDsp.h"
 #include "engine/RoutingIds.h"
 
 #include <gtest/gtest.h>
@@ -485,9 +486,26 @@ const SetUp setUps[] = {
 
 class EngineReference : public ::testing::TestWithParam<SetUp> {};
 
+void compareWithRecorded (const SetUp& s);
+
+// Both vector codes of the block road, SSE2 and (where the processor has it) AVX, against
+// the recorded results.
 TEST_P (EngineReference, OutputsAndMetersMatchTheRecordedRoad)
 {
     const auto& s = GetParam();
+
+    for (const bool wide : { false, true })
+    {
+        SCOPED_TRACE (wide ? "AVX code" : "SSE2 code");
+        engineDsp::allowWideVectors (wide);
+        compareWithRecorded (s);
+    }
+
+    engineDsp::allowWideVectors (true);
+}
+
+void compareWithRecorded (const SetUp& s)
+{
     const auto now = run (s);
 
     if (const char* folder = std::getenv ("ONDREL_WRITE_ENGINE_GOLDEN"); folder != nullptr && *folder != 0)
