@@ -3,8 +3,10 @@
 #include "effects/dynamics/AutoWah.h"
 #include "effects/dynamics/BassContour.h"
 #include "effects/dynamics/BusComp.h"
+#include "effects/dynamics/Compander.h"
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/ConsoleEq.h"
+#include "effects/dynamics/DeEsser.h"
 #include "effects/dynamics/Ducking.h"
 #include "effects/dynamics/DynEqEffect.h"
 #include "effects/dynamics/EqEffect.h"
@@ -51,6 +53,8 @@ void registerDynamicsEffects()
     registerEffectCreator (74, makeBassContour);
     registerDynamicEqCreator (makeDynEqEffect);
     registerEffectCreator (16, makeExpander);
+    registerEffectCreator (10, makeCompander);
+    registerEffectCreator (11, makeDeEsser);
 }
 
 } // namespace ondrel

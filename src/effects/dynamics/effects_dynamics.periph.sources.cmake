@@ -1,0 +1,3 @@
+ondrel_sources(effects_dynamics
+    Compander.cpp
+    DeEsser.cpp)

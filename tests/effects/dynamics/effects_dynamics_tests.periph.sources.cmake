@@ -1,0 +1,3 @@
+ondrel_sources(effects_dynamics_tests
+    CompanderTest.cpp
+    DeEsserTest.cpp)
