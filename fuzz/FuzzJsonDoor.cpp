@@ -108,12 +108,6 @@ void checkDoor (const juce::String& text, const JsonLimits& limits)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     const auto raw = fuzz::rawText (data, size);

@@ -47,12 +47,6 @@ juce::var asReadBack (const juce::var& value)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static const auto input = fuzz::scratchFolder().getChildFile ("input.plist");

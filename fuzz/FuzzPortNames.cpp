@@ -8,12 +8,6 @@
 
 using namespace ondrel;
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     userPortNamesFromVar (fuzz::rawText (data, size));

@@ -39,12 +39,6 @@ juce::StringArray readEverything (juce::PropertiesFile& settings)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzz::initialise();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     static const auto file = fuzz::scratchFolder().getChildFile ("Ondrel Quen.settings");

@@ -35,15 +35,6 @@ juce::File makeScratchFolder()
 }
 } // namespace
 
-void initialise()
-{
-    // Both leaked on purpose: the framework stays up, and may log, until the process ends.
-    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
-    static auto* logger = new SilentLogger();
-    juce::Logger::setCurrentLogger (logger);
-    juce::ignoreUnused (framework);
-}
-
 juce::String rawText (const std::uint8_t* data, std::size_t size)
 {
     // The (start, end) constructor copies the bytes as they are, without looking at them.
@@ -126,6 +117,17 @@ void require (bool condition, const char* what)
         std::fprintf (stderr, "fuzz invariant broken: %s\n", what);
         std::abort();
     }
+}
+
+// The C name libFuzzer calls once before the first input.
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Both leaked on purpose: the framework stays up, and may log, until the process ends.
+    static auto* framework = new juce::ScopedJuceInitialiser_GUI();
+    static auto* logger = new SilentLogger();
+    juce::Logger::setCurrentLogger (logger);
+    juce::ignoreUnused (framework);
+    return 0;
 }
 
 } // namespace ondrel::fuzz

@@ -9,13 +9,11 @@ namespace ondrel::fuzz
 {
 
 //==============================================================================
-/*  What every fuzz target shares: the framework started once, logging silenced (a
-    reader that logs every refusal would spend the run writing), a private folder for
-    targets that read files, and the checks that stop the run when an invariant breaks.
+/*  What every fuzz target shares: the framework started once and logging silenced (a
+    reader that logs every refusal would spend the run writing), both in the
+    LLVMFuzzerInitialize defined here; a private folder for targets that read files;
+    and the checks that stop the run when an invariant breaks.
 */
-
-/** Starts the framework and silences the logger; call from LLVMFuzzerInitialize. */
-void initialise();
 
 /** The bytes as a juce::String holding exactly them (up to the first NUL), as a reader
     that trusted its input would have made it: the hostile case every door must take. */

@@ -46,6 +46,14 @@ protected:
         return h;
     }
 
+    /** The hooks, with settings problems collected instead of shown. */
+    OndrelApplication::Hooks hooksCollecting (juce::StringArray& problems)
+    {
+        auto h = hooks();
+        h.showSettingsProblem = [&problems] (const juce::String& message) { problems.add (message); };
+        return h;
+    }
+
     static void markDonationShown()
     {
         programDataFolder().createDirectory();
@@ -241,11 +249,9 @@ TEST_F (StartupOnDisplay, HostileSettingsAndLanguageFilesStillOpenTheWindow)
 
         markDonationShown();
         juce::StringArray problems;
-        auto h = hooks();
-        h.showSettingsProblem = [&] (const juce::String& message) { problems.add (message); };
 
         {
-            OndrelApplication app (h);
+            OndrelApplication app (hooksCollecting (problems));
             app.initialise ({});
 
             // The language file could not be read, so the first-start question comes.
@@ -324,11 +330,9 @@ TEST_F (StartupOnDisplay, HostileValuesInAReadableSettingsFileStartTheMixerWithT
     markDonationShown();
 
     juce::StringArray problems;
-    auto h = hooks();
-    h.showSettingsProblem = [&] (const juce::String& message) { problems.add (message); };
 
     {
-        OndrelApplication app (h);
+        OndrelApplication app (hooksCollecting (problems));
         app.initialise ({});
         ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 5000));
         auto* mixer = app.getMainWindow()->mixer();
