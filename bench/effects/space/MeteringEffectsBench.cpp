@@ -14,15 +14,6 @@ namespace
 {
     constexpr int meteringBlock = 128;
 
-    std::vector<float> minus12Sine()
-    {
-        const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
-        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / ondrel::bench::benchRate;
-        std::vector<float> tone ((size_t) ondrel::bench::benchRate);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = amplitude * (float) std::sin (step * (double) i);
-        return tone;
-    }
 }
 
 // One 128-frame stereo block at 48 kHz of a -12 dBFS 1 kHz sine through each metering and
@@ -49,7 +40,7 @@ static void BM_MeteringEffectBlock (benchmark::State& state)
         router->setDestination (1, "Bench Out 2");
     }
 
-    const auto tone = minus12Sine();
+    const auto tone = ondrel::bench::minus12DbSine();
     std::vector<float> left (meteringBlock), right (meteringBlock);
     size_t position = 0;
 

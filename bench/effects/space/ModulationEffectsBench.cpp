@@ -14,16 +14,6 @@ namespace
 {
     constexpr int modulationBlock = 128;
 
-    // One second of a -12 dBFS 1 kHz sine, played round and round.
-    std::vector<float> testTone()
-    {
-        const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
-        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / ondrel::bench::benchRate;
-        std::vector<float> tone ((size_t) ondrel::bench::benchRate);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = amplitude * (float) std::sin (step * (double) i);
-        return tone;
-    }
 }
 
 // One 128-frame stereo block at 48 kHz of a -12 dBFS 1 kHz sine through each modulation
@@ -44,7 +34,7 @@ static void BM_ModulationEffectBlock (benchmark::State& state)
     fx->prepare (ondrel::bench::benchRate, modulationBlock);
     state.SetLabel (fx->name().toStdString());
 
-    const auto tone = testTone();
+    const auto tone = ondrel::bench::minus12DbSine();
     const double beatsPerBlock = 120.0 / 60.0 * modulationBlock / ondrel::bench::benchRate;
     std::vector<float> left (modulationBlock), right (modulationBlock);
     size_t position = 0;

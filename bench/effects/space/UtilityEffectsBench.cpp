@@ -14,16 +14,6 @@ namespace
 {
     constexpr int utilityBlock = 128;
 
-    // One second of a -12 dBFS 1 kHz sine, played round and round.
-    std::vector<float> sineAtMinus12()
-    {
-        const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
-        const double step = 2.0 * juce::MathConstants<double>::pi * 1000.0 / ondrel::bench::benchRate;
-        std::vector<float> tone ((size_t) ondrel::bench::benchRate);
-        for (size_t i = 0; i < tone.size(); ++i)
-            tone[i] = amplitude * (float) std::sin (step * (double) i);
-        return tone;
-    }
 
     void runBlocks (benchmark::State& state, ondrel::InsertEffect& fx)
     {
@@ -31,7 +21,7 @@ namespace
         fx.prepare (ondrel::bench::benchRate, utilityBlock);
         state.SetLabel (fx.name().toStdString());
 
-        const auto tone = sineAtMinus12();
+        const auto tone = ondrel::bench::minus12DbSine();
         std::vector<float> left (utilityBlock), right (utilityBlock);
         size_t position = 0;
 
