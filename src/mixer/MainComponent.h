@@ -376,9 +376,6 @@ public:
     void writeAudioDiagnostics();
     /** Composes the status text and the CPU meter's tooltip. */
     void refreshStatusText();
-    /** Clears the selection and selects every visible strip whose extent meets the span
-        between the two x values (the strip container's coordinates). */
-    void selectStripsInLasso (int fromX, int toX);
     /** The glitch log's file in the program data folder. */
     static juce::File audioDiagnosticsFile();
     /** Rewrites the glitch log and opens it with the desktop's program for text files. */

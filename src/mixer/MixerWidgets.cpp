@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
 #include "mixer/KeyText.h"
+#include "strip/StripSelection.h"
 #include "ui/Fonts.h"
 #include "ui/ServiceHooks.h"
 
@@ -201,7 +202,7 @@ void MainComponent::connectToolbarCallbacks()
     addChannelButton.onClick = [this] { showNewTrackWizard(); };
     deleteChannelButton.onClick = [this] { deleteSelectedChannel(); };
     stripContainer.emptyAreaCallback = [this] { showEmptyAreaMenu(); };
-    stripContainer.lassoCallback = [this] (int fromX, int toX) { selectStripsInLasso (fromX, toX); };
+    stripContainer.lassoCallback = [this] (int fromX, int toX) { selectStripsInRange (stripContainer, fromX, toX); };
 
     undoButton.onClick = [this] { undo(); };
     redoButton.onClick = [this] { redoFromButton(); };

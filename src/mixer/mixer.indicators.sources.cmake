@@ -2,5 +2,4 @@
 ondrel_sources(mixer
     AudioDiagnostics.cpp
     CpuPanel.cpp
-    MixerLasso.cpp
     MixerDiagnostics.cpp)
