@@ -345,6 +345,7 @@ private:
     void applyOutputFade (float* const* outputs, int numOutputs, int n) noexcept;
     void feedTaps (int n) noexcept;
     void noteSlowestChannel() noexcept;
+    void sumIntoBus (int bus, const float* left, const float* right, int n, float g0, float g1) noexcept;
     StereoSource sidechainSource (int s, int n) noexcept;
     float microsSince (std::int64_t startTicks) const noexcept;
     float ticksToMicros (std::int64_t ticks) const noexcept;

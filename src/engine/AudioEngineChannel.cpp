@@ -426,7 +426,8 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
         float* wrOrNull = separateRight ? wr : nullptr;
 
         // Filters that stay on run together in one pass.
-        runFilters (ch.filterState, hpOn && ch.hpfWasOn, h, lpOn && ch.lpfWasOn, l, sampleRate, wl, wrOrNull, n);
+        if ((hpOn && ch.hpfWasOn) || (lpOn && ch.lpfWasOn))
+            runFilters (ch.filterState, hpOn && ch.hpfWasOn, h, lpOn && ch.lpfWasOn, l, sampleRate, wl, wrOrNull, n);
 
         if (switching)
         {

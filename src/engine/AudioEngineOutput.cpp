@@ -76,7 +76,11 @@ void AudioEngine::addWithGain (float* d, const float* s, int n, float g0, float 
         d[i] += s[i] * (g0 + (float) i * step);
 }
 
-void AudioEngine::addToInternalBus (int bus, const float* left, const float* right, int n, float g0, float g1) noexcept
+// The sends' bus sums, inline where stage B makes them.
+#if defined(__GNUC__)
+__attribute__ ((always_inline))
+#endif
+inline void AudioEngine::sumIntoBus (int bus, const float* left, const float* right, int n, float g0, float g1) noexcept
 {
     if (bus < 1 || bus > numBuses)
         return;
@@ -89,6 +93,11 @@ void AudioEngine::addToInternalBus (int bus, const float* left, const float* rig
         busUsed[(size_t) bus] = 1;
         writtenBuses[(size_t) writtenBusCount++] = (std::int16_t) bus;
     }
+}
+
+void AudioEngine::addToInternalBus (int bus, const float* left, const float* right, int n, float g0, float g1) noexcept
+{
+    sumIntoBus (bus, left, right, n, g0, g1);
 }
 
 void AudioEngine::flushSums (int n) noexcept
@@ -378,7 +387,7 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
         if (const int bus = decodeSendId (id); bus >= 1)
         {
             if (sendsMode == allSends)
-                addToInternalBus (bus, sl, sr, n, kGain, j);
+                sumIntoBus (bus, sl, sr, n, kGain, j);
         }
         else if (const int pair = sendOutputPairIndex (id); pair >= 1 && pair <= maxHardwarePair)
         {
@@ -458,7 +467,7 @@ void AudioEngine::routeToDestination (int id, bool fromMasterOrGroup, int n, flo
             break;
 
         case DestinationKind::bus:
-            addToInternalBus (idx, l, r, n, 1.0f, 1.0f);
+            sumIntoBus (idx, l, r, n, 1.0f, 1.0f);
             break;
 
         case DestinationKind::none:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,8 +53,14 @@ GainPeaks gainWithPeaks (float* d, float* tap, const float* s, int n, float g0, 
     returns the largest |d|. d must not overlap x, y or gains. */
 float panWithPeak (float* d, const float* x, const float* y, float a, float b, const float* gains, int n) noexcept;
 
-/** True when the AVX code is used: the processor has AVX and it is allowed. Any thread. */
-bool wideVectors() noexcept;
+/** Whether the AVX code is used: the processor has AVX and it is allowed. */
+extern std::atomic<bool> wideVectorsInUse;
+
+/** True when the AVX code is used. Any thread. */
+inline bool wideVectors() noexcept
+{
+    return wideVectorsInUse.load (std::memory_order_relaxed);
+}
 
 /** Allows or forbids the AVX code (for tests that compare the two). */
 void allowWideVectors (bool allowed) noexcept;

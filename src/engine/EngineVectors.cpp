@@ -9,16 +9,17 @@ namespace ondrel::engineDsp
 
 namespace
 {
-    std::atomic<bool> wideAllowed { true };
-
     bool processorHasAvx() noexcept
     {
        #if ONDREL_ENGINE_AVX
+        __builtin_cpu_init();   // this runs from a static initialiser
         return __builtin_cpu_supports ("avx");
        #else
         return false;
        #endif
     }
+
+    const bool hasAvx = processorHasAvx();
 
    #if ONDREL_ENGINE_AVX
     ONDREL_AVX_FUNCTION float copyWithPeakWide (float* d, float* d2, const float* s, int n) noexcept
@@ -39,15 +40,11 @@ namespace
    #endif
 }
 
-bool wideVectors() noexcept
-{
-    static const bool hasAvx = processorHasAvx();
-    return hasAvx && wideAllowed.load (std::memory_order_relaxed);
-}
+std::atomic<bool> wideVectorsInUse { hasAvx };
 
 void allowWideVectors (bool allowed) noexcept
 {
-    wideAllowed.store (allowed, std::memory_order_relaxed);
+    wideVectorsInUse.store (allowed && hasAvx, std::memory_order_relaxed);
 }
 
 float copyWithPeak (float* d, float* d2, const float* s, int n) noexcept
