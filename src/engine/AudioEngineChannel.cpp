@@ -551,31 +551,26 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
 
     if (L != nullptr)
     {
-        float* wl = ch.workL.data();
-        float* wr = ch.workR.data();
-        float* copyL = L != wl ? wl : nullptr;
-        float* tapL = tapFromSignal ? ch.tapL.data() : nullptr;
-
-        if (copyL != nullptr || tapL != nullptr || ! postKnown)
+        // One side: into its work buffer unless it is there, into its tap, with its peak.
+        auto finish = [&] (const float* signal, std::vector<float>& workBuffer, std::vector<float>& tap, float& post)
         {
-            const float p = copyWithPeak (copyL, tapL, L, n);
+            float* toWork = signal != workBuffer.data() ? workBuffer.data() : nullptr;
+            float* toTap = tapFromSignal ? tap.data() : nullptr;
 
-            if (! postKnown)
-                postL = p;
-        }
+            if (toWork != nullptr || toTap != nullptr || ! postKnown)
+            {
+                const float p = copyWithPeak (toWork, toTap, signal, n);
+
+                if (! postKnown)
+                    post = p;
+            }
+        };
+
+        finish (L, ch.workL, ch.tapL, postL);
 
         if (R != nullptr && R != L)
         {
-            float* copyR = R != wr ? wr : nullptr;
-            float* tapR = tapFromSignal ? ch.tapR.data() : nullptr;
-
-            if (copyR != nullptr || tapR != nullptr || ! postKnown)
-            {
-                const float p = copyWithPeak (copyR, tapR, R, n);
-
-                if (! postKnown)
-                    postR = p;
-            }
+            finish (R, ch.workR, ch.tapR, postR);
         }
         else
         {

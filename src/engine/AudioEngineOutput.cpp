@@ -216,13 +216,15 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
     float peakL = 0.0f, peakR = 0.0f;
     bool produced = false;
 
-    if (moving)
+    if (moving || (step != 0.0f && (int) faderRamp.size() < n))
     {
-        // The pan glides: every sample has its own matrix.
+        // The pan glides (every sample has its own matrix), or the fader ramps without
+        // its gain buffer.
         for (int i = 0; i < n; ++i)
         {
-            for (size_t k = 0; k < 4; ++k)
-                p[k] += (m[k] - p[k]) * panSmoothing;
+            if (moving)
+                for (size_t k = 0; k < 4; ++k)
+                    p[k] += (m[k] - p[k]) * panSmoothing;
 
             const float l = inL != nullptr ? inL[i] : 0.0f;
             const float r = inR != nullptr ? inR[i] : 0.0f;
@@ -239,12 +241,11 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
         zero (outL, n);
         zero (outR, n);
     }
-    else if (step != 0.0f && (int) faderRamp.size() >= n)
+    else if (step != 0.0f)
     {
         // The fader ramps: the gains of the per-sample loop, then vector passes. A pan
-        // term whose coefficient is zero is left out (it adds nothing).
-        // Faders that move together (a group, a selection) ramp alike: their gains are
-        // worked out once.
+        // term whose coefficient is zero is left out (it adds nothing). Faders that move
+        // together (a group, a selection) ramp alike: their gains are worked out once.
         if (faderRampLength != n || faderRampStart != g || faderRampStep != step)
         {
             accumulateGains (faderRamp.data(), g, step, n);
@@ -256,20 +257,6 @@ void AudioEngine::processSendsAndOutputs (const BlockContext& ctx, EngineChannel
         producePan (pendingSums, PendingSums::left, outL, inL, inR, p[0], p[1], faderRamp.data());
         producePan (pendingSums, PendingSums::right, outR, inL, inR, p[2], p[3], faderRamp.data());
         produced = true;
-    }
-    else if (step != 0.0f)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const float l = inL[i];
-            const float r = inR != nullptr ? inR[i] : 0.0f;
-            outL[i] = (p[0] * l + p[1] * r) * g;
-            outR[i] = (p[2] * l + p[3] * r) * g;
-            g += step;
-        }
-
-        peakL = absPeak (outL, n);
-        peakR = absPeak (outR, n);
     }
     else
     {
