@@ -1,4 +1,5 @@
 #include "effects/dynamics/ExpanderCore.h"
+#include "effects/dynamics/LookaheadRing.h"
 
 #include "effects/dynamics/DynamicsMath.h"
 #include "engine/BeatClock.h"
@@ -31,13 +32,7 @@ void ExpanderCore::prepare (double newRate)
 {
     rate = newRate;
 
-    // 10 ms of look-ahead and 8 samples more, in a power of two that positions wrap in.
-    const int needed = (int) std::ceil (newRate * 0.01) + 8;
-    int length = 64;
-
-    while (length < needed)
-        length *= 2;
-
+    const int length = dynamics::lookaheadRingLength (newRate);
     ringMask = length - 1;
     ringL.assign ((size_t) length, 0.0f);
     ringR.assign ((size_t) length, 0.0f);
@@ -57,14 +52,7 @@ void ExpanderCore::reset() noexcept
 
 int ExpanderCore::lookaheadSamples (const ExpanderSettings& s) const noexcept
 {
-    if (ringMask <= 0)
-        return 0;
-
-    if (beatClock::liveMode().load (std::memory_order_relaxed) && ! s.keepLookahead)
-        return 0;
-
-    const auto samples = std::round ((double) s.lookaheadMs * rate * 0.001);
-    return (int) std::clamp (samples, 0.0, (double) (ringMask - 2));
+    return dynamics::lookaheadSamples (s.lookaheadMs, rate, ringMask, s.keepLookahead);
 }
 
 float ExpanderCore::curveGainDb (const ExpanderSettings& s, float x) noexcept

@@ -1,4 +1,5 @@
 #include "effects/dynamics/Gate.h"
+#include "effects/dynamics/LookaheadRing.h"
 
 #include "effects/dynamics/DynamicsMath.h"
 #include "engine/BeatClock.h"
@@ -56,13 +57,7 @@ void Gate::prepare (double newRate, int)
 {
     sampleRate = newRate;
 
-    // 10 ms of look-ahead and 8 samples more, in a power of two that positions wrap in.
-    const int needed = (int) std::ceil (newRate * 0.01) + 8;
-    int length = 64;
-
-    while (length < needed)
-        length *= 2;
-
+    const int length = dynamics::lookaheadRingLength (newRate);
     ringMask = length - 1;
     ringL.assign ((size_t) length, 0.0f);
     ringR.assign ((size_t) length, 0.0f);
@@ -82,14 +77,7 @@ void Gate::reset() noexcept
 
 int Gate::lookaheadSamples() const noexcept
 {
-    if (ringMask <= 0)
-        return 0;
-
-    if (beatClock::liveMode().load (std::memory_order_relaxed) && param (liveModeChoice) < 0.5f)
-        return 0;
-
-    const auto samples = std::round ((double) param (lookahead) * sampleRate * 0.001);
-    return (int) std::clamp (samples, 0.0, (double) (ringMask - 2));
+    return dynamics::lookaheadSamples (param (lookahead), sampleRate, ringMask, param (liveModeChoice) >= 0.5f);
 }
 
 int Gate::latencySamples() const
