@@ -19,6 +19,7 @@
 #include "effects/dynamics/MultibandComp.h"
 #include "effects/dynamics/PassiveEq.h"
 #include "effects/dynamics/PitchCorrector.h"
+#include "effects/dynamics/SibilanceControl.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/Utility.h"
 #include "effects/dynamics/VoiceChanger.h"
@@ -55,6 +56,7 @@ void registerDynamicsEffects()
     registerEffectCreator (16, makeExpander);
     registerEffectCreator (10, makeCompander);
     registerEffectCreator (11, makeDeEsser);
+    registerEffectCreator (79, makeSibilanceControl);
 }
 
 } // namespace ondrel

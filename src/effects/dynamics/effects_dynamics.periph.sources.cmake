@@ -1,3 +1,4 @@
 ondrel_sources(effects_dynamics
     Compander.cpp
-    DeEsser.cpp)
+    DeEsser.cpp
+    SibilanceControl.cpp)

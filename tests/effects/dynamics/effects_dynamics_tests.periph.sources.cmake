@@ -1,3 +1,4 @@
 ondrel_sources(effects_dynamics_tests
     CompanderTest.cpp
-    DeEsserTest.cpp)
+    DeEsserTest.cpp
+    SibilanceControlTest.cpp)

@@ -1,0 +1,105 @@
+// The periphery of the dynamics effects: one 128-frame stereo block at 48 kHz per
+// process call, as the engine runs an insert (flush-to-zero on), on programme-like input
+// (a -12 dBFS 1 kHz sine with a 6 kHz hiss tone and a little noise).
+//
+// Instructions per process call, the figure that repeats on shared machines:
+//   valgrind --tool=callgrind --toggle-collect='ondrel::SibilanceControl::process*'
+//       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Periphery/Sibilance$'
+// (one command line, the effect's own process function for the others) and divide the
+// collected instructions by the calls.
+
+#include "support/BenchReport.h"
+
+#include "effects/dynamics/Compander.h"
+#include "effects/dynamics/DeEsser.h"
+#include "effects/dynamics/SibilanceControl.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    constexpr int blockSize = 128;
+    constexpr double rate = ondrel::bench::benchRate;
+
+    using Settings = std::vector<std::pair<int, float>>;
+
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<ondrel::InsertEffect> (*make)();
+        Settings settings;
+        int blocksPerIteration = 1;   // > 1 for effects whose work comes in bursts
+    };
+
+    std::vector<float> programme()
+    {
+        auto s = ondrel::bench::minus12DbSine();
+        std::uint32_t seed = 12345;
+
+        for (size_t i = 0; i < s.size(); ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            const float noise = (float) (seed >> 8) * (2.0f / 16777216.0f) - 1.0f;
+            s[i] += 0.1f * (float) std::sin (2.0 * 3.141592653589793 * 6000.0 * (double) i / rate) + 0.02f * noise;
+        }
+
+        return s;
+    }
+
+    void runCase (benchmark::State& state, const Case& c)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        auto fx = c.make();
+
+        for (const auto& [param, value] : c.settings)
+            fx->setParamClamped (param, value);
+
+        fx->prepare (rate, 512);
+        const auto signal = programme();
+        std::vector<float> left (blockSize), right (blockSize);
+        size_t at = 0;
+
+        for (auto _ : state)
+        {
+            for (int b = 0; b < c.blocksPerIteration; ++b)
+            {
+                std::copy_n (signal.begin() + (long) at, blockSize, left.begin());
+                std::copy_n (signal.begin() + (long) at, blockSize, right.begin());
+                at = (at + blockSize) % (signal.size() - blockSize);
+                fx->process (left.data(), right.data(), blockSize);
+                benchmark::DoNotOptimize (left.data());
+                benchmark::DoNotOptimize (right.data());
+            }
+        }
+
+        ondrel::bench::reportPerSample (state, (std::int64_t) blockSize * c.blocksPerIteration);
+    }
+
+    using CP = ondrel::Compander::Param;
+    using SC = ondrel::SibilanceControl::Param;
+
+    const Case cases[] = {
+        { "Compander",        ondrel::makeCompander,        {} },
+        { "CompanderKeyed",   ondrel::makeCompander,        { { CP::keyHp, 150.0f }, { CP::keyLp, 8000.0f } } },
+        { "DeEsser",          ondrel::makeDeEsser,          {} },
+        { "Sibilance",        ondrel::makeSibilanceControl, {} },
+        { "SibilanceListen",  ondrel::makeSibilanceControl, { { SC::listen, 1.0f } } },
+    };
+
+    [[maybe_unused]] const bool registered = []
+    {
+        for (const auto& c : cases)
+            benchmark::RegisterBenchmark ((std::string ("BM_Periphery/") + c.name).c_str(),
+                                          [&c] (benchmark::State& s) { runCase (s, c); });
+
+        return true;
+    }();
+}
