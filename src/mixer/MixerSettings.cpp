@@ -1,6 +1,7 @@
 #include "mixer/MixerSettings.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
 
 #include <cmath>
@@ -39,7 +40,11 @@ int MixerSettings::readInt (juce::StringRef key, int defaultValue) const
 
 double MixerSettings::readReal (juce::StringRef key, double defaultValue) const
 {
-    return file != nullptr ? file->getDoubleValue (key, defaultValue) : defaultValue;
+    // A hand-edited file can hold an exponent of many digits: read it without overflow.
+    if (file == nullptr || ! file->containsKey (key))
+        return defaultValue;
+
+    return readDecimalSafely (file->getValue (key));
 }
 
 bool MixerSettings::readBool (juce::StringRef key, bool defaultValue) const

@@ -62,6 +62,9 @@ INSTANTIATE_TEST_SUITE_P (Register, RangedSettingReading, ::testing::Values (
     RangedRow { &SettingRanges::tempoBpm, "0", 30 },
     RangedRow { &SettingRanges::tempoBpm, "nan", 30 },
     RangedRow { &SettingRanges::tempoBpm, "95.5", 95.5 },
+    RangedRow { &SettingRanges::tempoBpm, "1e99999999999", 300 },
+    RangedRow { &SettingRanges::padWinScale, "9e-99999999999", 0.5 },
+    RangedRow { &SettingRanges::padWinScale, "1e4294967296", 2.4 },
     RangedRow { &SettingRanges::peakHoldSec, "1000000", 60 },
     RangedRow { &SettingRanges::peakHoldSec, "-3", 0 },
     RangedRow { &SettingRanges::peakHoldSec, "12", 12 }));

@@ -2,6 +2,7 @@
 
 #include "core/MarkerFiles.h"
 #include "core/SafeJson.h"
+#include "core/SafeUtf8.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
 #include "platform/ShellOpen.h"
@@ -45,6 +46,13 @@ namespace
     int presetType (const juce::var& parsed)
     {
         return (int) parsed.getProperty ("type", -1);
+    }
+
+    /** A preset file from disk as text: only a regular file of at most 16 MiB. */
+    bool readPresetText (const juce::File& file, juce::String& text)
+    {
+        constexpr std::size_t maxPresetBytes = (std::size_t) 16 * 1024 * 1024;
+        return loadTextFileSafely (file, maxPresetBytes, text);
     }
 
     juce::String& lastMigratedBase()
@@ -155,8 +163,9 @@ bool loadEffectPreset (const juce::String& effectName, int typeId,
 {
     const auto file = effectPresetFile (effectName, presetName);
     juce::var parsed;
+    juce::String text;
 
-    if (! file.existsAsFile() || ! parsePresetJson (file.loadFileAsString(), parsed))
+    if (! file.existsAsFile() || ! readPresetText (file, text) || ! parsePresetJson (text, parsed))
         return false;
 
     if (! parsed.isObject() || presetType (parsed) != typeId)
@@ -236,8 +245,9 @@ void migrateFxChainPresets()
     for (const auto& file : source.findChildFiles (juce::File::findFiles, false, juce::String ("*") + effectPresetExtension))
     {
         juce::var parsed;
+        juce::String text;
 
-        if (! parsePresetJson (file.loadFileAsString(), parsed) || ! parsed.isObject()
+        if (! readPresetText (file, text) || ! parsePresetJson (text, parsed) || ! parsed.isObject()
             || presetType (parsed) != EffectTypeId::fxChain)
             continue;
 

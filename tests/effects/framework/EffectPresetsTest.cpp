@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace ondrel;
 
 namespace
@@ -219,6 +221,16 @@ namespace
         juce::var v;
         EXPECT_TRUE (parsePresetJson ("{\"s\": \"" + juce::String::repeatedString ("[", 1000) + "\\\"\"}", v));
         EXPECT_EQ (v["s"].toString().length(), 1001);
+    }
+
+    TEST_F (EffectPresets, APipeInPlaceOfAPresetIsRefusedNotWaitedOn)
+    {
+        writeRaw ("Gate", "Other.ondrelfxpreset", "{\"type\": 2, \"values\": [1]}");
+        const auto pipe = root().getChildFile ("Gate").getChildFile ("Pipe.ondrelfxpreset");
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+        EffectPreset p;
+        EXPECT_FALSE (loadEffectPreset ("Gate", 2, "Pipe", p));
     }
 
     //==============================================================================
