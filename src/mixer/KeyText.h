@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace ondrel
 {
@@ -8,5 +8,10 @@ namespace ondrel
 /** Rewrites key names written the Mac way for this platform: "Shift+Cmd" becomes
     "Ctrl+Shift", then "Cmd" becomes "Ctrl" and "Option" becomes "Alt". Pure. */
 juce::String toWindowsKeyNames (const juce::String& text);
+
+/** The short text of a key shown to users: "Ctrl+", "Alt+", "Shift+" (in this order, as
+    held), then the key's name ("Left", "Esc", "PgUp", "F5", "/", "M" ...); empty for key
+    code 0. Pure. */
+juce::String keyPressText (const juce::KeyPress& key);
 
 } // namespace ondrel

@@ -80,7 +80,7 @@ void readFaderKeyMap (const juce::String& jsonText)
         }
 }
 
-juce::String faderCcMapText()
+juce::String writeFaderCcMap()
 {
     auto* object = new juce::DynamicObject();
     for (const auto& [path, slot] : learnedMidiSlots())
@@ -89,7 +89,7 @@ juce::String faderCcMapText()
     return juce::JSON::toString (juce::var (object), true);
 }
 
-juce::String faderKeyMapText()
+juce::String writeFaderKeyMap()
 {
     auto* object = new juce::DynamicObject();
     for (const auto& [path, key] : learnedKeys())

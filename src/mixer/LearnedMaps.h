@@ -35,10 +35,10 @@ void readFaderCcMap (const juce::String& jsonText);
 void readFaderKeyMap (const juce::String& jsonText);
 
 /** learnedMidiSlots as "faderCcMap" JSON text on one line: {path: slot, ...}. */
-juce::String faderCcMapText();
+juce::String writeFaderCcMap();
 
 /** learnedKeys as "faderKeyMap" JSON text on one line: {path: key text, ...}. */
-juce::String faderKeyMapText();
+juce::String writeFaderKeyMap();
 
 /** Gives "app/scene1".."app/scene10" the keys "1".."9", "0" where the path has no key
     yet, no learned path holds that key, and no sample pad plays on it. Does not set

@@ -3,6 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
+#include "mixer/FaderMidi.h"
 #include "mixer/LearnedMaps.h"
 #include "plugins/PluginHost.h"
 
@@ -124,7 +125,8 @@ MainComponent::~MainComponent()
     // 3. The device stops: no block enters the engine from here on.
     deviceManager.closeAudioDevice();
 
-    // 4. No hook reaches the mixer any more.
+    // 4. A pending learn ends (announced), and no hook reaches the mixer any more.
+    FaderMidi::cancelLearn (true);
     emptyHooks();
     juce::Desktop::getInstance().removeGlobalMouseListener (&presetModeWatcher);
     PluginHost::instance().removeChangeListener (&pluginListWatcher);
@@ -202,11 +204,8 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
     return {};
 }
 
-// The learn menus of these buttons come with the learn code.
 void MainComponent::PresetModeWatcher::mouseDown (const juce::MouseEvent&) {}
 void MainComponent::ScrollAnim::timerCallback() { stopTimer(); }
-void MainComponent::SceneLearnClicker::mouseDown (const juce::MouseEvent&) {}
-void MainComponent::SingleButtonLearnClicker::mouseDown (const juce::MouseEvent&) {}
 
 //==============================================================================
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -221,9 +220,9 @@ bool MainComponent::keyPressed (const juce::KeyPress& key)
     return keyPressed (key, nullptr);
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress&, juce::Component*)
+bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    return false;
+    return handleLearnKeys (key);
 }
 
 bool MainComponent::keyStateChanged (bool, juce::Component*)

@@ -355,6 +355,10 @@ public:
     void setClockPort (const juce::String& port, bool save);
     void showSyncMenu();
     void showSampleRateMenu();
+    /** Runs a result of the sync menu opened over these MIDI inputs (others do nothing). */
+    void runSyncMenuResult (int result, const juce::Array<juce::MidiDeviceInfo>& inputs);
+    /** Runs a result of the sample-rate menu opened over these rates (others do nothing). */
+    void runSampleRateMenuResult (int result, const juce::Array<double>& rates);
 
     // Interface timer (MixerTimer.cpp)
 
@@ -409,6 +413,12 @@ public:
     bool learnSessionActive() const;
     juce::StringArray pathsUsingKey (const juce::KeyPress& key) const;
     juce::String learnPathDisplayName (const juce::String& learnId) const;
+    /** A learned MIDI value (0..127, press or not) or a key press of a button target, applied to its path. */
+    void runLearnedMidiTarget (const juce::String& learnId, int value, bool press);
+    /** A learned key step (-1, 0 reset, +1) of a continuous target, applied to its path. */
+    void runLearnedKeyTarget (const juce::String& learnId, int step);
+    /** The key handler's learn step: key learn first, then the learned keys; true when the key was used. */
+    bool handleLearnKeys (const juce::KeyPress& key);
     std::vector<KeyCommands::Learned> learnedKeyRows() const;
     void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
     /** Saves the device state, then quits once unsaved changes are settled. */
@@ -462,7 +472,8 @@ public:
     juce::String updateNoticeVersion;
     juce::TextButton tapButton;
     juce::Label bpmLabel;
-    std::int64_t tapFirstTime = 0, tapLastTime = 0;
+    /** Times of the recent taps (high-resolution ms), at most 8. */
+    std::vector<double> tapTimes;
     std::vector<juce::var> undoSnapshots;
     int undoIndex = -1;
     juce::String undoBaseline;

@@ -1,4 +1,4 @@
-// Operations of the mixer's areas that are not built yet (menus, commands, learn, zoom,
+// Operations of the mixer's areas that are not built yet (menus, commands, zoom,
 // devices, recorder, pads, Channel Sum stacks and the scene dialogs). Each has the
 // least body that keeps the mixer correct: construction, the toolbar and the hooks
 // call them already, and each area replaces its own here as it is built.
@@ -21,9 +21,7 @@ void MainComponent::removeStackHead (ChannelStrip*) {}
 void MainComponent::toggleStackCollapsed (ChannelStrip*) {}
 void MainComponent::validateStacks() {}
 
-// The interface timer's steps of the learn and undo areas.
-void MainComponent::pollMidiControls() {}
-void MainComponent::recordLearnMidi (const juce::MidiMessage&) {}
+// The interface timer's steps of the undo area.
 void MainComponent::autoSnapshotTick() {}
 void MainComponent::commitIfChanged() {}
 
@@ -48,13 +46,6 @@ void MainComponent::showUpdateNoticeMenu() {}
 void MainComponent::openDownloadPage() {}
 void MainComponent::applyFocusedZoom (bool) {}
 
-// Tempo and key: taps, the Transposer link and the clock menus.
-void MainComponent::tapTempo() {}
-void MainComponent::syncTransposeLink() {}
-void MainComponent::forEachLinkedTransposer (const std::function<void (InsertEffect&, float, const std::function<void (float)>&)>&) {}
-void MainComponent::showSyncMenu() {}
-void MainComponent::showSampleRateMenu() {}
-
 // Recorder and pads windows.
 void MainComponent::showRecorder() {}
 void MainComponent::showRetroSourceMenu() {}
@@ -69,13 +60,9 @@ void MainComponent::audioDeviceChanged() {}
 void MainComponent::refreshHardwarePortNames() {}
 void MainComponent::updateDeviceStatus() {}
 
-// Key commands and learn: no command has a key and no learn runs.
+// Key commands: no command has a key.
 juce::String MainComponent::commandIdForKey (const juce::KeyPress&) { return {}; }
 void MainComponent::setCommandKey (const juce::String&, const juce::String&) {}
 void MainComponent::saveKeyCommands() {}
-void MainComponent::showShortcutConflict (const juce::String&, const juce::String&, std::function<void()>) {}
-bool MainComponent::learnSessionActive() const { return false; }
-juce::StringArray MainComponent::pathsUsingKey (const juce::KeyPress&) const { return {}; }
-juce::String MainComponent::learnPathDisplayName (const juce::String& learnId) const { return learnId; }
 
 } // namespace ondrel

@@ -279,27 +279,4 @@ int MainComponent::defaultStripWidth() const noexcept
     return ::ondrel::defaultStripWidth();
 }
 
-//==============================================================================
-// Learned keys
-
-std::vector<KeyCommands::Learned> MainComponent::learnedKeyRows() const
-{
-    std::vector<KeyCommands::Learned> rows;
-    for (const auto& [path, key] : learnedKeys())
-        rows.push_back ({ path, learnPathNameHook() ? learnPathNameHook() (path) : path, key });
-
-    std::stable_sort (rows.begin(), rows.end(), [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
-    return rows;
-}
-
-void MainComponent::storeLearnedKey (const juce::String& learnId, const juce::String& keyText)
-{
-    if (keyText.isEmpty())
-        learnedKeys().erase (learnId);
-    else
-        learnedKeys()[learnId] = keyText;
-
-    learnMapsDirty().store (true);
-}
-
 } // namespace ondrel

@@ -5,8 +5,10 @@
 #include "core/Translation.h"
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
+#include "mixer/FaderMidi.h"
 #include "mixer/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
+#include "strip/StripServices.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"
 #include "ui/WindowPlacement.h"
@@ -58,6 +60,16 @@ void MainComponent::installKeyAndLearnHooks()
     {
         return insertParamLearnIdOf (effect, paramKey);
     };
+    FaderMidi::menuAtMouseHook() = [this] (const juce::String& path) { FaderMidi::openLearnMenuAt (path, mouseScreenPosition()); };
+
+    auto& strip = stripLearnHooks();
+    strip.buildLearnMenu = [] (juce::PopupMenu& menu, const juce::String& path, int baseId) { FaderMidi::buildLearnMenu (menu, path, baseId); };
+    strip.handleMenuResult = [] (const juce::String& path, int chosen, int baseId, std::function<void (bool)> onLearnState)
+    {
+        return FaderMidi::LearnTarget { path }.handleMenuResult (chosen, baseId, std::move (onLearnState));
+    };
+    strip.pendingLearnTarget = [] { return FaderMidi::pendingLearnPath(); };
+    strip.cancelLearn = [] (bool announce) { FaderMidi::cancelLearn (announce); };
 }
 
 void MainComponent::installWindowHooks()
@@ -121,6 +133,8 @@ void MainComponent::emptyHooks()
     contextMenuKeyHook() = nullptr;
     learnPathNameHook() = nullptr;
     paramLearnHook() = nullptr;
+    FaderMidi::menuAtMouseHook() = nullptr;
+    stripLearnHooks() = {};
     engine.samplePads.onChange = nullptr;
     undoRedoHook() = nullptr;
     selectionChangedHook() = nullptr;

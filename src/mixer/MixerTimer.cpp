@@ -209,8 +209,8 @@ void MainComponent::saveLearnedMaps()
 {
     if (auto* file = settingsFile())
     {
-        file->setValue ("faderCcMap", faderCcMapText());
-        file->setValue ("faderKeyMap", faderKeyMapText());
+        file->setValue ("faderCcMap", writeFaderCcMap());
+        file->setValue ("faderKeyMap", writeFaderKeyMap());
         file->saveIfNeeded();
     }
 }

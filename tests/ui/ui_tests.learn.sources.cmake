@@ -1,0 +1,2 @@
+# Right-click learn of the effect editors' controls.
+ondrel_sources(ui_tests LearnClickersTest.cpp)
