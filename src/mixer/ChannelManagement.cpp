@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "strip/ListRebuildQueue.h"
 #include "strip/RoutingCandidates.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
@@ -646,6 +647,12 @@ juce::Array<int> MainComponent::stripWidths() const
         widths.add (strip->ownWidth);
 
     return widths;
+}
+
+void MainComponent::queueFullListRebuildOfStrips()
+{
+    for (auto* strip : strips)
+        queueListRebuild (*strip, true);
 }
 
 } // namespace ondrel

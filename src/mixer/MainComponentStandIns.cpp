@@ -8,10 +8,9 @@
 namespace ondrel
 {
 
-// Channels and strips: the new-channel wizard, the strips' learn ids and list rebuilds.
+// Channels and strips: the new-channel wizard and the strips' learn ids.
 void MainComponent::showNewTrackWizard() {}
 juce::String MainComponent::insertParamLearnIdOf (const void*, const juce::String&) const { return {}; }
-void MainComponent::queueFullListRebuildOfStrips() {}
 void MainComponent::refreshAllInsertSlotLists() {}
 
 // Channel Sum stacks: no stack is made, so there is none to release, fold or repair.

@@ -329,6 +329,28 @@ public:
     void closeNameEditor (bool commit);
     void showIconPicker();
 
+    //==============================================================================
+    // Routing picks, list rebuilds and port renaming (ChannelStripPicks.cpp,
+    // ListRebuildQueue.cpp, PortRenaming.cpp; the pickers in RoutingPickers.cpp and
+    // AppCapturePicker.cpp).
+
+    /** Runs the strip's waiting list rebuild now; nothing when none waits. */
+    void rebuildListsIfDirty();
+    /** Toggles one destination in the output list: additive or exclusive by its kind. */
+    void toggleOutput (int destinationId);
+    /** Toggles the Sample Pads (0x0FFFFFF1) or the Player (0x0FFFFFF2) as an input. */
+    void toggleInputSource (int marker);
+    /** Applies a pick of a non-application input from the input picker. */
+    void pickInputSource (int sourceId);
+    /** The rename menu of port (type, index): Rename "name" and Reset name; `done` (may be
+        empty) runs when a rename or reset has finished, never when the menu is dismissed. */
+    void showIoRenameMenu (int portType, int index, std::function<void()> done);
+    /** The rename menu of the port behind a routing id (nothing for ids without a port). */
+    void showRenameForPickerId (bool isOutput, int routingId, std::function<void()> done);
+
+    bool listRebuildQueued = false;   ///< the strip waits in the list rebuild queue
+    bool listRebuildFull = false;     ///< the waiting rebuild also refills the send lists
+
     /** The strip's settings captured from its controls now. */
     StripSettings currentStripSettings() override;
 

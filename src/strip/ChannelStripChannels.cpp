@@ -1,6 +1,7 @@
 #include "strip/ChannelStrip.h"
 
 #include "engine/RoutingIds.h"
+#include "strip/ListRebuildQueue.h"
 #include "strip/RoutingCandidates.h"
 
 #include <algorithm>
@@ -11,24 +12,34 @@ namespace ondrel
 
 // What the mixer window sets on the strips it adds, arranges and removes.
 
+namespace
+{
+/** Inside a routing batch the lists hold the chosen entries only and the full rebuild
+    waits in the queue; otherwise the routing signature follows at once. */
+void finishRoutingSet (ChannelStrip& strip)
+{
+    if (isInRoutingBatch())
+    {
+        queueListRebuild (strip, false);
+        strip.repaint();
+        return;
+    }
+
+    strip.repaint();
+    routingSignature (strip);
+}
+} // namespace
+
 void ChannelStrip::setInputId (int sourceId)
 {
-    // Inside a routing batch the lists hold the chosen entries only; whoever closes the
-    // batch rebuilds them in full.
-    const bool batch = isInRoutingBatch();
-    buildRoutingCandidates (*this, sourceId, 0, batch);
-
-    if (! batch)
-        routingSignature (*this);
+    buildRoutingCandidates (*this, sourceId, 0, isInRoutingBatch());
+    finishRoutingSet (*this);
 }
 
 void ChannelStrip::setOutputId (int destinationId)
 {
-    const bool batch = isInRoutingBatch();
-    buildRoutingCandidates (*this, 0, destinationId, batch);
-
-    if (! batch)
-        routingSignature (*this);
+    buildRoutingCandidates (*this, 0, destinationId, isInRoutingBatch());
+    finishRoutingSet (*this);
 }
 
 void ChannelStrip::dropOutputDestination (int group)

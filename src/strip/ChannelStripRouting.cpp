@@ -3,20 +3,14 @@
 namespace ondrel
 {
 
-// The routing controls: input, output, MIDI, sends and their pickers.
+// The routing controls' callbacks: input, output, MIDI and sends (the pickers and the
+// picks live in RoutingPickers.cpp, AppCapturePicker.cpp and ChannelStripPicks.cpp).
 
 void ChannelStrip::onInputBoxChange() {}
 void ChannelStrip::onOutputBoxChange() {}
 void ChannelStrip::onSendBoxChange (int) {}
 void ChannelStrip::onMidiChannelBoxChange() {}
 void ChannelStrip::onMidiPortBoxChange() {}
-void ChannelStrip::renamePortOf (bool, const juce::MouseEvent&) {}
-void ChannelStrip::showInputMenu() {}
-void ChannelStrip::showOutputMenu() {}
-void ChannelStrip::showSendMenu (int) {}
-void ChannelStrip::showAppCaptureMenu() {}
-void ChannelStrip::refreshMidiInputBox() {}
-void ChannelStrip::toggleInputWidth() {}
 void ChannelStrip::beginSendDrag (int, const juce::MouseEvent&) {}
 void ChannelStrip::finishSendDrag (const juce::MouseEvent&) {}
 void ChannelStrip::nudgeSendOfTargets (int, float) {}

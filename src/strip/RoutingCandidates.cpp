@@ -5,6 +5,7 @@
 #include "engine/RoutingIds.h"
 #include "hardware/AppCaptureManager.h"
 #include "strip/ChannelStrip.h"
+#include "strip/ListRebuildQueue.h"
 #include "strip/RoutingGraph.h"
 #include "strip/StripSelection.h"
 
@@ -587,11 +588,6 @@ void rebuildSendBoxes (ChannelStrip& strip, const std::array<int, 4>* sendIds, b
     }
 }
 
-void refreshInputExtras (ChannelStrip&)
-{
-    // The extra applications and inputs are counted here once the application picker exists.
-}
-
 //==============================================================================
 juce::String inputSourceName (int id)
 {
@@ -823,19 +819,16 @@ void routingSignature (ChannelStrip& strip)
 
     lastRoutingSignature() = std::move (text);
 
-    // Each strip is rebuilt through a weak reference: a rebuild may run hooks.
-    std::vector<juce::Component::SafePointer<ChannelStrip>> strips;
-    for (auto* s : siblingStrips (strip))
-        strips.emplace_back (s);
-
-    for (auto& s : strips)
+    // The strips of a mixer are rebuilt by the paced queue; a strip on its own at once.
+    if (strip.getParentComponent() == nullptr)
     {
-        if (s == nullptr)
-            continue;
-
-        buildRoutingCandidates (*s, 0, 0, false);
-        rebuildSendBoxes (*s, nullptr, false);
+        buildRoutingCandidates (strip, 0, 0, false);
+        rebuildSendBoxes (strip, nullptr, false);
+        return;
     }
+
+    for (auto* s : siblingStrips (strip))
+        queueListRebuild (*s, true);
 }
 
 } // namespace ondrel

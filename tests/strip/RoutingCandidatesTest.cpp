@@ -255,10 +255,12 @@ TEST (RoutingCandidatesTest, TheSignatureFollowsRoutingAndNamesNotLevels)
     x.setChannelName ("Delay");
     EXPECT_NE (routingSignatureText (a), before);
 
-    // A changed signature rebuilds every strip's lists in full.
+    // A changed signature queues a full rebuild of every strip's lists.
     buildRoutingCandidates (x, 0, 0, true);
     routingSignature (a);
     EXPECT_EQ (lastRoutingSignature(), routingSignatureText (a));
+    EXPECT_TRUE (a.listRebuildQueued && x.listRebuildQueued && x.listRebuildFull);
+    x.rebuildListsIfDirty();
     EXPECT_GT (x.inputBox.getNumItems(), 1);
 }
 

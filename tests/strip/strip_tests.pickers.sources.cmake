@@ -1,0 +1,10 @@
+ondrel_sources(strip_tests
+    ListRebuildQueueTest.cpp
+    OutputPickerHolderTest.cpp
+    PickerTestSupport.cpp)
+ondrel_sources(strip_tests
+    RoutingPicksTest.cpp)
+ondrel_sources(strip_tests
+    AppCapturePickerTest.cpp)
+ondrel_sources(strip_tests
+    PortRenamingTest.cpp)
