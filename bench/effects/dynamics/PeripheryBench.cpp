@@ -12,6 +12,7 @@
 
 #include "effects/dynamics/Compander.h"
 #include "effects/dynamics/DeEsser.h"
+#include "effects/dynamics/LoudnessTarget.h"
 #include "effects/dynamics/SibilanceControl.h"
 
 #include <benchmark/benchmark.h>
@@ -85,6 +86,7 @@ namespace
 
     using CP = ondrel::Compander::Param;
     using SC = ondrel::SibilanceControl::Param;
+    using LT = ondrel::LoudnessTarget::Param;
 
     const Case cases[] = {
         { "Compander",        ondrel::makeCompander,        {} },
@@ -92,6 +94,8 @@ namespace
         { "DeEsser",          ondrel::makeDeEsser,          {} },
         { "Sibilance",        ondrel::makeSibilanceControl, {} },
         { "SibilanceListen",  ondrel::makeSibilanceControl, { { SC::listen, 1.0f } } },
+        { "Loudness",         ondrel::makeLoudnessTarget,   {} },
+        { "LoudnessCeiling",  ondrel::makeLoudnessTarget,   { { LT::ceiling, -12.0f }, { LT::target, -6.0f } } },
     };
 
     [[maybe_unused]] const bool registered = []

@@ -15,6 +15,7 @@
 #include "effects/dynamics/Gate.h"
 #include "effects/dynamics/HumRemover.h"
 #include "effects/dynamics/Limiter.h"
+#include "effects/dynamics/LoudnessTarget.h"
 #include "effects/dynamics/Megaphone.h"
 #include "effects/dynamics/MultibandComp.h"
 #include "effects/dynamics/PassiveEq.h"
@@ -57,6 +58,7 @@ void registerDynamicsEffects()
     registerEffectCreator (10, makeCompander);
     registerEffectCreator (11, makeDeEsser);
     registerEffectCreator (79, makeSibilanceControl);
+    registerEffectCreator (52, makeLoudnessTarget);
 }
 
 } // namespace ondrel

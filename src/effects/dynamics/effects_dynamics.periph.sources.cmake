@@ -1,4 +1,5 @@
 ondrel_sources(effects_dynamics
     Compander.cpp
     DeEsser.cpp
-    SibilanceControl.cpp)
+    SibilanceControl.cpp
+    LoudnessTarget.cpp)

@@ -1,4 +1,5 @@
 ondrel_sources(effects_dynamics_tests
     CompanderTest.cpp
     DeEsserTest.cpp
-    SibilanceControlTest.cpp)
+    SibilanceControlTest.cpp
+    LoudnessTargetTest.cpp)
