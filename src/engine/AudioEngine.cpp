@@ -40,10 +40,11 @@ namespace
 //==============================================================================
 AudioEngine::AudioEngine (Clock& c)
     : aliveToken (std::make_shared<bool> (true)),
+      workerPool (c),
       clock (c),
       ticksPerSecond ((double) c.highResolutionTicksPerSecond())
 {
-    doneFlags.assign (8192, 0);
+    doneFlags = std::vector<std::atomic<std::uint8_t>> (8192);
     works.reserve (256);
     channels.reserve (256);
     order.reserve (256);
@@ -58,6 +59,7 @@ AudioEngine::AudioEngine (Clock& c)
 
 AudioEngine::~AudioEngine()
 {
+    workerPool.stop();
     AudioEngine* self = this;
     processWideEngine.compare_exchange_strong (self, nullptr);
 }
@@ -235,8 +237,23 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     prepare();
 
-    // The worker pool starts only with helpers, and nothing asks for any yet.
+    // The worker pool starts only with helpers; each helper gets a work set of its own.
     mcActive = false;
+    workerPool.stop();
+
+    if (helperCount > 0 && preparedBlock > 0 && sampleRate > 0.0)
+    {
+        const int count = std::min ((int) helperCount, WorkerPool::maxWorkers);
+
+        while ((int) works.size() <= count)
+        {
+            works.push_back (std::make_unique<WorkSet>());
+            works.back()->setBlockSize (preparedBlock);
+        }
+
+        workerPool.start (count, (double) (preparedBlock / 2) * 1000.0 / sampleRate);
+        mcActive = true;
+    }
 }
 
 void AudioEngine::audioDeviceStopped()
@@ -348,6 +365,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         periodKnown = true;
         expectedPeriod = std::clamp (smoothedPeriod, d / 10, std::max (d, d / 10));
         expectedNextCallback = now + expectedPeriod;
+        workerPool.noteExpectedCallback (expectedNextCallback, expectedPeriod);
     }
 
     const auto t0 = clock.highResolutionTicks();
@@ -563,6 +581,12 @@ void AudioEngine::noteSlowestChannel() noexcept
 
 void AudioEngine::runLevels (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept
 {
+    if (usesParallelPath())
+    {
+        runParallelLevels (ctx, outputs, numOutputs);
+        return;
+    }
+
     // The serial path: every level in turn on the audio thread, stage A then stage B.
     auto& work = *works.front();
     const auto count = std::min<std::uint64_t> (serialCount, order.size());

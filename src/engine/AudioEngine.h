@@ -6,6 +6,7 @@
 #include "engine/ExternalClock.h"
 #include "engine/PendingSums.h"
 #include "engine/RetireLists.h"
+#include "engine/WorkerPool.h"
 #include "hardware/TapRing.h"
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
@@ -292,10 +293,12 @@ public:
     std::vector<EngineChannel*> channels;
     std::vector<EngineChannel*> order;
     std::vector<std::pair<std::int32_t, std::int32_t>> levels;
-    std::vector<std::uint8_t> doneFlags;
+    std::vector<std::atomic<std::uint8_t>> doneFlags;   ///< 8192; set by the job of each channel of a forked level
     std::vector<std::int32_t> sortScratch;
     std::vector<std::int32_t> jobPerm;
     std::uint64_t serialCount = 0;
+    /** The helper threads of the parallel path; started at device start when helperCount > 0. */
+    WorkerPool workerPool;
     std::int64_t expectedNextCallback = 0, expectedPeriod = 0;
     bool periodKnown = false;
     std::int64_t lastPeriodTicks = 0, smoothedPeriod = 0;
@@ -332,7 +335,7 @@ public:
     std::array<std::int32_t, maxDeviceChannels> inputMap;
     std::array<std::int32_t, maxDeviceChannels> outputMap;
     std::int32_t preparedBlock = 0;
-    std::int32_t helperCount = 0;
+    std::int32_t helperCount = 0;   ///< helper threads wanted (0..255); read at device start
 
     std::atomic<double> publishedRate { 48000.0 };
     std::atomic<std::int32_t> publishedBlock { 512 };
@@ -341,6 +344,8 @@ public:
 
 private:
     void runLevels (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept;
+    bool usesParallelPath() const noexcept;
+    void runParallelLevels (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept;
     void runMasterStage (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept;
     void applyOutputFade (float* const* outputs, int numOutputs, int n) noexcept;
     void feedTaps (int n) noexcept;

@@ -211,7 +211,7 @@ juce::String AudioEngine::poolReport()
 
     PoolReportFigures figures;
     figures.mcActive = mcActive;
-    figures.workers = mcActive ? helperCount : 0;
+    figures.workers = mcActive ? workerPool.workerCount() : 0;
     figures.works = (int) works.size();
     figures.jobPermLength = (int) jobPerm.size();
     figures.orderLength = (int) order.size();

@@ -1,0 +1,1 @@
+ondrel_sources(engine WorkerPool.cpp LevelScheduling.cpp AudioEngineParallel.cpp)

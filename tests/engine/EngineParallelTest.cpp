@@ -1,0 +1,563 @@
+#include "AllocationCounter.h"
+#include "EngineTestRig.h"
+
+#include "engine/LevelScheduling.h"
+#include "engine/RoutingIds.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace ondrel
+{
+namespace
+{
+
+using test::TestEffect;
+
+//==============================================================================
+// An insert whose cost is a number of passes of a one-pole filter over the block, with
+// the key (when there is one) mixed in: the result depends on every sample it is given.
+std::unique_ptr<TestEffect> costlyEffect (int passes, float coefficient)
+{
+    auto fx = std::make_unique<TestEffect>();
+    fx->custom = [passes, coefficient, stateL = 0.0f, stateR = 0.0f] (float* l, float* r, const float* kl,
+                                                                      const float* kr, int n) mutable
+    {
+        for (int p = 0; p < passes; ++p)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                stateL += coefficient * (l[i] - stateL);
+                stateR += coefficient * (r[i] - stateR);
+                l[i] = 0.5f * (l[i] + stateL);
+                r[i] = 0.5f * (r[i] + stateR);
+            }
+        }
+
+        if (kl != nullptr && kr != nullptr)
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] += 0.125f * kl[i];
+                r[i] += 0.125f * kr[i];
+            }
+    };
+    return fx;
+}
+
+// Every input carries its own deterministic signal.
+void deterministicInput (int channel, float* d, int n, std::int64_t first)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const auto t = (double) (first + i);
+        d[i] = (float) (0.4 * std::sin (t * (0.01 + 0.003 * channel)) + 0.1 * std::sin (t * 0.37 + channel));
+    }
+}
+
+//==============================================================================
+// One engine on a fake device with 64 channels routed at random from a seed: Audio
+// channels on inputs into the Master, Groups and buses with sends; channels on those
+// buses; Aux channels on further buses; channels on the Aux outputs; four Groups. Inserts
+// of varied cost, some keyed by channels of earlier levels. The same seed gives the
+// same mixer, whatever the helper count.
+struct RandomMixer
+{
+    static constexpr int blockSize = 128;
+
+    RandomMixer (unsigned seed, int helpers, Clock& clock)
+        : engine (std::make_unique<AudioEngine> (clock)), device ({ 16, 2, 48000.0, blockSize })
+    {
+        beatClock::resetToDefaults();
+        engine->retroRecorder.enabled = false;
+        engine->helperCount = helpers;
+        std::mt19937 random (seed);
+        auto pick = [&random] (int lo, int hi) { return lo + (int) (random() % (unsigned) (hi - lo + 1)); };
+
+        auto add = [&] (int type, int index, int input, int output) -> EngineChannel&
+        {
+            channels.push_back (std::make_unique<EngineChannel>());
+            auto& c = *channels.back();
+            c.type = type;
+            c.index = index;
+            c.inputId = input;
+            c.outputId = output;
+            c.inputGain = 0.5f + 0.01f * (float) pick (0, 50);
+            c.fader = 0.3f + 0.01f * (float) pick (0, 60);
+            c.panDry[0] = 1.0f;
+            c.panDry[3] = 0.8f;
+            c.panWet[0] = 0.9f;
+            c.panWet[3] = 1.0f;
+
+            if (pick (0, 3) == 0)
+                c.hpfHz = 90.0f;
+
+            const int numInserts = pick (1, 3);
+
+            for (int k = 0; k < numInserts; ++k)
+            {
+                auto fx = costlyEffect (pick (1, 8), 0.05f + 0.01f * (float) pick (0, 40));
+
+                // Keys from the first Audio channels, which always sit in the first level.
+                if (type != EngineChannel::audio || index > 36)
+                    if (pick (0, 2) == 0)
+                    {
+                        fx->keyParam = 0;
+                        fx->initParamValues();
+                        fx->setParam (0, (float) pick (1, 36));   // the key of Audio 1..36
+                    }
+
+                c.inserts[(size_t) k] = fx.get();
+                effects.push_back (std::move (fx));
+            }
+
+            c.active = true;
+            engine->addChannel (c);
+            return c;
+        };
+
+        auto mainOut = [&]
+        {
+            const int r = pick (0, 9);
+            return r < 5 ? destinationIdForMaster (1) : (r < 8 ? destinationIdForGroup (pick (1, 4))
+                                                             : destinationIdForBus (pick (1, 8)));
+        };
+
+        for (int i = 1; i <= 36; ++i)
+        {
+            auto& c = add (EngineChannel::audio, i, sourceIdForInputPair (pick (1, 8)), mainOut());
+
+            for (int s = pick (0, 2), k = 0; k < s; ++k)
+            {
+                c.sendIds[(size_t) k] = sendIdForBus (pick (1, 8));
+                c.sendGains[(size_t) k] = 0.25f;
+                c.sendPre[(size_t) k] = pick (0, 1) == 0;
+            }
+        }
+
+        for (int i = 37; i <= 48; ++i)
+        {
+            auto& c = add (EngineChannel::audio, i, sourceIdForBus (pick (1, 8)),
+                           pick (0, 1) == 0 ? destinationIdForMaster (1) : destinationIdForGroup (pick (1, 4)));
+            c.sendIds[0] = sendIdForBus (pick (9, 12));
+            c.sendGains[0] = 0.5f;
+        }
+
+        for (int a = 1; a <= 4; ++a)
+            add (EngineChannel::aux, a, sourceIdForBus (8 + a), destinationIdForMaster (1));
+
+        for (int i = 49; i <= 56; ++i)
+            add (EngineChannel::audio, i, sourceIdForAuxStrip (pick (1, 4)), destinationIdForGroup (pick (1, 4)));
+
+        for (int g = 1; g <= 4; ++g)
+            add (EngineChannel::group, g, 0, destinationIdForMaster (1));
+
+        master.type = EngineChannel::master;
+        master.index = 1;
+        master.outputId = destinationIdForOutputPair (1);
+        master.active = true;
+        engine->addChannel (master);
+
+        juce::BigInteger ins, outs;
+        ins.setRange (0, 16, true);
+        outs.setRange (0, 2, true);
+        device.setInputGenerator (deterministicInput);
+        device.open (ins, outs, 48000.0, blockSize);
+        device.start (engine.get());
+        engine->updateOrder();
+    }
+
+    ~RandomMixer()
+    {
+        device.stop();
+        engine->removeChannel (master);
+
+        for (auto& c : channels)
+            engine->removeChannel (*c);
+
+        beatClock::resetToDefaults();
+    }
+
+    /** The strips' tick between blocks: a few faders move. */
+    void moveFaders (int block)
+    {
+        for (size_t k = (size_t) block % 7; k < channels.size(); k += 7)
+            channels[k]->fader = 0.3f + 0.05f * (float) (block % 9);
+    }
+
+    long long helperJobs() const
+    {
+        long long jobs = 0;
+
+        for (auto& w : engine->workerPool.workers)
+            jobs += w->jobsRun.load();
+
+        return jobs;
+    }
+
+    std::unique_ptr<AudioEngine> engine;
+    test::FakeAudioIODevice device;
+    std::vector<std::unique_ptr<EngineChannel>> channels;
+    std::vector<std::unique_ptr<TestEffect>> effects;
+    EngineChannel master;
+};
+
+TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlone)
+{
+    struct Run { unsigned seed; int blocks; };
+
+    for (const auto run : { Run { 11u, 1000 }, Run { 12u, 200 } })
+    {
+        const auto seed = run.seed;
+        const int blocks = run.blocks;
+        RandomMixer serial (seed, 0, Clock::system());
+        RandomMixer two (seed, 2, Clock::system());
+        RandomMixer three (seed, 3, Clock::system());
+
+        EXPECT_FALSE (serial.engine->mcActive);
+        ASSERT_TRUE (two.engine->mcActive);
+        ASSERT_TRUE (three.engine->mcActive);
+        ASSERT_GT (serial.engine->levels.size(), 3u);   // the routing made several levels
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (auto* m : { &serial, &two, &three })
+            {
+                m->moveFaders (b);
+                ASSERT_TRUE (m->device.runBlocks (1));
+            }
+
+            for (auto* m : { &two, &three })
+                for (int c = 0; c < 2; ++c)
+                    ASSERT_EQ (std::memcmp (serial.device.lastOutput().getReadPointer (c),
+                                            m->device.lastOutput().getReadPointer (c),
+                                            sizeof (float) * RandomMixer::blockSize), 0)
+                        << "seed " << seed << ", " << m->engine->workerPool.workerCount() << " helpers, block " << b
+                        << ", channel " << c;
+        }
+
+        // Not silent, and the same peak on every channel strip.
+        EXPECT_GT (serial.device.lastOutput().getMagnitude (0, 0, RandomMixer::blockSize), 0.01f);
+
+        for (auto* m : { &two, &three })
+        {
+            // Every insert ran once a block: no job skipped or run twice.
+            for (size_t k = 0; k < serial.effects.size(); ++k)
+            {
+                ASSERT_EQ (serial.effects[k]->processCount, blocks);
+                ASSERT_EQ (m->effects[k]->processCount, serial.effects[k]->processCount) << "effect " << k;
+            }
+
+            for (size_t k = 0; k < serial.channels.size(); ++k)
+                EXPECT_EQ (m->channels[k]->outPeakL.load(), serial.channels[k]->outPeakL.load()) << "channel " << k;
+
+            EXPECT_GT (m->engine->forkedLevelCount.load(), 0) << "the heavy levels went to the pool";
+            EXPECT_GT (m->helperJobs(), 0) << "the helpers took part";
+        }
+
+        EXPECT_EQ (serial.engine->forkedLevelCount.load(), 0);
+    }
+}
+
+//==============================================================================
+// Scheduling rules, on a manual clock: an insert's cost is what it moves the clock by.
+struct ManualMixer
+{
+    explicit ManualMixer (int helpers) : rig ({ 2, 2, 48000.0, 128 })
+    {
+        rig.engine->helperCount = helpers;
+    }
+
+    EngineChannel& addCostly (int index, std::int64_t costUs)
+    {
+        auto& c = rig.addChannel (EngineChannel::audio, index, sourceIdForInputPair (1), destinationIdForMaster (1));
+        auto fx = std::make_unique<TestEffect>();
+        fx->custom = [this, costUs] (float*, float*, const float*, const float*, int) { rig.clock.advanceMicros (costUs); };
+        c.inserts[0] = fx.get();
+        effects.push_back (std::move (fx));
+        return c;
+    }
+
+    void start()
+    {
+        rig.start();
+        rig.engine->updateOrder();
+        rig.constantInput (0.5f);
+    }
+
+    void run (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            rig.clock.advanceMillis (2.667);   // the time between callbacks: idle helpers may sleep
+            rig.device.runBlocks (1);
+        }
+    }
+
+    test::EngineRig rig;
+    std::vector<std::unique_ptr<TestEffect>> effects;
+};
+
+TEST (EngineParallelTest, WithoutHelpersNoWorkerThreadExists)
+{
+    ManualMixer m (0);
+    m.addCostly (1, 500);
+    m.addCostly (2, 500);
+    m.start();
+    m.run (5);
+
+    EXPECT_FALSE (m.rig.engine->mcActive);
+    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 0);
+    EXPECT_EQ (m.rig.engine->works.size(), 1u);
+    EXPECT_EQ (m.rig.engine->forkedLevelCount.load(), 0);
+    EXPECT_TRUE (m.rig.engine->poolReport().contains ("pool: mcActive 0, workers 0,"));
+}
+
+TEST (EngineParallelTest, HelpersGetAWorkSetEachAndShowInThePoolReport)
+{
+    ManualMixer m (3);
+    m.addCostly (1, 500);
+    m.addCostly (2, 500);
+    m.start();
+    m.run (5);
+
+    EXPECT_TRUE (m.rig.engine->mcActive);
+    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 3);
+    EXPECT_EQ (m.rig.engine->works.size(), 4u);
+
+    for (auto& w : m.rig.engine->works)
+        EXPECT_EQ (w->keys.numSamples(), m.rig.engine->preparedBlock);
+
+    EXPECT_TRUE (m.rig.engine->poolReport().contains ("pool: mcActive 1, workers 3, works 4,"));
+    EXPECT_GT (m.rig.engine->forkedLevelCount.load(), 0);
+    EXPECT_EQ (m.effects[0]->processCount, 5);
+    EXPECT_EQ (m.effects[1]->processCount, 5);
+
+    // A restart without helpers stops them.
+    m.rig.engine->helperCount = 0;
+    m.rig.device.stop();
+    m.rig.device.start (m.rig.engine.get());
+    EXPECT_FALSE (m.rig.engine->mcActive);
+    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 0);
+}
+
+TEST (EngineParallelTest, ALevelOfOneChannelIsNeverForked)
+{
+    ManualMixer m (2);
+    auto& heavy = m.addCostly (1, 20000);   // far over the budget, but alone in its level
+    m.start();
+    m.run (20);
+
+    EXPECT_GE (heavy.smoothedCost, 10000.0f);
+    EXPECT_EQ (m.rig.engine->forkedLevelCount.load(), 0);
+    EXPECT_EQ (m.effects[0]->processCount, 20);
+}
+
+TEST (EngineParallelTest, ForksOnlyFromTheBudgetUp)
+{
+    // 128 frames at 48 kHz: the budget is 12 % of 2667 µs = 320 µs.
+    struct Case { std::int64_t costEach; bool forked; };
+
+    for (const auto& c : { Case { 100, false }, Case { 150, false }, Case { 170, true }, Case { 400, true } })
+    {
+        ManualMixer m (2);
+        m.addCostly (1, c.costEach);
+        m.addCostly (2, c.costEach);
+        m.start();
+        m.run (30);
+
+        EXPECT_EQ (m.rig.engine->forkedLevelCount.load() > 0, c.forked) << c.costEach << " us each";
+    }
+}
+
+TEST (EngineParallelTest, ALevelUnderTheBudgetRunsEveryStageABeforeAnyStageB)
+{
+    // Each insert notes whether some channel of the level had already been through its
+    // stage B (which raises the output meters) when the insert ran in stage A.
+    for (const int helpers : { 0, 2 })
+    {
+        ManualMixer m (helpers);
+        std::vector<EngineChannel*> level;
+        int sawStageB = 0;
+
+        for (int i = 1; i <= 3; ++i)
+        {
+            auto& c = m.addCostly (i, 5);
+            level.push_back (&c);
+            m.effects.back()->custom = [&m, &level, &sawStageB] (float*, float*, const float*, const float*, int)
+            {
+                m.rig.clock.advanceMicros (5);
+
+                for (auto* ch : level)
+                    if (ch->outPeakL.load() > 0.0f)
+                        ++sawStageB;
+            };
+        }
+
+        m.start();
+
+        for (int b = 0; b < 10; ++b)
+        {
+            for (auto* ch : level)
+                ch->outPeakL = 0.0f;   // the strips read and reset their meters
+
+            sawStageB = 0;
+            m.run (1);
+            ASSERT_GT (level[0]->outPeakL.load(), 0.0f);
+
+            if (helpers == 0)
+                EXPECT_EQ (sawStageB, 3) << "the serial path interleaves: A1 B1 A2 B2 A3 B3";
+            else
+                EXPECT_EQ (sawStageB, 0) << "A1 A2 A3, then B1 B2 B3";
+        }
+
+        EXPECT_EQ (m.rig.engine->forkedLevelCount.load(), 0);
+    }
+}
+
+TEST (EngineParallelTest, RotatedLanesMoveAChannelWhileItsBinStays)
+{
+    for (const bool rotate : { false, true })
+    {
+        ManualMixer m (2);
+        auto& a = m.addCostly (1, 300);
+        auto& b = m.addCostly (2, 300);
+        m.rig.engine->rotateLanes = rotate;
+        m.start();
+        m.run (5);   // costs known, the level forked, bins chosen
+
+        const auto binA = a.workerBin, binB = b.workerBin;
+        ASSERT_NE (binA, binB);
+        std::vector<std::int32_t> firstJobs;
+
+        for (int k = 0; k < 6; ++k)
+        {
+            m.run (1);
+            EXPECT_EQ (a.workerBin, binA);
+            EXPECT_EQ (b.workerBin, binB);
+            firstJobs.push_back (m.rig.engine->jobPerm[0]);   // the channel in the first lane
+        }
+
+        for (size_t k = 1; k < firstJobs.size(); ++k)
+        {
+            if (rotate)
+                EXPECT_NE (firstJobs[k], firstJobs[k - 1]) << k;
+            else
+                EXPECT_EQ (firstJobs[k], firstJobs[k - 1]) << k;
+        }
+    }
+}
+
+TEST (EngineParallelTest, ForkedLevelsAllocateOnNoThread)
+{
+    ManualMixer m (2);
+
+    for (int i = 1; i <= 4; ++i)
+    {
+        m.addCostly (i, 200);
+        m.effects.back()->custom = [&m] (float*, float*, const float*, const float*, int)
+        {
+            // Whichever thread runs this insert counts its allocations from now on.
+            test::AllocationCounter::setArmedOnThisThread (true);
+            m.rig.clock.advanceMicros (200);
+        };
+    }
+
+    m.start();
+    m.run (20);
+    ASSERT_GT (m.rig.engine->forkedLevelCount.load(), 0);
+
+    const auto before = test::AllocationCounter::total();
+    {
+        test::AllocationCounter::ScopedArm arm;
+        m.run (50);
+        EXPECT_EQ (arm.allocations(), 0u);
+    }
+    test::AllocationCounter::setArmedOnThisThread (false);   // the test's own thread ran inserts too
+    EXPECT_EQ (test::AllocationCounter::total(), before);
+}
+
+//==============================================================================
+TEST (LevelSchedulingTest, BudgetIsTwelvePercentOfTheBlockAtLeastSixtyMicroseconds)
+{
+    EXPECT_FLOAT_EQ (levelScheduling::budgetUs (128, 48000.0), 320.0f);
+    EXPECT_FLOAT_EQ (levelScheduling::budgetUs (32, 48000.0), 80.0f);
+    EXPECT_FLOAT_EQ (levelScheduling::budgetUs (16, 48000.0), 60.0f);
+    EXPECT_FALSE (levelScheduling::isForked (1, 1.0e6f, 60.0f));
+    EXPECT_FALSE (levelScheduling::isForked (2, 59.9f, 60.0f));
+    EXPECT_TRUE (levelScheduling::isForked (2, 60.0f, 60.0f));
+}
+
+TEST (LevelSchedulingTest, BinsAreKeptWhileBalancedAndOtherwiseFilledHeaviestFirst)
+{
+    struct Case
+    {
+        const char* what;
+        int bins;
+        std::vector<float> costs;
+        std::vector<int> before, after;
+        bool reassigned;
+    };
+
+    const Case cases[] = {
+        { "balanced: kept",                  2, { 50, 40, 30, 20 },     { 0, 1, 1, 0 },     { 0, 1, 1, 0 },     false },
+        { "within 1.2 x average + 15: kept", 2, { 60, 30, 10 },         { 0, 1, 1 },        { 0, 1, 1 },        false },
+        { "a bin out of range",              2, { 50, 40, 30, 20, 10 }, { 0, 1, 1, 0, 2 },  { 0, 1, 1, 0, 0 },  true },
+        { "no bins yet, ties to the lowest", 2, { 50, 40, 30, 20, 10 }, { -1, -1, -1, -1, -1 }, { 0, 1, 1, 0, 0 }, true },
+        { "unbalanced",                      2, { 100, 100, 10 },       { 0, 0, 1 },        { 0, 1, 1 },        true },
+        { "old bin kept within 15 %",        2, { 50, 45, 40 },         { 0, 0, 0 },        { 0, 1, 0 },        true },
+        { "equal costs in level order",      3, { 10, 10, 10 },         { -1, -1, -1 },     { 0, 1, 2 },        true },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<EngineChannel> channels (c.costs.size());
+        std::vector<EngineChannel*> pointers;
+        std::vector<std::int32_t> scratch (c.costs.size());
+
+        for (size_t i = 0; i < c.costs.size(); ++i)
+        {
+            channels[i].smoothedCost = c.costs[i];
+            channels[i].workerBin = c.before[i];
+            pointers.push_back (&channels[i]);
+        }
+
+        EXPECT_EQ (levelScheduling::assignBins (pointers.data(), (int) pointers.size(), c.bins, scratch.data()),
+                   c.reassigned) << c.what;
+
+        for (size_t i = 0; i < c.costs.size(); ++i)
+            EXPECT_EQ (channels[i].workerBin, c.after[i]) << c.what << ", channel " << i;
+    }
+}
+
+TEST (LevelSchedulingTest, JobsAreGroupedByLaneInLevelOrder)
+{
+    std::vector<EngineChannel> channels (6);
+    std::vector<EngineChannel*> pointers;
+    const int bins[] = { 2, 0, 1, 0, 2, 0 };
+
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        channels[i].workerBin = bins[i];
+        pointers.push_back (&channels[i]);
+    }
+
+    struct Case { int rotation; std::vector<std::int32_t> perm, laneStart; };
+
+    for (const auto& c : { Case { 0, { 1, 3, 5, 2, 0, 4 }, { 0, 3, 4, 6 } },
+                           Case { 1, { 0, 4, 1, 3, 5, 2 }, { 0, 2, 5, 6 } },
+                           Case { 5, { 2, 0, 4, 1, 3, 5 }, { 0, 1, 3, 6 } } })
+    {
+        std::vector<std::int32_t> perm (6), laneStart (4);
+        levelScheduling::buildLanes (pointers.data(), 6, 3, c.rotation, perm.data(), laneStart.data());
+        EXPECT_EQ (perm, c.perm) << "rotation " << c.rotation;
+        EXPECT_EQ (laneStart, c.laneStart) << "rotation " << c.rotation;
+    }
+}
+
+} // namespace
+} // namespace ondrel

@@ -1,0 +1,1 @@
+ondrel_sources(engine_pool_tests WorkerPoolTest.cpp EngineParallelTest.cpp)
