@@ -6,8 +6,10 @@
 #include "app/PluginScanWorker.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
+#include "core/Migration.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsNotices.h"
+#include "core/SettingsReset.h"
 #include "core/Translation.h"
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
@@ -168,6 +170,9 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     focusForwarder = std::make_unique<A11y::WindowFocusForwarder>();
     contextMenuKey = std::make_unique<A11y::ContextMenuKey> (*hooks.clock);
 
+    // A reset asked for in the last run, before anything reads a setting.
+    processResetRequest (dataFolders());
+
     if (readLanguageSettings())
         startApp();
     else
@@ -178,6 +183,8 @@ void OndrelApplication::startApp()
 {
     const auto version = parseAppVersion (getApplicationVersion());
 
+    // Nothing of it is shown: the old folder's ImportLog.txt is the record.
+    migrateOldData (documentsFolder(), version, [] { installDefaults(); });
     installDefaults();
     writeVersionMarker (documentsFolder(), version);
     createMediaFolders();

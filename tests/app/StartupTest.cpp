@@ -148,6 +148,35 @@ TEST_F (Startup, AnExistingMixerLanguageIsNotOverwrittenByTheFirstStartChoice)
     app.shutdown();
 }
 
+TEST_F (Startup, APendingResetIsCarriedOutAndAnOlderDocumentsFolderTakenOver)
+{
+    writeLanguageSettings (false);
+    const auto folders = dataFolders();
+    ASSERT_TRUE (folders.programDataFolder.createDirectory());
+    ASSERT_TRUE (folders.programDataFolder.getChildFile ("reset_request.txt").replaceWithText ("128"));
+    ASSERT_TRUE (padsRootFolder().getChildFile ("Recording").createDirectory());
+    ASSERT_TRUE (padsRootFolder().getChildFile ("Recording/take.wav").replaceWithText ("take"));
+    // A documents folder of an earlier version: content, no version marker.
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    ASSERT_TRUE (documentsFolder().getChildFile ("My Song.ondquen").replaceWithText ("old"));
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    EXPECT_FALSE (folders.programDataFolder.getChildFile ("reset_request.txt").exists());
+    const auto resets = documentsFolder().getParentDirectory().findChildFiles (juce::File::findDirectories, false,
+                                                                             "Ondrel Reset *");
+    ASSERT_EQ (resets.size(), 1);
+    EXPECT_TRUE (resets[0].getChildFile ("Ondrel-Varn/Recording/take.wav").existsAsFile());
+
+    const auto old = documentsFolder().getSiblingFile ("Ondrel-Quen OLD");
+    EXPECT_TRUE (old.getChildFile ("ImportLog.txt").existsAsFile());
+    EXPECT_EQ (documentsFolder().getChildFile ("My Song.ondquen").loadFileAsString(), "old");
+    EXPECT_TRUE (documentsFolder().getChildFile ("My Preset.ondquen").existsAsFile());
+    EXPECT_EQ (documentsFolder().getChildFile (".ondrel-data").loadFileAsString(), "1.1.3");
+    app.shutdown();
+}
+
 TEST_F (Startup, TheDonationMarkerDecidesWhetherTheSplashHolds)
 {
     writeLanguageSettings (false);

@@ -1,0 +1,1 @@
+ondrel_sources(core Migration.cpp SettingsReset.cpp)

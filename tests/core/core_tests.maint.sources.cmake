@@ -1,0 +1,1 @@
+ondrel_sources(core_tests MigrationTest.cpp SettingsResetTest.cpp)
