@@ -31,10 +31,10 @@ struct FilterFollower
     std::atomic<float> level { -120.0f };        ///< key level in dB
     std::atomic<float> envelope { 0.0f };        ///< 0..1
 
-    /** A key source above 0 and a depth other than 0. */
+    /** A key source above 0 and an amount (direction) other than 0. */
     bool isActive() const noexcept
     {
-        return keySource.load (std::memory_order_relaxed) > 0 && depth.load (std::memory_order_relaxed) != 0.0f;
+        return keySource.load (std::memory_order_relaxed) > 0 && direction.load (std::memory_order_relaxed) != 0.0f;
     }
 };
 

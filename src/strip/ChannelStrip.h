@@ -6,6 +6,7 @@
 #include "strip/FaderValueBox.h"
 #include "strip/FilterKnob.h"
 #include "strip/FilterScSettings.h"
+#include "strip/InsertEditorWindow.h"
 #include "strip/InsertSlotBox.h"
 #include "strip/MeterOverlay.h"
 #include "strip/PanKnob.h"
@@ -31,6 +32,8 @@
 
 namespace ondrel
 {
+
+class FilterScPanel;
 
 //==============================================================================
 /**
@@ -355,6 +358,83 @@ public:
     StripSettings currentStripSettings() override;
 
     //==============================================================================
+    // Insert slots and plug-in loading (ChannelStripInsertSlots.cpp, ChannelStripInsertMoves.cpp,
+    // ChannelStripInsertList.cpp). Slots are 0..3; any other slot number does nothing.
+
+    /** Puts `effect` (or none) into the slot: closes its editor, swaps the engine's pointer,
+        then retires the previous effect. */
+    void setSlotEffect (int slot, std::unique_ptr<InsertEffect> effect);
+    /** Retires a removed effect: an unbypassed reverb or delay rings out at the fader gain
+        (silent when muted), any other goes to the engine's retire list (deleted at once
+        without an engine). */
+    void retireRemovedEffect (std::unique_ptr<InsertEffect> effect, bool wasBypassed);
+    /** Starts loading a hosted plug-in into the slot; `params` are restored on completion. */
+    void startPluginLoad (int slot, int pluginId, const juce::String& name, const juce::String& state,
+                          std::vector<double> params, bool openEditor);
+    /** What a plug-in load carries to its completion. */
+    struct PluginLoadTicket
+    {
+        juce::Component::SafePointer<ChannelStrip> strip;
+        int slot = -1;
+        int pluginId = 0;
+        int generation = 0;
+        bool openEditor = false;
+    };
+    /** A load's completion: stale results are deleted without a message. */
+    static void onPluginLoaded (const PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                                const juce::String& error);
+    void closeInsertEditor (int slot);
+    /** Sets all four slots: chooser ids, bypass switches and effects. */
+    void installInsertSlots (const std::array<int, numInsertSlots>& ids, const std::array<bool, numInsertSlots>& bypass,
+                             std::array<std::unique_ptr<InsertEffect>, numInsertSlots> effects);
+    void removeInsertSlot (int slot);
+    /** Copies the source's slot into this strip; returns the slot it landed in (-1: none). */
+    int copyInsertFrom (ChannelStrip& source, int sourceSlot, int targetSlot, bool exactSlot);
+    void moveInsertWithinStrip (int from, int to);
+    /** The strip and slot under a point of the top-level component (null when none). */
+    ChannelStrip* findInsertDropTarget (juce::Point<int> windowPosition, int& slot);
+    /** Repeats a user's choice in a slot on the edit targets. */
+    void propagateSlotChange (int slot, int id);
+    void refreshInsertRowCount();
+    void refreshInsertSlotBox (int slot);
+    void fillInsertEffectList (InsertSlotBox& box, int slot, int currentId);
+    void addInsertSlotItem (int slot, int id, const juce::String& name);
+    /** Index of the last slot whose id is above 1, -1 when none. */
+    int highestUsedInsertSlot() const;
+    /** The state text a save stores for the slot's plug-in (empty for other slots). */
+    juce::String insertPluginStateForSave (int slot);
+
+    //==============================================================================
+    // Filter side-chain followers (ChannelStripFilterSc.cpp).
+
+    /** Stores a filter's (0 high-pass, 1 low-pass) follower settings, clamped; pushes them
+        when `push` is set; refreshes the knob texts. */
+    void setFilterScSettings (int filter, const FilterScSettings& settings, bool push);
+    /** The right-click menu of a filter knob: its learn items (opened asynchronously). */
+    void showFilterScMenu (int filter);
+    juce::PopupMenu buildFilterScMenu (int filter);
+    void onFilterScMenuResult (int filter, int result);
+    /** The panel's name of a side-chain source: its name, "(not here)", or "None". */
+    juce::String filterScSourceName (int sourceId);
+    /** The side-chain panel of a filter, wired to this strip (showFilterScPanel shows it). */
+    std::unique_ptr<FilterScPanel> makeFilterScPanel (int filter);
+    /** The menu of knob 0..4 of a filter's panel, and its result. */
+    juce::PopupMenu buildScKnobMenu (int filter, int knob);
+    void onScKnobMenuResult (FilterScPanel* panel, int filter, int knob, int result);
+
+    /** Per slot: a saved plug-in state the plug-in rejected, and the plug-in's own state
+        just after it did; the saved text is kept until the plug-in's state moves on. */
+    std::array<juce::String, numInsertSlots> rejectedPluginState;
+    std::array<juce::String, numInsertSlots> rejectedPluginBaseline;
+    /** Per slot: a built-in id that made no effect, not tried again while it stays chosen. */
+    std::array<std::int32_t, numInsertSlots> failedBuiltInId {};
+    /** Per filter: the live cutoff the knob marks (Hz, 0 none) and the caption tag. */
+    std::array<float, 2> shownLiveCutoff {};
+    std::array<juce::String, 2> filterScTags;
+    /** Per filter: source, amount and live cutoff (rounded) the knob text was made from. */
+    std::array<std::array<int, 3>, 2> filterHelpKeys { { { -1, 0, 0 }, { -1, 0, 0 } } };
+
+    //==============================================================================
     // Members, in construction order.
 
     /** The last size of each insert slot's editor window; 0 = none. */
@@ -449,7 +529,7 @@ public:
     std::array<bool, numSendSlots> sendSlotSelected {};
 
     std::array<std::unique_ptr<InsertEffect>, numInsertSlots> insertEffects;
-    std::array<std::unique_ptr<juce::Component>, numInsertSlots> insertEditors;
+    std::array<std::unique_ptr<InsertEditorWindow>, numInsertSlots> insertEditors;
 
     juce::Component insertContent;
     SmoothViewport insertViewport;

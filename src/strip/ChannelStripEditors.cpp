@@ -3,9 +3,8 @@
 namespace ondrel
 {
 
-// The strip's editors and panels: side-chain panel, name editor, icon picker.
+// The strip's editors: name editor, icon picker.
 
-void ChannelStrip::showFilterScPanel (int) {}
 void ChannelStrip::showNameEditor() {}
 void ChannelStrip::showIconPicker() {}
 

@@ -3,25 +3,21 @@
 namespace ondrel
 {
 
-// The insert slots: choice, editor, bypass and drag.
+// The insert rows' own callbacks: choice and bypass.
 
 void ChannelStrip::onInsertBoxChange (int) {}
 
 void ChannelStrip::onInsertListOpening (int slot)
 {
-    // A change that follows the opening of the list is the user's pick.
+    // A change that follows the opening of the list is the user's pick; the list is
+    // brought up to date first.
     if (juce::isPositiveAndBelow (slot, numInsertSlots))
+    {
+        refreshInsertSlotBox (slot);
         userPicked[(size_t) slot] = true;
-}
-
-bool ChannelStrip::openInsertEditor (int)
-{
-    return false;
+    }
 }
 
 void ChannelStrip::onBypassClicked (int) {}
-void ChannelStrip::beginInsertDrag (int, const juce::MouseEvent&) {}
-void ChannelStrip::updateInsertDragTarget (const juce::MouseEvent&) {}
-void ChannelStrip::finishInsertDrag (const juce::MouseEvent&) {}
 
 } // namespace ondrel

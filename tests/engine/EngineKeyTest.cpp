@@ -158,11 +158,37 @@ TEST (EngineKeys, FollowerMovesTheCutoff)
     EXPECT_TRUE (rig.keyed->hpfWasOn);
     EXPECT_NEAR (rig.keyed->lastHpfHz, std::exp2 (env) * 100.0, 1e-3);
 
-    f.depth = 0.0f;   // inactive: idle outputs, the base cutoff
+    f.direction = 0.0f;   // an amount of 0 is inactive: idle outputs, the base cutoff
     rig.device.runBlocks (1);
     EXPECT_EQ (f.cutoff.load(), 0.0f);
     EXPECT_EQ (f.envelope.load(), 0.0f);
     EXPECT_EQ (rig.keyed->lastHpfHz, 100.0f);
+}
+
+// The amount decides whether a follower runs: a source with a range but an amount of 0
+// moves nothing and measures nothing, and a range of 0 with an amount still counts.
+TEST (EngineKeys, AFollowerIsActiveWhenItsAmountIsNotZero)
+{
+    FilterFollower f;
+    f.keySource = keyOfAudio1;
+    EXPECT_FALSE (f.isActive());   // range 3, amount 0
+    f.direction = -0.5f;
+    EXPECT_TRUE (f.isActive());
+    f.depth = 0.0f;
+    EXPECT_TRUE (f.isActive());
+    f.keySource = 0;
+    EXPECT_FALSE (f.isActive());
+
+    KeyRig rig;
+    auto& g = rig.keyed->lpfFollower;
+    g.keySource = keyOfAudio1;
+    g.depth = 3.0f;
+    g.direction = 0.0f;
+    rig.start();
+    rig.device.runBlocks (2);
+    EXPECT_EQ (g.cutoff.load(), 0.0f);
+    EXPECT_EQ (g.level.load(), -120.0f);
+    EXPECT_EQ (g.envelope.load(), 0.0f);
 }
 
 TEST (EngineKeys, InnerKeyInputsGetTheirSources)

@@ -261,13 +261,13 @@ TEST (EngineOrder, KeySourcesAreCollectedInSlotOrderThenTheFollowers)
     channel.inserts[6] = &second;
     channel.insertBypass[6] = true;     // bypassed inserts still count
     channel.lpfFollower.keySource = 301;
-    channel.lpfFollower.depth = 1.0f;
+    channel.lpfFollower.direction = 1.0f;
     channel.hpfFollower.keySource = 302;
-    channel.hpfFollower.depth = 0.0f;   // inactive
+    channel.hpfFollower.direction = 0.0f;   // an amount of 0: inactive
 
     EXPECT_EQ ((std::vector<int> { 3, 7, 205, 103, 5002, 402, 301 }), collectKeySources (channel));
 
-    channel.hpfFollower.depth = -2.0f;
+    channel.hpfFollower.direction = -0.5f;
     EXPECT_EQ ((std::vector<int> { 3, 7, 205, 103, 5002, 402, 302, 301 }), collectKeySources (channel));
 }
 

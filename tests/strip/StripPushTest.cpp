@@ -455,8 +455,11 @@ TEST (StripPushTest, GeneratorsAndEffectsWorkOffTheAudioThread)
     PushRig rig;
     auto& s = *rig.strip;
 
+    // The slots follow their choosers: the choosers name the effects' type.
     auto* plain = new GeneratorEffect (false);
     auto* generator = new GeneratorEffect (true);
+    useInsert (s, 0, plain->typeId());
+    useInsert (s, 2, generator->typeId());
     s.insertEffects[0].reset (plain);
     s.insertEffects[2].reset (generator);
 
@@ -476,6 +479,7 @@ TEST (StripPushTest, GeneratorsAndEffectsWorkOffTheAudioThread)
 
     PushRig instrument (Type::instrument, 1);
     auto* hosted = new GeneratorEffect (false);
+    useInsert (*instrument.strip, 0, hosted->typeId());
     instrument.strip->insertEffects[0].reset (hosted);
     hostedInstrumentTest() = [hosted] (const InsertEffect& e) { return &e == hosted; };
     instrument.strip->pushToEngine();

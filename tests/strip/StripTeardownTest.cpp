@@ -88,9 +88,12 @@ TEST (StripTeardownTest, NoProcessWideStateKeepsADeletedStrip)
 
 TEST (StripTeardownTest, AnEditorWindowIsForgottenBeforeItIsDeleted)
 {
-    struct Window : juce::Component
+    struct Window : InsertEditorWindow
     {
-        Window (ChannelStrip& s, int k, bool& seen) : strip (s), slot (k), clearedFirst (seen) {}
+        Window (ChannelStrip& s, int k, bool& seen)
+            : InsertEditorWindow ("editor", std::make_unique<juce::Component>(), false), strip (s), slot (k), clearedFirst (seen)
+        {
+        }
         ~Window() override { clearedFirst = strip.insertEditors[(size_t) slot] == nullptr; }
 
         ChannelStrip& strip;

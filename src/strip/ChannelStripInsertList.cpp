@@ -1,0 +1,209 @@
+#include "strip/ChannelStrip.h"
+
+#include "core/Translation.h"
+#include "effects/framework/EffectRegistry.h"
+#include "effectui/EffectCategories.h"
+#include "strip/InsertEffectList.h"
+#include "strip/InsertPluginHost.h"
+#include "strip/StripSelection.h"
+#include "ui/Announce.h"
+
+namespace ondrel
+{
+
+// The insert choosers' lists, the linked change of a slot and the row refresh.
+
+namespace
+{
+bool validSlot (int slot) noexcept
+{
+    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
+}
+
+/** The chooser text of a plug-in: its name ("plug-in" when none), marked when the host
+    does not know it. */
+juce::String pluginItemText (int id, juce::String name)
+{
+    auto& host = insertPluginHost();
+
+    if (name.isEmpty())
+        name = "plug-in";
+
+    return host.isKnownId (id) ? name : translate ("(missing) ") + name;
+}
+
+bool propagating = false;
+} // namespace
+
+//==============================================================================
+int ChannelStrip::highestUsedInsertSlot() const
+{
+    int highest = -1;
+
+    for (int k = 0; k < numInsertSlots; ++k)
+        if (insertBoxes[(size_t) k].getSelectedId() > emptySlotId)
+            highest = k;
+
+    return highest;
+}
+
+void ChannelStrip::refreshInsertRowCount()
+{
+    if (getParentComponent() != nullptr)
+        for (auto* strip : siblingStrips (*this))
+            strip->resized();
+
+    const int highest = highestUsedInsertSlot();
+
+    // Bring the next free slot into view once a further slot is in use.
+    if (! suppressAutoScroll && highest >= 0 && highest > lastHighestUsedSlot)
+        insertViewport.scrollToShow (insertBoxes[(size_t) juce::jmin (highest + 1, numInsertSlots - 1)].getBounds());
+
+    lastHighestUsedSlot = highest;
+}
+
+//==============================================================================
+void ChannelStrip::refreshInsertSlotBox (int slot)
+{
+    if (! validSlot (slot))
+        return;
+
+    const auto s = (size_t) slot;
+    auto& box = insertBoxes[s];
+    const int id = box.getSelectedId();
+
+    if (listBuilt[s] && id == listBuiltForId[s])
+        return;
+
+    listBuilt[s] = true;
+    listBuiltForId[s] = id;
+    box.clear (juce::dontSendNotification);
+    fillInsertEffectList (box, slot, id);
+
+    if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) < 0 && ! insertPluginHost().isVisibleId (id))
+    {
+        const auto* effect = insertEffects[s].get();
+        box.addItem (pluginItemText (id, effect != nullptr ? effect->name() : keptPluginName[s]), id);
+    }
+    else if (id > emptySlotId && id < EffectTypeId::firstPlugin)
+    {
+        // A stored effect the list does not offer (such as the Lip Sync Delay) stays shown.
+        addInsertSlotItem (slot, id, {});
+    }
+
+    box.setSelectedId (juce::jmax (id, emptySlotId), juce::dontSendNotification);
+}
+
+void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name)
+{
+    if (! validSlot (slot) || id <= emptySlotId)
+        return;
+
+    auto& box = insertBoxes[(size_t) slot];
+
+    if (box.indexOfItemId (id) >= 0)
+        return;
+
+    if (id < EffectTypeId::firstPlugin)
+        box.addItem (effectTypeLabel (id), id);
+    else
+        box.addItem (pluginItemText (id, name.isNotEmpty() ? name : insertPluginHost().nameForId (id)), id);
+}
+
+void ChannelStrip::fillInsertEffectList (InsertSlotBox& box, int slot, int currentId)
+{
+    auto& host = insertPluginHost();
+    auto& root = *box.getRootMenu();
+    root.addItem (InsertListIds::empty, translate ("- Empty -"));
+
+    const auto& effects = builtInInsertEffects();
+    const bool instrumentSlot = channelType == ChannelType::instrument && slot == 0;
+    juce::PopupMenu builtIn;
+
+    if (! instrumentSlot)
+    {
+        builtIn.addItem (InsertListIds::searchDefault, translate ("Search Default"));
+        builtIn.addSeparator();
+        builtIn.addItem (InsertListIds::channelStrip, translate ("Channel Strip"));
+        builtIn.addItem (InsertListIds::fxChain, translate ("FX Chain"));
+        builtIn.addSeparator();
+
+        if (host.groupBuiltIn())
+        {
+            for (const auto& category : effectCategoryNames())
+            {
+                juce::PopupMenu sub;
+                bool holdsCurrent = false;
+
+                for (const auto& e : effects)
+                {
+                    if (menuCategoryOf (e.name) != category)
+                        continue;
+
+                    sub.addItem (e.id, translate (e.name));
+                    holdsCurrent = holdsCurrent || e.id == currentId;
+                }
+
+                if (sub.getNumItems() > 0)
+                    builtIn.addSubMenu (translate (category), sub, true, nullptr, holdsCurrent);
+            }
+        }
+        else
+        {
+            for (const auto& e : effects)
+                builtIn.addItem (e.id, translate (e.name));
+        }
+    }
+
+    // The search panel offers the same built-in effects.
+    std::vector<BuiltInSearchEntry> entries;
+    entries.push_back ({ InsertListIds::channelStrip, translate ("Channel Strip"), {}, "Multi Effects", true });
+    entries.push_back ({ InsertListIds::fxChain, translate ("FX Chain"), {}, "Multi Effects", true });
+
+    for (const auto& e : effects)
+        entries.push_back ({ e.id, translate (e.name), {}, menuCategoryOf (e.name), true });
+
+    host.builtInSearchEntries = std::move (entries);
+    host.addInsertMenuItems (root, instrumentSlot, instrumentSlot ? nullptr : &builtIn, currentId);
+}
+
+//==============================================================================
+void ChannelStrip::propagateSlotChange (int slot, int id)
+{
+    if (propagating || ! validSlot (slot) || id <= 0 || isInsertSearchEntry (id))
+        return;
+
+    const auto s = (size_t) slot;
+    const auto targets = editTargetStrips (*this);
+    propagating = true;
+    int count = 0;
+
+    for (auto* target : targets)
+    {
+        // An Instrument strip's first slot holds its instrument.
+        if (slot == 0 && target->channelType == ChannelType::instrument && channelType != ChannelType::instrument)
+            continue;
+
+        auto& box = target->insertBoxes[s];
+
+        if (box.getSelectedId() == id)
+            continue;
+
+        target->refreshInsertSlotBox (slot);
+
+        if (id == emptySlotId || box.indexOfItemId (id) >= 0)
+        {
+            target->suppressEditorOpen[s] = id != emptySlotId;
+            box.setSelectedId (id, juce::sendNotificationSync);
+            ++count;
+        }
+    }
+
+    propagating = false;
+
+    if (count > 0 && isScreenReaderActive())
+        announce (translate (id == emptySlotId ? "Slot also cleared in " : "Plug-in also put in ") + juce::String (count)
+                  + translate (count == 1 ? " other channel" : " other channels"));
+}
+
+} // namespace ondrel

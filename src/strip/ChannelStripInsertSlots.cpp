@@ -1,0 +1,397 @@
+#include "strip/ChannelStrip.h"
+
+#include "core/HelpTexts.h"
+#include "core/Translation.h"
+#include "effects/framework/EffectRegistry.h"
+#include "engine/AudioEngine.h"
+#include "strip/InsertEffects.h"
+#include "strip/InsertPluginHost.h"
+#include "strip/RoutingCandidates.h"
+
+namespace ondrel
+{
+
+// The insert slots' effects: reconciliation with the choosers, plug-in loads, retiring
+// and the editor windows.
+
+namespace
+{
+bool validSlot (int slot) noexcept
+{
+    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
+}
+
+constexpr float loadingAlpha = 0.55f;
+} // namespace
+
+//==============================================================================
+std::unique_ptr<InsertEffect> createPreparedEffect (int typeId)
+{
+    auto effect = createEffect (typeId);
+
+    if (effect != nullptr)
+        if (auto* engine = AudioEngine::current())
+            effect->prepare (engine->publishedRate.load(), engine->publishedBlock.load());
+
+    return effect;
+}
+
+void retireEffect (std::unique_ptr<InsertEffect> effect)
+{
+    if (effect == nullptr)
+        return;
+
+    if (auto* engine = AudioEngine::current())
+        engine->retireObject (std::move (effect));
+    else
+        effect.reset();
+}
+
+bool hasRingingTail (int typeId) noexcept
+{
+    return typeId == 5 || typeId == 6 || (typeId >= 38 && typeId <= 41);
+}
+
+//==============================================================================
+void ChannelStrip::syncInsertSlots()
+{
+    if (engineChannel.removed.load())
+        return;
+
+    auto& host = insertPluginHost();
+
+    for (int k = 0; k < numInsertSlots; ++k)
+    {
+        const auto s = (size_t) k;
+        const int id = insertBoxes[s].getSelectedId();
+        const int held = insertEffects[s] != nullptr ? insertEffects[s]->typeId() : 0;
+
+        if (id <= emptySlotId)
+        {
+            if (insertEffects[s] != nullptr)
+                setSlotEffect (k, nullptr);
+
+            failedPluginId[s] = 0;
+            failedBuiltInId[s] = 0;
+        }
+        else if (id == held)
+        {
+        }
+        else if (id < EffectTypeId::firstPlugin)
+        {
+            // A built-in id that makes nothing is not tried again on every tick.
+            auto effect = id == failedBuiltInId[s] ? nullptr : createPreparedEffect (id);
+
+            if (effect != nullptr)
+            {
+                setSlotEffect (k, std::move (effect));
+
+                if (! suppressEditorOpen[s])
+                    openInsertEditor (k);
+            }
+            else
+            {
+                failedBuiltInId[s] = id;
+
+                if (insertEffects[s] != nullptr)
+                    setSlotEffect (k, nullptr);
+            }
+
+            suppressEditorOpen[s] = false;
+        }
+        else if (id == failedPluginId[s])
+        {
+            if (insertEffects[s] != nullptr)
+                setSlotEffect (k, nullptr);
+        }
+        else if (id != pendingPluginId[s])
+        {
+            const bool open = ! suppressEditorOpen[s];
+            suppressEditorOpen[s] = false;
+            startPluginLoad (k, id, host.nameForId (id), {}, {}, open);
+        }
+
+        engineChannel.insertBypass[s].store (bypassButtons[s].getToggleState());
+    }
+}
+
+void ChannelStrip::setSlotEffect (int slot, std::unique_ptr<InsertEffect> effect)
+{
+    if (! validSlot (slot))
+        return;
+
+    const auto s = (size_t) slot;
+
+    if (insertEffects[s] == nullptr && effect == nullptr && engineChannel.inserts[s].load() == nullptr)
+        return;
+
+    closeInsertEditor (slot);
+    editorSizes[s] = {};
+    rejectedPluginState[s].clear();
+    rejectedPluginBaseline[s].clear();
+
+    // The audio thread lets go of the old effect before it goes to the retire lists.
+    auto previous = std::move (insertEffects[s]);
+    insertEffects[s] = std::move (effect);
+    engineChannel.inserts[s].exchange (insertEffects[s].get());
+
+    if (previous != nullptr)
+        retireRemovedEffect (std::move (previous), bypassButtons[s].getToggleState());
+}
+
+void ChannelStrip::retireRemovedEffect (std::unique_ptr<InsertEffect> effect, bool wasBypassed)
+{
+    if (effect == nullptr)
+        return;
+
+    auto* engine = AudioEngine::current();
+
+    if (engine != nullptr && ! wasBypassed && hasRingingTail (effect->typeId()))
+    {
+        const float gain = engineChannel.mute.load() ? 0.0f : engineChannel.fader.load();
+        engine->retireObjectSoon (std::move (effect), gain);
+        return;
+    }
+
+    retireEffect (std::move (effect));
+}
+
+//==============================================================================
+void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& name, const juce::String& state,
+                                    std::vector<double> params, bool openEditor)
+{
+    if (! validSlot (slot))
+        return;
+
+    const auto s = (size_t) slot;
+    auto& host = insertPluginHost();
+
+    if (insertEffects[s] != nullptr)
+        setSlotEffect (slot, nullptr);
+
+    const int generation = ++loadGeneration[s];
+    pendingPluginId[s] = pluginId;
+    failedPluginId[s] = 0;
+    keptPluginName[s] = name.isNotEmpty() ? name : host.nameForId (pluginId);
+    keptPluginState[s] = state;
+    pendingPluginState[s] = state;
+    pendingPluginParams[s] = std::move (params);
+
+    auto& box = insertBoxes[s];
+    box.setAlpha (loadingAlpha);
+    box.setTooltip (translate ("Loading plug-in..."));
+
+    const PluginLoadTicket ticket { this, slot, pluginId, generation, openEditor };
+    host.createEffectAsync (pluginId, [ticket] (std::unique_ptr<InsertEffect> effect, const juce::String& error)
+    {
+        onPluginLoaded (ticket, std::move (effect), error);
+    });
+}
+
+void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                                   const juce::String&)
+{
+    auto* strip = ticket.strip.getComponent();
+
+    if (strip == nullptr || ! validSlot (ticket.slot)
+        || strip->loadGeneration[(size_t) ticket.slot] != ticket.generation)
+        return;   // the effect, if any, goes with this scope
+
+    const auto s = (size_t) ticket.slot;
+    auto& box = strip->insertBoxes[s];
+    auto& host = insertPluginHost();
+    strip->pendingPluginId[s] = 0;
+    box.setAlpha (1.0f);
+    box.setTooltip (helpText ("h.s.insert"));
+
+    if (box.getSelectedId() != ticket.pluginId)
+        return;
+
+    if (effect == nullptr)
+    {
+        strip->failedPluginId[s] = ticket.pluginId;
+        auto message = translate ("Could not load the plug-in");
+
+        if (const auto name = host.nameForId (ticket.pluginId); name.isNotEmpty())
+            message << " \"" << name << "\"";
+
+        showInsertWarning (translate ("Plug-In"), message + translate (". It may be unsupported, damaged, or not an effect."));
+        return;
+    }
+
+    if (auto* engine = AudioEngine::current())
+        effect->prepare (engine->publishedRate.load(), engine->publishedBlock.load());
+
+    juce::String rejected, baseline;
+
+    if (host.isHostedPlugin (*effect))
+    {
+        const auto& state = strip->pendingPluginState[s];
+
+        if (state.isNotEmpty() && ! host.setPluginState (*effect, state))
+        {
+            // Keep the saved settings for the next save rather than the plug-in's defaults.
+            rejected = state;
+            baseline = host.pluginState (*effect);
+            auto name = effect->name();
+            showInsertWarning (translate ("Plug-In"),
+                               translate ("The plug-in") + " \"" + name + "\" "
+                                   + translate ("did not accept its saved settings. It starts with its own settings; "
+                                                "the saved ones are kept until you change the plug-in."));
+        }
+
+        const auto& params = strip->pendingPluginParams[s];
+        const int np = effect->numParams();
+
+        if (np > 0)
+        {
+            for (int j = 0; j < np && j < (int) params.size(); ++j)
+                effect->setParamClamped (j, (float) params[(size_t) j]);
+
+            for (int e = 0; e < InsertEffect::numExtraKeySources; ++e)
+            {
+                const auto at = (size_t) (np + e);
+                const double v = at < params.size() ? params[at] : -1.0;
+                const int id = v < 0.0 ? -1 : (int) juce::jmin (v, 6000.0);
+                effect->setExtraKeySource (e, id);
+            }
+        }
+    }
+
+    strip->pendingPluginState[s].clear();
+    strip->pendingPluginParams[s].clear();
+    strip->keptPluginState[s].clear();
+    strip->keptPluginName[s].clear();
+    strip->setSlotEffect (ticket.slot, std::move (effect));
+    strip->rejectedPluginState[s] = rejected;
+    strip->rejectedPluginBaseline[s] = baseline;
+
+    // The new effect's values are the baseline, not a change to copy to linked strips.
+    strip->seenInsertEffects.fill (nullptr);
+
+    if (ticket.openEditor)
+        strip->openInsertEditor (ticket.slot);
+}
+
+juce::String ChannelStrip::insertPluginStateForSave (int slot)
+{
+    if (! validSlot (slot))
+        return {};
+
+    const auto s = (size_t) slot;
+    auto& host = insertPluginHost();
+
+    if (auto* effect = insertEffects[s].get(); effect != nullptr && host.isHostedPlugin (*effect))
+    {
+        auto state = host.pluginState (*effect);
+
+        if (rejectedPluginState[s].isEmpty())
+            return state;
+
+        if (state == rejectedPluginBaseline[s])
+            return rejectedPluginState[s];
+
+        // The user has changed the plug-in: its own state is the one to keep from now on.
+        rejectedPluginState[s].clear();
+        rejectedPluginBaseline[s].clear();
+        return state;
+    }
+
+    return keptPluginState[s];
+}
+
+//==============================================================================
+bool ChannelStrip::openInsertEditor (int slot)
+{
+    if (! validSlot (slot))
+        return false;
+
+    const auto s = (size_t) slot;
+    auto* effect = insertEffects[s].get();
+
+    if (effect == nullptr)
+        return false;
+
+    if (auto& open = insertEditors[s])
+    {
+        open->bringToFront();
+        return true;
+    }
+
+    const juce::Component::SafePointer<ChannelStrip> safe (this);
+    effect->keyOptions = [safe, slot]
+    {
+        if (auto* strip = safe.getComponent())
+            return sidechainSourceOptions (*strip, slot);
+
+        return std::vector<KeyOption> { { 0, translate ("Internal"), true } };
+    };
+    effect->keySourceName = [safe] (int id)
+    {
+        if (auto* strip = safe.getComponent())
+            return sidechainSourceName (*strip, id);
+
+        return juce::String();
+    };
+
+    InsertEditorRequest request { channelName + " - " + effect->name(), *effect, *this,
+                                  [safe, slot]
+                                  {
+                                      auto* strip = safe.getComponent();
+                                      return strip != nullptr && strip->bypassButtons[(size_t) slot].getToggleState();
+                                  },
+                                  [safe, slot] (bool bypassed)
+                                  {
+                                      if (auto* strip = safe.getComponent())
+                                          strip->bypassButtons[(size_t) slot].setToggleState (bypassed, juce::sendNotificationSync);
+                                  } };
+    auto window = makeInsertEditorWindow (request);
+
+    if (window == nullptr)
+        return false;
+
+    window->onClose = [safe, slot]
+    {
+        juce::MessageManager::callAsync ([safe, slot]
+        {
+            if (auto* strip = safe.getComponent())
+                strip->closeInsertEditor (slot);
+        });
+    };
+
+    auto* shown = window.get();
+    insertEditors[s] = std::move (window);
+    insertBoxes[s].getProperties().set ("fxOpen", true);
+    insertBoxes[s].repaint();
+
+    if (editorSizes[s].width > 0)
+        shown->fitToContent (editorSizes[s].width, editorSizes[s].height);
+
+    // Installed after the remembered size is applied: only the user's resizing counts.
+    shown->onResized = [safe, slot] (int width, int height)
+    {
+        if (auto* strip = safe.getComponent())
+            strip->editorSizes[(size_t) slot] = { width, height };
+    };
+    return true;
+}
+
+void ChannelStrip::closeInsertEditor (int slot)
+{
+    if (! validSlot (slot))
+        return;
+
+    const auto s = (size_t) slot;
+
+    if (insertEditors[s] != nullptr)
+    {
+        // The member is cleared before the window goes, so nothing finds a dying window.
+        auto window = std::move (insertEditors[s]);
+        window.reset();
+    }
+
+    insertBoxes[s].getProperties().set ("fxOpen", false);
+    insertBoxes[s].repaint();
+}
+
+} // namespace ondrel
