@@ -1,6 +1,7 @@
 // The periphery of the dynamics effects: one 128-frame stereo block at 48 kHz per
 // process call, as the engine runs an insert (flush-to-zero on), on programme-like input
-// (a -12 dBFS 1 kHz sine with a 6 kHz hiss tone and a little noise).
+// (a -12 dBFS 1 kHz sine with a 6 kHz hiss tone and a little noise); the Tempo Detector
+// processes a whole second per iteration, so its figure per call covers its analyses.
 //
 // Instructions per process call, the figure that repeats on shared machines:
 //   valgrind --tool=callgrind --toggle-collect='ondrel::SibilanceControl::process*'
@@ -14,6 +15,7 @@
 #include "effects/dynamics/DeEsser.h"
 #include "effects/dynamics/LoudnessTarget.h"
 #include "effects/dynamics/SibilanceControl.h"
+#include "effects/dynamics/TempoDetect.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -96,6 +98,9 @@ namespace
         { "SibilanceListen",  ondrel::makeSibilanceControl, { { SC::listen, 1.0f } } },
         { "Loudness",         ondrel::makeLoudnessTarget,   {} },
         { "LoudnessCeiling",  ondrel::makeLoudnessTarget,   { { LT::ceiling, -12.0f }, { LT::target, -6.0f } } },
+        // A second of audio per iteration: the analysis (every half second, spread over 15
+        // frames) is averaged in whole.
+        { "TempoDetect",      ondrel::makeTempoDetect,      {}, 375 },
     };
 
     [[maybe_unused]] const bool registered = []

@@ -22,6 +22,7 @@
 #include "effects/dynamics/PitchCorrector.h"
 #include "effects/dynamics/SibilanceControl.h"
 #include "effects/dynamics/SubBooster.h"
+#include "effects/dynamics/TempoDetect.h"
 #include "effects/dynamics/Utility.h"
 #include "effects/dynamics/VoiceChanger.h"
 #include "effects/dynamics/VoiceDenoise.h"
@@ -59,6 +60,7 @@ void registerDynamicsEffects()
     registerEffectCreator (11, makeDeEsser);
     registerEffectCreator (79, makeSibilanceControl);
     registerEffectCreator (52, makeLoudnessTarget);
+    registerEffectCreator (12, makeTempoDetect);
 }
 
 } // namespace ondrel
