@@ -13,8 +13,10 @@
 
 #include "effects/dynamics/Compander.h"
 #include "effects/dynamics/DeEsser.h"
+#include "effects/dynamics/DynamicsEffects.h"
 #include "effects/dynamics/LoudnessTarget.h"
 #include "effects/dynamics/SibilanceControl.h"
+#include "effects/dynamics/StripG.h"
 #include "effects/dynamics/TempoDetect.h"
 
 #include <benchmark/benchmark.h>
@@ -60,6 +62,7 @@ namespace
     void runCase (benchmark::State& state, const Case& c)
     {
         const juce::ScopedNoDenormals noDenormals;
+        ondrel::registerDynamicsEffects();   // the Channel Strip makes its modules through the catalogue
         auto fx = c.make();
 
         for (const auto& [param, value] : c.settings)
@@ -89,6 +92,7 @@ namespace
     using CP = ondrel::Compander::Param;
     using SC = ondrel::SibilanceControl::Param;
     using LT = ondrel::LoudnessTarget::Param;
+    using SG = ondrel::StripG::Param;
 
     const Case cases[] = {
         { "Compander",        ondrel::makeCompander,        {} },
@@ -101,6 +105,9 @@ namespace
         // A second of audio per iteration: the analysis (every half second, spread over 15
         // frames) is averaged in whole.
         { "TempoDetect",      ondrel::makeTempoDetect,      {}, 375 },
+        { "StripG",           ondrel::makeStripG,           {} },
+        { "StripGRmsKeyFiltered", ondrel::makeStripG,       { { SG::compPeak, 0.0f }, { SG::filtersToDyn, 0.0f },
+                                                              { SG::hpf, 80.0f }, { SG::lpf, 12000.0f } } },
     };
 
     [[maybe_unused]] const bool registered = []

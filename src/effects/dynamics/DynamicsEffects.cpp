@@ -21,6 +21,7 @@
 #include "effects/dynamics/PassiveEq.h"
 #include "effects/dynamics/PitchCorrector.h"
 #include "effects/dynamics/SibilanceControl.h"
+#include "effects/dynamics/StripG.h"
 #include "effects/dynamics/SubBooster.h"
 #include "effects/dynamics/TempoDetect.h"
 #include "effects/dynamics/Utility.h"
@@ -61,6 +62,7 @@ void registerDynamicsEffects()
     registerEffectCreator (79, makeSibilanceControl);
     registerEffectCreator (52, makeLoudnessTarget);
     registerEffectCreator (12, makeTempoDetect);
+    registerEffectCreator (42, makeStripG);
 }
 
 } // namespace ondrel

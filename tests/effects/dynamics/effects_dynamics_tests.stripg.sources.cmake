@@ -1,0 +1,1 @@
+ondrel_sources(effects_dynamics_tests StripGTest.cpp)
