@@ -8,9 +8,8 @@
 namespace ondrel
 {
 
-// Channels and strips: the new-channel wizard and the strips' learn ids.
+// Channels and strips: the new-channel wizard and the insert lists.
 void MainComponent::showNewTrackWizard() {}
-juce::String MainComponent::insertParamLearnIdOf (const void*, const juce::String&) const { return {}; }
 void MainComponent::refreshAllInsertSlotLists() {}
 
 // Channel Sum stacks: no stack is made, so there is none to release, fold or repair.

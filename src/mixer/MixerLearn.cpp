@@ -224,6 +224,19 @@ juce::StringArray MainComponent::pathsUsingKey (const juce::KeyPress& key) const
     return FaderMidi::pathsUsingKey (key);
 }
 
+juce::String MainComponent::insertParamLearnIdOf (const void* effect, const juce::String& paramKey) const
+{
+    if (effect == nullptr)
+        return {};
+
+    for (auto* strip : strips)
+        for (size_t slot = 0; slot < strip->insertEffects.size(); ++slot)
+            if (strip->insertEffects[slot].get() == effect)
+                return learnTargetId (*strip, "fx" + juce::String ((int) slot) + "/" + paramKey);
+
+    return {};
+}
+
 juce::String MainComponent::learnPathDisplayName (const juce::String& learnId) const
 {
     if (auto* strip = stripWithId (strips, learnId.upToFirstOccurrenceOf ("/", false, false)))

@@ -1,5 +1,6 @@
 #include "MixerTestRig.h"
 
+#include "effects/framework/InsertEffect.h"
 #include "engine/BeatClock.h"
 #include "mixer/FaderMidi.h"
 #include "mixer/LearnedControls.h"
@@ -32,6 +33,20 @@ void PrintTo (const AppliedCall& c, std::ostream* os)
 {
     *os << c.strip << " " << c.control << " " << c.value << (c.press ? " press" : "");
 }
+
+/** An insert that does nothing. */
+class NoEffect final : public InsertEffect
+{
+public:
+    NoEffect() { initParamValues(); }
+    int typeId() const override { return 4; }
+    juce::String name() const override { return "None"; }
+    int numParams() const override { return 0; }
+    const ParamDef* paramDef (int) const override { return nullptr; }
+    void prepare (double, int) override {}
+    void reset() noexcept override {}
+    void process (float*, float*, int) noexcept override {}
+};
 
 class MixerLearnTest : public MixerTest
 {
@@ -271,6 +286,12 @@ TEST_F (MixerLearnTest, TheMixerNamesStripPathsListsLearnedKeysAndServesTheStrip
     learnKeyHook() ("0:2/mute", "shift + Q");
     EXPECT_EQ (learnedKeys()["0:2/pan"], "Q");
     EXPECT_EQ (learnedKeys()["0:2/mute"], "shift + Q");
+
+    // Effect editors find the learn path of a parameter through the strip that holds the effect.
+    mixer->strips[2]->insertEffects[1] = std::make_unique<NoEffect>();
+    const void* effect = mixer->strips[2]->insertEffects[1].get();
+    EXPECT_EQ (paramLearnHook() (effect, "Drive"), mixer->strips[2]->idText() + "/fx1/Drive");
+    EXPECT_EQ (paramLearnHook() (&spoken, "Drive"), "");
 
     auto& strip = stripLearnHooks();
     ASSERT_TRUE (strip.handleMenuResult && strip.pendingLearnTarget && strip.cancelLearn && strip.buildLearnMenu);
