@@ -117,7 +117,7 @@ TEST (EngineAllocation, BlocksAllocateNothingWhileStripsChange)
         }
     });
 
-    std::size_t allocations = 0;
+    std::size_t allocations = 0, releases = 0;
     {
         AllocationCounter::ScopedArm arm;
 
@@ -130,12 +130,14 @@ TEST (EngineAllocation, BlocksAllocateNothingWhileStripsChange)
         }
 
         allocations = arm.allocations();
+        releases = arm.releases();
     }
 
     stop = true;
     pusher.join();
 
     EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (releases, 0u);
     EXPECT_GT (rounds.load(), 10);
     EXPECT_EQ (rig.engine->nonFiniteResetCount.load(), 0);
 
