@@ -41,6 +41,7 @@ namespace
 AudioEngine::AudioEngine (Clock& c)
     : aliveToken (std::make_shared<bool> (true)),
       workerPool (c),
+      retroRecorder (c),
       clock (c),
       ticksPerSecond ((double) c.highResolutionTicksPerSecond())
 {
@@ -88,8 +89,9 @@ void AudioEngine::spinLockWriter (std::atomic<std::int32_t>& lock) noexcept
 
 void AudioEngine::lockEngine (const char* holder) noexcept
 {
-    lockHolder.store (holder != nullptr ? holder : "", std::memory_order_release);
+    // Named only once held: a writer still waiting must not be blamed for a skipped block.
     spinLockWriter (engineLock);
+    lockHolder.store (holder != nullptr ? holder : "", std::memory_order_release);
 }
 
 void AudioEngine::lockEngineQuietly() noexcept

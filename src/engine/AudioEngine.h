@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BlockHistory.h"
 #include "engine/BlockRecord.h"
 #include "engine/EngineBuffer.h"
 #include "engine/EngineChannel.h"
@@ -112,7 +113,8 @@ public:
     void collectRetired();
 
     //==============================================================================
-    /** The block history, oldest first (at most 128 records); takes no lock. Message thread. */
+    /** The block history, oldest first (at most 128 records), each record whole; one the
+        audio thread overwrites during the copy is left out. Takes no lock. Message thread. */
     std::vector<BlockRecord> blockHistory() const;
 
     /** The loop line and the worker-pool line of the CPU panel. With the engine lock busy
@@ -133,7 +135,8 @@ public:
     std::vector<int> playerOutputIds() const;
 
     //==============================================================================
-    /** Takes the engine lock with the writer protocol, naming the operation. Message thread. */
+    /** Takes the engine lock with the writer protocol, then names the operation as its
+        holder (a writer still waiting is never named). Message thread. */
     void lockEngine (const char* holder) noexcept;
     /** Takes the engine lock with the writer protocol, leaving the holder name alone. */
     void lockEngineQuietly() noexcept;
@@ -252,7 +255,7 @@ public:
     void processRetireList (float* const* outputs, int numOutputs, int numSamples) noexcept;
 
     //==============================================================================
-    static constexpr int historySize = 128;
+    static constexpr int historySize = BlockHistory::size;
     static constexpr int numBuses = 384;
     static constexpr int numMasters = 32;
     static constexpr int numGroups = 16;
@@ -275,8 +278,7 @@ public:
     std::atomic<float> smoothedBlockUs { 0.0f };
     std::atomic<float> smoothedPoolUs { 0.0f };
     std::atomic<float> peakLoad { 0.0f };
-    std::array<BlockRecord, historySize> history;
-    std::atomic<std::int32_t> historyCount { 0 };
+    BlockHistory history;   ///< written by the audio thread, copied whole by any other
     std::atomic<const char*> lockHolder { "" };
     std::int64_t lastCallbackTicks = 0;
     float sourcesUs = 0.0f, levelsUs = 0.0f, tailUs = 0.0f;

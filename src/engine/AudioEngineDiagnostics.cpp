@@ -9,11 +9,8 @@ namespace ondrel
 
 void AudioEngine::pushBlockRecord (BlockRecord record) noexcept
 {
-    const auto count = historyCount.load (std::memory_order_relaxed);
-    record.sequence = count + 1;
     record.wallClock = (double) clock.currentTimeMillis() / 1000.0;
-    history[(size_t) (count % historySize)] = record;
-    historyCount.store (count + 1, std::memory_order_release);
+    history.push (record);
 }
 
 void AudioEngine::finishBlockDiagnostics (const DiagnosticsContext& ctx) noexcept

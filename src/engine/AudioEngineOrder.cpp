@@ -189,16 +189,7 @@ void AudioEngine::updatePdc()
 //==============================================================================
 std::vector<BlockRecord> AudioEngine::blockHistory() const
 {
-    const auto count = (std::uint32_t) historyCount.load();
-    const auto first = count > (std::uint32_t) historySize ? count - (std::uint32_t) historySize : 0u;
-
-    std::vector<BlockRecord> records;
-    records.reserve (count - first);
-
-    for (auto k = first; k < count; ++k)
-        records.push_back (history[k % (std::uint32_t) historySize]);
-
-    return records;
+    return history.copy();
 }
 
 juce::String AudioEngine::poolReport()

@@ -28,7 +28,7 @@ juce::File MainComponent::audioDiagnosticsFile()
 void MainComponent::writeAudioDiagnostics()
 {
     const auto records = engine.blockHistory();
-    lastBlockRecordCount = engine.historyCount.load();
+    lastBlockRecordCount = engine.history.count();
     lastEffectResetCount = engine.nonFiniteResetCount.load();
     ++glitchLogWrites;
 

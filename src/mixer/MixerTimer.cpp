@@ -73,7 +73,7 @@ void MainComponent::timerCallback()
     if (tickCount % 15 != 0)
         return;
 
-    if (engine.historyCount.load() != lastBlockRecordCount || engine.nonFiniteResetCount.load() != lastEffectResetCount)
+    if (engine.history.count() != lastBlockRecordCount || engine.nonFiniteResetCount.load() != lastEffectResetCount)
         writeAudioDiagnostics();
 
     const auto load = (float) juce::jlimit (0.0, 1.0, deviceManager.getCpuUsage());

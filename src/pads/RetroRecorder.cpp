@@ -33,7 +33,7 @@ RetroRecorder::Ring::~Ring()
     std::free (storage);
 }
 
-RetroRecorder::RetroRecorder() = default;
+RetroRecorder::RetroRecorder (Clock& c) : clock (c) {}
 
 RetroRecorder::~RetroRecorder()
 {
@@ -79,7 +79,7 @@ void RetroRecorder::rebuild()
     ring.store (fresh.get(), std::memory_order_release);
 
     if (current != nullptr)
-        retired.push_back ({ std::move (current), juce::Time::getMillisecondCounter() });
+        retired.push_back ({ std::move (current), clock.millisecondCounter() });
 
     current = std::move (fresh);
 
@@ -91,15 +91,20 @@ void RetroRecorder::rebuild()
 
 void RetroRecorder::Reaper::timerCallback()
 {
-    owner.freeRetiredRings (false);
+    owner.freeOldRings();
+}
 
-    if (owner.retired.empty())
-        stopTimer();
+void RetroRecorder::freeOldRings()
+{
+    freeRetiredRings (false);
+
+    if (retired.empty())
+        reaper.stopTimer();
 }
 
 void RetroRecorder::freeRetiredRings (bool all)
 {
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock.millisecondCounter();
     retired.erase (std::remove_if (retired.begin(), retired.end(),
                                    [&] (const Retired& r) { return all || now - r.since >= retiredRingLifeMs; }),
                    retired.end());

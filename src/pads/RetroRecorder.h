@@ -4,6 +4,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
+#include "platform/Clock.h"
+
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -51,7 +53,8 @@ public:
 
     static constexpr double secondsKept = 304.0;
 
-    RetroRecorder();
+    /** A recorder whose delayed frees are timed by the clock. */
+    explicit RetroRecorder (Clock& clock = Clock::system());
     ~RetroRecorder();
 
     /** Appends n frames (right = left when null) at the write counter, wrapping at the
@@ -60,8 +63,15 @@ public:
 
     /** Builds a fresh ring of ceil(rate × 304) frames when enabled and rate > 1000,
         otherwise removes the ring; the old ring is freed on the message thread 3000 ms
-        later (or when the recorder is destroyed). Message thread. */
+        later by the clock (or when the recorder is destroyed). Message thread. */
     void rebuild();
+
+    /** Frees the replaced rings that are at least 3000 ms old by the clock; a timer on
+        the message thread calls it every 250 ms while rings wait. Message thread. */
+    void freeOldRings();
+
+    /** Whether the timer that frees old rings runs. Message thread. */
+    bool isWaitingToFreeRings() const noexcept { return reaper.isTimerRunning(); }
 
     /** Switches recording on or off; rebuilds when the state changed. Message thread. */
     void setEnabled (bool on);
@@ -101,6 +111,7 @@ private:
 
     void freeRetiredRings (bool all);
 
+    Clock& clock;
     std::unique_ptr<Ring> current;
     std::vector<Retired> retired;
     Reaper reaper { *this };

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 namespace ondrel::test
 {
@@ -37,7 +38,7 @@ TEST (AudioEngine, SilentBeforeTheFirstStart)
     EXPECT_EQ (engine->preparedBlock, 0);
     EXPECT_EQ (engine->blockCounter, 0u);   // no source rendered, no channel run
     EXPECT_EQ (engine->callbackCount.load(), 3u);
-    EXPECT_EQ (engine->historyCount.load(), 0);
+    EXPECT_EQ (engine->history.count(), 0);
 
     for (int i = 0; i < 128; ++i)
     {
@@ -588,7 +589,7 @@ TEST (AudioEngine, OversizeBlockIsSilentWithoutSkippedRecord)
     for (int i = 0; i < 1024; ++i)
         ASSERT_EQ (rig.out (0)[i], 0.0f);
 
-    EXPECT_EQ (rig.engine->historyCount.load(), 0);
+    EXPECT_EQ (rig.engine->history.count(), 0);
     EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
     EXPECT_EQ (rig.engine->engineLock.load(), 0);
 
@@ -614,7 +615,7 @@ TEST_P (SkippedHolder, BusyLockGivesSilentSkippedBlockNamingTheHolder)
         ASSERT_EQ (rig.out (0)[i], 0.0f);
 
     EXPECT_EQ (rig.engine->lockMissCount.load(), 2);
-    ASSERT_EQ (rig.engine->historyCount.load(), 2);
+    ASSERT_EQ (rig.engine->history.count(), 2);
     const auto& r = rig.engine->history[1];
     EXPECT_EQ (r.kind, BlockRecord::skipped);
     EXPECT_EQ (r.sequence, 2);
@@ -632,6 +633,55 @@ TEST_P (SkippedHolder, BusyLockGivesSilentSkippedBlockNamingTheHolder)
 INSTANTIATE_TEST_SUITE_P (Rows, SkippedHolder, ::testing::Values (
     "addChannel", "removeChannel", "updateOrder", "audioDeviceAboutToStart"));
 
+// A writer still waiting for the lock is not its holder: blocks skipped meanwhile name
+// the one that holds it, and the waiting writer only once it got the lock.
+TEST (AudioEngine, SkippedBlocksNameTheHolderNotAWriterStillWaiting)
+{
+    EngineRig rig;
+    rig.start();
+    rig.engine->lockEngine ("addChannel");
+
+    std::atomic<bool> waiting { false }, holding { false }, release { false };
+    std::thread writer ([&]
+    {
+        waiting = true;
+        rig.engine->lockEngine ("removeChannel");
+        holding = true;
+
+        while (! release.load())
+            std::this_thread::yield();
+
+        rig.engine->unlockEngine();
+    });
+
+    while (! waiting.load())
+        std::this_thread::yield();
+
+    rig.device.runBlocks (200);
+    const auto whileWaiting = rig.engine->blockHistory();
+    const bool heldMeanwhile = holding.load();
+
+    rig.engine->unlockEngine();
+    while (! holding.load())
+        std::this_thread::yield();
+
+    rig.device.runBlocks (1);
+    const auto onceHeld = rig.engine->blockHistory();
+
+    release = true;
+    writer.join();
+    rig.device.runBlocks (1);
+
+    EXPECT_FALSE (heldMeanwhile);
+    ASSERT_EQ (whileWaiting.size(), 128u);
+    for (const auto& r : whileWaiting)
+        EXPECT_STREQ (r.lockHolder, "addChannel") << "record " << r.sequence;
+    ASSERT_FALSE (onceHeld.empty());
+    EXPECT_STREQ (onceHeld.back().lockHolder, "removeChannel");
+    EXPECT_EQ (onceHeld.back().sequence, 201);
+    EXPECT_EQ (rig.engine->history.count(), 201);
+}
+
 TEST (AudioEngine, DeviceStartResetsCounters)
 {
     EngineRig rig;
@@ -645,7 +695,7 @@ TEST (AudioEngine, DeviceStartResetsCounters)
     EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
     EXPECT_EQ (rig.engine->overrunCount.load(), 0);
     EXPECT_EQ (rig.engine->peakLoad.load(), 0.0f);
-    EXPECT_EQ (rig.engine->historyCount.load(), 1);   // the ring survives restarts
+    EXPECT_EQ (rig.engine->history.count(), 1);   // the ring survives restarts
 }
 
 TEST (AudioEngine, OverrunRecordWhenTheBlockTookTooLong)
@@ -658,12 +708,12 @@ TEST (AudioEngine, OverrunRecordWhenTheBlockTookTooLong)
     ch.inserts[0] = &fx;
     rig.start();
     rig.device.runBlocks (2);
-    EXPECT_EQ (rig.engine->historyCount.load(), 0);
+    EXPECT_EQ (rig.engine->history.count(), 0);
 
     slow = true;
     rig.device.runBlocks (1);
     EXPECT_EQ (rig.engine->overrunCount.load(), 1);
-    ASSERT_EQ (rig.engine->historyCount.load(), 1);
+    ASSERT_EQ (rig.engine->history.count(), 1);
     const auto& r = rig.engine->history[0];
     EXPECT_EQ (r.kind, BlockRecord::overrun);
     EXPECT_NEAR (r.tookUs, 12000.0f, 1.0f);
@@ -693,7 +743,7 @@ TEST_P (LateBlocks, LateWhenTheGapExceedsOnePointSixBlocks)
     rig.clock.advanceMillis (GetParam().gapMs);
     rig.device.runBlocks (1);
 
-    ASSERT_EQ (rig.engine->historyCount.load(), GetParam().late ? 1 : 0);
+    ASSERT_EQ (rig.engine->history.count(), GetParam().late ? 1 : 0);
 
     if (GetParam().late)
     {
@@ -713,7 +763,7 @@ TEST (AudioEngine, OversizeBlockCanStillBeLate)
     rig.device.runBlocks (1);
     rig.clock.advanceMillis (40.0);
     rig.device.runBlockOfSize (1024);   // 21.3 ms block, 40 ms gap
-    ASSERT_EQ (rig.engine->historyCount.load(), 1);
+    ASSERT_EQ (rig.engine->history.count(), 1);
     EXPECT_EQ (rig.engine->history[0].kind, BlockRecord::late);
 }
 
@@ -730,7 +780,7 @@ TEST (AudioEngine, HistoryRingWraps)
         engine->pushBlockRecord (r);
     }
 
-    EXPECT_EQ (engine->historyCount.load(), 129);
+    EXPECT_EQ (engine->history.count(), 129);
     EXPECT_EQ (engine->history[0].sequence, 129);
     EXPECT_EQ (engine->history[0].gapUs, 128.0f);
     EXPECT_EQ (engine->history[1].sequence, 2);

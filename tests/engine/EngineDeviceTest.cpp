@@ -69,7 +69,7 @@ TEST (EngineOnJack, RunsForASecond)
     EXPECT_TRUE (std::isfinite (master.outPeakL.load()));
     EXPECT_TRUE (std::isfinite (channel.postPeakL.load()));
 
-    const int records = std::min (engine->historyCount.load(), AudioEngine::historySize);
+    const int records = std::min (engine->history.count(), AudioEngine::historySize);
 
     for (int i = 0; i < records; ++i)
         EXPECT_NE (engine->history[(size_t) i].kind, BlockRecord::skipped);

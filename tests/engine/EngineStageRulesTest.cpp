@@ -2,7 +2,6 @@
 // recorder taps' handling of sources that are gone.
 
 #include "EngineTestRig.h"
-#include "MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -211,23 +210,61 @@ TEST (EngineStageRules, PadRecordingOfAMissingSourceRecordsSilenceToItsEnd)
 
 TEST (EngineStageRules, RecorderFreesAReplacedRingLater)
 {
-    RetroRecorder recorder;
+    ManualClock clock;
+    RetroRecorder recorder (clock);
     recorder.rate = 2000.0;
     recorder.rebuild();
     auto* first = recorder.ring.load();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->length, 608000);
 
-    recorder.rebuild();
+    recorder.rebuild();                           // the first ring retires at 0 ms
     EXPECT_NE (recorder.ring.load(), first);
     EXPECT_EQ (recorder.retiredRingCount(), 1);   // still alive for readers that hold it
+    EXPECT_TRUE (recorder.isWaitingToFreeRings());
 
+    clock.advanceMillis (1000.0);
     recorder.enabled = false;
-    recorder.rebuild();                           // disabled: no ring
+    recorder.rebuild();                           // disabled: no ring; the second retires at 1000 ms
     EXPECT_EQ (recorder.ring.load(), nullptr);
     EXPECT_EQ (recorder.retiredRingCount(), 2);
 
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return recorder.retiredRingCount() == 0; }, 6000));
+    clock.advanceMillis (1999.0);                 // 2999 ms: both kept
+    recorder.freeOldRings();
+    EXPECT_EQ (recorder.retiredRingCount(), 2);
+
+    clock.advanceMillis (1.0);                    // 3000 ms: the first goes
+    recorder.freeOldRings();
+    EXPECT_EQ (recorder.retiredRingCount(), 1);
+    EXPECT_TRUE (recorder.isWaitingToFreeRings());
+
+    clock.advanceMillis (999.0);
+    recorder.freeOldRings();
+    EXPECT_EQ (recorder.retiredRingCount(), 1);
+
+    clock.advanceMillis (1.0);                    // 4000 ms: the second goes, the timer stops
+    recorder.freeOldRings();
+    EXPECT_EQ (recorder.retiredRingCount(), 0);
+    EXPECT_FALSE (recorder.isWaitingToFreeRings());
+}
+
+// The engine's recorder times its delayed frees by the engine's clock.
+TEST (EngineStageRules, EngineRecorderFreesByTheEngineClock)
+{
+    EngineRig rig;
+    rig.engine->retroRecorder.enabled = true;
+    rig.start();
+    rig.device.stop();
+    rig.start (128, 44100.0);
+    ASSERT_EQ (rig.engine->retroRecorder.retiredRingCount(), 1);
+
+    rig.clock.advanceMillis (2999.0);
+    rig.engine->retroRecorder.freeOldRings();
+    EXPECT_EQ (rig.engine->retroRecorder.retiredRingCount(), 1);
+
+    rig.clock.advanceMillis (1.0);
+    rig.engine->retroRecorder.freeOldRings();
+    EXPECT_EQ (rig.engine->retroRecorder.retiredRingCount(), 0);
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F (GlitchLogFileTest, WritesTheHistoryAsUtf8WithCrLfAndReplacesTheOldLog)
     EXPECT_TRUE (text.endsWith ("our block took 1.20 ms\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsAnyOf ("\r\n"));
     EXPECT_FALSE (text.contains ("old log"));
-    EXPECT_EQ (mixer->lastBlockRecordCount, mixer->engine.historyCount.load());
+    EXPECT_EQ (mixer->lastBlockRecordCount, mixer->engine.history.count());
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "*").size(), 1);
 }
 
