@@ -21,6 +21,14 @@ namespace ondrel
 bool startExitWatchdog (int delayMs = 6000, std::function<void()> exitAction = exitProcessNow,
                         juce::File logFile = {});
 
+/**
+    What the watchdog's thread does: `wait (delayMs)`, then the line to juce::Logger and,
+    when `logFile` is given, to that file, then `exitAction`. startExitWatchdog runs it
+    with a real sleep; tests run it with a wait of their own.
+*/
+void runExitWatchdog (int delayMs, const std::function<void (int)>& wait,
+                      const std::function<void()>& exitAction, const juce::File& logFile);
+
 /** The program's diagnostic log in the program data folder, "diagnostic_log.txt". */
 juce::File diagnosticLogFile();
 

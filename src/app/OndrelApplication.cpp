@@ -133,6 +133,11 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
         hooks.quit = [] { juce::JUCEApplicationBase::quit(); };
     if (! hooks.watchdogExit)
         hooks.watchdogExit = exitProcessNow;
+    if (! hooks.startWatchdog)
+        hooks.startWatchdog = [] (int delayMs, std::function<void()> exitAction, juce::File logFile)
+        {
+            return startExitWatchdog (delayMs, std::move (exitAction), std::move (logFile));
+        };
     if (! hooks.showSettingsProblem)
         hooks.showSettingsProblem = showSettingsProblemAlert;
 }
@@ -259,7 +264,7 @@ void OndrelApplication::shutdown()
     shuttingDown = true;
     setSettingsProblemHandler (nullptr);
     windowTimer.reset();
-    startExitWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
+    hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
     mainWindow.reset();
     contextMenuKey.reset();
     focusForwarder.reset();

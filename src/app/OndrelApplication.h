@@ -43,6 +43,9 @@ public:
         std::function<void()> quit;           ///< default: the framework's quit
         std::function<void()> watchdogExit;   ///< default: exitProcessNow
         int watchdogDelayMs = 6000;
+        /** Starts the shut-down watchdog with the delay, exit action and log file;
+            default: startExitWatchdog. */
+        std::function<bool (int, std::function<void()>, juce::File)> startWatchdog;
         bool openAudioDevice = true;
         bool splashOnDesktop = true;
         std::function<void (const juce::String&)> showSettingsProblem;   ///< default: showSettingsProblemAlert

@@ -42,6 +42,7 @@ protected:
         h.quit = [q = quits] { ++*q; };
         h.watchdogExit = [] {};
         h.watchdogDelayMs = 10;
+        h.startWatchdog = [] (int, std::function<void()>, juce::File) { return true; };   // no thread
         h.openAudioDevice = false;
         return h;
     }

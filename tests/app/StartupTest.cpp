@@ -14,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -57,6 +60,7 @@ protected:
         h.quit = [this] { ++quitCalls; };
         h.watchdogExit = [] {};
         h.watchdogDelayMs = 10;
+        h.startWatchdog = [] (int, std::function<void()>, juce::File) { return true; };   // no thread
         h.openAudioDevice = false;
         h.splashOnDesktop = false;
         h.showSettingsProblem = [this] (const juce::String& message) { settingsProblems.add (message); };
@@ -234,38 +238,28 @@ TEST (ExitWatchdog, LogsThatItFiredAndThenEndsTheProcess)
 {
     struct Capture final : juce::Logger
     {
-        void logMessage (const juce::String& message) override
-        {
-            // Watchdogs of earlier tests may still wake up; only this test's one counts.
-            if (! message.contains ("within 30 ms"))
-                return;
-            const juce::ScopedLock lock (section);
-            lines.add (message);
-        }
-        juce::CriticalSection section;
+        void logMessage (const juce::String& message) override { lines.add (message); }
         juce::StringArray lines;
     } capture;
 
+    int waitedMs = -1, linesDuringWait = -1, exitsDuringWait = -1, exits = 0;
+    bool loggedFirst = false;
+
     juce::Logger::setCurrentLogger (&capture);
-    std::atomic<int> exits { 0 };
-    std::atomic<bool> loggedFirst { false };
-
-    ASSERT_TRUE (startExitWatchdog (30, [&]
-    {
-        const juce::ScopedLock lock (capture.section);
-        loggedFirst = capture.lines.size() == 1;
-        ++exits;
-    }));
-
-    EXPECT_EQ (exits.load(), 0);
-    for (int i = 0; i < 200 && exits.load() == 0; ++i)
-        juce::Thread::sleep (10);
-
+    runExitWatchdog (30,
+                     [&] (int ms) { waitedMs = ms; linesDuringWait = capture.lines.size(); exitsDuringWait = exits; },
+                     [&] { loggedFirst = capture.lines.size() == 1; ++exits; },
+                     {});
     juce::Logger::setCurrentLogger (nullptr);
-    EXPECT_EQ (exits.load(), 1);
-    EXPECT_TRUE (loggedFirst.load());
+
+    EXPECT_EQ (waitedMs, 30);
+    EXPECT_EQ (linesDuringWait, 0);
+    EXPECT_EQ (exitsDuringWait, 0);
+    EXPECT_EQ (exits, 1);
+    EXPECT_TRUE (loggedFirst);
     ASSERT_EQ (capture.lines.size(), 1);
     EXPECT_TRUE (capture.lines[0].contains ("watchdog"));
+    EXPECT_TRUE (capture.lines[0].contains ("within 30 ms"));
 }
 
 TEST (ExitWatchdog, WritesThatItFiredToTheDiagnosticLogFile)
@@ -275,12 +269,10 @@ TEST (ExitWatchdog, WritesThatItFiredToTheDiagnosticLogFile)
     ASSERT_TRUE (log.isAChildOf (home.home()));
     log.getParentDirectory().createDirectory();
 
-    std::atomic<int> exits { 0 };
-    ASSERT_TRUE (startExitWatchdog (20, [&] { ++exits; }, log));
-    for (int i = 0; i < 200 && exits.load() == 0; ++i)
-        juce::Thread::sleep (10);
+    int exits = 0;
+    runExitWatchdog (20, [] (int) {}, [&] { ++exits; }, log);
 
-    ASSERT_EQ (exits.load(), 1);
+    ASSERT_EQ (exits, 1);
     const auto text = log.loadFileAsString();
     EXPECT_TRUE (text.contains ("the exit watchdog ends the process")) << text;
     EXPECT_TRUE (text.endsWith ("\r\n"));
@@ -309,28 +301,79 @@ TEST_F (Startup, ShutdownStartsTheWatchdogWhichDefaultsToSixSeconds)
 
     writeLanguageSettings (false);
     auto fired = std::make_shared<std::atomic<int>> (0);
+    struct Start
+    {
+        int calls = 0, delayMs = -1;
+        std::function<void()> exitAction;
+        juce::File logFile;
+    };
+    auto started = std::make_shared<Start>();
+
     auto h = hooks();
     h.watchdogDelayMs = 40;
     h.watchdogExit = [fired] { ++*fired; };
+    h.startWatchdog = [started] (int delayMs, std::function<void()> exitAction, juce::File logFile)
+    {
+        ++started->calls;
+        started->delayMs = delayMs;
+        started->exitAction = std::move (exitAction);
+        started->logFile = logFile;
+        return true;
+    };
 
     OndrelApplication app (h);
     app.initialise ({});
+    EXPECT_EQ (started->calls, 0);
     app.shutdown();
+    EXPECT_EQ (started->calls, 1);
+    EXPECT_EQ (started->delayMs, 40);
+    EXPECT_EQ (started->logFile, diagnosticLogFile());
     EXPECT_EQ (fired->load(), 0);
 
-    for (int i = 0; i < 300 && fired->load() == 0; ++i)
-        juce::Thread::sleep (10);
+    // What the watchdog's thread then does once the delay is over.
+    int waitedMs = -1;
+    runExitWatchdog (started->delayMs, [&] (int ms) { waitedMs = ms; }, started->exitAction, started->logFile);
+    EXPECT_EQ (waitedMs, 40);
     EXPECT_EQ (fired->load(), 1);
 }
 
+// The exit action waits for the whole delay: the watchdog's thread is held in its wait
+// until the test lets it go.
 TEST (ExitWatchdog, DoesNotFireBeforeItsDelay)
 {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int waitingFor = -1;
+    bool delayOver = false;
     std::atomic<int> exits { 0 };
-    ASSERT_TRUE (startExitWatchdog (400, [&] { ++exits; }));
-    juce::Thread::sleep (100);
-    EXPECT_EQ (exits.load(), 0);
-    for (int i = 0; i < 100 && exits.load() == 0; ++i)
-        juce::Thread::sleep (10);
+
+    std::thread watchdog ([&]
+    {
+        runExitWatchdog (400,
+                         [&] (int ms)
+                         {
+                             std::unique_lock<std::mutex> lock (mutex);
+                             waitingFor = ms;
+                             changed.notify_all();
+                             changed.wait (lock, [&] { return delayOver; });
+                         },
+                         [&] { ++exits; },
+                         {});
+    });
+
+    int waited = -1, exitsDuringWait = -1;
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [&] { return waitingFor >= 0; });
+        waited = waitingFor;
+        exitsDuringWait = exits.load();
+        delayOver = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+
+    EXPECT_EQ (waited, 400);
+    EXPECT_EQ (exitsDuringWait, 0);
     EXPECT_EQ (exits.load(), 1);
 }
 

@@ -67,6 +67,81 @@ MidiRoute countingRoute (const juce::String& device, int channel, std::shared_pt
     return r;
 }
 
+/**
+    Ties route replacements on the test thread to the progress of the sending threads,
+    so that a stress test does a known amount of work however the threads are scheduled.
+    A sender asks for the replacement count to reach a number and waits for it; the test
+    thread replaces whenever one is asked for, until every sender has finished.
+*/
+class ReplacementPacer
+{
+public:
+    explicit ReplacementPacer (int numSenders) : sendersLeft (numSenders) {}
+
+    /** The replacements made so far. */
+    int replacements()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        return made;
+    }
+
+    /** Sender: waits until `count` replacements have been made. */
+    void waitForReplacements (int count)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        wanted = std::max (wanted, count);
+        changed.notify_all();
+        changed.wait (lock, [&] { return made >= count; });
+    }
+
+    /** Sender: waits until `more` replacements after the current ones have been made. */
+    void waitForMoreReplacements (int more)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        const int count = made + more;
+        wanted = std::max (wanted, count);
+        changed.notify_all();
+        changed.wait (lock, [&] { return made >= count; });
+    }
+
+    /** Sender: this sender is done. */
+    void senderFinished()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        --sendersLeft;
+        changed.notify_all();
+    }
+
+    /** Test thread: calls replace once per replacement asked for, until the senders are
+        done and nobody waits. Returns the number of replacements made. */
+    int run (const std::function<void()>& replace)
+    {
+        for (;;)
+        {
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [&] { return wanted > made || sendersLeft == 0; });
+
+                if (wanted <= made && sendersLeft == 0)
+                    return made;
+            }
+
+            replace();
+
+            {
+                std::lock_guard<std::mutex> lock (mutex);
+                ++made;
+            }
+            changed.notify_all();
+        }
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    int made = 0, wanted = 0, sendersLeft;
+};
+
 class MidiRouterTest : public ::testing::Test
 {
 protected:
@@ -437,6 +512,7 @@ TEST_F (MidiRouterTest, NoMessageIsLostWhileRoutesAreReplacedAgainAndAgain)
     MidiRouter router (ports, clock);
 
     constexpr int perInput = 10000;
+    constexpr int chunk = 64;   // each sender lets the routes be replaced once per chunk
     std::vector<int> receivedA, receivedB;
     receivedA.reserve (perInput);
     receivedB.reserve (perInput);
@@ -455,40 +531,34 @@ TEST_F (MidiRouterTest, NoMessageIsLostWhileRoutesAreReplacedAgainAndAgain)
     };
 
     router.setRoutes (makeRoutes());
-    std::atomic<bool> go { false };
+    ReplacementPacer pacer (2);
 
+    // The two senders only wait for the replacements, never for each other: while one
+    // waits, the other delivers through lists that are being replaced.
     auto sender = [&] (const char* input)
     {
-        while (! go.load())
-            std::this_thread::yield();
-
         for (int i = 0; i < perInput; ++i)
         {
             router.deliver (input, stamped (juce::MidiMessage::controllerEvent (1, i / 128, i % 128)));
 
-            if (i % 64 == 0)
-                std::this_thread::yield();
+            if (i % chunk == chunk - 1)
+                pacer.waitForReplacements ((i + 1) / chunk);
         }
+
+        pacer.senderFinished();
     };
 
-    std::atomic<int> sendersDone { 0 };
-    std::thread threadA ([&] { sender ("A"); sendersDone.fetch_add (1); });
-    std::thread threadB ([&] { sender ("B"); sendersDone.fetch_add (1); });
-    go.store (true);
+    std::thread threadA ([&] { sender ("A"); });
+    std::thread threadB ([&] { sender ("B"); });
 
-    int replacements = 0;
-
-    while (sendersDone.load() < 2)
-    {
-        router.setRoutes (makeRoutes());
-        ++replacements;
-    }
+    const int replacements = pacer.run ([&] { router.setRoutes (makeRoutes()); });
 
     threadA.join();
     threadB.join();
     router.releaseRetiredRoutes();
 
     EXPECT_GT (replacements, 1);
+    EXPECT_EQ (perInput / chunk, replacements);
     EXPECT_EQ (2 * perInput, everything->load());
     ASSERT_EQ ((size_t) perInput, receivedA.size());
     ASSERT_EQ ((size_t) perInput, receivedB.size());
@@ -511,8 +581,9 @@ TEST_F (MidiRouterTest, ReplacedListIsNeverFreedWhileADeliveryIsInsideIt)
     // lists (and outlive the router), so a delivery that still walks a freed list sees its
     // flag set.
     std::deque<std::atomic<bool>> freed;
-    std::atomic<int> walkedFreedList { 0 }, delivered { 0 };
+    std::atomic<int> walkedFreedList { 0 }, delivered { 0 }, held { 0 };
     MidiRouter router (ports, clock);
+    ReplacementPacer pacer (2);
 
     struct Guard
     {
@@ -528,11 +599,18 @@ TEST_F (MidiRouterTest, ReplacedListIsNeverFreedWhileADeliveryIsInsideIt)
 
         MidiRoute slow, check;
         slow.device = "*";
-        slow.callback = [guard] (const juce::MidiMessage& m)
+        slow.callback = [&, guard, flagPointer] (const juce::MidiMessage& m)
         {
-            // Stay inside the list for a while, so that replacements happen meanwhile.
-            for (int i = 0; i < (m.getControllerValue() % 8) * 50; ++i)
-                std::this_thread::yield();
+            // Every 16th message stays inside its list while the list is replaced twice
+            // (the grace period a replaced list waits for).
+            if (m.getControllerValue() % 16 != 0)
+                return;
+
+            pacer.waitForMoreReplacements (2);
+            held.fetch_add (1);
+
+            if (flagPointer->load())
+                walkedFreedList.fetch_add (1);
         };
         check.device = "*";
         check.callback = [&, guard, flagPointer] (const juce::MidiMessage&)
@@ -546,31 +624,29 @@ TEST_F (MidiRouterTest, ReplacedListIsNeverFreedWhileADeliveryIsInsideIt)
     };
 
     router.setRoutes (makeRoutes());
-    std::atomic<bool> stop { false };
     constexpr int perInput = 3000;
 
     auto sender = [&] (const char* input)
     {
         for (int i = 0; i < perInput; ++i)
             router.deliver (input, stamped (juce::MidiMessage::controllerEvent (1, 1, i % 128)));
+
+        pacer.senderFinished();
     };
 
     std::thread threadA ([&] { sender ("A"); });
     std::thread threadB ([&] { sender ("B"); });
-    std::thread watcher ([&] { threadA.join(); threadB.join(); stop.store (true); });
 
-    int replacements = 0;
+    const int replacements = pacer.run ([&] { router.setRoutes (makeRoutes()); });
 
-    while (! stop.load())
-    {
-        router.setRoutes (makeRoutes());
-        ++replacements;
-    }
-
-    watcher.join();
+    threadA.join();
+    threadB.join();
     router.releaseRetiredRoutes();
 
+    // 3000 messages of each input, values 0..127 in turn: 188 of them are held.
+    EXPECT_EQ (2 * 188, held.load());
     EXPECT_GT (replacements, 10);
+    EXPECT_GE (replacements, 2 * 188);
     EXPECT_EQ (0, walkedFreedList.load());
     EXPECT_EQ (2 * perInput, delivered.load());
     EXPECT_EQ (0, router.retiredRouteListCount());
