@@ -1,3 +1,5 @@
+#include "EngineBenchSupport.h"
+
 #include "engine/AudioEngine.h"
 #include "engine/EngineDsp.h"
 #include "engine/RoutingIds.h"
@@ -11,81 +13,10 @@
 #include <random>
 #include <vector>
 
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
-
 namespace
 {
 
 using namespace ondrel;
-
-// Under callgrind (bench/engine/callgrind-block.sh) only the measured blocks are counted;
-// the number of them is printed at exit so that the script can divide.
-struct MeasuredBlocks
-{
-    long long count = 0;
-
-    ~MeasuredBlocks()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured blocks: %lld\n", count);
-       #endif
-    }
-};
-
-MeasuredBlocks measuredBlocks;
-
-// A device that only answers what the engine asks at device start.
-class BenchDevice final : public juce::AudioIODevice
-{
-public:
-    BenchDevice (int inputs, int outputs, int frames, double rate)
-        : juce::AudioIODevice ("Bench", "Bench"), block (frames), sampleRate (rate)
-    {
-        activeIns.setRange (0, inputs, true);
-        activeOuts.setRange (0, outputs, true);
-    }
-
-    juce::StringArray getOutputChannelNames() override { return names (activeOuts); }
-    juce::StringArray getInputChannelNames() override { return names (activeIns); }
-    juce::Array<double> getAvailableSampleRates() override { return { sampleRate }; }
-    juce::Array<int> getAvailableBufferSizes() override { return { block }; }
-    int getDefaultBufferSize() override { return block; }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double, int) override { return {}; }
-    void close() override {}
-    bool isOpen() override { return true; }
-    void start (juce::AudioIODeviceCallback*) override {}
-    void stop() override {}
-    bool isPlaying() override { return true; }
-    juce::String getLastError() override { return {}; }
-    int getCurrentBufferSizeSamples() override { return block; }
-    double getCurrentSampleRate() override { return sampleRate; }
-    int getCurrentBitDepth() override { return 32; }
-    juce::BigInteger getActiveOutputChannels() const override { return activeOuts; }
-    juce::BigInteger getActiveInputChannels() const override { return activeIns; }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
-
-private:
-    static juce::StringArray names (const juce::BigInteger& set)
-    {
-        juce::StringArray s;
-
-        for (int i = 0; i <= set.getHighestBit(); ++i)
-            s.add (juce::String (i + 1));
-
-        return s;
-    }
-
-    int block;
-    double sampleRate;
-    juce::BigInteger activeIns, activeOuts;
-};
 
 // One engine block as a live set uses it: N stereo Audio channels, each on its own
 // hardware input pair, with an input gain, a fader that moves every block, a balance
@@ -139,7 +70,7 @@ void BM_EngineBlock (benchmark::State& state)
     engine->addChannel (*master);
 
     const int numInputs = 2 * numChannels;
-    BenchDevice device (numInputs, 2, frames, rate);
+    bench::BenchDevice device (numInputs, 2, frames, rate);
     engine->audioDeviceAboutToStart (&device);
 
     std::mt19937 random (1);
@@ -181,15 +112,11 @@ void BM_EngineBlock (benchmark::State& state)
     {
         moveFaders();
         const auto start = std::chrono::steady_clock::now();
-       #if ONDREL_BENCH_CALLGRIND
-        CALLGRIND_TOGGLE_COLLECT;
-       #endif
+        bench::toggleBlockCollection();
         engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
-       #if ONDREL_BENCH_CALLGRIND
-        CALLGRIND_TOGGLE_COLLECT;
-       #endif
+        bench::toggleBlockCollection();
         totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        ++measuredBlocks.count;
+        ++bench::measuredBlocks.count;
         benchmark::DoNotOptimize (outL.data());
     }
 

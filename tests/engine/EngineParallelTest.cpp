@@ -452,6 +452,38 @@ TEST (EngineParallelTest, RotatedLanesMoveAChannelWhileItsBinStays)
     }
 }
 
+TEST (EngineParallelTest, ALevelWiderThanTheDoneFlagsRunsStageAFirstThenStageB)
+{
+    // The done flags hold fewer entries than the level: its jobs are published without
+    // them, drained by all threads, and stage B follows on the audio thread.
+    ManualMixer serial (0), forked (2);
+
+    for (auto* m : { &serial, &forked })
+    {
+        for (int i = 1; i <= 5; ++i)
+            m->addCostly (i, 200);
+
+        m->start();
+    }
+
+    forked.rig.engine->doneFlags = std::vector<std::atomic<std::uint8_t>> (2);
+
+    for (int b = 0; b < 40; ++b)
+    {
+        serial.run (1);
+        forked.run (1);
+
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ (std::memcmp (serial.rig.out (c), forked.rig.out (c), sizeof (float) * 128), 0) << "block " << b;
+    }
+
+    EXPECT_GT (forked.rig.engine->forkedLevelCount.load(), 0);
+    EXPECT_GT (std::abs (forked.rig.out (0)[100]), 0.0f);
+
+    for (size_t k = 0; k < forked.effects.size(); ++k)
+        EXPECT_EQ (forked.effects[k]->processCount, 40) << k;
+}
+
 TEST (EngineParallelTest, ForkedLevelsAllocateOnNoThread)
 {
     ManualMixer m (2);

@@ -1,0 +1,1 @@
+ondrel_sources(engine_bench EnginePoolBench.cpp)
