@@ -18,6 +18,65 @@ int idealRowWidth (juce::Component& c, const juce::String& text)
     return (int) std::ceil (font.getStringWidthFloat (text)) + 56;
 }
 
+/** The custom component an item of a menu window shows, or null. */
+juce::PopupMenu::CustomComponent* customComponentOf (juce::Component& menuItem)
+{
+    for (auto* child : menuItem.getChildren())
+        if (auto* custom = dynamic_cast<juce::PopupMenu::CustomComponent*> (child))
+            return custom;
+
+    return nullptr;
+}
+
+bool isNavigable (juce::PopupMenu::CustomComponent* custom)
+{
+    if (auto* item = dynamic_cast<OutputPickerHolder::Item*> (custom))
+        return item->row() != nullptr && item->row()->enabled;
+
+    return dynamic_cast<OutputPickerHolder::GroupHeader*> (custom) != nullptr;
+}
+
+/** The first row of a menu window. */
+OutputPickerHolder::Item* firstRowIn (juce::Component& window)
+{
+    for (auto* menuItem : window.getChildren())
+        if (auto* item = dynamic_cast<OutputPickerHolder::Item*> (customComponentOf (*menuItem)))
+            return item;
+
+    return nullptr;
+}
+
+/** Moves the menu's highlight to the next (or previous) enabled row or section header.
+    The framework's arrow keys pass over rows that it does not trigger itself; the
+    menu items' focus action highlights them as a screen reader's focus would. */
+bool moveHighlight (juce::Component& window, bool forwards)
+{
+    std::vector<juce::Component*> targets;
+    int current = -1;
+
+    for (auto* menuItem : window.getChildren())
+    {
+        auto* custom = customComponentOf (*menuItem);
+
+        if (! isNavigable (custom))
+            continue;
+
+        if (custom->isItemHighlighted())
+            current = (int) targets.size();
+
+        targets.push_back (menuItem);
+    }
+
+    if (targets.empty())
+        return false;
+
+    const int n = (int) targets.size();
+    const int next = current < 0 ? (forwards ? 0 : n - 1) : (current + (forwards ? 1 : n - 1)) % n;
+    auto* handler = targets[(size_t) next]->getAccessibilityHandler();
+
+    return handler != nullptr && handler->getActions().invoke (juce::AccessibilityActionType::focus);
+}
+
 void paintMenuRow (juce::Component& c, juce::Graphics& g, bool active, bool highlighted, bool ticked,
                    bool hasSubMenu, const juce::String& text)
 {
@@ -330,6 +389,14 @@ void OutputPickerHolder::Item::mouseUp (const juce::MouseEvent& e)
 
 bool OutputPickerHolder::Item::triggerFromKey (const juce::KeyPress& key)
 {
+    if (key.isKeyCode (juce::KeyPress::downKey) || key.isKeyCode (juce::KeyPress::upKey))
+    {
+        // The first row of each menu window answers the arrows for all of them.
+        auto* window = keyWindow.getComponent();
+        return window != nullptr && firstRowIn (*window) == this
+               && moveHighlight (*window, key.isKeyCode (juce::KeyPress::downKey));
+    }
+
     if (! isItemHighlighted() || ! (key.isKeyCode (juce::KeyPress::returnKey) || key.isKeyCode (juce::KeyPress::spaceKey)))
         return false;
 

@@ -120,7 +120,9 @@ public:
         void parentHierarchyChanged() override;
         std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
-        /** Return or Space on the highlighted row: the menu closes with the row's id. */
+        /** The keys of the menu window: Up and Down move the highlight over the enabled
+            rows and section headers; Return or Space on the highlighted row closes the menu
+            with the row's id. */
         bool triggerFromKey (const juce::KeyPress& key);
 
         std::shared_ptr<OutputPickerHolder> holder;

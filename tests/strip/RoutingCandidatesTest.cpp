@@ -20,14 +20,7 @@ struct Routing : StripArea
     Routing() { reset(); }
     ~Routing() { strips.clear(); reset(); }
 
-    static void reset()
-    {
-        hardwareInputChannels() = 8;
-        hardwareOutputChannels() = 8;
-        channelNameProvider() = nullptr;
-        auxNameProvider() = nullptr;
-        defaultMasterOutput() = 10;
-    }
+    static void reset() { resetRoutingDefaults(); }
 };
 
 std::vector<int> idsOf (const juce::ComboBox& box)

@@ -32,11 +32,7 @@ struct Picks : StripArea
 
     static void reset()
     {
-        hardwareInputChannels() = 8;
-        hardwareOutputChannels() = 8;
-        channelNameProvider() = nullptr;
-        auxNameProvider() = nullptr;
-        defaultMasterOutput() = 10;
+        resetRoutingDefaults();
         userPortNames().clear();
         setModifierProvider (nullptr);
         clearStripSelection();

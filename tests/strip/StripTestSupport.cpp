@@ -1,6 +1,9 @@
 #include "StripTestSupport.h"
 
+#include "engine/PortNames.h"
+#include "engine/RoutingIds.h"
 #include "platform/ScreenReaderState.h"
+#include "strip/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"
@@ -119,6 +122,15 @@ LearnRecorder::~LearnRecorder()
 }
 
 //==============================================================================
+void resetRoutingDefaults()
+{
+    hardwareInputChannels() = 8;
+    hardwareOutputChannels() = 8;
+    channelNameProvider() = nullptr;
+    auxNameProvider() = nullptr;
+    defaultMasterOutput() = 10;
+}
+
 StripArea::StripArea()
 {
     // Far beyond the system clock, so a wheel gesture timed by either starts afresh here.

@@ -56,6 +56,10 @@ struct LearnRecorder
     std::vector<int> handledIds;
 };
 
+/** Puts back the routing state of a fresh start: 8 hardware inputs and outputs, no
+    channel or Aux name provider, hardware output pair 1 as the default Master output. */
+void resetRoutingDefaults();
+
 /**
     Strips side by side in one parent (the strip area), each 100 x 880, with a manual
     clock for their label displays. Leaves the selection, the overrides and the clock as
