@@ -261,7 +261,8 @@ void migrateFolder (const juce::File& source, const juce::File& destination, Mig
 
         if (topLevel && (name == "Recording" || name == "Sample Pads") && ! hasVisibleEntries (target))
         {
-            if (entryKindAt (target) != EntryKind::missing)
+            // Only a folder of nothing but dot entries gives way; a file of that name stays.
+            if (entryKindAt (target) == EntryKind::folder)
                 target.deleteRecursively (false);
 
             destination.createDirectory();

@@ -1,1 +1,1 @@
-ondrel_sources(core Migration.cpp SettingsReset.cpp)
+ondrel_sources(core Migration.cpp SettingsReset.cpp UpdateCheck.cpp)

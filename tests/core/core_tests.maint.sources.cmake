@@ -1,1 +1,1 @@
-ondrel_sources(core_tests MigrationTest.cpp SettingsResetTest.cpp)
+ondrel_sources(core_tests MigrationTest.cpp SettingsResetTest.cpp UpdateCheckTest.cpp UpdateCheckHttpsTest.cpp)

@@ -1,0 +1,1 @@
+ondrel_sources(platform HttpsFetch.cpp)

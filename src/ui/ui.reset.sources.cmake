@@ -1,0 +1,1 @@
+ondrel_sources(ui ResetWindow.cpp ThirdPartyLicenses.cpp)
