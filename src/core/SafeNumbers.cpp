@@ -54,4 +54,27 @@ double readDecimalSafely (const juce::String& text)
     return juce::String::fromUTF8 (clamped.data(), (int) clamped.size()).getDoubleValue();
 }
 
+juce::int64 readLeadingIntegerSafely (const juce::String& text, juce::int64 limit)
+{
+    auto p = text.getCharPointer();
+
+    while (p.isWhitespace())
+        ++p;
+
+    bool negative = false;
+
+    if (*p == '-' || *p == '+')
+    {
+        negative = *p == '-';
+        ++p;
+    }
+
+    juce::int64 value = 0;
+
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = juce::jmin (value * 10 + (juce::int64) (*p - '0'), limit);
+
+    return negative ? -value : value;
+}
+
 } // namespace ondrel

@@ -11,4 +11,9 @@ namespace ondrel
     digits. For numbers in files from outside. Any thread. */
 double readDecimalSafely (const juce::String& text);
 
+/** The integer at the start of the text as the C library's atoi reads it (white space,
+    one sign, digits up to the first other character; 0 without digits), but limited to
+    -limit..limit instead of overflowing. Any thread. */
+juce::int64 readLeadingIntegerSafely (const juce::String& text, juce::int64 limit);
+
 } // namespace ondrel

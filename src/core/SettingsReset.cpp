@@ -1,6 +1,7 @@
 #include "core/SettingsReset.h"
 
 #include "core/MarkerFiles.h"
+#include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
@@ -76,30 +77,8 @@ void moveChild (const juce::File& folder, const char* name, const juce::File& re
 
 int parseResetMask (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty() && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f'))
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 value = 0;
-
-    while (*p >= '0' && *p <= '9')
-    {
-        value = juce::jmin (value * 10 + (juce::int64) (*p - '0'), (juce::int64) std::numeric_limits<int>::max() + 1);
-        ++p;
-    }
-
-    value = negative ? -value : value;
-    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                               (juce::int64) std::numeric_limits<int>::max(), value);
+    return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(),
+                               readLeadingIntegerSafely (text, (juce::int64) std::numeric_limits<int>::max() + 1));
 }
 
 bool writeResetRequest (const AppFolders& folders, int mask)

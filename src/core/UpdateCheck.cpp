@@ -1,9 +1,8 @@
 #include "core/UpdateCheck.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/SafeUtf8.h"
-
-#include <limits>
 
 namespace ondrel
 {
@@ -36,25 +35,8 @@ juce::String withoutLeadingV (const juce::String& text)
 /** The C library's text-to-integer rule, limited to 0..maxVersionNumber. */
 int leadingNumber (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-
-    if (*p == '-' || *p == '+')
-    {
-        negative = *p == '-';
-        ++p;
-    }
-
-    juce::int64 value = 0;
-
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = juce::jmin (value * 10 + (juce::int64) (*p - '0'), (juce::int64) maxVersionNumber + 1);
-
-    return negative ? 0 : (int) juce::jmin (value, (juce::int64) maxVersionNumber);
+    return (int) juce::jlimit ((juce::int64) 0, (juce::int64) maxVersionNumber,
+                               readLeadingIntegerSafely (text, (juce::int64) maxVersionNumber + 1));
 }
 
 bool isDigitsOnly (const juce::String& text)
