@@ -10,24 +10,8 @@ namespace
 {
 using namespace ondrel;
 using test::MixerTest;
+using test::StubEffect;
 using Type = ChannelStrip::ChannelType;
-
-/** An insert of a chosen type id that does nothing. */
-class StubEffect final : public InsertEffect
-{
-public:
-    explicit StubEffect (int id) : type (id) { initParamValues(); }
-    int typeId() const override { return type; }
-    juce::String name() const override { return "Stub"; }
-    int numParams() const override { return 0; }
-    const ParamDef* paramDef (int) const override { return nullptr; }
-    void prepare (double, int) override {}
-    void reset() noexcept override {}
-    void process (float*, float*, int) noexcept override {}
-
-private:
-    const int type;
-};
 
 /** A clock whose high-resolution reading moves on by `stepMs` at every read. */
 class TickingClock final : public Clock

@@ -1,6 +1,5 @@
 #include "MixerTestRig.h"
 
-#include "effects/framework/InsertEffect.h"
 #include "engine/BeatClock.h"
 #include "mixer/FaderMidi.h"
 #include "mixer/LearnedControls.h"
@@ -33,20 +32,6 @@ void PrintTo (const AppliedCall& c, std::ostream* os)
 {
     *os << c.strip << " " << c.control << " " << c.value << (c.press ? " press" : "");
 }
-
-/** An insert that does nothing. */
-class NoEffect final : public InsertEffect
-{
-public:
-    NoEffect() { initParamValues(); }
-    int typeId() const override { return 4; }
-    juce::String name() const override { return "None"; }
-    int numParams() const override { return 0; }
-    const ParamDef* paramDef (int) const override { return nullptr; }
-    void prepare (double, int) override {}
-    void reset() noexcept override {}
-    void process (float*, float*, int) noexcept override {}
-};
 
 class MixerLearnTest : public MixerTest
 {
@@ -288,7 +273,7 @@ TEST_F (MixerLearnTest, TheMixerNamesStripPathsListsLearnedKeysAndServesTheStrip
     EXPECT_EQ (learnedKeys()["0:2/mute"], "shift + Q");
 
     // Effect editors find the learn path of a parameter through the strip that holds the effect.
-    mixer->strips[2]->insertEffects[1] = std::make_unique<NoEffect>();
+    mixer->strips[2]->insertEffects[1] = std::make_unique<test::StubEffect> (4);
     const void* effect = mixer->strips[2]->insertEffects[1].get();
     EXPECT_EQ (paramLearnHook() (effect, "Drive"), mixer->strips[2]->idText() + "/fx1/Drive");
     EXPECT_EQ (paramLearnHook() (&spoken, "Drive"), "");

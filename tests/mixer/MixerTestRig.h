@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/InsertEffect.h"
 #include "mixer/MainComponent.h"
 
 #include "FakeAudioDevice.h"
@@ -71,6 +72,24 @@ public:
 private:
     const int blocksAtStart;
     EagerAudioDevice* created = nullptr;
+};
+
+//==============================================================================
+/** An insert of a chosen type id that does nothing. */
+class StubEffect final : public InsertEffect
+{
+public:
+    explicit StubEffect (int id) : type (id) { initParamValues(); }
+    int typeId() const override { return type; }
+    juce::String name() const override { return "Stub"; }
+    int numParams() const override { return 0; }
+    const ParamDef* paramDef (int) const override { return nullptr; }
+    void prepare (double, int) override {}
+    void reset() noexcept override {}
+    void process (float*, float*, int) noexcept override {}
+
+private:
+    const int type;
 };
 
 //==============================================================================
