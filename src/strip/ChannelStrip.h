@@ -19,6 +19,7 @@
 #include "strip/StripSettingsVar.h"
 #include "ui/A11yProxy.h"
 #include "ui/ArrowSafeComboBox.h"
+#include "ui/SelectedIdCache.h"
 #include "ui/SmoothViewport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -428,6 +429,8 @@ public:
     std::array<juce::String, numInsertSlots> rejectedPluginBaseline;
     /** Per slot: a built-in id that made no effect, not tried again while it stays chosen. */
     std::array<std::int32_t, numInsertSlots> failedBuiltInId {};
+    /** Per slot: the chooser's selected id as the tick's reconciliation last read it. */
+    std::array<SelectedIdCache, numInsertSlots> insertIdCache;
     /** Per filter: the live cutoff the knob marks (Hz, 0 none) and the caption tag. */
     std::array<float, 2> shownLiveCutoff {};
     std::array<juce::String, 2> filterScTags;

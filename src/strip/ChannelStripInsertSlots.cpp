@@ -63,7 +63,7 @@ void ChannelStrip::syncInsertSlots()
     for (int k = 0; k < numInsertSlots; ++k)
     {
         const auto s = (size_t) k;
-        const int id = insertBoxes[s].getSelectedId();
+        const int id = insertIdCache[s].read (insertBoxes[s]);
         const int held = insertEffects[s] != nullptr ? insertEffects[s]->typeId() : 0;
 
         if (id <= emptySlotId)

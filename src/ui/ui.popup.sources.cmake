@@ -1,3 +1,4 @@
 ondrel_sources(ui
     GlassPopup.cpp
-    KnobValueText.cpp)
+    KnobValueText.cpp
+    SelectedIdCache.cpp)

@@ -1,3 +1,4 @@
 ondrel_sources(ui_tests
     GlassPopupTest.cpp
-    KnobValueTextTest.cpp)
+    KnobValueTextTest.cpp
+    SelectedIdCacheTest.cpp)
