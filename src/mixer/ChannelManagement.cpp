@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "strip/InsertEffects.h"
 #include "strip/ListRebuildQueue.h"
 #include "strip/RoutingCandidates.h"
 #include "strip/StripSelection.h"
@@ -26,13 +27,6 @@ constexpr int removalDelayMs = 30;
 constexpr double removalSliceMs = 10.0;
 constexpr int stepGapMs = 1;
 constexpr int channelsPerCreationStep = 8;
-
-/** Effects whose tail rings on after their strip is gone: Reverb, Delay, Gate Reverb,
-    Non-Lin Reverb, Vocal Reverb (and 41, kept free for the family). */
-bool hasTail (int typeId) noexcept
-{
-    return typeId == 5 || typeId == 6 || (typeId >= 38 && typeId <= 41);
-}
 
 bool isFirstMaster (const ChannelStrip& strip)
 {
@@ -485,7 +479,7 @@ void MainComponent::fadeOutThenRemove (const juce::Array<ChannelStrip*>& list, s
             for (size_t k = 0; k < (size_t) ChannelStrip::numInsertSlots; ++k)
             {
                 auto& effect = strip->insertEffects[k];
-                if (effect == nullptr || channel.insertBypass[k].load() || ! hasTail (effect->typeId()))
+                if (effect == nullptr || channel.insertBypass[k].load() || ! hasRingingTail (effect->typeId()))
                     continue;
 
                 // The audio thread loses the slot before the effect leaves the strip; the

@@ -434,8 +434,10 @@ public:
     /** Per filter: the live cutoff the knob marks (Hz, 0 none) and the caption tag. */
     std::array<float, 2> shownLiveCutoff {};
     std::array<juce::String, 2> filterScTags;
-    /** Per filter: source, amount and live cutoff (rounded) the knob text was made from. */
+    /** Per filter: source, amount and live cutoff (rounded) and the source strip's name
+        that the knob text was made from. */
     std::array<std::array<int, 3>, 2> filterHelpKeys { { { -1, 0, 0 }, { -1, 0, 0 } } };
+    std::array<juce::String, 2> filterHelpNames;
 
     //==============================================================================
     // Members, in construction order.

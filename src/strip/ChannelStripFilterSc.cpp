@@ -31,6 +31,19 @@ bool isActive (const FilterScSettings& s) noexcept
     return s.src > 0 && s.amount != 0.0;
 }
 
+/** The name of the sibling strip a side-chain source id names (empty when none), found
+    without making a list, as the idle tick asks for it. */
+juce::String siblingNameOf (const ChannelStrip& strip, int sourceId)
+{
+    if (auto* parent = strip.getParentComponent(); parent != nullptr && sourceId > 0 && sourceId <= 4999)
+        for (auto* child : parent->getChildren())
+            if (auto* other = dynamic_cast<const ChannelStrip*> (child); other != nullptr && other != &strip
+                && (int) other->getType() * 100 + other->getIndex() + 1 == sourceId)
+                return other->channelName;
+
+    return {};
+}
+
 juce::PopupMenu::Options menuOptions()
 {
     const int itemHeight = beginBigMenu();
@@ -96,10 +109,12 @@ void ChannelStrip::filterKnobHelpText()
 
         // The texts are made only when what they show changed, so an idle tick makes none.
         const std::array<int, 3> key { s.src, juce::roundToInt (s.amount), juce::roundToInt (live) };
+        auto sourceName = siblingNameOf (*this, s.src);
 
-        if (key != filterHelpKeys[i])
+        if (key != filterHelpKeys[i] || sourceName != filterHelpNames[i])
         {
             filterHelpKeys[i] = key;
+            filterHelpNames[i] = std::move (sourceName);
             auto text = translate ("Right-click: MIDI Learn. The SC button under the knob opens the sidechain. Sidechain: ");
 
             if (s.src > 0)

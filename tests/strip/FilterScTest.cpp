@@ -1,3 +1,4 @@
+#include "AllocationCounter.h"
 #include "InsertTestSupport.h"
 
 #include "strip/FilterScPanel.h"
@@ -67,9 +68,14 @@ TEST (FilterFollowers, TheKnobNamesTheSourceAndMarksTheLiveCutoff)
     EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Audio 1, amount 50 percent");
     EXPECT_EQ (s.filterScTags[0], "SC1");
 
+    // The source's new name shows on the next tick.
+    area.strips[0]->channelName = "Mic";
+    s.filterKnobHelpText();
+    EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Mic, amount 50 percent");
+
     s.engineChannel.hpfFollower.cutoff = 1234.4f;
     s.filterKnobHelpText();
-    EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Audio 1, amount 50 percent, cutoff now 1234 hertz");
+    EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Mic, amount 50 percent, cutoff now 1234 hertz");
     ASSERT_TRUE (s.hpfKnob.getProperties().contains ("liveProp"));
     EXPECT_NEAR ((double) s.hpfKnob.getProperties()["liveProp"], s.hpfKnob.valueToProportionOfLength (1234.4), 1e-6);
 
@@ -80,7 +86,7 @@ TEST (FilterFollowers, TheKnobNamesTheSourceAndMarksTheLiveCutoff)
 
     // An amount of 0: the source is named, but no tag, no live cutoff and no marker.
     s.setFilterScSettings (0, follower (2, 0.0), true);
-    EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Audio 1, amount 0 percent");
+    EXPECT_EQ (s.hpfKnob.getDescription(), prefix + "Mic, amount 0 percent");
     EXPECT_TRUE (s.filterScTags[0].isEmpty());
     EXPECT_FALSE (s.hpfKnob.getProperties().contains ("liveProp"));
 
@@ -88,6 +94,22 @@ TEST (FilterFollowers, TheKnobNamesTheSourceAndMarksTheLiveCutoff)
     s.setFilterScSettings (1, follower (250, 20.0), true);
     EXPECT_EQ (s.lpfKnob.getDescription(), prefix + "(not here), amount 20 percent");
     EXPECT_EQ (s.filterScTags[1], "SCA49");
+}
+
+TEST (FilterFollowers, AnIdleTickMakesNoText)
+{
+    StripArea area;
+    area.add (Type::audio, 1);
+    auto& s = area.add (Type::audio, 2);
+    s.setFilterScSettings (0, follower (2, 40.0), true);
+    s.setFilterScSettings (1, follower (5003, -40.0), true);
+    s.engineChannel.hpfFollower.cutoff = 900.0f;
+    s.filterKnobHelpText();
+
+    AllocationCounter::ScopedArm arm;
+    for (int i = 0; i < 5; ++i)
+        s.filterKnobHelpText();
+    EXPECT_EQ (arm.allocations(), 0u);
 }
 
 //==============================================================================

@@ -89,8 +89,7 @@ TEST (InsertPositions, ACopiedPluginLoadsWithTheSourceState)
     rig.host.immediate = false;
     auto& source = rig.area.add (Type::audio, 1);
     auto& target = rig.area.add (Type::audio, 2);
-    source.insertBoxes[0].addItem ("Alpha", pluginA);
-    source.insertBoxes[0].setSelectedId (pluginA, juce::dontSendNotification);
+    InsertRig::choose (source, 0, pluginA, false);
     source.startPluginLoad (0, pluginA, "", "loading-state", {}, true);
 
     EXPECT_EQ (target.copyInsertFrom (source, 0, 0, false), 0);
@@ -134,8 +133,7 @@ TEST (InsertPositions, ALoadingOrFailedPluginMovesWithItsState)
     rig.host.immediate = false;
     auto& s = rig.area.add (Type::audio, 1);
     fill (s, { 3, 1, 1, 1 });
-    s.insertBoxes[1].addItem ("Alpha", pluginA);
-    s.insertBoxes[1].setSelectedId (pluginA, juce::dontSendNotification);
+    InsertRig::choose (s, 1, pluginA, false);
     s.startPluginLoad (1, pluginA, "", "a-state", {}, false);
     InsertRig::choose (s, 2, unknownPlugin);
     ASSERT_EQ (rig.ui.alertTitles.size(), 1);
@@ -392,8 +390,7 @@ TEST (InsertList, APluginTheMenusDoNotListGetsAnItem)
     InsertRig rig;
     rig.host.visible = false;
     auto& s = rig.area.add (Type::audio, 1);
-    s.insertBoxes[0].addItem ("x", pluginA);
-    s.insertBoxes[0].setSelectedId (pluginA, juce::dontSendNotification);
+    InsertRig::choose (s, 0, pluginA, false);
     s.refreshInsertSlotBox (0);
     EXPECT_EQ (s.insertBoxes[0].getText(), "plug-in");   // nothing loaded, no kept name
 

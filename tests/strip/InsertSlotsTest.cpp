@@ -177,8 +177,7 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     InsertRig rig;
     rig.host.immediate = false;
     auto& s = rig.area.add (Type::audio, 1);
-    s.insertBoxes[2].addItem ("Beta", pluginB);
-    s.insertBoxes[2].setSelectedId (pluginB, juce::dontSendNotification);
+    InsertRig::choose (s, 2, pluginB, false);
     s.startPluginLoad (2, pluginB, "", "saved", { 1.0 }, false);
     rig.host.completeNext (true);
 
@@ -195,8 +194,7 @@ TEST (PluginLoads, ARejectedStateIsReportedAndKeptForTheNextSave)
     InsertRig rig;
     rig.host.rejectStates = true;
     auto& s = rig.area.add (Type::audio, 1);
-    s.insertBoxes[0].addItem ("Alpha", pluginA);
-    s.insertBoxes[0].setSelectedId (pluginA, juce::dontSendNotification);
+    InsertRig::choose (s, 0, pluginA, false);
     s.startPluginLoad (0, pluginA, "", "user-settings", {}, false);
 
     ASSERT_NE (s.insertEffects[0], nullptr);
@@ -212,8 +210,7 @@ TEST (PluginLoads, ARejectedStateIsReportedAndKeptForTheNextSave)
 
     // An accepted state raises no alert.
     rig.host.rejectStates = false;
-    s.insertBoxes[1].addItem ("Beta", pluginB);
-    s.insertBoxes[1].setSelectedId (pluginB, juce::dontSendNotification);
+    InsertRig::choose (s, 1, pluginB, false);
     s.startPluginLoad (1, pluginB, "", "fine", {}, false);
     EXPECT_EQ (rig.ui.alertMessages.size(), 1);
     EXPECT_EQ (s.insertPluginStateForSave (1), "fine");
@@ -224,8 +221,7 @@ TEST (PluginLoads, AKeyedPluginGetsItsSourceAndExtraSources)
     InsertRig rig;
     rig.host.pluginParams = 1;
     auto& s = rig.area.add (Type::audio, 1);
-    s.insertBoxes[0].addItem ("Alpha", pluginA);
-    s.insertBoxes[0].setSelectedId (pluginA, juce::dontSendNotification);
+    InsertRig::choose (s, 0, pluginA, false);
     s.startPluginLoad (0, pluginA, "", {}, { 7000.0, 101.0, -3.0, 7000.5, 12.9 }, false);
 
     auto& fx = *s.insertEffects[0];
