@@ -5,6 +5,7 @@
 #define ONDREL_EFFECT_LIBRARIES(X) \
     X (registerDynamicsEffects) \
     X (registerSpaceEffects) \
+    X (registerFxChainEffect) \
     /* new libraries above this line */
 
 namespace ondrel
