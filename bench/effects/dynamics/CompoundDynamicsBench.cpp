@@ -9,7 +9,7 @@
 //       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Compound/DynEqSixDynamic$'
 // (one command line) and divide the collected instructions by the calls.
 
-#include "support/BenchReport.h"
+#include "BlockBench.h"
 
 #include "effects/dynamics/BusComp.h"
 #include "effects/dynamics/Ducking.h"
@@ -31,7 +31,7 @@ namespace
     constexpr int blockSize = 128;
     constexpr double rate = ondrel::bench::benchRate;
 
-    using Settings = std::vector<std::pair<int, float>>;
+    using Settings = ondrel::bench::ParamSettings;
 
     struct Case
     {
@@ -58,28 +58,8 @@ namespace
 
     void runCase (benchmark::State& state, const Case& c)
     {
-        const juce::ScopedNoDenormals noDenormals;
         auto fx = c.make();
-
-        for (const auto& [param, value] : c.settings)
-            fx->setParamClamped (param, value);
-
-        fx->prepare (rate, 512);
-        const auto signal = programme();
-        std::vector<float> left (blockSize), right (blockSize);
-        size_t at = 0;
-
-        for (auto _ : state)
-        {
-            std::copy_n (signal.begin() + (long) at, blockSize, left.begin());
-            std::copy_n (signal.begin() + (long) at, blockSize, right.begin());
-            at = (at + blockSize) % (signal.size() - blockSize);
-            fx->process (left.data(), right.data(), blockSize);
-            benchmark::DoNotOptimize (left.data());
-            benchmark::DoNotOptimize (right.data());
-        }
-
-        ondrel::bench::reportPerSample (state, blockSize);
+        ondrel::bench::runEffectBlocks (state, *fx, c.settings, programme(), blockSize);
     }
 
     Settings sixDynamicBands()

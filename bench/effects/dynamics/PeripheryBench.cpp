@@ -9,7 +9,7 @@
 // (one command line, the effect's own process function for the others) and divide the
 // collected instructions by the calls.
 
-#include "support/BenchReport.h"
+#include "BlockBench.h"
 
 #include "effects/dynamics/Compander.h"
 #include "effects/dynamics/DeEsser.h"
@@ -34,7 +34,7 @@ namespace
     constexpr int blockSize = 128;
     constexpr double rate = ondrel::bench::benchRate;
 
-    using Settings = std::vector<std::pair<int, float>>;
+    using Settings = ondrel::bench::ParamSettings;
 
     struct Case
     {
@@ -61,32 +61,9 @@ namespace
 
     void runCase (benchmark::State& state, const Case& c)
     {
-        const juce::ScopedNoDenormals noDenormals;
         ondrel::registerDynamicsEffects();   // the Channel Strip makes its modules through the catalogue
         auto fx = c.make();
-
-        for (const auto& [param, value] : c.settings)
-            fx->setParamClamped (param, value);
-
-        fx->prepare (rate, 512);
-        const auto signal = programme();
-        std::vector<float> left (blockSize), right (blockSize);
-        size_t at = 0;
-
-        for (auto _ : state)
-        {
-            for (int b = 0; b < c.blocksPerIteration; ++b)
-            {
-                std::copy_n (signal.begin() + (long) at, blockSize, left.begin());
-                std::copy_n (signal.begin() + (long) at, blockSize, right.begin());
-                at = (at + blockSize) % (signal.size() - blockSize);
-                fx->process (left.data(), right.data(), blockSize);
-                benchmark::DoNotOptimize (left.data());
-                benchmark::DoNotOptimize (right.data());
-            }
-        }
-
-        ondrel::bench::reportPerSample (state, (std::int64_t) blockSize * c.blocksPerIteration);
+        ondrel::bench::runEffectBlocks (state, *fx, c.settings, programme(), blockSize, c.blocksPerIteration);
     }
 
     using CP = ondrel::Compander::Param;

@@ -7,7 +7,7 @@
 //       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Tone/SubBooster$'
 // (one command line) and divide the collected instructions by the calls.
 
-#include "support/BenchReport.h"
+#include "BlockBench.h"
 
 #include "effects/dynamics/AutoWah.h"
 #include "effects/dynamics/BassContour.h"
@@ -33,7 +33,7 @@ namespace
     constexpr int blockSize = 128;
     constexpr double rate = ondrel::bench::benchRate;
 
-    using Settings = std::vector<std::pair<int, float>>;
+    using Settings = ondrel::bench::ParamSettings;
 
     struct Case
     {
@@ -45,34 +45,14 @@ namespace
 
     void runCase (benchmark::State& state, const Case& c)
     {
-        const juce::ScopedNoDenormals noDenormals;
-        auto fx = c.make();
-
-        for (const auto& [param, value] : c.settings)
-            fx->setParamClamped (param, value);
-
-        fx->prepare (rate, 512);
-
         std::vector<float> tone ((size_t) rate);
         const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
 
         for (size_t i = 0; i < tone.size(); ++i)
             tone[i] = amplitude * (float) std::sin (2.0 * 3.141592653589793 * c.toneHz * (double) i / rate);
 
-        std::vector<float> left (blockSize), right (blockSize);
-        size_t at = 0;
-
-        for (auto _ : state)
-        {
-            std::copy_n (tone.begin() + (long) at, blockSize, left.begin());
-            std::copy_n (tone.begin() + (long) at, blockSize, right.begin());
-            at = (at + blockSize) % (tone.size() - blockSize);
-            fx->process (left.data(), right.data(), blockSize);
-            benchmark::DoNotOptimize (left.data());
-            benchmark::DoNotOptimize (right.data());
-        }
-
-        ondrel::bench::reportPerSample (state, blockSize);
+        auto fx = c.make();
+        ondrel::bench::runEffectBlocks (state, *fx, c.settings, tone, blockSize);
     }
 
     using PE = ondrel::PassiveEq::Param;
