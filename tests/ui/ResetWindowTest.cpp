@@ -177,3 +177,29 @@ TEST (ThirdPartyLicenses, ListWhatTheBuildLinksInFramedSections)
     EXPECT_EQ (editor->getBounds().getWidth(), 720);
     EXPECT_EQ (editor->getBounds().getHeight(), 480);
 }
+
+TEST_F (ResetWindowTest, PaintsTheBackgroundAndTheNoteBelowTheRows)
+{
+    juce::Image image (juce::Image::ARGB, content().getWidth(), content().getHeight(), true);
+    {
+        juce::Graphics g (image);
+        content().paint (g);
+    }
+
+    EXPECT_EQ (image.getPixelAt (2, 2).getARGB(), 0xff38383cu);
+
+    // The note: 8 + 9 rows of 46 below the top margin, 6 more, at most 44 high.
+    const int top = 14 + 9 * 46 + 8 + 6;
+    int inked = 0;
+    for (int y = top; y < top + 44; ++y)
+        for (int x = 14; x < content().getWidth() - 14; ++x)
+            inked += image.getPixelAt (x, y).getARGB() != 0xff38383cu ? 1 : 0;
+    EXPECT_GT (inked, 200);
+
+    // Nothing of it above the note area.
+    int above = 0;
+    for (int y = top - 10; y < top; ++y)
+        for (int x = 14; x < content().getWidth() - 14; ++x)
+            above += image.getPixelAt (x, y).getARGB() != 0xff38383cu ? 1 : 0;
+    EXPECT_EQ (above, 0);
+}
