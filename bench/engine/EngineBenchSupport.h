@@ -1,8 +1,16 @@
 #pragma once
 
+#include "engine/AudioEngine.h"
+#include "engine/RoutingIds.h"
+
+#include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <random>
+#include <vector>
 
 #if defined(__has_include)
  #if __has_include(<valgrind/callgrind.h>)
@@ -86,6 +94,65 @@ private:
     int block;
     double sampleRate;
     juce::BigInteger activeIns, activeOuts;
+};
+
+//==============================================================================
+/** Registers Master 1, playing on hardware output pair 1. */
+inline std::unique_ptr<EngineChannel> addMaster (AudioEngine& engine)
+{
+    auto master = std::make_unique<EngineChannel>();
+    master->type = EngineChannel::master;
+    master->index = 1;
+    master->outputId = destinationIdForOutputPair (1);
+    master->active = true;
+    engine.addChannel (*master);
+    return master;
+}
+
+//==============================================================================
+/** Noise on every input and a stereo output, for calling a device callback directly. */
+struct BlockBuffers
+{
+    BlockBuffers (int inputs, int numFrames, std::mt19937& random)
+        : frames (numFrames), inputData ((size_t) inputs, std::vector<float> ((size_t) numFrames)),
+          outL ((size_t) numFrames), outR ((size_t) numFrames)
+    {
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
+
+        for (auto& in : inputData)
+        {
+            for (auto& s : in)
+                s = noise (random);
+
+            ins.push_back (in.data());
+        }
+    }
+
+    /** One block through the callback. */
+    void run (juce::AudioIODeviceCallback& callback)
+    {
+        callback.audioDeviceIOCallbackWithContext (ins.data(), (int) ins.size(), outs, 2, frames, context);
+    }
+
+    /** One measured block (counted under callgrind); returns its wall time in µs. */
+    double runMeasured (juce::AudioIODeviceCallback& callback)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        toggleBlockCollection();
+        run (callback);
+        toggleBlockCollection();
+        const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
+        ++measuredBlocks.count;
+        benchmark::DoNotOptimize (outL.data());
+        return us;
+    }
+
+    int frames;
+    std::vector<std::vector<float>> inputData;
+    std::vector<const float*> ins;
+    std::vector<float> outL, outR;
+    float* outs[2] = { outL.data(), outR.data() };
+    juce::AudioIODeviceCallbackContext context;
 };
 
 } // namespace ondrel::bench

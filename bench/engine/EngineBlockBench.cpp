@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -62,33 +61,14 @@ void BM_EngineBlock (benchmark::State& state)
         channels.push_back (std::move (ch));
     }
 
-    auto master = std::make_unique<EngineChannel>();
-    master->type = EngineChannel::master;
-    master->index = 1;
-    master->outputId = destinationIdForOutputPair (1);
-    master->active = true;
-    engine->addChannel (*master);
+    auto master = bench::addMaster (*engine);
 
     const int numInputs = 2 * numChannels;
     bench::BenchDevice device (numInputs, 2, frames, rate);
     engine->audioDeviceAboutToStart (&device);
 
     std::mt19937 random (1);
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<std::vector<float>> inputData ((size_t) numInputs, std::vector<float> ((size_t) frames));
-    std::vector<const float*> ins;
-
-    for (auto& in : inputData)
-    {
-        for (auto& s : in)
-            s = noise (random);
-
-        ins.push_back (in.data());
-    }
-
-    std::vector<float> outL ((size_t) frames), outR ((size_t) frames);
-    float* outs[] = { outL.data(), outR.data() };
-    juce::AudioIODeviceCallbackContext context;
+    bench::BlockBuffers io (numInputs, frames, random);
     int block = 0;
 
     // The strips' tick: the faders keep moving.
@@ -103,7 +83,7 @@ void BM_EngineBlock (benchmark::State& state)
     for (int i = 0; i < 16; ++i)   // past the fades
     {
         moveFaders();
-        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
+        io.run (*engine);
     }
 
     double totalUs = 0.0;
@@ -111,13 +91,7 @@ void BM_EngineBlock (benchmark::State& state)
     for (auto _ : state)
     {
         moveFaders();
-        const auto start = std::chrono::steady_clock::now();
-        bench::toggleBlockCollection();
-        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
-        bench::toggleBlockCollection();
-        totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        ++bench::measuredBlocks.count;
-        benchmark::DoNotOptimize (outL.data());
+        totalUs += io.runMeasured (*engine);
     }
 
     const double perBlock = totalUs / (double) state.iterations();

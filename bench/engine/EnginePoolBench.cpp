@@ -14,7 +14,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <random>
 #include <vector>
@@ -100,49 +99,24 @@ void BM_EnginePoolBlock (benchmark::State& state)
         channels.push_back (std::move (ch));
     }
 
-    auto master = std::make_unique<EngineChannel>();
-    master->type = EngineChannel::master;
-    master->index = 1;
-    master->outputId = destinationIdForOutputPair (1);
-    master->active = true;
-    engine->addChannel (*master);
+    auto master = bench::addMaster (*engine);
 
     bench::BenchDevice device (numInputs, 2, frames, rate);
     engine->audioDeviceAboutToStart (&device);
     engine->updateOrder();
 
-    std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
-    std::vector<std::vector<float>> inputData ((size_t) numInputs, std::vector<float> ((size_t) frames));
-    std::vector<const float*> ins;
-
-    for (auto& in : inputData)
-    {
-        for (auto& s : in)
-            s = noise (random);
-
-        ins.push_back (in.data());
-    }
-
-    std::vector<float> outL ((size_t) frames), outR ((size_t) frames);
-    float* outs[] = { outL.data(), outR.data() };
-    juce::AudioIODeviceCallbackContext context;
+    bench::BlockBuffers io (numInputs, frames, random);
 
     // Past the fades, with the costs known and the bins settled.
     for (int i = 0; i < 64; ++i)
-        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
+        io.run (*engine);
 
     const auto forkedBefore = engine->forkedLevelCount.load();
     double totalUs = 0.0;
 
     for (auto _ : state)
     {
-        const auto start = std::chrono::steady_clock::now();
-        bench::toggleBlockCollection();
-        engine->audioDeviceIOCallbackWithContext (ins.data(), numInputs, outs, 2, frames, context);
-        bench::toggleBlockCollection();
-        totalUs += std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
-        ++bench::measuredBlocks.count;
-        benchmark::DoNotOptimize (outL.data());
+        totalUs += io.runMeasured (*engine);
     }
 
     const double perBlock = totalUs / (double) state.iterations();

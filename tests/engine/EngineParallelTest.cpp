@@ -1,5 +1,6 @@
 #include "AllocationCounter.h"
 #include "EngineTestRig.h"
+#include "WorkerThreadCount.h"
 
 #include "engine/LevelScheduling.h"
 #include "engine/RoutingIds.h"
@@ -302,47 +303,43 @@ struct ManualMixer
     std::vector<std::unique_ptr<TestEffect>> effects;
 };
 
-TEST (EngineParallelTest, WithoutHelpersNoWorkerThreadExists)
+TEST (EngineParallelTest, TheHelperCountDecidesThreadsWorkSetsAndThePoolReport)
 {
-    ManualMixer m (0);
-    m.addCostly (1, 500);
-    m.addCostly (2, 500);
-    m.start();
-    m.run (5);
+    for (const int helpers : { 0, 3 })
+    {
+        ManualMixer m (helpers);
+        m.addCostly (1, 500);
+        m.addCostly (2, 500);
+        m.start();
+        m.run (5);
 
-    EXPECT_FALSE (m.rig.engine->mcActive);
-    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 0);
-    EXPECT_EQ (m.rig.engine->works.size(), 1u);
-    EXPECT_EQ (m.rig.engine->forkedLevelCount.load(), 0);
-    EXPECT_TRUE (m.rig.engine->poolReport().contains ("pool: mcActive 0, workers 0,"));
-}
+        auto& e = *m.rig.engine;
+        EXPECT_EQ (e.mcActive, helpers > 0);
+        EXPECT_EQ (e.workerPool.workerCount(), helpers);
+       #if defined(__linux__)
+        EXPECT_EQ (test::countWorkerThreadsSettled (helpers), helpers);   // none at all without helpers
+       #endif
+        EXPECT_EQ (e.works.size(), (size_t) helpers + 1);
 
-TEST (EngineParallelTest, HelpersGetAWorkSetEachAndShowInThePoolReport)
-{
-    ManualMixer m (3);
-    m.addCostly (1, 500);
-    m.addCostly (2, 500);
-    m.start();
-    m.run (5);
+        for (auto& w : e.works)
+            EXPECT_EQ (w->keys.numSamples(), e.preparedBlock);
 
-    EXPECT_TRUE (m.rig.engine->mcActive);
-    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 3);
-    EXPECT_EQ (m.rig.engine->works.size(), 4u);
+        EXPECT_EQ (e.forkedLevelCount.load() > 0, helpers > 0);
+        EXPECT_TRUE (e.poolReport().contains ("pool: mcActive " + juce::String (helpers > 0 ? 1 : 0) + ", workers "
+                                              + juce::String (helpers) + ", works " + juce::String (helpers + 1) + ","));
+        EXPECT_EQ (m.effects[0]->processCount, 5);
+        EXPECT_EQ (m.effects[1]->processCount, 5);
 
-    for (auto& w : m.rig.engine->works)
-        EXPECT_EQ (w->keys.numSamples(), m.rig.engine->preparedBlock);
-
-    EXPECT_TRUE (m.rig.engine->poolReport().contains ("pool: mcActive 1, workers 3, works 4,"));
-    EXPECT_GT (m.rig.engine->forkedLevelCount.load(), 0);
-    EXPECT_EQ (m.effects[0]->processCount, 5);
-    EXPECT_EQ (m.effects[1]->processCount, 5);
-
-    // A restart without helpers stops them.
-    m.rig.engine->helperCount = 0;
-    m.rig.device.stop();
-    m.rig.device.start (m.rig.engine.get());
-    EXPECT_FALSE (m.rig.engine->mcActive);
-    EXPECT_EQ (m.rig.engine->workerPool.workerCount(), 0);
+        // A restart without helpers stops them.
+        e.helperCount = 0;
+        m.rig.device.stop();
+        m.rig.device.start (&e);
+        EXPECT_FALSE (e.mcActive);
+        EXPECT_EQ (e.workerPool.workerCount(), 0);
+       #if defined(__linux__)
+        EXPECT_EQ (test::countWorkerThreadsSettled (0), 0);
+       #endif
+    }
 }
 
 TEST (EngineParallelTest, ALevelOfOneChannelIsNeverForked)

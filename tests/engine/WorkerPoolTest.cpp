@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "WorkerThreadCount.h"
 
 #include "engine/WorkerPool.h"
 
@@ -6,9 +7,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <random>
 #include <thread>
 #include <vector>
@@ -67,43 +65,6 @@ std::vector<std::int32_t> lanesOf (const std::vector<int>& sizes)
     return bounds;
 }
 
-int countWorkerThreads()
-{
-   #if defined(__linux__)
-    // Linux shows a short name for each helper.
-    int count = 0;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
-    {
-        std::ifstream comm (entry.path() / "comm");
-        std::string name;
-
-        if (std::getline (comm, name) && name.rfind ("OndrelWorker", 0) == 0)
-            ++count;
-    }
-
-    return count;
-   #else
-    return -1;
-   #endif
-}
-
-// Thread names appear, and finished threads vanish, a moment after the calls return.
-int countWorkerThreadsSettled (int expected)
-{
-    int count = -1;
-
-    for (int tries = 0; tries < 200; ++tries)
-    {
-        if ((count = countWorkerThreads()) == expected)
-            break;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    }
-
-    return count;
-}
-
 //==============================================================================
 TEST (WorkerPoolTest, StartsNamedHelpersAndStopsThemAll)
 {
@@ -121,7 +82,7 @@ TEST (WorkerPoolTest, StartsNamedHelpersAndStopsThemAll)
     }
 
    #if defined(__linux__)
-    EXPECT_EQ (countWorkerThreadsSettled (3), 3);
+    EXPECT_EQ (test::countWorkerThreadsSettled (3), 3);
    #endif
 
     pool.start (1, 2.5);   // a restart replaces the helpers
@@ -131,7 +92,7 @@ TEST (WorkerPoolTest, StartsNamedHelpersAndStopsThemAll)
     EXPECT_EQ (pool.workerCount(), 0);
 
    #if defined(__linux__)
-    EXPECT_EQ (countWorkerThreadsSettled (0), 0);
+    EXPECT_EQ (test::countWorkerThreadsSettled (0), 0);
    #endif
 }
 
