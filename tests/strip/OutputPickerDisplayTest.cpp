@@ -130,5 +130,40 @@ TEST (OutputPickerDisplayTest, TheArrowsReachASectionsRowsThroughItsHeader)
     EXPECT_EQ (picks, std::vector<int> { 3 });
 }
 
+TEST (OutputPickerDisplayTest, AClickOnARowPicksItAndTheMenuStaysOpen)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    FocusedWindow focus;
+    std::vector<int> picks;
+    auto holder = std::make_shared<OutputPickerHolder> (
+        std::vector<PickerItem> { { "Out 1", 6, true, false }, { "Out 2", 7, true, false } }, std::vector<int> {}, 220,
+        [&picks] (int id) { picks.push_back (id); });
+
+    holder->launch ({ 100, 100, 120, 20 });
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openRows().size() == 2; }, 3000));
+    runMessageLoopFor (400);   // the menu ignores releases in its first 250 ms
+
+    auto* row = openRows()[1];
+    auto* peer = row->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->globalToLocal (row->getScreenBounds().getCentre().toFloat());
+    const auto send = [peer, at] (juce::ModifierKeys mods)
+    {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+        runMessageLoopFor (100);
+    };
+
+    send ({});
+    send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+    send ({});
+    runMessageLoopFor (200);
+
+    EXPECT_EQ (picks, std::vector<int> { 7 });
+    EXPECT_EQ (openRows().size(), 2u);
+}
+
 } // namespace
 } // namespace ondrel::test
