@@ -204,7 +204,6 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
     return {};
 }
 
-void MainComponent::PresetModeWatcher::mouseDown (const juce::MouseEvent&) {}
 void MainComponent::ScrollAnim::timerCallback() { stopTimer(); }
 
 //==============================================================================

@@ -8,9 +8,8 @@
 namespace ondrel
 {
 
-// Channels and strips: the new-channel wizard and the insert lists.
+// Channels and strips: the new-channel wizard.
 void MainComponent::showNewTrackWizard() {}
-void MainComponent::refreshAllInsertSlotLists() {}
 
 // Channel Sum stacks: no stack is made, so there is none to release, fold or repair.
 void MainComponent::sumSelectedChannels() {}

@@ -2,4 +2,5 @@
 ondrel_sources(mixer
     AudioDiagnostics.cpp
     CpuPanel.cpp
-    MixerDiagnostics.cpp)
+    MixerDiagnostics.cpp
+    MixerWatchers.cpp)

@@ -125,6 +125,18 @@ public:
         layout has counted the strips. Nothing when the flag already has that value. */
     void setSelected (bool shouldBeSelected);
     bool isSelected() const noexcept { return selected; }
+
+    // Preset mode (ChannelStripPresetMode.cpp)
+
+    /** The one strip whose preset row the Left and Right keys step, or none. Message thread. */
+    static juce::Component::SafePointer<ChannelStrip>& presetModeStrip();
+    /** Makes this strip the preset-mode strip: the previous one and this one repaint, and
+        a running screen reader hears the name with ": preset mode, left and right change
+        the preset". Nothing when it already is. */
+    void enterPresetMode();
+    /** The top 14 pixels of the preset section, strip coordinates: presses there keep
+        preset mode. */
+    juce::Rectangle<int> presetCaptionLine() const;
     /** Selects every strip from `anchor` to `other` in left-to-right order, both included
         (visible siblings and the two strips themselves). Nothing unless both share a parent. */
     static void extendSelectionTo (ChannelStrip& anchor, ChannelStrip& other);

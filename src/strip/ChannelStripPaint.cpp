@@ -241,8 +241,14 @@ void ChannelStrip::paint (juce::Graphics& g)
         }
     }
 
-    // 4, 5. Preset section (the preset-mode outline belongs to the preset keys).
+    // 4, 5. Preset section, outlined while this strip is in preset mode.
     drawStripSection (g, areas.preset, captions.preset);
+
+    if (presetModeStrip().getComponent() == this && ! areas.preset.isEmpty())
+    {
+        g.setColour (juce::Colour (0xffa5c3eb));   // the accent brightened by 0.6
+        g.drawRoundedRectangle (areas.preset.toFloat().reduced (0.5f), 3.0f, 2.0f);
+    }
 
     // 6, 7, 8. Input section, the type pill of Group and Master, the input badge.
     drawStripSection (g, areas.input, captions.input);

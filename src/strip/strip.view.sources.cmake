@@ -8,6 +8,7 @@ ondrel_sources(strip
     ChannelStripInserts.cpp
     ChannelStripLevel.cpp
     ChannelStripMenus.cpp
+    ChannelStripPresetMode.cpp
     ChannelStripPresets.cpp
     ChannelStripRouting.cpp
     FaderSlider.cpp

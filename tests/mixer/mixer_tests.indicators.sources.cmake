@@ -2,5 +2,6 @@
 ondrel_sources(mixer_tests
     AudioDiagnosticsTest.cpp
     CpuPanelTest.cpp
+    MixerWatchersTest.cpp
     StripContainerTest.cpp
     ToolbarIndicatorsTest.cpp)
