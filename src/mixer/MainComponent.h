@@ -289,6 +289,13 @@ public:
     int defaultStripWidth() const noexcept;
 
     // Scenes, undo and the document
+    void newFile();
+    void openFileDialog();
+    void saveFile();
+    void saveFileAs();
+    /** Imports a project of the full edition; asks about unsaved changes itself. */
+    void importFromOndrel();
+    void storeIntoActiveScene();
     void resetUndoHistory();
     void refreshSceneList();
     void recallScene (int index);
@@ -342,6 +349,12 @@ public:
     void showUpdateNoticeMenu();
     void openDownloadPage();
     void applyFocusedZoom (bool animate);
+    void stepStripZoom (int step);
+    void setStripWidth (int width);
+    bool toggleFocusZoom();
+    bool stepFocusZoomWidth (int step);
+    /** Starts the animated scroll that brings strip `index` (of the strip list) into view. */
+    void scrollToStrip (int index);
 
     // Tempo, key, ducking and clock
     void setTempo (double bpm, bool save);
@@ -405,10 +418,32 @@ public:
     /** Stores the device manager's state under "audioDeviceState" when there is one and it changed. */
     void saveAudioDeviceState();
 
-    // Commands and learn
+    // Commands and learn (CommandDispatch.cpp, KeyHandling.cpp, KeyCommandsWindow.cpp)
+
+    /** Reads "keyCommands" into the key overrides, once in the life of the mixer. */
+    void loadKeyCommands();
+    /** Writes the key overrides as "keyCommands" and saves. */
+    void saveKeyCommands();
+    /** The command whose key this is, empty when none (learned keys take no part). */
     juce::String commandIdForKey (const juce::KeyPress& key);
     void setCommandKey (const juce::String& commandId, const juce::String& keyText);
-    void saveKeyCommands();
+    /** Runs a command of the catalogue; false when it is not one or could not act. */
+    bool invokeCommand (const juce::String& commandId);
+    /** Moves or copies the first selected strip's inserts or sends to its right-hand
+        visible neighbour (the left one for the rightmost); false without a target. */
+    bool moveSlotsToNeighbour (bool inserts, bool copy);
+    /** Moves the selection one strip left (-1) or right (+1), or extends it from the anchor. */
+    void moveSelection (int direction, bool extend);
+    void selectAllStrips();
+    /** New group of the selected strips (true) or out of their group (false). */
+    void groupSelection (bool newGroup);
+    void runFileMenuChoice (int itemId);
+    void runEditMenuChoice (int itemId);
+    /** Makes sure the Sample Pad channel exists, then shows the pads docked or in their window. */
+    void showSamplePads();
+    /** Opens the Key Commands window, or brings it to the front. */
+    void showKeyCommands();
+    void showHardwareSetup();
     void showShortcutConflict (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm);
     bool learnSessionActive() const;
     juce::StringArray pathsUsingKey (const juce::KeyPress& key) const;
@@ -435,6 +470,8 @@ public:
     std::function<void()> quitAction;
     /** Runs a function once after a delay in ms (the framework's one-shot timer; replaceable for tests). */
     std::function<void (int delayMs, std::function<void()>)> callAfterDelay;
+    /** The component with the keyboard focus, or null (replaceable for tests). */
+    std::function<juce::Component*()> focusedComponent = [] { return juce::Component::getCurrentlyFocusedComponent(); };
     /** The mouse position in screen coordinates (replaceable for tests). */
     std::function<juce::Point<int>()> mouseScreenPosition;
 
@@ -488,6 +525,12 @@ public:
                              forwardButton { RetroUi::TransportButton::forward, "Forward" };
     std::unique_ptr<juce::Component> keyCommandsWindow, recorderWindow;
     bool keyCommandsLoaded = false;
+    /** The strip the last keyboard selection move went to. */
+    juce::Component::SafePointer<ChannelStrip> keyboardCursorStrip;
+    /** Key codes of the pad keys that are down, each once. */
+    juce::Array<int> heldPadKeys;
+    /** Whether the key of this code is down now (replaceable for tests). */
+    std::function<bool (int keyCode)> isKeyCurrentlyDown = [] (int code) { return juce::KeyPress::isKeyCurrentlyDown (code); };
     int recorderMaxMinutes = 0;
     bool retroRecord = false;
     HardwareSetup currentHardwareSetup;

@@ -57,9 +57,19 @@ void MainComponent::audioDeviceChanged() {}
 void MainComponent::refreshHardwarePortNames() {}
 void MainComponent::updateDeviceStatus() {}
 
-// Key commands: no command has a key.
-juce::String MainComponent::commandIdForKey (const juce::KeyPress&) { return {}; }
-void MainComponent::setCommandKey (const juce::String&, const juce::String&) {}
-void MainComponent::saveKeyCommands() {}
+// Documents, zoom and the hardware window.
+void MainComponent::newFile() {}
+void MainComponent::openFileDialog() {}
+void MainComponent::saveFile() {}
+void MainComponent::saveFileAs() {}
+void MainComponent::importFromOndrel() {}
+void MainComponent::storeIntoActiveScene() {}
+void MainComponent::stepStripZoom (int) {}
+void MainComponent::setStripWidth (int) {}
+bool MainComponent::toggleFocusZoom() { return true; }
+bool MainComponent::stepFocusZoomWidth (int) { return true; }
+void MainComponent::scrollToStrip (int) {}
+void MainComponent::showHardwareSetup() {}
+void MainComponent::showKeyCommands() {}
 
 } // namespace ondrel

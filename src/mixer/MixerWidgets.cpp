@@ -161,14 +161,7 @@ void MainComponent::connectToolbarCallbacks()
         applyHelpSettings (true);
     };
 
-    padsButton.onClick = [this]
-    {
-        showPadsChannel();
-        if (padsPinned)
-            showPadDock (true);
-        else
-            showPadEditorWindow();
-    };
+    padsButton.onClick = [this] { showSamplePads(); };
     playerButton.onClick = [this] { showRecorder(); };
     duckingButton.onClick = [this]
     {

@@ -7,7 +7,9 @@
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "mixer/CommandCatalogue.h"
 #include "mixer/LearnedMaps.h"
+#include "mixer/StripCommandServices.h"
 #include "ui/MouseWheel.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/ServiceHooks.h"
@@ -126,6 +128,8 @@ void MixerTest::resetProcessState()
     deviceListSource() = nullptr;
     setReverseWheelEnabled (false);
     applyMenuStyle (2);
+    KeyCommands::keyOverrides().clear();
+    stripCommandServices() = {};
 }
 
 } // namespace ondrel::test
