@@ -2,6 +2,7 @@
 // File and Edit menus' choices and moving the strip selection from the keyboard.
 
 #include "mixer/CommandCatalogue.h"
+#include "mixer/KeyCommandsWindow.h"
 #include "mixer/MainComponent.h"
 #include "mixer/StripCommandServices.h"
 #include "strip/ChannelClipboard.h"
@@ -176,6 +177,40 @@ void MainComponent::showSamplePads()
         showPadDock (true);
     else
         showPadEditorWindow();
+}
+
+void MainComponent::showKeyCommands()
+{
+    loadKeyCommands();
+
+    if (keyCommandsWindow != nullptr)
+    {
+        keyCommandsWindow->toFront (true);
+        return;
+    }
+
+    auto window = std::make_unique<KeyCommandsUi::Window>();
+    auto& shown = *window;
+    keyCommandsWindow = std::move (window);
+
+    shown.centreAroundComponent (this, shown.getWidth(), shown.getHeight());
+    shown.setVisible (true);
+    shown.toFront (true);
+    shown.content().onKeysChanged = [this] { saveKeyCommands(); };
+    shown.onClose = [safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (safe != nullptr)
+                safe->keyCommandsWindow.reset();
+        });
+    };
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&shown)]
+    {
+        if (safe != nullptr)
+            safe->toFront (true);
+    });
 }
 
 //==============================================================================

@@ -214,19 +214,4 @@ void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
     saveAudioDeviceState();
 }
 
-bool MainComponent::keyPressed (const juce::KeyPress& key)
-{
-    return keyPressed (key, nullptr);
-}
-
-bool MainComponent::keyPressed (const juce::KeyPress& key, juce::Component*)
-{
-    return handleLearnKeys (key);
-}
-
-bool MainComponent::keyStateChanged (bool, juce::Component*)
-{
-    return false;
-}
-
 } // namespace ondrel

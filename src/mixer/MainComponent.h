@@ -444,6 +444,11 @@ public:
     /** Opens the Key Commands window, or brings it to the front. */
     void showKeyCommands();
     void showHardwareSetup();
+    /** The toolbar components that Left and Right travel along, in their order. */
+    std::array<juce::Component*, 22> toolbarFocusRing();
+    /** Gives the focus to the next ring member that can take it after the one holding
+        `focused` (itself or a parent); false when it is not in the ring or none can. */
+    bool moveToolbarFocus (juce::Component& focused, int direction);
     void showShortcutConflict (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm);
     bool learnSessionActive() const;
     juce::StringArray pathsUsingKey (const juce::KeyPress& key) const;

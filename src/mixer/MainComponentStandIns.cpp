@@ -70,6 +70,5 @@ bool MainComponent::toggleFocusZoom() { return true; }
 bool MainComponent::stepFocusZoomWidth (int) { return true; }
 void MainComponent::scrollToStrip (int) {}
 void MainComponent::showHardwareSetup() {}
-void MainComponent::showKeyCommands() {}
 
 } // namespace ondrel

@@ -26,6 +26,12 @@ bool isPadIndex (int pad)
 {
     return pad >= 0 && pad < SamplePads::numPads;
 }
+
+/** A key command proper: the catalogue's pad rows are the pads' own keys. */
+bool isKeyCommandId (const juce::String& id)
+{
+    return id.isNotEmpty() && ! id.startsWith ("pad.");
+}
 } // namespace
 
 //==============================================================================
@@ -240,8 +246,9 @@ void MainComponent::savePortNames()
 
 juce::String MainComponent::keyUseName (const juce::KeyPress& key)
 {
+    // A pad's key is named as the pad's below, and is never taken from it.
     const auto command = commandIdForKey (key);
-    if (command.isNotEmpty())
+    if (isKeyCommandId (command))
         return translate ("Key Command: ") + command;
 
     const auto mods = key.getModifiers();
@@ -257,7 +264,7 @@ juce::String MainComponent::keyUseName (const juce::KeyPress& key)
 bool MainComponent::takeKeyFromCommand (const juce::KeyPress& key)
 {
     const auto command = commandIdForKey (key);
-    if (command.isEmpty())
+    if (! isKeyCommandId (command))
         return false;
 
     setCommandKey (command, {});
@@ -267,7 +274,7 @@ bool MainComponent::takeKeyFromCommand (const juce::KeyPress& key)
 
 bool MainComponent::keyBelongsElsewhere (const juce::KeyPress& key)
 {
-    return learnSessionActive() || ! pathsUsingKey (key).isEmpty() || commandIdForKey (key).isNotEmpty();
+    return learnSessionActive() || ! pathsUsingKey (key).isEmpty() || isKeyCommandId (commandIdForKey (key));
 }
 
 //==============================================================================

@@ -2,4 +2,6 @@
 # Key Commands window.
 ondrel_sources(mixer
     CommandCatalogue.cpp
-    CommandDispatch.cpp)
+    CommandDispatch.cpp
+    KeyCommandsWindow.cpp
+    KeyHandling.cpp)

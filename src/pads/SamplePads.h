@@ -40,6 +40,8 @@ public:
         float gainDb = 0.0f;
         /** The linear gain the audio thread applies. */
         std::atomic<float> gain { 1.0f };
+        /** A velocity above 0 asks the audio thread to start the pad (computer keys give 1). */
+        std::atomic<float> trigger { 0.0f };
     };
 
     /** The pad-recording tap that the engine fills from its source. */

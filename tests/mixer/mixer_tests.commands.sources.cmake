@@ -2,4 +2,6 @@
 # Key Commands window.
 ondrel_sources(mixer_tests
     CommandCatalogueTest.cpp
-    CommandDispatchTest.cpp)
+    CommandDispatchTest.cpp
+    KeyCommandsWindowTest.cpp
+    KeyHandlingTest.cpp)
