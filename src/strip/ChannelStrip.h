@@ -553,8 +553,11 @@ public:
     juce::Component sendContent;
     SmoothViewport sendViewport;
 
-    // Linked insert parameters: the effect and values each slot had at the last push.
+    // Linked insert parameters: the effect (address, type id and parameter count) and the
+    // values each slot had at the last push (ChannelStripLinkedParams.cpp).
     std::array<const InsertEffect*, numInsertSlots> seenInsertEffects {};
+    std::array<std::int32_t, numInsertSlots> seenInsertTypeIds {};
+    std::array<std::int32_t, numInsertSlots> seenInsertParamCounts {};
     std::array<std::array<float, InsertEffect::maxParams>, numInsertSlots> seenParamValues {};
 
     // Per insert slot: linked change pending, user pick, list built and for which id, the

@@ -1,6 +1,6 @@
 ondrel_sources(strip
     ChannelStripLayout.cpp
+    ChannelStripLinkedParams.cpp
     ChannelStripPaint.cpp
     ChannelStripPush.cpp
-    ChannelStripStandIns.cpp
     StripReadouts.cpp)
