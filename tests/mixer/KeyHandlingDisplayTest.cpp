@@ -1,5 +1,6 @@
 #include "MixerTestRig.h"
 
+#include "mixer/KeyCommandsWindow.h"
 #include "platform/ScreenReaderState.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
@@ -90,6 +91,34 @@ TEST_F (KeyHandlingDisplayTest, F10GoesToTheMenuBarFromAStrip)
     EXPECT_TRUE (press (juce::KeyPress::spaceKey));
     test::runMessageLoopFor (50);
     EXPECT_EQ (clicks, 1);
+}
+
+} // namespace
+
+namespace
+{
+using namespace ondrel;
+
+TEST_F (KeyHandlingDisplayTest, TheKeyCommandsWindowOpensOnceAndClosesLater)
+{
+    EXPECT_TRUE (mixer->invokeCommand ("window.keys"));
+    auto* window = dynamic_cast<KeyCommandsUi::Window*> (mixer->keyCommandsWindow.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (window->isVisible());
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 680);
+
+    // The first command row gets the selection and the list the focus.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->content().list.getSelectedRow() == 1; }, 1000));
+
+    mixer->showKeyCommands();
+    EXPECT_EQ (mixer->keyCommandsWindow.get(), window) << "a second request only raises it";
+
+    // A change is saved at once.
+    window->content().clearKey (1);
+    EXPECT_EQ (storedSettings()->getValue ("keyCommands"), "{\"file.new\": \"\"}");
+
+    window->content().closeButton.triggerClick();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->keyCommandsWindow == nullptr; }, 1000));
 }
 
 } // namespace
