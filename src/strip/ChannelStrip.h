@@ -268,6 +268,8 @@ public:
     void refreshAccessibleTitles();
     /** The tooltips of the children from their help ids. */
     void refreshHelpTips();
+    /** The strip for the screen reader: a selectable group (ChannelStripAccessibleTitles.cpp). */
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     //==============================================================================
     // Callbacks of the routing, insert, preset, menu and editor areas, which the
@@ -308,6 +310,18 @@ public:
     void toggleSendMuteOfTargets (int send);
     void onSendMuteClicked (int send);
     void showSendKnobMenu (int send);
+
+    // Routing controls (ChannelStripRoutingControls.cpp).
+
+    /** The deferred part of an output change: each edit target takes the output (with
+        `spread` only the strips to the right, each the next channel) where its type takes
+        that kind and it would not loop; skipped targets use up no channel. */
+    void applyOutputToTargets (bool spread);
+    /** The send knob's position menu: "Pre Fader" (1), "Post Fader" (2), the learn items
+        from sendMenuLearnBase; and its result, Pre / Post for this strip and its targets. */
+    juce::PopupMenu buildSendKnobMenu (int send);
+    void onSendKnobMenuResult (int send, int result);
+    static constexpr int sendMenuLearnBase = 10;
 
     void onInsertBoxChange (int slot);
     void onInsertListOpening (int slot);

@@ -11,14 +11,4 @@ void ChannelStrip::makeAccessibleAction (std::unique_ptr<A11y::Proxy>& holder, s
     addAndMakeVisible (*holder);
 }
 
-void ChannelStrip::refreshAccessibleTitles()
-{
-    // The titles of the proxies and children follow from the name, type and position.
-}
-
-void ChannelStrip::refreshHelpTips()
-{
-    // The children's tooltips follow from their help ids.
-}
-
 } // namespace ondrel

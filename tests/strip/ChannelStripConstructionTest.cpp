@@ -207,7 +207,7 @@ TEST (ChannelStripConstructionTest, ProxiesTakeTheKeyboardButNotTheMouse)
     auto& s = area.add (Type::audio, 1);
 
     ASSERT_NE (s.nameA11y, nullptr);
-    EXPECT_EQ (s.nameA11y->getTitle(), "Channel name");
+    EXPECT_EQ (s.nameA11y->getTitle(), "Audio 1 channel name");
     EXPECT_EQ (s.nameA11y->getDescription(), "Press to rename this channel.");
 
     for (auto* proxy : { s.nameA11y.get(), s.iconA11y.get(), s.inputWidthA11y.get(), s.sectionA11y[0].get(), s.sectionA11y[6].get() })
@@ -254,7 +254,10 @@ TEST (ChannelStripConstructionTest, TheStripSpeaksIndonesian)
     {
         StripArea area;
         auto& s = area.add (Type::audio, 1);
-        EXPECT_EQ (s.nameA11y->getTitle(), "Nama channel");
+        EXPECT_EQ (s.nameA11y->getTitle(), "Audio 1 nama channel");
+        EXPECT_EQ (s.presetPrevButton.getTitle(), "Preset sebelumnya Audio 1");
+        EXPECT_EQ (s.muteToggle.getTitle(), "Mute Audio 1");   // the toggles and pan stay English
+        EXPECT_EQ (s.panKnob.getTitle(), "Audio 1 pan");
         EXPECT_EQ (s.insertBoxes[0].getItemText (0), "- Kosong -");
         EXPECT_EQ (s.hpfLabel.getText(), "mati");
         EXPECT_EQ (s.midiChannelBox.getItemText (0), "Semua");

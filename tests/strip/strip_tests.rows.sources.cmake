@@ -1,3 +1,5 @@
-# The strip's linked insert parameters, routing controls, preset row and accessible titles.
+# The strip's linked insert parameters, routing controls and accessible titles.
 ondrel_sources(strip_tests
-    LinkedInsertParamsTest.cpp)
+    AccessibleTitlesTest.cpp
+    LinkedInsertParamsTest.cpp
+    RoutingControlsTest.cpp)

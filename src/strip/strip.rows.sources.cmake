@@ -1,0 +1,4 @@
+# The routing controls' callbacks and the strip's accessible titles and help tips.
+ondrel_sources(strip
+    ChannelStripAccessibleTitles.cpp
+    ChannelStripRoutingControls.cpp)
