@@ -105,6 +105,20 @@ std::unique_ptr<MainComponent> MixerTest::makeMixerWithoutDevice()
     return std::make_unique<MainComponent> (options);
 }
 
+void MixerWindowTest::SetUp()
+{
+    MixerTest::SetUp();
+    mixer = makeMixerWithoutDevice();
+    mixer->stopTimer();
+    mixer->setSize (1400, 800);
+}
+
+void MixerWindowTest::TearDown()
+{
+    mixer.reset();
+    MixerTest::TearDown();
+}
+
 void MixerTest::resetProcessState()
 {
     beatClock::resetToDefaults();

@@ -119,4 +119,14 @@ protected:
     static void resetProcessState();
 };
 
+/** A mixer window for each test: no audio device, the interface timer stopped, 1400 x 800. */
+class MixerWindowTest : public MixerTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<MainComponent> mixer;
+};
+
 } // namespace ondrel::test

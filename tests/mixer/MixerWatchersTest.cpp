@@ -14,29 +14,23 @@ juce::MouseEvent pressOn (juce::Component& c, juce::Point<int> at)
              &c, &c, now, at.toFloat(), now, 1, false };
 }
 
-class MixerWatchersTest : public test::MixerTest
+class MixerWatchersTest : public test::MixerWindowTest
 {
 protected:
     void SetUp() override
     {
-        MixerTest::SetUp();
-        mixer = makeMixerWithoutDevice();
-        mixer->stopTimer();
-        mixer->setSize (1400, 800);
+        MixerWindowTest::SetUp();
         ASSERT_GE (mixer->strips.size(), 2);
     }
 
     void TearDown() override
     {
         ChannelStrip::presetModeStrip() = nullptr;
-        mixer.reset();
-        MixerTest::TearDown();
+        MixerWindowTest::TearDown();
     }
 
     ChannelStrip& strip (int i) { return *mixer->strips[i]; }
     void press (juce::Component& c, juce::Point<int> at) { mixer->presetModeWatcher.mouseDown (pressOn (c, at)); }
-
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (MixerWatchersTest, PresetModeLastsThroughPressesOnACaptionLineAndEndsOnAnyOtherPress)

@@ -8,25 +8,10 @@
 namespace
 {
 using namespace ondrel;
-using test::MixerTest;
 
-class StripAreaTest : public MixerTest
+class StripAreaTest : public test::MixerWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MixerTest::SetUp();
-        mixer = makeMixerWithoutDevice();
-        mixer->stopTimer();
-        mixer->setSize (1400, 800);
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
-        MixerTest::TearDown();
-    }
-
     /** The screen point over container x (half-way down the strips). */
     juce::Point<int> screenAt (int x) const
     {
@@ -59,7 +44,6 @@ protected:
         return names;
     }
 
-    std::unique_ptr<MainComponent> mixer;
 };
 
 //==============================================================================

@@ -14,23 +14,9 @@ juce::MouseEvent eventAt (juce::Component& c, int x, int downX, juce::ModifierKe
              &c, &c, juce::Time::getCurrentTime(), { (float) downX, 10.0f }, juce::Time::getCurrentTime(), 1, x != downX };
 }
 
-class StripContainerTest : public test::MixerTest
+class StripContainerTest : public test::MixerWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        MixerTest::SetUp();
-        mixer = makeMixerWithoutDevice();
-        mixer->stopTimer();
-        mixer->setSize (1400, 800);
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
-        MixerTest::TearDown();
-    }
-
     void drag (int fromX, std::initializer_list<int> xs)
     {
         auto& c = mixer->stripContainer;
@@ -43,7 +29,6 @@ protected:
 
     int selectedCount() const { return selectedStrips().size(); }
 
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (StripContainerTest, ALassoStartsAtFivePixelsAndFollowsTheMouseBothWays)
