@@ -35,11 +35,7 @@ protected:
     void SetUp() override
     {
         MixerTest::SetUp();
-        auto options = testOptions();
-        options.openAudioDevice = false;
-        options.clock = &clock;
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->stopTimer();
+        mixer = makeStoppedMixer (clock);
         mixer->callAfterDelay = [this] (int delay, std::function<void()> f) { scheduled.push_back ({ delay, std::move (f) }); };
     }
 

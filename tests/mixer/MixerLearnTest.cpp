@@ -39,11 +39,7 @@ protected:
     void SetUp() override
     {
         MixerTest::SetUp();
-        auto options = testOptions();
-        options.openAudioDevice = false;
-        options.clock = &clock;
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->stopTimer();
+        mixer = makeStoppedMixer (clock);
 
         // The table is process-wide: start from what it holds now.
         midiControlState().readAll (mixer->lastMidiCounts, mixer->lastMidiValues);

@@ -61,11 +61,7 @@ protected:
     {
         MixerTest::SetUp();
         clock.setMillis (100000.0);
-        auto options = testOptions();
-        options.openAudioDevice = false;
-        options.clock = &clock;
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->stopTimer();
+        mixer = makeStoppedMixer (clock);
     }
 
     void TearDown() override

@@ -105,6 +105,16 @@ std::unique_ptr<MainComponent> MixerTest::makeMixerWithoutDevice()
     return std::make_unique<MainComponent> (options);
 }
 
+std::unique_ptr<MainComponent> MixerTest::makeStoppedMixer (Clock& clock)
+{
+    auto options = testOptions();
+    options.openAudioDevice = false;
+    options.clock = &clock;
+    auto mixer = std::make_unique<MainComponent> (options);
+    mixer->stopTimer();
+    return mixer;
+}
+
 void MixerWindowTest::SetUp()
 {
     MixerTest::SetUp();

@@ -115,6 +115,10 @@ protected:
     /** A mixer whose audio device stays closed. */
     static std::unique_ptr<MainComponent> makeMixerWithoutDevice();
 
+    /** A mixer whose audio device stays closed, on this clock, its interface timer stopped
+        (the test drives the ticks). */
+    static std::unique_ptr<MainComponent> makeStoppedMixer (Clock& clock);
+
     /** Puts every process-wide value the mixer touches back to its start value. */
     static void resetProcessState();
 };

@@ -18,12 +18,7 @@ class MixerTimerTest : public MixerTest
 protected:
     std::unique_ptr<MainComponent> makeTimedMixer()
     {
-        auto options = testOptions();
-        options.openAudioDevice = false;
-        options.clock = &clock;
-        auto mixer = std::make_unique<MainComponent> (options);
-        mixer->stopTimer();   // the test drives the ticks
-        return mixer;
+        return makeStoppedMixer (clock);
     }
 
     /** Runs ticks until the counter reaches `n` (each tick sees the counter before its increment). */
