@@ -4,6 +4,7 @@
 #include "core/Translation.h"
 #include "engine/AudioEngine.h"
 #include "engine/RoutingIds.h"
+#include "strip/PresetPopup.h"
 #include "strip/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripSelection.h"
@@ -190,6 +191,7 @@ void ChannelStrip::buildPresetRow()
     presetBox.onSave = [this] { showSavePresetDialog(); };
     presetBox.onShowFolder = [this] { showPresetFolder(); };
     presetBox.onRename = [this] (const juce::String& name) { renamePreset (name); };
+    presetBox.onShowPopup = [this] { return PresetPopup::show (presetBox); };
     presetBox.onChange = [this] { onPresetBoxChange(); };
 
     presetPrevButton.onClick = [this] { stepPreset (-1); };

@@ -8,15 +8,9 @@ namespace ondrel
 void ChannelStrip::refreshPresetList (const juce::String&) {}
 void ChannelStrip::onPresetBoxChange() {}
 
-bool ChannelStrip::isPresetDeletable (const juce::String&)
-{
-    return false;
-}
-
 void ChannelStrip::deletePreset (const juce::String&) {}
 void ChannelStrip::renamePreset (const juce::String&) {}
 void ChannelStrip::showSavePresetDialog() {}
-void ChannelStrip::showPresetFolder() {}
 void ChannelStrip::stepPreset (int) {}
 void ChannelStrip::onPastePressed() {}
 void ChannelStrip::onResetPressed() {}

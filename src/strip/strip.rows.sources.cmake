@@ -1,4 +1,7 @@
-# The routing controls' callbacks and the strip's accessible titles and help tips.
+# The routing controls' callbacks, the strip's accessible titles and help tips, the
+# preset row's files and folder, and the preset popup.
 ondrel_sources(strip
     ChannelStripAccessibleTitles.cpp
-    ChannelStripRoutingControls.cpp)
+    ChannelStripPresetRow.cpp
+    ChannelStripRoutingControls.cpp
+    PresetPopup.cpp)

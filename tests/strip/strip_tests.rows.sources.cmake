@@ -2,4 +2,5 @@
 ondrel_sources(strip_tests
     AccessibleTitlesTest.cpp
     LinkedInsertParamsTest.cpp
+    PresetPopupTest.cpp
     RoutingControlsTest.cpp)
