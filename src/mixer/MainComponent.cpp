@@ -204,8 +204,6 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
     return {};
 }
 
-void MainComponent::ScrollAnim::timerCallback() { stopTimer(); }
-
 //==============================================================================
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {

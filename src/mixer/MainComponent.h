@@ -101,6 +101,9 @@ public:
         explicit ScrollAnim (MainComponent& m) : mixer (m) {}
         void timerCallback() override;
         MainComponent& mixer;
+        juce::Component::SafePointer<ChannelStrip> target;
+        double startPosition = 0.0;   ///< horizontal view position when the glide began
+        double startTime = 0.0;       ///< the mixer clock's high-resolution ms then
     };
 
     /** Right-click learn on the previous-scene and next-scene buttons. */
@@ -348,13 +351,31 @@ public:
     void runSceneMenuItem (int itemId);
     void showUpdateNoticeMenu();
     void openDownloadPage();
-    void applyFocusedZoom (bool animate);
+    // Zoom, strip width, peak hold and menu style (StripZoom.cpp)
+
+    /** Gives the focused strip the zoom width and every other strip the default width;
+        keeps the view position, or glides to the focused strip when `animate` is set. */
+    void applyFocusZoom (bool animate);
+    /** One step of the nine strip widths up (+1) or down (-1). */
     void stepStripZoom (int step);
+    /** Sets the default strip width (clamped to 52..180), lays out and stores "stripWidth". */
     void setStripWidth (int width);
+    /** Switches the focused-channel zoom; false when switching on with nothing selected. */
     bool toggleFocusZoom();
+    /** Widens (+1) or narrows (-1) the focused zoom by 20 px; false while the zoom is off. */
     bool stepFocusZoomWidth (int step);
+    /** The focused zoom's width: the stored one, else the default width + 80 within 180..260. */
+    int focusZoomWidthInUse() const noexcept;
     /** Starts the animated scroll that brings strip `index` (of the strip list) into view. */
     void scrollToStrip (int index);
+    /** Starts the 260 ms glide that centres the strip (restarted from where the view is). */
+    void scrollToStrip (ChannelStrip* strip);
+    /** The view position that centres the strip, within the strip area. */
+    int centredScrollTarget (const ChannelStrip& strip) const;
+    /** Centres the main window on the main display, as wide as the strips within it, full height. */
+    void fitWindowToScreen();
+    /** Runs a chosen item of the View menu (unknown ids do nothing). */
+    void runViewMenuChoice (int itemId);
 
     // Tempo, key, ducking and clock
     void setTempo (double bpm, bool save);

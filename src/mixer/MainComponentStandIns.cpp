@@ -41,7 +41,6 @@ void MainComponent::showSceneMenu (juce::PopupMenu&) {}
 void MainComponent::runSceneMenuItem (int) {}
 void MainComponent::showUpdateNoticeMenu() {}
 void MainComponent::openDownloadPage() {}
-void MainComponent::applyFocusedZoom (bool) {}
 
 // Recorder and pads windows.
 void MainComponent::showRecorder() {}
@@ -57,18 +56,13 @@ void MainComponent::audioDeviceChanged() {}
 void MainComponent::refreshHardwarePortNames() {}
 void MainComponent::updateDeviceStatus() {}
 
-// Documents, zoom and the hardware window.
+// Documents and the hardware window.
 void MainComponent::newFile() {}
 void MainComponent::openFileDialog() {}
 void MainComponent::saveFile() {}
 void MainComponent::saveFileAs() {}
 void MainComponent::importFromOndrel() {}
 void MainComponent::storeIntoActiveScene() {}
-void MainComponent::stepStripZoom (int) {}
-void MainComponent::setStripWidth (int) {}
-bool MainComponent::toggleFocusZoom() { return true; }
-bool MainComponent::stepFocusZoomWidth (int) { return true; }
-void MainComponent::scrollToStrip (int) {}
 void MainComponent::showHardwareSetup() {}
 
 } // namespace ondrel

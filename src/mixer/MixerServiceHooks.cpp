@@ -107,7 +107,7 @@ void MainComponent::installWindowHooks()
                 return;
 
             safe->focusZoomPending = false;
-            safe->applyFocusedZoom (true);
+            safe->applyFocusZoom (true);
         });
     };
 

@@ -1,0 +1,3 @@
+# Zoom and strip widths: fitting the main window to the display.
+ondrel_sources(mixer_display_tests
+    StripZoomDisplayTest.cpp)
