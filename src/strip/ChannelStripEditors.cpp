@@ -22,9 +22,4 @@ void ChannelStrip::closeNameEditor (bool commit)
         setChannelName (text);
 }
 
-StripSettings ChannelStrip::currentStripSettings()
-{
-    return {};
-}
-
 } // namespace ondrel

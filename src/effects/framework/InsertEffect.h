@@ -230,6 +230,7 @@ public:
     int extraKeySources[numExtraKeySources];          ///< extra key-source ids; -1 = unused
     std::function<std::vector<KeyOption>()> keyOptions;  ///< choices of the key-source parameter
     std::function<juce::String (int)> keySourceName;   ///< label of a key-source id for editors
+    juce::String presetName;                           ///< the effect preset last loaded or saved; empty none
 
     std::atomic<float> meterValues[4];                 ///< published by process; [0] = gain reduction dB (<= 0)
     std::atomic<float> outPeakHoldL { 0.0f };          ///< largest |output| since last read (read with exchange)

@@ -1,0 +1,4 @@
+# Settings capture and apply.
+ondrel_sources(strip
+    ChannelStripApply.cpp
+    ChannelStripCapture.cpp)

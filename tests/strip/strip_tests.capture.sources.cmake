@@ -1,0 +1,2 @@
+# Settings capture and apply.
+ondrel_sources(strip_tests StripCaptureTest.cpp)
