@@ -203,12 +203,17 @@ std::vector<int> AudioEngine::playerOutputIds() const
 }
 
 //==============================================================================
+void AudioEngine::resetXrFigures() noexcept
+{
+    overrunCount.exchange (0);
+    lockMissCount.exchange (0);
+    peakLoad.exchange (0.0f);
+    lastCallbackTicks.exchange (0);
+}
+
 void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 {
-    overrunCount.store (0);
-    lockMissCount.store (0);
-    peakLoad.store (0.0f);
-    lastCallbackTicks = 0;
+    resetXrFigures();
 
     ScopedLock lock (*this, "audioDeviceAboutToStart");
 
@@ -374,8 +379,10 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     DiagnosticsContext diag;
     diag.numSamples = numSamples;
     diag.startTicks = t0;
-    diag.gapUs = lastCallbackTicks != 0 ? ticksToMicros (t0 - lastCallbackTicks) : 0.0f;
-    lastCallbackTicks = t0;
+    // One exchange, so a reset from another thread either comes before it (no gap now)
+    // or after it (no gap at the next block).
+    const auto previousTicks = lastCallbackTicks.exchange (t0, std::memory_order_relaxed);
+    diag.gapUs = previousTicks != 0 ? ticksToMicros (t0 - previousTicks) : 0.0f;
 
     for (int c = 0; c < numOutputs; ++c)
         if (outputs[c] != nullptr && numSamples > 0)

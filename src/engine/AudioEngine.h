@@ -117,6 +117,11 @@ public:
         audio thread overwrites during the copy is left out. Takes no lock. Message thread. */
     std::vector<BlockRecord> blockHistory() const;
 
+    /** Sets the overrun count, the skipped-block count and the worst block back to 0 and
+        forgets the previous callback's start, so no gap is measured across the reset.
+        Atomic exchanges only; any thread. */
+    void resetXrFigures() noexcept;
+
     /** The loop line and the worker-pool line of the CPU panel. With the engine lock busy
         it repeats its last text; it never formats under the lock. Message thread. */
     juce::String poolReport();
@@ -280,7 +285,7 @@ public:
     std::atomic<float> peakLoad { 0.0f };
     BlockHistory history;   ///< written by the audio thread, copied whole by any other
     std::atomic<const char*> lockHolder { "" };
-    std::int64_t lastCallbackTicks = 0;
+    std::atomic<std::int64_t> lastCallbackTicks { 0 };   ///< 0: none, no gap measured
     float sourcesUs = 0.0f, levelsUs = 0.0f, tailUs = 0.0f;
     std::uint64_t blockCounter = 0;
     juce::String serialReportCache;

@@ -302,11 +302,7 @@ CpuMeter::Snapshot MainComponent::buildCpuSnapshot()
 
 void MainComponent::resetCpuCounters()
 {
-    // The engine's previous-callback time is the audio thread's own plain value; the
-    // engine gives no way yet to forget it from here, so only the counters are cleared.
-    engine.overrunCount.store (0);
-    engine.lockMissCount.store (0);
-    engine.peakLoad.store (0.0f);
+    engine.resetXrFigures();
 }
 
 void MainComponent::showAppCaptureMessage (const juce::String& text)

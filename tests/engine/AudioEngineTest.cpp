@@ -756,6 +756,30 @@ TEST_P (LateBlocks, LateWhenTheGapExceedsOnePointSixBlocks)
 INSTANTIATE_TEST_SUITE_P (Rows, LateBlocks, ::testing::Values (
     LateRow { 20.0, true }, LateRow { 16.0, false }, LateRow { 10.0, false }));
 
+TEST (AudioEngine, ResetXrClearsTheFiguresAndMeasuresNoGapAcrossIt)
+{
+    EngineRig rig ({ 2, 2, 48000.0, 512 });
+    rig.start();
+    rig.device.runBlocks (1);
+    rig.engine->overrunCount.store (3);
+    rig.engine->lockMissCount.store (2);
+    rig.engine->peakLoad.store (1.5f);
+
+    rig.clock.advanceMillis (40.0);
+    rig.engine->resetXrFigures();
+    EXPECT_EQ (rig.engine->overrunCount.load(), 0);
+    EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
+    EXPECT_EQ (rig.engine->peakLoad.load(), 0.0f);
+
+    rig.device.runBlocks (1);   // 40 ms after the last block, but the reset forgot it
+    EXPECT_EQ (rig.engine->history.count(), 0);
+
+    rig.clock.advanceMillis (40.0);
+    rig.device.runBlocks (1);   // the gaps are measured again from here
+    ASSERT_EQ (rig.engine->history.count(), 1);
+    EXPECT_EQ (rig.engine->history[0].kind, BlockRecord::late);
+}
+
 TEST (AudioEngine, OversizeBlockCanStillBeLate)
 {
     EngineRig rig ({ 2, 2, 48000.0, 256 });
