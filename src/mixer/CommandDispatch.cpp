@@ -289,6 +289,12 @@ void MainComponent::runFileMenuChoice (int itemId)
         default:  break;
     }
 
+    if (itemId >= fileMenuSceneIdOffset)
+    {
+        runSceneMenuItem (itemId - fileMenuSceneIdOffset);
+        return;
+    }
+
     if (itemId >= 1000)
     {
         const int index = itemId - 1000;

@@ -328,6 +328,18 @@ public:
     void showHelpMenu();
     void showEmptyAreaMenu();
     void updateWindowTitle();
+    /** Scene menu items inside the File menu carry their own ids plus this, apart from the File items. */
+    static constexpr int fileMenuSceneIdOffset = 10000;
+    juce::PopupMenu buildFileMenu();
+    juce::PopupMenu buildEditMenu();
+    juce::PopupMenu buildViewMenu();
+    juce::PopupMenu buildEmptyAreaMenu();
+    /** Runs a choice of the empty-area menu (1 new channel, 6 paste; others nothing). */
+    void runEmptyAreaMenuChoice (int itemId);
+    /** True when the undo history has a step back or the live state left the baseline. */
+    bool undoAvailable();
+    /** "Ondrel Quen - " and the document's name without extension ("Untitled" without one), " *" when modified. */
+    static juce::String windowTitleFor (const juce::File& document, bool modified);
     /** Opens the About box unless it is open. */
     void showAbout();
     /** Reads "helpBalloons" and "helpLang" (the interface language) and applies them. */
@@ -608,6 +620,9 @@ public:
     int dropSlot = -1;
     std::int32_t lastBlockRecordCount = 0, lastEffectResetCount = 0;
 
+    /** The window title last set (empty until a main window took one). */
+    juce::String lastWindowTitle;
+
     /** The interface timer's tick counter. */
     std::int32_t tickCount = 0;
     /** How often the glitch log was written in this run. */
@@ -628,6 +643,8 @@ private:
     void pushStrips (int tick);
     void updateSyncIndicator();
     void layoutToolbar (juce::Rectangle<int> topArea, juce::Rectangle<int> bottomArea);
+    /** Shows a top-bar menu below its button; a chosen item goes to `run` while the mixer exists. */
+    void showTopBarMenu (juce::PopupMenu menu, juce::Button& button, void (MainComponent::*run) (int));
 
     MidiInputPorts& midiPorts;
     const Options options;

@@ -30,13 +30,8 @@ void MainComponent::newScene() {}
 void MainComponent::showStoreSceneDialog() {}
 
 // Menus, toolbar layout and zoom.
-void MainComponent::showFileMenu() {}
-void MainComponent::showEditMenu() {}
-void MainComponent::showViewMenu() {}
 void MainComponent::showSetupMenu() {}
 void MainComponent::showHelpMenu() {}
-void MainComponent::showEmptyAreaMenu() {}
-void MainComponent::updateWindowTitle() {}
 void MainComponent::showSceneMenu (juce::PopupMenu&) {}
 void MainComponent::runSceneMenuItem (int) {}
 void MainComponent::showUpdateNoticeMenu() {}
