@@ -125,7 +125,8 @@ TEST_F (StartupOnDisplay, SplashThenTheHiddenMainWindowWhichShowsWhenTheSplashHa
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
     auto* window = app.getMainWindow();
     EXPECT_FALSE (window->isVisible());
-    EXPECT_EQ (window->getName(), "Ondrel Quen");
+    // Made with the application's name; the mixer then titles it with the open document.
+    EXPECT_EQ (window->getName(), "Ondrel Quen - My Preset");
     EXPECT_EQ (window->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff38383c));
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     EXPECT_TRUE (window->isResizable());
