@@ -74,17 +74,13 @@ const ParamDef* Compander::paramDef (int i) const
 void Compander::prepare (double newRate, int)
 {
     sampleRate = newRate;
-    const int length = dynamics::lookaheadRingLength (newRate);
-    ringMask = length - 1;
-    ringL.assign ((size_t) length, 0.0f);
-    ringR.assign ((size_t) length, 0.0f);
+    ring.allocate (newRate);
     reset();
 }
 
 void Compander::reset() noexcept
 {
-    std::fill (ringL.begin(), ringL.end(), 0.0f);
-    std::fill (ringR.begin(), ringR.end(), 0.0f);
+    ring.clear();
     keyFilters.reset();
     writeCount = 0;
     peakEnvelope = meanSquare = compGainDb = expGainDb = 0.0f;
@@ -92,7 +88,7 @@ void Compander::reset() noexcept
 
 int Compander::latencySamples() const
 {
-    return dynamics::lookaheadSamples (param (lookahead), sampleRate, ringMask, param (liveModeChoice) >= 0.5f);
+    return dynamics::lookaheadSamples (param (lookahead), sampleRate, ring.mask, param (liveModeChoice) >= 0.5f);
 }
 
 float Compander::expanderTargetDb (float peak, float thresholdDb, float ratio, float rangeDb, float kneeDb) noexcept
@@ -115,7 +111,7 @@ void Compander::process (float* left, float* right, int numSamples) noexcept
 void Compander::processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
                                 int numSamples) noexcept
 {
-    if (ringMask <= 0 || ringL.empty())
+    if (! ring.isReady())
         return;
 
     if (left == nullptr || right == nullptr || numSamples < 0)
@@ -135,7 +131,7 @@ void Compander::processWithKey (float* left, float* right, const float* keyLeft,
     b.peakDecay = std::exp (-1.0f / (float) (sampleRate * 0.003));
     b.msCoeff = std::exp (-1.0f / (float) (sampleRate * 0.01));
     b.wet = param (mix) * 0.01f;
-    b.lookahead = dynamics::lookaheadSamples (param (lookahead), sampleRate, ringMask,
+    b.lookahead = dynamics::lookaheadSamples (param (lookahead), sampleRate, ring.mask,
                                               param (liveModeChoice) >= 0.5f);
 
     keyFilters.update (param (keyHp), param (keyLp), sampleRate);
@@ -154,9 +150,9 @@ template <bool filtered, bool listening>
 void Compander::run (const Block& b, float* left, float* right, const float* keyLeft, const float* keyRight,
                      int numSamples) noexcept
 {
-    float* rl = ringL.data();
-    float* rr = ringR.data();
-    const auto mask = (std::uint64_t) ringMask;
+    float* rl = ring.left.data();
+    float* rr = ring.right.data();
+    const auto mask = (std::uint64_t) ring.mask;
     float peak = peakEnvelope, ms = meanSquare, compDb = compGainDb, expDb = expGainDb;
     float smallestComp = 0.0f, smallestExp = 0.0f;
     auto count = writeCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/dynamics/LookaheadRing.h"
 #include "effects/dynamics/KeyInput.h"
 #include "effects/framework/InsertEffect.h"
 
@@ -55,7 +56,7 @@ public:
     int numGrMeters() const override { return 2; }
 
     /** The delay rings' length in samples (0 until prepared). */
-    int ringLength() const noexcept { return (int) ringL.size(); }
+    int ringLength() const noexcept { return ring.length(); }
 
     /** The expander's target gain change (dB) for a peak level (linear) with the given
         threshold, ratio, range and knee (dB). */
@@ -71,8 +72,7 @@ private:
     void run (const Block& b, float* left, float* right, const float* keyLeft, const float* keyRight,
               int numSamples) noexcept;
 
-    int ringMask = 0;
-    std::vector<float> ringL, ringR;
+    dynamics::StereoLookaheadRing ring;
     std::uint64_t writeCount = 0;
     KeyFilters keyFilters;
     float peakEnvelope = 0.0f, meanSquare = 0.0f, compGainDb = 0.0f, expGainDb = 0.0f;

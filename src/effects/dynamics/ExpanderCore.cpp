@@ -32,17 +32,13 @@ void ExpanderCore::prepare (double newRate)
 {
     rate = newRate;
 
-    const int length = dynamics::lookaheadRingLength (newRate);
-    ringMask = length - 1;
-    ringL.assign ((size_t) length, 0.0f);
-    ringR.assign ((size_t) length, 0.0f);
+    ring.allocate (newRate);
     reset();
 }
 
 void ExpanderCore::reset() noexcept
 {
-    std::fill (ringL.begin(), ringL.end(), 0.0f);
-    std::fill (ringR.begin(), ringR.end(), 0.0f);
+    ring.clear();
     writePos = 0;
     keyFilters.reset();
     detector[0] = detector[1] = 0.0f;
@@ -52,7 +48,7 @@ void ExpanderCore::reset() noexcept
 
 int ExpanderCore::lookaheadSamples (const ExpanderSettings& s) const noexcept
 {
-    return dynamics::lookaheadSamples (s.lookaheadMs, rate, ringMask, s.keepLookahead);
+    return dynamics::lookaheadSamples (s.lookaheadMs, rate, ring.mask, s.keepLookahead);
 }
 
 float ExpanderCore::curveGainDb (const ExpanderSettings& s, float x) noexcept
@@ -77,7 +73,7 @@ float ExpanderCore::curveGainDb (const ExpanderSettings& s, float x) noexcept
 float ExpanderCore::process (const ExpanderSettings& s, float* left, float* right, const float* keyLeft,
                              const float* keyRight, int numSamples) noexcept
 {
-    if (ringMask <= 0 || ringL.empty() || left == nullptr || right == nullptr || numSamples <= 0)
+    if (! ring.isReady() || left == nullptr || right == nullptr || numSamples <= 0)
         return 1.0f;
 
     Block b;
@@ -123,9 +119,9 @@ template <bool filtered, bool listening, bool rmsDetector>
 float ExpanderCore::run (const Block& b, float* left, float* right, const float* keyLeft,
                          const float* keyRight, int numSamples) noexcept
 {
-    float* rl = ringL.data();
-    float* rr = ringR.data();
-    const int mask = ringMask;
+    float* rl = ring.left.data();
+    float* rr = ring.right.data();
+    const int mask = ring.mask;
     int pos = writePos;
     float smallest = 1.0f;
     const float* keys[2] = { keyLeft, keyRight };

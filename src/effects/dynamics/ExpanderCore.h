@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/dynamics/LookaheadRing.h"
 #include "effects/dynamics/KeyInput.h"
 
 #include <vector>
@@ -67,7 +68,7 @@ public:
     static float curveGainDb (const ExpanderSettings& s, float levelDb) noexcept;
 
     /** The look-ahead rings' length in samples (0 until prepared). */
-    int ringLength() const noexcept { return (int) ringL.size(); }
+    int ringLength() const noexcept { return ring.length(); }
 
     double sampleRate() const noexcept { return rate; }
 
@@ -81,8 +82,7 @@ private:
                int numSamples) noexcept;
 
     double rate = 48000.0;
-    std::vector<float> ringL, ringR;
-    int ringMask = 0;
+    dynamics::StereoLookaheadRing ring;
     int writePos = 0;
     KeyFilters keyFilters;
     float detector[2] {};

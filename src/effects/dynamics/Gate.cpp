@@ -57,17 +57,13 @@ void Gate::prepare (double newRate, int)
 {
     sampleRate = newRate;
 
-    const int length = dynamics::lookaheadRingLength (newRate);
-    ringMask = length - 1;
-    ringL.assign ((size_t) length, 0.0f);
-    ringR.assign ((size_t) length, 0.0f);
+    ring.allocate (newRate);
     reset();
 }
 
 void Gate::reset() noexcept
 {
-    std::fill (ringL.begin(), ringL.end(), 0.0f);
-    std::fill (ringR.begin(), ringR.end(), 0.0f);
+    ring.clear();
     keyFilters.reset();
     writeCount = 0;
     envelope = gain = 0.0f;
@@ -77,7 +73,7 @@ void Gate::reset() noexcept
 
 int Gate::lookaheadSamples() const noexcept
 {
-    return dynamics::lookaheadSamples (param (lookahead), sampleRate, ringMask, param (liveModeChoice) >= 0.5f);
+    return dynamics::lookaheadSamples (param (lookahead), sampleRate, ring.mask, param (liveModeChoice) >= 0.5f);
 }
 
 int Gate::latencySamples() const
@@ -93,7 +89,7 @@ void Gate::process (float* left, float* right, int numSamples) noexcept
 void Gate::processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
                            int numSamples) noexcept
 {
-    if (ringMask <= 0 || ringL.empty())
+    if (! ring.isReady())
         return;
 
     if (left == nullptr || right == nullptr || numSamples < 0)
@@ -128,9 +124,9 @@ template <bool filtered, bool listening>
 void Gate::run (const Block& b, float* left, float* right, const float* keyLeft, const float* keyRight,
                 int numSamples) noexcept
 {
-    float* rl = ringL.data();
-    float* rr = ringR.data();
-    const auto mask = (std::uint64_t) ringMask;
+    float* rl = ring.left.data();
+    float* rr = ring.right.data();
+    const auto mask = (std::uint64_t) ring.mask;
     float env = envelope, g = gain, smallest = 1.0f;
     bool isOpen = open;
     int holdLeft = holdCounter;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/dynamics/LookaheadRing.h"
 #include "effects/dynamics/KeyInput.h"
 #include "effects/framework/InsertEffect.h"
 
@@ -51,7 +52,7 @@ public:
     float grMeterRangeDb() const override { return 60.0f; }
 
     /** The delay rings' length in samples (0 until prepared). */
-    int ringLength() const noexcept { return (int) ringL.size(); }
+    int ringLength() const noexcept { return ring.length(); }
 
     /** The look-ahead in samples for the current parameters and live mode. Any thread. */
     int lookaheadSamples() const noexcept;
@@ -65,8 +66,7 @@ private:
     void run (const Block& b, float* left, float* right, const float* keyLeft, const float* keyRight,
               int numSamples) noexcept;
 
-    int ringMask = 0;
-    std::vector<float> ringL, ringR;
+    dynamics::StereoLookaheadRing ring;
     std::uint64_t writeCount = 0;
     KeyFilters keyFilters;
     float envelope = 0.0f, gain = 0.0f;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace ondrel::dynamics
 {
@@ -35,5 +36,33 @@ inline int lookaheadSamples (float ms, double sampleRate, int ringMask, bool kee
     const auto samples = std::round ((double) ms * sampleRate * 0.001);
     return (int) std::clamp (samples, 0.0, (double) (ringMask - 2));
 }
+
+/** The stereo look-ahead ring of a keyed effect: two channels of lookaheadRingLength
+    samples and their mask, sized on the message thread, cleared and used on the audio
+    thread. */
+struct StereoLookaheadRing
+{
+    std::vector<float> left, right;
+    int mask = 0;   ///< length - 1; 0 while unprepared
+
+    /** Sizes both channels for this rate, silent. Message thread. */
+    void allocate (double sampleRate)
+    {
+        const int length = lookaheadRingLength (sampleRate);
+        mask = length - 1;
+        left.assign ((size_t) length, 0.0f);
+        right.assign ((size_t) length, 0.0f);
+    }
+
+    /** Silences both channels. */
+    void clear() noexcept
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+    }
+
+    bool isReady() const noexcept { return mask > 0 && ! left.empty(); }
+    int length() const noexcept { return (int) left.size(); }
+};
 
 } // namespace ondrel::dynamics
