@@ -57,6 +57,83 @@ bool HardwareSetup::operator== (const HardwareSetup& other) const
     return true;
 }
 
+int HardwareSetup::mapChannel (const HardwareSetup& from, const HardwareSetup& to, int channel, Direction direction)
+{
+    if (channel < 1)
+        return 0;
+
+    const auto countOf = [direction] (const Device& device) { return direction == Direction::inputs ? device.ins : device.outs; };
+
+    int before = 0;
+    for (const auto& device : from.devices)
+    {
+        const int count = juce::jmax (0, countOf (device));
+        if (channel > before + count)
+        {
+            before += count;
+            continue;
+        }
+
+        const int position = channel - before;
+        int newBefore = 0;
+        for (const auto& candidate : to.devices)
+        {
+            if (candidate.name == device.name)
+                return countOf (candidate) >= position ? newBefore + position : 0;
+
+            newBefore += juce::jmax (0, countOf (candidate));
+        }
+
+        return 0;
+    }
+
+    return 0;
+}
+
+HardwareSetup::MappedPair HardwareSetup::mapPair (const HardwareSetup& from, const HardwareSetup& to, int pair, Direction direction)
+{
+    if (pair < 1)
+        return {};
+
+    const int left = mapChannel (from, to, 2 * pair - 1, direction);
+    if (left == 0)
+        return {};
+
+    const int right = mapChannel (from, to, 2 * pair, direction);
+    if (right == left + 1 && left % 2 == 1)
+        return { (left + 1) / 2, 0 };
+
+    return { 0, left };
+}
+
+std::map<juce::String, juce::String> remapIoNamesAfterDeviceChange (const std::map<juce::String, juce::String>& names,
+                                                                     const HardwareSetup& from, const HardwareSetup& to)
+{
+    std::map<juce::String, juce::String> moved;
+
+    for (const auto& [key, name] : names)
+    {
+        const auto kind = key.upToFirstOccurrenceOf (":", false, false);
+        const auto numberText = key.fromFirstOccurrenceOf (":", false, false);
+        const bool isHardware = kind == "im" || kind == "ip" || kind == "om" || kind == "op";
+
+        if (! isHardware || numberText.isEmpty() || ! numberText.containsOnly ("0123456789"))
+        {
+            moved[key] = name;
+            continue;
+        }
+
+        const auto direction = kind.startsWithChar ('i') ? Direction::inputs : Direction::outputs;
+        const int number = numberText.getIntValue();
+        const int target = kind.endsWithChar ('m') ? HardwareSetup::mapChannel (from, to, number, direction)
+                                                   : HardwareSetup::mapPair (from, to, number, direction).pair;
+        if (target > 0)
+            moved[kind + ":" + juce::String (target)] = name;
+    }
+
+    return moved;
+}
+
 juce::var hardwareSetupToVar (const HardwareSetup& setup)
 {
     juce::Array<juce::var> devices;

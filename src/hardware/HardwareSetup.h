@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace ondrel
@@ -27,6 +28,29 @@ struct HardwareSetup
     std::vector<Device> devices;
     juce::String master;
 
+    /** Which channels of a device a channel number counts. */
+    enum class Direction
+    {
+        inputs,
+        outputs
+    };
+
+    /** Where 1-based hardware channel `channel` of `from` lies in `to`: the same position
+        on the first device of `to` with the same name. 0 when the channel is below 1 or
+        beyond `from`, when `to` has no such device, or when it has fewer channels there. */
+    static int mapChannel (const HardwareSetup& from, const HardwareSetup& to, int channel, Direction direction);
+
+    /** Where hardware pair `pair` (channels 2 pair - 1 and 2 pair) lands: as a pair when its
+        two channels land as an odd channel and the next one, else as the mono channel of
+        its left channel; both 0 when its left channel is lost. */
+    struct MappedPair
+    {
+        int pair = 0;   ///< the new pair, 0 when it does not land as a pair
+        int mono = 0;   ///< the new channel of its left channel, when it does not land as a pair
+    };
+
+    static MappedPair mapPair (const HardwareSetup& from, const HardwareSetup& to, int pair, Direction direction);
+
     /** The device names in order. */
     juce::StringArray deviceNames() const;
 
@@ -42,6 +66,13 @@ juce::var hardwareSetupToVar (const HardwareSetup& setup);
     names, their " In" / " Out" / " Mix" endpoints merge into one device, and a master
     that names no device becomes the first device's name. Never fails. */
 HardwareSetup hardwareSetupFromVar (const juce::var& value);
+
+/** The user names of hardware ports ("im", "ip", "om", "op" keys such as "op:2") moved
+    to the numbering of `to`: a channel's name follows its channel, a pair's name its pair
+    while it lands as a pair. Names of ports that are lost, or of a pair that no longer
+    lands as a pair, are left out; all other names are kept as they are. */
+std::map<juce::String, juce::String> remapIoNamesAfterDeviceChange (const std::map<juce::String, juce::String>& names,
+                                                                     const HardwareSetup& from, const HardwareSetup& to);
 
 /** Whether the name is one of the eight current names of the own virtual devices. */
 bool isOwnVirtualDevice (const juce::String& name);

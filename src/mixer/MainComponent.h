@@ -18,6 +18,7 @@
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/SmoothViewport.h"
+#include "ui/WindowPlacement.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -443,11 +444,32 @@ public:
     void showPadDock (bool show);
     void showPadEditorWindow();
 
-    // Devices
+    // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();
+    /** The buffer menu's items for the open device (inspectable headless); empty without one. */
+    juce::PopupMenu buildBufferMenu();
+    /** Sets the open device's buffer size (a result of the buffer menu); an error is shown. */
+    void setBufferSize (int samples);
+    /** Makes the current hardware set-up follow the open device. */
     void audioDeviceChanged();
+    /** Rebuilds the device channel name lists from the current set-up and the device list. */
     void refreshHardwarePortNames();
     void updateDeviceStatus();
+    /** Resolves the set-up against the listed devices and, when it differs from the
+        current one, opens it, moves the strip ports (`remap`), stores it as
+        "hardwareSetup" and reports the devices that are missing. */
+    void applyHardwareSetup (const HardwareSetup& setup, bool remap);
+    /** Opens the set-up's devices in the device manager; false (with an alert) when they
+        need combining or the device manager could not open them, leaving the set-up as it was. */
+    bool openHardwareDevices (const HardwareSetup& setup);
+    /** Moves every strip's hardware inputs, outputs and sends from `oldSetup`'s channel
+        numbers to `newSetup`'s; `renames` moves the user port names too. */
+    void remapStripPorts (const HardwareSetup& oldSetup, const HardwareSetup& newSetup, bool renames);
+    /** The "Not connected" warning naming the devices. */
+    void reportMissingDevices (const juce::StringArray& names);
+    /** Shows a device alert at the pointer (replaceable for tests). */
+    std::function<void (const juce::MessageBoxOptions&)> showDeviceAlert = [] (const juce::MessageBoxOptions& options)
+    { showAlertAtPointer (options, nullptr); };
     /** Stores the device manager's state under "audioDeviceState" when there is one and it changed. */
     void saveAudioDeviceState();
 

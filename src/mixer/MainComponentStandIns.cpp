@@ -45,19 +45,12 @@ void MainComponent::showPadsChannel() {}
 void MainComponent::showPadDock (bool) {}
 void MainComponent::showPadEditorWindow() {}
 
-// Following the device: the set-up and the status line keep what construction gave them.
-void MainComponent::showBufferMenu() {}
-void MainComponent::audioDeviceChanged() {}
-void MainComponent::refreshHardwarePortNames() {}
-void MainComponent::updateDeviceStatus() {}
-
-// Documents and the hardware window.
+// Documents.
 void MainComponent::newFile() {}
 void MainComponent::openFileDialog() {}
 void MainComponent::saveFile() {}
 void MainComponent::saveFileAs() {}
 void MainComponent::importFromOndrel() {}
 void MainComponent::storeIntoActiveScene() {}
-void MainComponent::showHardwareSetup() {}
 
 } // namespace ondrel

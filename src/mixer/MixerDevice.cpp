@@ -1,7 +1,14 @@
-// Opening the audio device at start, and the saved device state.
+// Opening the audio device at start, following the open device, its status text and
+// buffer menu, and the saved device state.
 
 #include "mixer/MainComponent.h"
+#include "core/HelpTexts.h"
+#include "core/Translation.h"
+#include "engine/PortNames.h"
+#include "platform/DeviceCombiner.h"
+#include "strip/ListRebuildQueue.h"
 #include "strip/RoutingCandidates.h"
+#include "ui/OndrelLookAndFeel.h"
 
 #include <algorithm>
 
@@ -85,6 +92,192 @@ void MainComponent::openAudioDevice()
     {
         audioDeviceChanged();
     }
+}
+
+//==============================================================================
+namespace
+{
+/** Input plus output latency of the device, in samples. */
+int deviceLatency (juce::AudioIODevice& device)
+{
+    return device.getInputLatencyInSamples() + device.getOutputLatencyInSamples();
+}
+
+/** The round trip of `bufferSize` in ms: two buffers and the device latency (0 without a rate). */
+double roundTripMs (int latency, int bufferSize, double rate)
+{
+    return rate > 0.0 ? (latency + 2.0 * bufferSize) * 1000.0 / rate : 0.0;
+}
+
+bool isPowerOfTwo (int n)
+{
+    return n > 0 && (n & (n - 1)) == 0;
+}
+
+/** The name texts of the set-up's channels in one direction, from the listed devices. */
+juce::StringArray channelNamesOf (const HardwareSetup& setup, const std::vector<OndrelCables::Device>& listed, bool inputs)
+{
+    juce::StringArray names;
+    for (const auto& device : setup.devices)
+    {
+        const auto found = std::find_if (listed.begin(), listed.end(), [&] (const auto& d) { return d.name == device.name; });
+        const auto count = inputs ? device.ins : device.outs;
+
+        for (int k = 0; k < count; ++k)
+        {
+            const auto* list = found == listed.end() ? nullptr
+                                                     : (inputs ? &found->inputChannelNames : &found->outputChannelNames);
+            names.add (list != nullptr && k < list->size() ? (*list)[k] : juce::String());
+        }
+    }
+
+    return names;
+}
+} // namespace
+
+void MainComponent::audioDeviceChanged()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    // A combined device stands for the whole set-up it was opened from.
+    const auto name = device->getName();
+    if (name != combinedAudioDeviceName)
+    {
+        const int ins = device->getInputChannelNames().size();
+        const int outs = device->getOutputChannelNames().size();
+
+        if (currentHardwareSetup.devices.size() == 1 && currentHardwareSetup.devices.front().name == name)
+        {
+            currentHardwareSetup.devices.front().ins = ins;
+            currentHardwareSetup.devices.front().outs = outs;
+        }
+        else
+        {
+            currentHardwareSetup.devices = { { name, ins, outs } };
+            currentHardwareSetup.master = name;
+        }
+    }
+
+    refreshHardwarePortNames();
+}
+
+void MainComponent::refreshHardwarePortNames()
+{
+    for (auto* strip : strips)
+        queueListRebuild (*strip, true);
+
+    const auto listed = listAudioDevices();
+    auto inputNames = channelNamesOf (currentHardwareSetup, listed, true);
+    auto outputNames = channelNamesOf (currentHardwareSetup, listed, false);
+
+    if (inputNames == deviceInputChannelNames() && outputNames == deviceOutputChannelNames())
+        return;
+
+    deviceInputChannelNames() = std::move (inputNames);
+    deviceOutputChannelNames() = std::move (outputNames);
+
+    if (auto& hook = portNamesChangedHook())
+        hook();
+}
+
+void MainComponent::updateDeviceStatus()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+    {
+        statusLabel.setText (translate ("No Device | --- samples | --- ms"), juce::dontSendNotification);
+        sampleRateIndicator.setRate (0.0);
+        return;
+    }
+
+    const double rate = device->getCurrentSampleRate();
+    sampleRateIndicator.setRate (rate);
+
+    const int ins = device->getInputChannelNames().size();
+    const int outs = device->getOutputChannelNames().size();
+    if (ins != hardwareInputChannels() || outs != hardwareOutputChannels())
+    {
+        hardwareInputChannels() = ins;
+        hardwareOutputChannels() = outs;
+
+        for (auto* strip : strips)
+            queueListRebuild (*strip, true);
+    }
+
+    const int buffer = device->getCurrentBufferSizeSamples();
+    const int latency = deviceLatency (*device);
+
+    statusLabel.setText (juce::String (buffer) + translate (" smp") + translate (" | RTT ")
+                             + juce::String (roundTripMs (latency, buffer, rate), 1) + " ms",
+                         juce::dontSendNotification);
+    statusLabel.setTooltip (helpText ("h.st.device") + translate ("\nRound trip = 2 x buffer + device latency (")
+                            + juce::String (latency) + translate (" samples)."));
+}
+
+juce::PopupMenu MainComponent::buildBufferMenu()
+{
+    juce::PopupMenu menu;
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return menu;
+
+    const int current = device->getCurrentBufferSizeSamples();
+    const double rate = device->getCurrentSampleRate();
+    const int latency = deviceLatency (*device);
+
+    menu.addSectionHeader (translate ("Buffer size"));
+
+    for (const int size : device->getAvailableBufferSizes())
+    {
+        if (size > 1024)
+            break;
+
+        if (isPowerOfTwo (size) || size == current)
+            menu.addItem (size,
+                          juce::String (size) + translate (" samples  (RTT ") + juce::String (roundTripMs (latency, size, rate), 1) + " ms)",
+                          true, size == current);
+    }
+
+    return menu;
+}
+
+void MainComponent::showBufferMenu()
+{
+    auto* device = deviceManager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return;
+
+    const int current = device->getCurrentBufferSizeSamples();
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (&statusLabel)
+                             .withTargetScreenArea (statusLabel.getScreenBounds())
+                             .withStandardItemHeight (beginBigMenu());
+
+    buildBufferMenu().showMenuAsync (options, [safe = juce::Component::SafePointer<MainComponent> (this), current] (int result)
+                                     {
+                                         if (safe != nullptr && result != 0 && result != current)
+                                             safe->setBufferSize (result);
+                                     });
+}
+
+void MainComponent::setBufferSize (int samples)
+{
+    auto setup = deviceManager.getAudioDeviceSetup();
+    setup.bufferSize = samples;
+
+    const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+    if (error.isEmpty())
+        return;
+
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle (translate ("Buffer size"))
+                             .withMessage (translate ("Could not change the buffer size: ") + error)
+                             .withButton ("OK")
+                             .withAssociatedComponent (this);
+    showDeviceAlert (options);
 }
 
 void MainComponent::saveAudioDeviceState()

@@ -57,7 +57,7 @@ TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
     EXPECT_EQ (defaultMasterOutput(), 10);
     EXPECT_EQ (mixer->strips.size(), 10);
     EXPECT_EQ (mixer->strips[9]->outputBox.getSelectedId(), 10);
-    EXPECT_EQ (mixer->statusLabel.getText(), "No Device | --- kHz | --- samples | --- ms");
+    EXPECT_EQ (mixer->statusLabel.getText(), "512 smp | RTT 21.3 ms");
     EXPECT_EQ (mixer->keyButton.getButtonText(), "Key 0");
 
     EXPECT_EQ (AudioEngine::current(), &mixer->engine);

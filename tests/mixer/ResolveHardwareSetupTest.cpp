@@ -63,7 +63,9 @@ TEST_F (MixerTest, ASavedSetUpOfTwoDevicesOpensTheSavedDeviceStateAsItIs)
     auto mixer = makeMixer();
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice()->getName(), "Fake Device");
-    EXPECT_TRUE (mixer->currentHardwareSetup.devices.empty());
+    // The set-up that could not be opened is dropped; the set-up follows the open device.
+    ASSERT_EQ (mixer->currentHardwareSetup.devices.size(), 1u);
+    EXPECT_EQ (mixer->currentHardwareSetup.devices[0].name, "Fake Device");
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
 
@@ -90,7 +92,8 @@ TEST_F (MixerTest, AnAmbiguousLabelIsNotOpenedByLabel)
     auto mixer = makeMixer();
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (mixer->audioDeviceManager().getAudioDeviceSetup().outputDeviceName, "Fake Device");
-    EXPECT_TRUE (mixer->currentHardwareSetup.devices.empty());
+    ASSERT_EQ (mixer->currentHardwareSetup.devices.size(), 1u);
+    EXPECT_EQ (mixer->currentHardwareSetup.devices[0].name, "Fake Device");
 }
 
 } // namespace
