@@ -123,7 +123,7 @@ std::map<juce::String, juce::String> remapIoNamesAfterDeviceChange (const std::m
             continue;
         }
 
-        const auto direction = kind.startsWithChar ('i') ? Direction::inputs : Direction::outputs;
+        const auto direction = kind.startsWithChar ('i') ? HardwareSetup::Direction::inputs : HardwareSetup::Direction::outputs;
         const int number = numberText.getIntValue();
         const int target = kind.endsWithChar ('m') ? HardwareSetup::mapChannel (from, to, number, direction)
                                                    : HardwareSetup::mapPair (from, to, number, direction).pair;

@@ -11,6 +11,7 @@
 #include "ui/OndrelLookAndFeel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ondrel
 {
@@ -47,6 +48,11 @@ HardwareSetup resolveHardwareSetup (const HardwareSetup& setup, juce::StringArra
 
 void MainComponent::openAudioDevice()
 {
+    // The port names were read from the settings just now: the device's channel names
+    // arriving here are no change to store.
+    const auto namesHook = std::exchange (portNamesChangedHook(), nullptr);
+    const juce::ScopeGuard restoreNamesHook { [&namesHook] { portNamesChangedHook() = namesHook; } };
+
     const auto s = settings();
     auto state = s.isAvailable() ? s.readXml ("audioDeviceState") : nullptr;
 

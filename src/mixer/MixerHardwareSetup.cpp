@@ -188,8 +188,9 @@ void MainComponent::showHardwareSetup()
     {
         auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, false, false, false, false);
         selector->setSize (520, 420);
-        hardwareSetupWindow = std::make_unique<MixerToolWindow> (translate ("Hardware Setup"), std::move (selector), false, nullptr);
-        hardwareSetupWindow->centreAroundComponent (this, hardwareSetupWindow->getWidth(), hardwareSetupWindow->getHeight());
+        auto window = std::make_unique<MixerToolWindow> (translate ("Hardware Setup"), std::move (selector), false, nullptr);
+        window->centreAroundComponent (this, window->getWidth(), window->getHeight());
+        hardwareSetupWindow = std::move (window);
     }
 
     hardwareSetupWindow->setVisible (true);

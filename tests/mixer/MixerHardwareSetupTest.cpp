@@ -318,9 +318,10 @@ TEST_F (MixerHardwareSetupTest, StripPortsMoveToTheNewLayout)
     const auto captured = captureStripSettings (first);
     EXPECT_EQ (captured.sendId[0], 10);
     EXPECT_EQ (captured.sendId[2], sendIdForBus (2));
+    // The emptied None entry is compacted away by the routing lists.
     EXPECT_EQ (first.outputExtra[0], 10);
-    EXPECT_EQ (first.outputExtra[1], 0);
-    EXPECT_EQ (first.outputExtra[2], destinationIdForBus (4));
+    EXPECT_EQ (first.outputExtra[1], destinationIdForBus (4));
+    EXPECT_EQ (first.outputExtra[2], 0);
 
     EXPECT_EQ (second.inputBox.getSelectedId(), sourceIdForInputPair (1));
     EXPECT_EQ (second.outputBox.getSelectedId(), 12);
