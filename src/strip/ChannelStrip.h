@@ -342,6 +342,24 @@ public:
     void onPastePressed();
     void onResetPressed();
 
+    // Channel presets (ChannelStripPresets.cpp, ChannelPresets.cpp).
+
+    /** "InstrumentPresets" for an Instrument strip, else "Presets", in the documents folder. */
+    juce::File presetFolder() const;
+    /** The preset box's tooltip: the text it shows, a line break and its help text. */
+    void refreshPresetTip();
+    /** Applies the preset of that name (the factory defaults for "Default" without a
+        file); nothing for a missing file or one that holds no settings object. */
+    void loadPresetFile (const juce::String& name);
+    /** The factory defaults: input 1 on an Audio strip, None on the other types. */
+    StripSettings defaultPresetSettings() const;
+    /** Applies the factory defaults; the box shows the built-in "Default" when there is one. */
+    void applyDefaultSettings();
+    /** Writes the preset, first asking before it replaces a file of that name. */
+    void confirmAndSavePreset (const juce::String& name);
+    /** Asks before the preset's file goes to the trash. */
+    void confirmAndDeletePreset (const juce::String& name);
+
     void showFaderMenu();
     void showLearnMenu (const juce::String& learnName);
     void showSectionMenu (int section);
@@ -671,6 +689,7 @@ public:
     MeterOverlay meterOverlay { *this };
     int presetPartsToSave = 63;    ///< bit mask of the preset parts
     int currentPresetId = 1;
+    int presetCount = 0;           ///< entries in the preset box
 
 private:
     void buildPresetRow();

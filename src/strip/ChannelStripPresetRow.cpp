@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "platform/ShellOpen.h"
+#include "strip/ChannelPresets.h"
 
 namespace ondrel
 {
@@ -13,18 +14,15 @@ bool ChannelStrip::isPresetDeletable (const juce::String& name)
 {
     // A name that is not a legal file name as it stands would reach another preset's file
     // (with its characters dropped or its end cut off): it is not offered for deletion.
-    const auto legal = juce::File::createLegalFileName (name);
-
-    if (name.isEmpty() || legal != name)
+    if (name.isEmpty() || presetFileName (name) != name)
         return false;
 
-    const auto file = presetsFolder (channelType == ChannelType::instrument).getChildFile (legal + ".plist");
-    return file.existsAsFile();
+    return presetFileIn (presetFolder(), name).existsAsFile();
 }
 
 void ChannelStrip::showPresetFolder()
 {
-    const auto folder = presetsFolder (channelType == ChannelType::instrument);
+    const auto folder = presetFolder();
 
     if (! folder.isDirectory())
         folder.createDirectory();

@@ -1,0 +1,3 @@
+# Channel presets: files, trimming to parts, matching and the dialogs' completions.
+ondrel_sources(strip
+    ChannelPresets.cpp)

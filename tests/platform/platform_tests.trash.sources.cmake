@@ -1,0 +1,2 @@
+# The desktop's trash.
+ondrel_sources(platform_tests RecycleBinTest.cpp)
