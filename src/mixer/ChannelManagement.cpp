@@ -10,6 +10,7 @@
 #include "strip/InsertEffects.h"
 #include "strip/ListRebuildQueue.h"
 #include "strip/RoutingCandidates.h"
+#include "strip/StripEntry.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
 #include "ui/WindowPlacement.h"
@@ -31,82 +32,6 @@ constexpr int channelsPerCreationStep = 8;
 bool isFirstMaster (const ChannelStrip& strip)
 {
     return strip.getType() == Type::master && strip.getIndex() <= 1;
-}
-
-//==============================================================================
-// The strip as an entry and back, for duplicating. This holds what a strip has of its
-// own now: identity, look, group, switches, routing and levels.
-
-juce::var stripEntryOf (ChannelStrip& strip)
-{
-    auto* settings = new juce::DynamicObject();
-    settings->setProperty ("input", strip.inputBox.getSelectedId());
-    settings->setProperty ("output", strip.outputBox.getSelectedId());
-
-    juce::Array<juce::var> sends, sendLevels, extraOutputs;
-    for (size_t k = 0; k < (size_t) ChannelStrip::numSendSlots; ++k)
-    {
-        sends.add (strip.sendBoxes[k].getSelectedId());
-        sendLevels.add (strip.sendKnobs[k].getValue());
-    }
-    for (auto id : strip.outputExtra)
-        extraOutputs.add (id);
-
-    settings->setProperty ("sends", sends);
-    settings->setProperty ("sendLevels", sendLevels);
-    settings->setProperty ("extraOutputs", extraOutputs);
-    settings->setProperty ("fader", strip.fader.getValue());
-    settings->setProperty ("gain", strip.gainKnob.getValue());
-    settings->setProperty ("hpf", strip.hpfKnob.getValue());
-    settings->setProperty ("lpf", strip.lpfKnob.getValue());
-    settings->setProperty ("phase", strip.phaseButton.getToggleState());
-
-    auto* entry = new juce::DynamicObject();
-    entry->setProperty ("type", (int) strip.getType());
-    entry->setProperty ("index", strip.getIndex());
-    entry->setProperty ("name", strip.channelName);
-    entry->setProperty ("colour", (juce::int64) strip.colour.getARGB());
-    entry->setProperty ("icon", strip.icon);
-    entry->setProperty ("group", strip.groupNumber);
-    entry->setProperty ("padsChannel", strip.padsChannel);
-    entry->setProperty ("mute", strip.muteToggle.getToggleState());
-    entry->setProperty ("solo", strip.soloToggle.getToggleState());
-    entry->setProperty ("safe", strip.safeToggle.getToggleState());
-    entry->setProperty ("settings", juce::var (settings));
-    return juce::var (entry);
-}
-
-void applyStripEntry (ChannelStrip& strip, const juce::var& entry)
-{
-    const auto& settings = entry["settings"];
-
-    strip.setChannelName (entry["name"].toString());
-    strip.colour = juce::Colour ((juce::uint32) (juce::int64) entry["colour"]);
-    strip.icon = entry["icon"];
-    strip.groupNumber = entry["group"];
-    strip.padsChannel = entry["padsChannel"];
-    strip.muteToggle.setToggleState (entry["mute"], juce::dontSendNotification);
-    strip.soloToggle.setToggleState (entry["solo"], juce::dontSendNotification);
-    strip.safeToggle.setToggleState (entry["safe"], juce::dontSendNotification);
-
-    std::array<int, ChannelStrip::numSendSlots> sends {};
-    for (size_t k = 0; k < sends.size(); ++k)
-    {
-        sends[k] = settings["sends"][(int) k];
-        strip.sendKnobs[k].setValue ((float) (double) settings["sendLevels"][(int) k]);
-    }
-    for (size_t i = 0; i < strip.outputExtra.size(); ++i)
-        strip.outputExtra[i] = settings["extraOutputs"][(int) i];
-
-    buildRoutingCandidates (strip, settings["input"], settings["output"], isInRoutingBatch());
-    rebuildSendBoxes (strip, &sends, isInRoutingBatch());
-
-    strip.fader.setValue (settings["fader"], juce::dontSendNotification);
-    strip.gainKnob.setValue ((float) (double) settings["gain"]);
-    strip.hpfKnob.setValue (settings["hpf"], juce::dontSendNotification);
-    strip.lpfKnob.setValue (settings["lpf"], juce::dontSendNotification);
-    strip.phaseButton.setToggleState (settings["phase"], juce::dontSendNotification);
-    strip.repaint();
 }
 
 void setEntryProperty (juce::var& entry, const juce::Identifier& key, const juce::var& value)
@@ -367,11 +292,11 @@ void MainComponent::duplicateSelectedChannels()
         auto* copy = addChannel (source->getType());
         const int chosenOutput = copy->outputBox.getSelectedId();
 
-        auto entry = stripEntryOf (*source);
+        auto entry = writeStripEntry (*source);
         setEntryProperty (entry, "group", 0);
         setEntryProperty (entry, "solo", false);
         setEntryProperty (entry, "name", source->channelName + " copy");
-        applyStripEntry (*copy, entry);
+        readStripEntry (*copy, entry);
 
         if (copy->getType() == Type::master)
         {

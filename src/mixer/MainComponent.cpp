@@ -94,6 +94,7 @@ MainComponent::MainComponent (const Options& optionsIn)
     installKeyAndLearnHooks();
     readSecondSettingsGroup();
     installWindowHooks();
+    installChannelEntryServices();
 
     deviceManager.addChangeListener (this);
     deviceManager.addAudioCallback (&engine);   // from here on the audio thread may enter the engine
@@ -128,6 +129,7 @@ MainComponent::~MainComponent()
     // 4. A pending learn ends (announced), and no hook reaches the mixer any more.
     FaderMidi::cancelLearn (true);
     emptyHooks();
+    emptyChannelEntryServices();
     juce::Desktop::getInstance().removeGlobalMouseListener (&presetModeWatcher);
     PluginHost::instance().removeChangeListener (&pluginListWatcher);
 

@@ -178,6 +178,10 @@ public:
     void installWindowHooks();
     /** Empties every hook the mixer installed. */
     void emptyHooks();
+    /** The channel clipboard and group commands of stripCommandServices, and their emptying
+        (MixerChannelEntries.cpp). */
+    void installChannelEntryServices();
+    void emptyChannelEntryServices();
 
     /** The pad's key as text without modifiers; empty outside 0..15 or without a key. */
     juce::String padKeyText (int pad) const;

@@ -1,13 +1,105 @@
 #include "strip/ChannelClipboard.h"
 
 #include "strip/ChannelStrip.h"
+#include "strip/StripCapture.h"
+#include "strip/StripEntry.h"
+#include "strip/StripPresetParts.h"
+#include "strip/StripSelection.h"
 
 namespace ondrel
 {
-
-void copyStripToClipboard (ChannelStrip&, int)
+namespace
 {
-    // The channel clipboard and the strip's entry form come with the strip document entry.
+void removeLeftOutParts (juce::DynamicObject& object, int partMask)
+{
+    const auto& parts = stripPresetParts();
+
+    for (int i = 0; i < numStripPresetParts; ++i)
+        if ((partMask & (1 << i)) == 0)
+            for (const auto& key : parts[(size_t) i].keys)
+                object.removeProperty (juce::Identifier (key));
+
+    object.setProperty ("partial", true);
+}
+} // namespace
+
+ChannelClipboard& channelClipboard()
+{
+    static ChannelClipboard clipboard;
+    return clipboard;
+}
+
+juce::var trimEntryToParts (const juce::var& value, int partMask)
+{
+    if ((partMask & allStripPresetParts) == allStripPresetParts || value.getDynamicObject() == nullptr)
+        return value;
+
+    auto copy = value.clone();
+    auto& object = *copy.getDynamicObject();
+    removeLeftOutParts (object, partMask);
+
+    if (object.hasProperty ("settings"))
+    {
+        auto settings = object.getProperty ("settings").clone();
+        if (auto* inner = settings.getDynamicObject())
+            removeLeftOutParts (*inner, partMask);
+        object.setProperty ("settings", settings);
+    }
+
+    object.removeProperty ("preset");
+    return copy;
+}
+
+void copyStripToClipboard (ChannelStrip& strip, int partMask)
+{
+    juce::var entry;
+    {
+        const ScopedPluginStateForm form (true);
+        entry = trimEntryToParts (writeStripEntry (strip), partMask);
+    }
+
+    auto& clipboard = channelClipboard();
+    clipboard.entry = entry;
+    clipboard.channelType = (int) strip.getType();
+    clipboard.holdsStrip = true;
+}
+
+void ChannelStrip::pasteChannel()
+{
+    const auto& source = channelClipboard().entry;
+    if (source.getDynamicObject() == nullptr)
+        return;
+
+    // The target keeps its name, its group and its place in a stack.
+    auto entry = source.clone();
+    auto& object = *entry.getDynamicObject();
+    object.setProperty ("group", (int) groupNumber);
+
+    for (const auto* key : { "name", "stackOf", "stackHead", "stackCollapsed", "stackPrevOut" })
+        object.removeProperty (juce::Identifier (key));
+
+    if (stackOf > 0)
+        object.setProperty ("stackOf", (int) stackOf);
+    if (stackHead)
+        object.setProperty ("stackHead", true);
+    if (stackCollapsed)
+        object.setProperty ("stackCollapsed", true);
+    if (stackPrevOut > 0)
+        object.setProperty ("stackPrevOut", (int) stackPrevOut);
+
+    readStripEntry (*this, entry);
+    repaint();
+}
+
+void pasteChannelToSelection()
+{
+    if (! channelClipboard().holdsStrip)
+        return;
+
+    const juce::Array<ChannelStrip*> selection (selectedStrips());
+    for (auto* strip : selection)
+        if (strip != nullptr)
+            strip->pasteChannel();
 }
 
 } // namespace ondrel

@@ -208,6 +208,10 @@ public:
         when it is not 0, copies those parts to the channel clipboard. True when it copied. */
     static bool finishCopyChannelDialog (juce::Component::SafePointer<ChannelStrip> strip, int result, int mask);
 
+    /** Reads the channel clipboard's entry onto this strip, keeping its own name, group and
+        stack fields (ChannelClipboard.cpp). Nothing while the clipboard holds no entry. */
+    void pasteChannel();
+
     //==============================================================================
     // Engine push and readouts (ChannelStripPush.cpp)
 

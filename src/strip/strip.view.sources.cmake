@@ -1,5 +1,4 @@
 ondrel_sources(strip
-    ChannelClipboard.cpp
     ChannelStrip.cpp
     ChannelStripAccessibility.cpp
     ChannelStripCopyDialog.cpp

@@ -10,6 +10,8 @@
 #include "mixer/CommandCatalogue.h"
 #include "mixer/LearnedMaps.h"
 #include "mixer/StripCommandServices.h"
+#include "strip/ChannelClipboard.h"
+#include "strip/ChannelGroups.h"
 #include "ui/MouseWheel.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/ServiceHooks.h"
@@ -154,6 +156,8 @@ void MixerTest::resetProcessState()
     applyMenuStyle (2);
     KeyCommands::keyOverrides().clear();
     stripCommandServices() = {};
+    channelClipboard() = {};
+    channelGroups().clear();
 }
 
 } // namespace ondrel::test

@@ -1,0 +1,4 @@
+ondrel_sources(strip_tests
+    ChannelClipboardTest.cpp
+    ChannelGroupsTest.cpp
+    StripEntryTest.cpp)
