@@ -9,66 +9,48 @@ namespace
 constexpr auto inputs = HardwareSetup::Direction::inputs;
 constexpr auto outputs = HardwareSetup::Direction::outputs;
 
+using IdOf = int (*) (int) noexcept;
+
+/** Hardware channel or pair `index` moved to the new layout: its id through `monoId` or
+    `pairId`, or `lost`. */
+int movePort (const HardwareSetup& from, const HardwareSetup& to, bool isPair, int index,
+              HardwareSetup::Direction direction, IdOf monoId, IdOf pairId, int lost)
+{
+    if (! isPair)
+    {
+        const int channel = HardwareSetup::mapChannel (from, to, index, direction);
+        return channel > 0 ? monoId (channel) : lost;
+    }
+
+    const auto moved = HardwareSetup::mapPair (from, to, index, direction);
+    if (moved.pair > 0)
+        return pairId (moved.pair);
+
+    return moved.mono > 0 ? monoId (moved.mono) : lost;
+}
+
 /** The moved hardware output id, or `lost`; other destinations unchanged. */
 int moveOutput (const HardwareSetup& from, const HardwareSetup& to, int id, int lost)
 {
     int index = 0;
-    switch (decodeDestinationId (id, index))
-    {
-        case DestinationKind::outputChannel:
-        {
-            const int channel = HardwareSetup::mapChannel (from, to, index, outputs);
-            return channel > 0 ? destinationIdForOutputChannel (channel) : lost;
-        }
+    const auto kind = decodeDestinationId (id, index);
+    if (kind != DestinationKind::outputChannel && kind != DestinationKind::outputPair)
+        return id;
 
-        case DestinationKind::outputPair:
-        {
-            const auto moved = HardwareSetup::mapPair (from, to, index, outputs);
-            if (moved.pair > 0)
-                return destinationIdForOutputPair (moved.pair);
-            return moved.mono > 0 ? destinationIdForOutputChannel (moved.mono) : lost;
-        }
-
-        case DestinationKind::master:
-        case DestinationKind::group:
-        case DestinationKind::bus:
-        case DestinationKind::none:
-            break;
-    }
-
-    return id;
+    return movePort (from, to, kind == DestinationKind::outputPair, index, outputs, destinationIdForOutputChannel,
+                     destinationIdForOutputPair, lost);
 }
 } // namespace
 
 int remapInputIdAfterDeviceChange (const HardwareSetup& from, const HardwareSetup& to, int sourceId)
 {
     int index = 0;
-    switch (decodeSourceId (sourceId, index))
-    {
-        case SourceKind::inputChannel:
-        {
-            const int channel = HardwareSetup::mapChannel (from, to, index, inputs);
-            return channel > 0 ? sourceIdForInputChannel (channel) : RoutingId::noInputSource;
-        }
+    const auto kind = decodeSourceId (sourceId, index);
+    if (kind != SourceKind::inputChannel && kind != SourceKind::inputPair)
+        return sourceId;
 
-        case SourceKind::inputPair:
-        {
-            const auto moved = HardwareSetup::mapPair (from, to, index, inputs);
-            if (moved.pair > 0)
-                return sourceIdForInputPair (moved.pair);
-            return moved.mono > 0 ? sourceIdForInputChannel (moved.mono) : RoutingId::noInputSource;
-        }
-
-        case SourceKind::none:
-        case SourceKind::bus:
-        case SourceKind::samplePads:
-        case SourceKind::application:
-        case SourceKind::player:
-        case SourceKind::auxStrip:
-            break;
-    }
-
-    return sourceId;
+    return movePort (from, to, kind == SourceKind::inputPair, index, inputs, sourceIdForInputChannel, sourceIdForInputPair,
+                     RoutingId::noInputSource);
 }
 
 int remapOutputIdAfterDeviceChange (const HardwareSetup& from, const HardwareSetup& to, int destinationId)

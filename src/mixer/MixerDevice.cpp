@@ -270,12 +270,18 @@ void MainComponent::showBufferMenu()
 
 void MainComponent::setBufferSize (int samples)
 {
-    auto setup = deviceManager.getAudioDeviceSetup();
+    const auto running = deviceManager.getAudioDeviceSetup();
+    const bool wasOpen = deviceManager.getCurrentAudioDevice() != nullptr;
+    auto setup = running;
     setup.bufferSize = samples;
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, true);
     if (error.isEmpty())
         return;
+
+    // The device closes when it refuses the size: it is opened again as it ran.
+    if (wasOpen)
+        deviceManager.setAudioDeviceSetup (running, true);
 
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)

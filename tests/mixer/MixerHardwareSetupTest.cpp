@@ -26,6 +26,7 @@ struct RigDeviceSpec
     int inputLatency = 0;
     int outputLatency = 0;
     juce::String openError;
+    int rejectedBuffer = 0;   ///< a buffer size the device will not open with
 };
 
 juce::StringArray channelNames (const juce::String& prefix, int n)
@@ -50,6 +51,8 @@ public:
     {
         if (spec.openError.isNotEmpty())
             return spec.openError;
+        if (bufferSize == spec.rejectedBuffer)
+            return "Unsupported buffer size";
         buffer = bufferSize;
         opened = true;
         return {};
@@ -305,6 +308,10 @@ TEST_F (MixerHardwareSetupTest, StripPortsMoveToTheNewLayout)
                              { destinationIdForOutputPair (2), 26, destinationIdForBus (4) });
     auto& second = stripWith (sourceIdForInputPair (2), destinationIdForOutputPair (1), { 1, 1, 1, 1 });
     auto& third = stripWith (1, destinationIdForOutputPair (2), { 1, 1, 1, 1 });
+    auto& toMaster = stripWith (1, 1, { 1, 1, 1, 1 });
+    for (auto* strip : mixer->strips)
+        if (strip->getType() == ChannelStrip::ChannelType::master)
+            strip->setChannelName ("Main Out");
 
     userPortNames() = { { "op:1", "Phones" }, { "b:2", "Music" } };
     int told = 0;
@@ -327,6 +334,9 @@ TEST_F (MixerHardwareSetupTest, StripPortsMoveToTheNewLayout)
     EXPECT_EQ (second.outputBox.getSelectedId(), 12);
     EXPECT_EQ (third.outputBox.getSelectedId(), 10);
     EXPECT_EQ (third.inputBox.getSelectedId(), 5);
+
+    // The user's Master and bus names are still what the pickers show.
+    EXPECT_EQ (toMaster.outputBox.getText(), "Main Out");
 
     // The names moved quietly, and were stored for the next start.
     const PortNameMap expectedNames { { "op:3", "Phones" }, { "b:2", "Music" } };
@@ -497,6 +507,22 @@ TEST_F (MixerHardwareSetupTest, TheBufferMenuListsPowersOfTwoAndTheCurrentSizeUp
     mixer->setBufferSize (256);
     EXPECT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
     EXPECT_TRUE (alerts.empty());
+}
+
+TEST_F (MixerHardwareSetupTest, ARejectedBufferSizeIsToldAndTheDeviceRunsOnAsBefore)
+{
+    auto spec = device ("A", 2, 2);
+    spec.rejectedBuffer = 512;
+    makeRigMixer ({ spec });
+    ASSERT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
+
+    mixer->setBufferSize (512);
+
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "Buffer size");
+    EXPECT_EQ (alerts[0].second, "Could not change the buffer size: Unsupported buffer size");
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice()->getCurrentBufferSizeSamples(), 256);
 }
 
 } // namespace
