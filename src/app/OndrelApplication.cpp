@@ -1,6 +1,7 @@
 #include "app/OndrelApplication.h"
 
 #include "app/DefaultContent.h"
+#include "app/EmbeddedResources.h"
 #include "app/ExitWatchdog.h"
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
@@ -56,6 +57,13 @@ OndrelApplication::MainWindow::MainWindow (const juce::String& name, bool openAu
     aboutWindowFactory() = [] (std::function<void()> onFinished, juce::Component* centreOn) -> std::unique_ptr<juce::Component>
     {
         return std::make_unique<OndrelSplash> (std::move (onFinished), true, nullptr, centreOn, true, false);
+    };
+    manualDataProvider() = [] (int language, std::size_t& size) -> const void*
+    {
+        int bytes = 0;
+        const auto* data = findEmbeddedResource (language == 1 ? "OndrelManualid_pdf" : "OndrelManualen_pdf", bytes);
+        size = data != nullptr ? (std::size_t) bytes : 0;
+        return data;
     };
 
     MainComponent::Options options;

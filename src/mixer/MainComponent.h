@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/UpdateCheck.h"
 #include "engine/AudioEngine.h"
 #include "engine/MidiRouter.h"
 #include "hardware/AppCaptureManager.h"
@@ -11,6 +12,7 @@
 #include "mixer/MixerSettings.h"
 #include "mixer/StripContainer.h"
 #include "mixer/ToolbarIndicators.h"
+#include "pads/RecorderUi.h"
 #include "platform/Clock.h"
 #include "project/NewTrackRequest.h"
 #include "project/MixerScenes.h"
@@ -79,6 +81,8 @@ public:
         bool settingsAvailable = true;
         /** The clock of the interface timer and the MIDI router; null: the system's. */
         Clock* clock = nullptr;
+        /** False: no automatic update check is scheduled (tests stay off the network). */
+        bool automaticUpdateCheck = true;
     };
 
     MainComponent();
@@ -142,6 +146,16 @@ public:
     class PadDockDivider : public juce::Component
     {
     public:
+        PadDockDivider();
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        /** Left widens (+20), Right narrows (-20), without Shift, Control or Alt. */
+        bool keyPressed (const juce::KeyPress&) override;
+        void paint (juce::Graphics&) override;
+        void focusGained (FocusChangeType) override { repaint(); }
+        void focusLost (FocusChangeType) override { repaint(); }
+
         std::function<void()> onPress;
         /** The screen x at the press minus the screen x now (dragging left is positive). */
         std::function<void (int)> onDrag;
@@ -347,7 +361,8 @@ public:
     static juce::String windowTitleFor (const juce::File& document, bool modified);
     /** Opens the About box unless it is open. */
     void showAbout();
-    /** Reads "helpBalloons" and "helpLang" (the interface language) and applies them. */
+    /** Reads "helpBalloons" and "helpLang" (the interface language), applies them and
+        schedules the automatic update check 10 s later. */
     void loadHelpAndUpdateSettings();
     void applyHelpSettings (bool save);
     void loadToolbarSettings();
@@ -368,6 +383,87 @@ public:
     void runSceneMenuItem (int itemId);
     void showUpdateNoticeMenu();
     void openDownloadPage();
+
+    // Setup menu, preferences and player outputs (MixerSetupMenu.cpp)
+
+    /** The Setup menu; the maintenance form (Alt held) has only the glitch log and Reset. */
+    juce::PopupMenu buildSetupMenu (bool maintenance);
+    /** Runs a chosen Setup item (unknown ids do nothing). */
+    void runSetupMenuChoice (int itemId);
+    /** Makes the interface English (0) or Indonesian (1), stores it, and says so when it changed. */
+    void switchLanguage (int language);
+    /** The player's destinations, ids 700..869, ticked where the player sends. */
+    juce::PopupMenu buildPlayerOutputMenu();
+    /** Adds or removes the destination of a player-menu id (700 clears; ids of no destination do nothing). */
+    void togglePlayerOutput (int menuId);
+    /** "Channel only", the one destination's name, or the count and " outputs". */
+    juce::String playerOutputSummary();
+    /** The destination id of a player-menu id; 0 for 700 and for ids of no destination. */
+    static int playerOutputDestination (int menuId);
+
+    // Help menu, manual and reset (MixerHelpMenu.cpp)
+
+    juce::PopupMenu buildHelpMenu();
+    void runHelpMenuChoice (int itemId);
+    /** Writes the manual of the interface language into the private folder and opens it. */
+    void openManual (juce::Component* asker);
+    void showResetWindow();
+
+    /** Shows an alert (at the pointer, else centred by the framework); replaceable for tests. */
+    std::function<void (const juce::MessageBoxOptions&, std::function<void (int)>, bool atPointer)> showAlert;
+    /** Whether Alt is held now (replaceable for tests). */
+    std::function<bool()> isAltDown = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isAltDown(); };
+    /** Writes the reset request (replaceable for tests). */
+    std::function<bool (int mask)> storeResetRequest;
+
+    // Update check (MixerUpdateNotice.cpp)
+
+    /** Asks for the newest version (an automatic check at most once a day, unless switched off). */
+    void checkForUpdates (bool manual);
+    /** Shows the toolbar notice of a version unless the user skipped it. */
+    void showUpdateNotice (const juce::String& version);
+    void hideUpdateNotice();
+    /** The answer of a check that started at `requestTime` (ms since 1970). */
+    void judgeUpdateAnswer (bool manual, juce::int64 requestTime, bool reached, const UpdateCheck::Manifest& manifest);
+    /** Runs a choice of the notice's menu (1 download, 2 skip this version). */
+    void runUpdateNoticeChoice (int itemId);
+    /** Asks for the manifest instead of the network (tests); empty: UpdateCheck::fetchAsync. */
+    std::function<void (UpdateCheck::Callback)> updateFetcher;
+
+    // Recorder (MixerRecorder.cpp)
+
+    void showRecordingSetup();
+    /** The "retroFolder" setting when set, else the pads root's Recording/Player. */
+    juce::File retroFolder();
+    bool isRetroAiff();
+    void setRetroFormat (bool aiff);
+    /** Every Audio, Instrument, Aux and Group strip in strip order, then buses 1..4. */
+    std::vector<RecordSource> recordableSources() const;
+    /** Stores the recorded source (the ring is rebuilt only when it changed) and "retroSource". */
+    void setRetroSource (int code);
+    void setRetroRecord (bool on);
+    /** Stores the maximum take length (negative: 0) and says it to a screen reader. */
+    void setRecorderMaxMinutes (int minutes);
+    /** Switches recording off unless Retrospective Record keeps it on. */
+    void stopRetroRecording();
+    /** The source menu: Master (300), then the first 99 sources (301 + i). */
+    juce::PopupMenu buildRetroSourceMenu (const std::vector<RecordSource>& sources);
+    void runRetroSourceChoice (int itemId, const std::vector<RecordSource>& sources);
+    void chooseRetroFolder();
+    /** A folder the chooser returned: stored when it is an existing directory. */
+    void retroFolderChosen (const juce::File& folder);
+    /** "Recording <time>.wav" (or ".aif") in the recording folder, bracketed when taken. */
+    juce::File nextRecordingFile (juce::Time when);
+    /** The end of a save: Retrospective Record resumes, then the error or the new take is shown. */
+    void recordingSaved (const juce::File& file, const juce::String& error);
+    /** Free bytes on the disk of a folder (replaceable for tests; empty: the volume's). */
+    std::function<juce::int64 (const juce::File&)> freeBytesOnDisk;
+    /** The wall-clock time recordings are named after (replaceable for tests). */
+    std::function<juce::Time()> wallClock;
+    /** Writes a take on the save thread (replaceable for tests; empty: writeTakeFile). */
+    std::function<juce::String (const RetroRecorder::Take&, const juce::File&)> takeWriter;
+    /** Saves started and not completed yet. */
+    int savesRunning = 0;
     // Zoom, strip width, peak hold and menu style (StripZoom.cpp)
 
     /** Gives the focused strip the zoom width and every other strip the default width;
@@ -447,6 +543,12 @@ public:
     void showPadsChannel();
     void showPadDock (bool show);
     void showPadEditorWindow();
+    /** Docks the pads in the mixer (true) or floats them in their window (false), and stores it. */
+    void setPadsPinned (bool pinned);
+    /** The dock width rule: within 90..max(140, half the width); below 110 closes the dock. */
+    void setPadDockWidth (int requested);
+    /** The sources a pad can record: Audio, Instrument and Aux strips, then buses 1..4. */
+    std::vector<RecordSource> padRecordSources() const;
 
     // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();
@@ -620,6 +722,7 @@ public:
     std::unique_ptr<juce::Component> padWindow, padDock;
     bool padsPinned = false;
     bool padDockShown = false;
+    /** The stored dock width, the working width of a drag (may fall below 140) and the width at its start. */
     int padDockWidth = 260, padDockRememberedWidth = 260, padDockPressWidth = 260;
     float padWindowScale = 1.0f;
     PadDockDivider padDockDivider;

@@ -30,20 +30,8 @@ void MainComponent::newScene() {}
 void MainComponent::showStoreSceneDialog() {}
 
 // Menus, toolbar layout and zoom.
-void MainComponent::showSetupMenu() {}
-void MainComponent::showHelpMenu() {}
 void MainComponent::showSceneMenu (juce::PopupMenu&) {}
 void MainComponent::runSceneMenuItem (int) {}
-void MainComponent::showUpdateNoticeMenu() {}
-void MainComponent::openDownloadPage() {}
-
-// Recorder and pads windows.
-void MainComponent::showRecorder() {}
-void MainComponent::showRetroSourceMenu() {}
-void MainComponent::retroStop() {}
-void MainComponent::showPadsChannel() {}
-void MainComponent::showPadDock (bool) {}
-void MainComponent::showPadEditorWindow() {}
 
 // Documents.
 void MainComponent::newFile() {}

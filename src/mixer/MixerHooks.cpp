@@ -33,4 +33,10 @@ std::function<std::unique_ptr<juce::Component> (std::function<void()>, juce::Com
     return factory;
 }
 
+std::function<const void* (int, std::size_t&)>& manualDataProvider()
+{
+    static std::function<const void* (int, std::size_t&)> provider;
+    return provider;
+}
+
 } // namespace ondrel

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,5 +46,9 @@ std::function<void (int pad, const juce::String& keyText)>& padKeyHook();
     given component; `onFinished` runs once when it ends. Installed by the application. */
 std::function<std::unique_ptr<juce::Component> (std::function<void()> onFinished, juce::Component* centreOn)>&
     aboutWindowFactory();
+
+/** (language 0 English, 1 Indonesian) -> the bytes of that user manual (PDF) and their
+    count, null and 0 when the build has none. Installed by the application. */
+std::function<const void* (int language, std::size_t& size)>& manualDataProvider();
 
 } // namespace ondrel

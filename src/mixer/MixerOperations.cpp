@@ -1,6 +1,6 @@
 // The small operations of the mixer's areas that construction and the toolbar need in
-// their working form: tempo, key and ducking displays, the clock port, the recorder's
-// transport, help settings, the About box, the stand-in scene state and undo history.
+// their working form: tempo, key and ducking displays, the clock port,
+// help settings, the About box, the stand-in scene state and undo history.
 
 #include "mixer/MainComponent.h"
 
@@ -96,21 +96,6 @@ void MainComponent::setClockPort (const juce::String& port, bool save)
 }
 
 //==============================================================================
-// Recorder
-
-void MainComponent::startRetroRecording()
-{
-    engine.retroRecorder.setEnabled (true);
-    updateTransportButtons();
-}
-
-void MainComponent::updateTransportButtons()
-{
-    recordButton.setActive (engine.retroRecorder.isEnabled());
-    playButton.setActive (engine.retroPlayer.playing.load());
-}
-
-//==============================================================================
 // Help and About
 
 void MainComponent::loadHelpAndUpdateSettings()
@@ -123,6 +108,13 @@ void MainComponent::loadHelpAndUpdateSettings()
     }
 
     applyHelpSettings (false);
+
+    if (options.automaticUpdateCheck && callAfterDelay)
+        callAfterDelay (10000, [safe = juce::Component::SafePointer<MainComponent> (this)]
+                        {
+                            if (safe != nullptr)
+                                safe->checkForUpdates (false);
+                        });
 }
 
 void MainComponent::applyHelpSettings (bool save)
@@ -136,6 +128,10 @@ void MainComponent::applyHelpSettings (bool save)
                               juce::Colour (helpBalloonsEnabled() ? 0xff70a0e0 : 0xff909098));
     helpTipsButton.repaint();
     refreshToolbarHelp();
+
+    if (updateNoticeVersion.isNotEmpty())
+        updateNoticeLabel.setText (helpTextWithVersions ("update.available", updateNoticeVersion, {}),
+                                   juce::dontSendNotification);
 
     if (save)
         if (auto* file = settingsFile())

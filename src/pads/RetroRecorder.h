@@ -82,6 +82,10 @@ public:
     /** Sets the recorded source code; rebuilds when it changed. Message thread. */
     void setSource (int code);
 
+    /** Up to `seconds` of the newest audio of the ring, as a take of its own (empty
+        when nothing was recorded). Message thread. */
+    std::shared_ptr<Take> snapshot (double seconds) const;
+
     /** Replaced rings that are not freed yet. Message thread. */
     int retiredRingCount() const noexcept { return (int) retired.size(); }
 

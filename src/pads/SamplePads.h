@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pads/RecordSource.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
@@ -99,6 +101,8 @@ public:
     std::function<void()> onChange;
     /** Told a pad's new key code (the pad window shows it). Message thread. */
     std::function<void (int pad, int key)> onKeyChanged;
+    /** The sources a pad can record from; installed by the mixer. Message thread. */
+    std::function<std::vector<RecordSource>()> recordSourceProvider;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePads)

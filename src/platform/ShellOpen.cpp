@@ -64,6 +64,14 @@ bool openInFileManager (const juce::File& fileOrFolder)
     return launch (folder.getFullPathName());
 }
 
+bool openDocument (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return false;
+
+    return launch (file.getFullPathName());
+}
+
 bool openUrl (const juce::URL& url)
 {
     const auto text = url.toString (true);

@@ -27,6 +27,11 @@ bool openInFileManager (const juce::File& fileOrFolder);
     kind of address or when the handler could not be started. Message thread. */
 bool openUrl (const juce::URL& url);
 
+/** Opens an existing file with the desktop's program for its kind (a PDF viewer, a text
+    editor). False when it is not an existing file or the handler could not be started.
+    Message thread. */
+bool openDocument (const juce::File& file);
+
 /** Replaces the launcher (tests install a recording one); an empty function puts back
     the real one, which runs the program as a child process. Returns the previous one.
     Message thread. */

@@ -87,6 +87,7 @@ MainComponent::Options MixerTest::testOptions()
 {
     MainComponent::Options options;
     options.midiPorts = &noMidiInputs;
+    options.automaticUpdateCheck = false;
     return options;
 }
 
