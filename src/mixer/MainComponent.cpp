@@ -92,6 +92,7 @@ MainComponent::MainComponent (const Options& optionsIn)
     readFirstSettingsGroup();
     openAudioDevice();
     installKeyAndLearnHooks();
+    installStripControlHooks();
     readSecondSettingsGroup();
     installWindowHooks();
     installChannelEntryServices();
@@ -130,6 +131,7 @@ MainComponent::~MainComponent()
     FaderMidi::cancelLearn (true);
     emptyHooks();
     emptyChannelEntryServices();
+    emptyStripControlHooks();
     juce::Desktop::getInstance().removeGlobalMouseListener (&presetModeWatcher);
     PluginHost::instance().removeChangeListener (&pluginListWatcher);
 

@@ -190,6 +190,9 @@ public:
     void installNameHooks();
     void installKeyAndLearnHooks();
     void installWindowHooks();
+    /** The strip key commands, slot copies and learned strip controls (MixerStripControls.cpp). */
+    void installStripControlHooks();
+    void emptyStripControlHooks();
     /** Empties every hook the mixer installed. */
     void emptyHooks();
     /** The channel clipboard and group commands of stripCommandServices, and their emptying

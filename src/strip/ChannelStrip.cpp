@@ -352,7 +352,7 @@ void ChannelStrip::buildSendSlot (int k)
     box.onShiftClick = [this, k] { toggleSlotSelection (true, k); };
     box.onClickRelease = [this] { clearSlotSelection(); };
     box.onDragStart = [this, k] (const juce::MouseEvent& e) { beginSendDrag (k, e); };
-    box.onDrop = [this] (const juce::MouseEvent& e) { finishSendDrag (e); };
+    box.onDrop = [this] (const juce::MouseEvent& e) { dropSends (e); };
 
     sendMuteHoverRelays[(size_t) k].onHover = [&mute] { hideOverlay (mute); };
 
@@ -384,8 +384,8 @@ void ChannelStrip::buildOutputAndFader()
     outputBox.onShowPopup = [this] { showOutputMenu(); return true; };
     inputBox.onShowPopup = [this] { showInputMenu(); return true; };
     addAndMakeVisible (outputBox);
-    inputBox.onRightClick = [this] (const juce::MouseEvent& e) { renamePortOf (false, e); return true; };
-    outputBox.onRightClick = [this] (const juce::MouseEvent& e) { renamePortOf (true, e); return true; };
+    inputBox.onRightClick = [this] (const juce::MouseEvent& e) { return renamePortOf (false, e); };
+    outputBox.onRightClick = [this] (const juce::MouseEvent& e) { return renamePortOf (true, e); };
 
     for (int k = 0; k < numSendSlots; ++k)
     {

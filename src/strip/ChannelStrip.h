@@ -285,7 +285,9 @@ public:
     void onSendBoxChange (int send);
     void onMidiChannelBoxChange();
     void onMidiPortBoxChange();
-    void renamePortOf (bool output, const juce::MouseEvent& e);
+    /** A right-click on the input (false) or output (true) box: the rename menu of the
+        chosen port; false (not handled, nothing opens) when it has no name of its own. */
+    bool renamePortOf (bool output, const juce::MouseEvent& e);
     void showInputMenu();
     void showOutputMenu();
     void showSendMenu (int send);
@@ -308,7 +310,9 @@ public:
         accessible titles follow when either changed. */
     void setStripPosition (int position, int count);
     void beginSendDrag (int send, const juce::MouseEvent& e);
-    void finishSendDrag (const juce::MouseEvent& e);
+    /** The release of a send drag: the dragged (or selected) sends go to the send rows of
+        the strip under the pointer, copied with Ctrl or Alt, else moved. */
+    void dropSends (const juce::MouseEvent& e);
     void nudgeSendOfTargets (int send, float delta);
     void resetSendOfTargets (int send);
     void toggleSendMuteOfTargets (int send);
@@ -375,6 +379,55 @@ public:
     void endSlotTogglePaint();
     void toggleSlotSelection (bool sends, int slot);
     void clearSlotSelection();
+
+    // Bulk slot operations (ChannelStripSlotToggles.cpp). Slots are 0..3; others do nothing.
+
+    /** Sets the slot's bypass quietly, and the same slot of every edit target holding the
+        same effect type. */
+    void setInsertBypassLinked (int slot, bool bypassed);
+    /** Bypasses an insert slot that holds an effect (linked), or mutes a send that has a
+        destination (through its mute toggle, which spreads); nothing when already so. */
+    void setSlotToggle (bool sends, int slot, bool state);
+    /** setSlotToggle on all four slots of the kind, then the announcement. */
+    void setAllSlotToggles (bool sends, bool state);
+    /** Gives each slot chooser's "slotSel" property its selection flag. */
+    void refreshSlotSelection();
+
+    // Fader, section, learn, slot and meter menus (ChannelStripMenus.cpp,
+    // ChannelStripSections.cpp): each built by one function and answered by another.
+
+    /** Sets the fader with its change callback run but the guard up: nothing spreads. */
+    void setFaderAlone (double db);
+    juce::PopupMenu buildFaderMenu();
+    /** 1 reset to 0 dB, 2 copy the value, 3 paste it (this strip alone); else learn. */
+    void onFaderMenuResult (int result);
+    /** The section whose caption row holds the point (strip coordinates), -1 when none. */
+    int sectionAtPoint (juce::Point<int> point) const;
+    juce::PopupMenu buildSectionMenu (int section);
+    void onSectionMenuResult (int section, int result);
+    /** Copies the section's keys of the captured settings to the section clipboard. */
+    void copySection (int section);
+    /** Lays the clipboard's keys over the selection (or this strip alone) and applies them. */
+    void pasteSection (int section);
+    /** As pasteSection, with the keys of default settings (the pan mode stays). */
+    void resetSection (int section);
+    /** The learn menu of a control other than the filter knobs. */
+    juce::PopupMenu buildLearnItemsMenu (const juce::String& learnName);
+    juce::PopupMenu buildInsertSlotMenu (int slot);
+    void onInsertSlotMenuResult (int slot, int result);
+    juce::PopupMenu buildSendSlotMenu (int send);
+    void onSendSlotMenuResult (int send, int result);
+    /** The meter source menu; Alt held at the opening makes it act on every strip. */
+    void showMeterMenu();
+    juce::PopupMenu buildMeterMenu (bool all, bool selected);
+    void onMeterMenuResult (bool all, bool selected, int result);
+    /** Stores the meter source (0..2) and repaints the strip and its meter overlay. */
+    void setMeterSource (int source);
+    /** The release of a section drag: the dragged inserts or sends go to the strip under
+        the pointer (copied with Ctrl or Alt). */
+    void dropSection (const juce::MouseEvent& e);
+    static constexpr int slotMenuLearnBase = 20;
+    static constexpr int faderMenuLearnBase = 10;
 
     void showFilterScPanel (int filter);
     void showNameEditor();
@@ -659,6 +712,7 @@ public:
     std::unique_ptr<A11y::Proxy> peakResetA11y;
 
     bool sectionDragging = false;
+    std::int32_t sectionDragKind = 0;   ///< the section dragged by its caption: 0 none, 1 inserts, 2 sends
     bool lassoActive = false;
     int lassoStartX = 0;          ///< the lasso's press position, parent coordinates
     bool stripDragging = false;

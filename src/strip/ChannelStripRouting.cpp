@@ -3,12 +3,9 @@
 namespace ondrel
 {
 
-// The send drag (the routing controls' callbacks live in ChannelStripRoutingControls.cpp,
+// The strip's name (the routing controls' callbacks live in ChannelStripRoutingControls.cpp,
 // the pickers and the picks in RoutingPickers.cpp, AppCapturePicker.cpp and
-// ChannelStripPicks.cpp).
-
-void ChannelStrip::beginSendDrag (int, const juce::MouseEvent&) {}
-void ChannelStrip::finishSendDrag (const juce::MouseEvent&) {}
+// ChannelStripPicks.cpp, the send drag in ChannelStripSlotToggles.cpp).
 
 void ChannelStrip::setChannelName (const juce::String& newName)
 {

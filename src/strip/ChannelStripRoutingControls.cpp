@@ -48,23 +48,6 @@ bool takesOutput (const ChannelStrip& strip, int id)
     return type == Type::group && kind == DestinationKind::master;
 }
 
-/** Sets the mute of all four sends of the strip: the knobs' flag and the mute switches. */
-void setAllSendMutes (ChannelStrip& strip, bool muted)
-{
-    for (size_t k = 0; k < (size_t) ChannelStrip::numSendSlots; ++k)
-    {
-        auto& knob = strip.sendKnobs[k];
-
-        if (knob.isMuted() != muted)
-        {
-            knob.setMuted (muted);
-            knob.repaint();
-        }
-
-        strip.sendMuteButtons[k].setToggleState (muted, juce::dontSendNotification);
-    }
-}
-
 bool validSend (int send) noexcept
 {
     return juce::isPositiveAndBelow (send, ChannelStrip::numSendSlots);
@@ -280,7 +263,7 @@ void ChannelStrip::onSendMuteClicked (int send)
     sendMuteButtons[k].setToggleState (muted, juce::dontSendNotification);
 
     if (altHeld())
-        setAllSendMutes (*this, muted);
+        setAllSlotToggles (true, muted);
 }
 
 //==============================================================================

@@ -53,6 +53,20 @@ public:
 
     bool groupBuiltIn() const override { return PluginHost::instance().groupBuiltIn; }
 
+    void setGroupBuiltIn (bool shouldGroup) override
+    {
+        auto& host = PluginHost::instance();
+        host.groupBuiltIn = shouldGroup;
+        host.sendChangeMessage();
+    }
+
+    void setMenuView (int view) override
+    {
+        auto& host = PluginHost::instance();
+        host.menuView = juce::jlimit (0, 1, view);
+        host.sendChangeMessage();
+    }
+
     juce::String pluginState (InsertEffect&) override { return {}; }
     bool setPluginState (InsertEffect&, const juce::String&) override { return false; }
 };

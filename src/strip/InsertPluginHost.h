@@ -63,6 +63,10 @@ public:
 
     /** Whether insert choosers group the built-in effects by category. */
     virtual bool groupBuiltIn() const = 0;
+    /** Sets that grouping; the host keeps it with its preferences and tells its listeners. */
+    virtual void setGroupBuiltIn (bool shouldGroup) = 0;
+    /** Sets the plug-in part's view of the insert choosers: 0 by manufacturer, 1 by category. */
+    virtual void setMenuView (int view) = 0;
 
     /** The built-in entries the search panel offers (the strips replace them). */
     std::vector<BuiltInSearchEntry> builtInSearchEntries;

@@ -150,13 +150,17 @@ void ChannelStrip::showRenameForPickerId (bool isOutput, int routingId, std::fun
     });
 }
 
-void ChannelStrip::renamePortOf (bool output, const juce::MouseEvent&)
+bool ChannelStrip::renamePortOf (bool output, const juce::MouseEvent&)
 {
     const int id = output ? outputBox.getSelectedId() : inputBox.getSelectedId();
     int index = 0;
+    const int portType = portOfRoutingId (output, id, index);
 
-    if (const int portType = portOfRoutingId (output, id, index); portType >= 0)
-        showIoRenameMenu (portType, index, {});
+    if (portType < 0)
+        return false;
+
+    showIoRenameMenu (portType, index, {});
+    return true;
 }
 
 } // namespace ondrel

@@ -27,4 +27,15 @@ SlotTogglePaint& slotTogglePaint()
     return state;
 }
 
+void SendDragState::reset()
+{
+    *this = SendDragState();
+}
+
+SendDragState& sendDragState()
+{
+    static SendDragState state;
+    return state;
+}
+
 } // namespace ondrel

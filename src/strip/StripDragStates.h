@@ -43,8 +43,9 @@ struct SlotTogglePaint
     int firstRow = -1;                ///< slot of the press on the source strip
     juce::Component::SafePointer<ChannelStrip> currentStrip;
     int currentRow = -1;              ///< slot under the pointer now
-    int lastRow = -1;
-    std::array<bool, 8> remembered {};
+    int lastScreenX = 0;              ///< the pointer's screen x at the last report
+    std::array<bool, 4> touched {};   ///< source rows the paint has set
+    std::array<bool, 4> before {};    ///< their states before the paint reached them
 
     /** Back to idle: inactive, no strips, rows -1. */
     void reset();
@@ -52,5 +53,18 @@ struct SlotTogglePaint
 
 /** The running slot-toggle painting (idle at start). */
 SlotTogglePaint& slotTogglePaint();
+
+/** The send being dragged to another strip's send rows: its strip and send (-1: none). */
+struct SendDragState
+{
+    juce::Component::SafePointer<ChannelStrip> sourceStrip;
+    int send = -1;
+
+    /** Back to idle: no strip, send -1. */
+    void reset();
+};
+
+/** The running send drag (idle at start). */
+SendDragState& sendDragState();
 
 } // namespace ondrel

@@ -63,6 +63,12 @@ FakePluginHost::~FakePluginHost()
     setInsertPluginHost (nullptr);
 }
 
+void FakePluginHost::showSearch (juce::Component& box, std::function<void (int)> onPick, bool instrumentSlot, int index)
+{
+    lastSearch = { &box, std::move (onPick), instrumentSlot, index };
+    ++searches;
+}
+
 juce::String FakePluginHost::nameForId (int id) const
 {
     const auto found = names.find (id);

@@ -67,8 +67,10 @@ public:
     juce::String nameForId (int id) const override;
     void noteRecent (int id) override { recent.push_back (id); }
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu, int currentId) override;
-    void showSearch (juce::Component&, std::function<void (int)>, bool, int) override {}
+    void showSearch (juce::Component& box, std::function<void (int)> onPick, bool instrumentSlot, int index) override;
     bool groupBuiltIn() const override { return grouped; }
+    void setGroupBuiltIn (bool shouldGroup) override { grouped = shouldGroup; }
+    void setMenuView (int view) override { menuView = view; }
     juce::String pluginState (InsertEffect& effect) override;
     bool setPluginState (InsertEffect& effect, const juce::String& state) override;
 
@@ -87,6 +89,18 @@ public:
     std::vector<Waiting> waiting;
     std::shared_ptr<int> deletions = std::make_shared<int> (0);
     bool builtInMenuGiven = false;
+    int menuView = 0;
+
+    /** The last search opened: its anchor, pick callback, instrument flag and scope. */
+    struct Search
+    {
+        juce::Component* anchor = nullptr;
+        std::function<void (int)> onPick;
+        bool instrumentSlot = false;
+        int scope = -1;
+    };
+    Search lastSearch;
+    int searches = 0;
 };
 
 //==============================================================================

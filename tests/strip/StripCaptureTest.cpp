@@ -404,8 +404,9 @@ TEST (StripCapture, AStripSurvivesTheStoredFormOntoAnotherStrip)
         CaptureRig rig;
         auto& a = rig.area.add (c.type, 1);
         auto& b = rig.area.add (c.type, 2);
-        rig.area.add (Type::aux, 1);
-        rig.area.add (Type::aux, 3);
+        // Aux strips of their own indices, so no Aux index is listed twice.
+        rig.area.add (Type::aux, 7);
+        rig.area.add (Type::aux, 8);
 
         auto in = captureStripSettings (a);
         c.set (in);

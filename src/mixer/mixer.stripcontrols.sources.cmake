@@ -1,0 +1,3 @@
+# The strip key commands, slot copies and learned strip controls the mixer installs.
+ondrel_sources(mixer
+    MixerStripControls.cpp)

@@ -1,0 +1,3 @@
+# Key commands and learned keys and MIDI values on strip controls.
+ondrel_sources(strip
+    ChannelStripKeyCommands.cpp)
