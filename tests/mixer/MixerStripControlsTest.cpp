@@ -70,18 +70,25 @@ TEST_F (MixerStripControlsTest, CommandsAndLearnedControlsReachTheStrips)
 
 TEST_F (MixerStripControlsTest, ABusSendOnTwoSelectedStripsMakesOneAux)
 {
-    ASSERT_EQ (auxStripsOnBus (6), 0);
+    // Bus 3 loses its Aux strip.
+    for (auto* s : mixer->strips)
+        if (s->getType() == Type::aux && s->inputBox.getSelectedId() == sourceIdForBus (3))
+        {
+            mixer->strips.removeObject (s, true);
+            break;
+        }
+    ASSERT_EQ (auxStripsOnBus (3), 0);
     strip (0).setSelected (true);
     strip (1).setSelected (true);
 
-    strip (0).sendBoxes[1].setSelectedId (sendIdForBus (6), juce::sendNotificationSync);
-    runMessageLoopFor (20);
-    EXPECT_EQ (strip (1).sendBoxes[1].getSelectedId(), sendIdForBus (6));
-    EXPECT_EQ (auxStripsOnBus (6), 1);
+    strip (0).sendBoxes[1].setSelectedId (sendIdForBus (3), juce::sendNotificationSync);
+    test::runMessageLoopFor (20);
+    EXPECT_EQ (strip (1).sendBoxes[1].getSelectedId(), sendIdForBus (3));
+    EXPECT_EQ (auxStripsOnBus (3), 1);
 
-    strip (1).sendBoxes[2].setSelectedId (sendIdForBus (6), juce::sendNotificationSync);
-    runMessageLoopFor (20);
-    EXPECT_EQ (auxStripsOnBus (6), 1);
+    strip (1).sendBoxes[2].setSelectedId (sendIdForBus (3), juce::sendNotificationSync);
+    test::runMessageLoopFor (20);
+    EXPECT_EQ (auxStripsOnBus (3), 1);
 }
 
 } // namespace

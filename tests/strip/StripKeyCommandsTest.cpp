@@ -313,5 +313,52 @@ TEST (StripSlotCopies, AMoveLeavesWhatDidNotStayOnTheTarget)
     EXPECT_EQ (InsertRig::ids (source), (std::vector<int> { 5, 1, 1, 1 }));
 }
 
+
+TEST (StripSlotCopies, ASectionDropGoesOnlyToTheSameSectionOfAnotherStrip)
+{
+    InsertRig rig;
+    auto& a = rig.area.add (Type::audio, 1);
+    auto& b = rig.area.add (Type::audio, 2);
+    InsertRig::choose (a, 0, 4);
+    auto over = [&] (juce::Rectangle<int> area) { return mouseAt (b, area.getCentre().toFloat(), left); };
+
+    // Inserts dropped on the sends section do nothing.
+    a.sectionDragKind = 1;
+    a.sectionDragging = true;
+    a.dropSection (over (b.areas.sends));
+    EXPECT_EQ (InsertRig::ids (b), (std::vector<int> { 1, 1, 1, 1 }));
+    EXPECT_EQ (a.sectionDragKind, 0);
+    EXPECT_FALSE (a.sectionDragging);
+
+    a.sectionDragKind = 1;
+    a.dropSection (over (b.areas.insert));
+    EXPECT_EQ (InsertRig::ids (b), (std::vector<int> { 4, 1, 1, 1 }));
+    EXPECT_EQ (InsertRig::ids (a), (std::vector<int> { 1, 1, 1, 1 }));   // moved
+
+    // No drag: nothing.
+    b.dropSection (mouseAt (a, a.areas.insert.getCentre().toFloat(), left));
+    EXPECT_EQ (InsertRig::ids (a), (std::vector<int> { 1, 1, 1, 1 }));
+}
+
+TEST (StripSlotCopies, PortsWithoutANameOfTheirOwnOpenNoRenameMenu)
+{
+    StripArea area;
+    resetRoutingDefaults();
+    auto& s = area.add (Type::audio, 1);
+    const auto event = mouseAt (s.inputBox, { 5.0f, 5.0f }, right);
+
+    for (const int input : { RoutingId::samplePadsSource, RoutingId::playerSource, (int) ChannelStrip::noInput })
+    {
+        buildRoutingCandidates (s, input, 0, false);
+        EXPECT_FALSE (s.renamePortOf (false, event)) << input;
+    }
+
+    for (const int output : { 1, 26 })   // the Master, None
+    {
+        buildRoutingCandidates (s, 0, output, false);
+        EXPECT_FALSE (s.renamePortOf (true, event)) << output;
+    }
+}
+
 } // namespace
 } // namespace ondrel::test
