@@ -3,10 +3,9 @@
 namespace ondrel
 {
 
-// The strip's editors: name editor, icon picker.
+// The strip's editors: name editor.
 
 void ChannelStrip::showNameEditor() {}
-void ChannelStrip::showIconPicker() {}
 
 void ChannelStrip::closeNameEditor (bool commit)
 {

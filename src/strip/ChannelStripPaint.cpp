@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
+#include "strip/ChannelIcons.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripPainting.h"
 #include "strip/StripReadouts.h"
@@ -227,13 +228,16 @@ void ChannelStrip::paint (juce::Graphics& g)
         g.drawRect (getLocalBounds(), 2);
     }
 
-    // 3. Icon box. The picture icons are drawn by the icon set, which a strip with an
-    // icon id above 0 shows over the empty box.
+    // 3. Icon box: the channel icon, or "+" without one.
     if (! areas.icon.isEmpty())
     {
         fillOutlined (g, areas.icon, 3.0f, juce::Colour (Palette::panel), juce::Colour (Palette::edge));
 
-        if (icon <= 0)
+        if (icon > 0)
+        {
+            drawChannelIconFitted (g, icon, areas.icon.reduced (3).toFloat(), juce::Colour (ChannelIcons::defaultColour));
+        }
+        else
         {
             g.setColour (juce::Colour (Palette::edge));
             g.setFont (plainFont (16.0f));

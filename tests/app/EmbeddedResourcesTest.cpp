@@ -156,7 +156,11 @@ TEST (EmbeddedResources, IconSheetHasTenCellsOf96PixelsPerRowForAll69PictureIcon
     EXPECT_EQ (sheet.getHeight(), 7 * 96);
     EXPECT_TRUE (sheet.hasAlphaChannel());
     // The cell of "Female Voc" (column 0, row 0) has ink, the unused last cell has none.
-    EXPECT_GT (sheet.getPixelAt (48, 30).getAlpha(), 0);
+    int ink = 0;
+    for (int y = 0; y < 96; ++y)
+        for (int x = 0; x < 96; ++x)
+            ink += sheet.getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+    EXPECT_GT (ink, 200);
     EXPECT_EQ (sheet.getPixelAt (9 * 96 + 48, 6 * 96 + 48).getAlpha(), 0);
 }
 
