@@ -1,27 +1,13 @@
 #include "strip/ChannelClipboard.h"
 
+#include "strip/ChannelPresets.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripCapture.h"
 #include "strip/StripEntry.h"
-#include "strip/StripPresetParts.h"
 #include "strip/StripSelection.h"
 
 namespace ondrel
 {
-namespace
-{
-void removeLeftOutParts (juce::DynamicObject& object, int partMask)
-{
-    const auto& parts = stripPresetParts();
-
-    for (int i = 0; i < numStripPresetParts; ++i)
-        if ((partMask & (1 << i)) == 0)
-            for (const auto& key : parts[(size_t) i].keys)
-                object.removeProperty (juce::Identifier (key));
-
-    object.setProperty ("partial", true);
-}
-} // namespace
 
 ChannelClipboard& channelClipboard()
 {
@@ -29,33 +15,12 @@ ChannelClipboard& channelClipboard()
     return clipboard;
 }
 
-juce::var trimEntryToParts (const juce::var& value, int partMask)
-{
-    if ((partMask & allStripPresetParts) == allStripPresetParts || value.getDynamicObject() == nullptr)
-        return value;
-
-    auto copy = value.clone();
-    auto& object = *copy.getDynamicObject();
-    removeLeftOutParts (object, partMask);
-
-    if (object.hasProperty ("settings"))
-    {
-        auto settings = object.getProperty ("settings").clone();
-        if (auto* inner = settings.getDynamicObject())
-            removeLeftOutParts (*inner, partMask);
-        object.setProperty ("settings", settings);
-    }
-
-    object.removeProperty ("preset");
-    return copy;
-}
-
 void copyStripToClipboard (ChannelStrip& strip, int partMask)
 {
     juce::var entry;
     {
         const ScopedPluginStateForm form (true);
-        entry = trimEntryToParts (writeStripEntry (strip), partMask);
+        entry = stripSettingsToPresetVar (writeStripEntry (strip), partMask);
     }
 
     auto& clipboard = channelClipboard();

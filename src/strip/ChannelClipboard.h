@@ -26,11 +26,6 @@ ChannelClipboard& channelClipboard();
     (the flag is restored afterwards). Message thread. */
 void copyStripToClipboard (ChannelStrip& strip, int partMask);
 
-/** The entry `value` keeps only the parts of `partMask`: the keys of every part left out
-    are removed from it and from its "settings" object, both are marked "partial", and
-    "preset" goes. Mask 63, or a value that is not a dictionary, gives the value itself. */
-juce::var trimEntryToParts (const juce::var& value, int partMask);
-
 /** Pastes the clipboard onto each selected strip in selection order; nothing while the
     clipboard holds no strip. Message thread. */
 void pasteChannelToSelection();

@@ -4,6 +4,7 @@
 #include "core/HelpTexts.h"
 #include "core/PropertyList.h"
 #include "core/Translation.h"
+#include "strip/ChannelClipboard.h"
 #include "strip/ChannelPresets.h"
 #include "strip/PresetPartsChooser.h"
 #include "strip/StripCapture.h"
@@ -163,7 +164,14 @@ void ChannelStrip::renamePreset (const juce::String& name)
     postDeferred ([name] (ChannelStrip& s) { showRenamePresetDialog (s, name); });
 }
 
-void ChannelStrip::onPastePressed() {}
+void ChannelStrip::onPastePressed()
+{
+    if (! channelClipboard().holdsStrip)
+        return;
+
+    for (auto* s : selectionOrSelf (*this))
+        s->pasteChannel();
+}
 
 void ChannelStrip::onResetPressed()
 {

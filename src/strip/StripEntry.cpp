@@ -1,6 +1,6 @@
 #include "strip/StripEntry.h"
 
-#include "core/HelpTexts.h"
+#include "strip/ChannelPresets.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripCapture.h"
 #include "strip/StripSettingsVar.h"
@@ -35,13 +35,6 @@ bool anyEditorWidth (const ChannelStrip& strip)
                         [] (const ChannelStrip::EditorSize& size) { return size.width > 0; });
 }
 
-/** The name of the preset whose settings equal the strip's now; empty when none. */
-juce::String matchingPresetName (ChannelStrip&)
-{
-    // The channel preset files are compared here once the preset area offers its matcher.
-    return {};
-}
-
 /** Selects the preset chooser's first item whose text is `name`, quietly; nothing without one. */
 void selectPresetNamed (ChannelStrip& strip, const juce::String& name)
 {
@@ -54,7 +47,7 @@ void selectPresetNamed (ChannelStrip& strip, const juce::String& name)
 
         strip.currentPresetId = box.getItemId (i);
         box.setSelectedId (strip.currentPresetId, juce::dontSendNotification);
-        box.setTooltip (box.getText() + "\n" + helpText ("h.s.preset"));
+        strip.refreshPresetTip();
         return;
     }
 }
@@ -168,7 +161,7 @@ void readStripEntry (ChannelStrip& strip, const juce::var& value)
     if (! partial)
     {
         const auto name = entry->hasProperty ("preset") ? entry->getProperty ("preset").toString()
-                                                         : matchingPresetName (strip);
+                                                         : findMatchingPreset (strip);
         if (name.isNotEmpty())
             selectPresetNamed (strip, name);
     }

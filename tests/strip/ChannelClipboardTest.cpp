@@ -1,4 +1,5 @@
 #include "StripTestSupport.h"
+#include "TempHome.h"
 
 #include "strip/ChannelClipboard.h"
 #include "strip/StripCapture.h"
@@ -14,8 +15,14 @@ namespace
 {
 using Type = ChannelStrip::ChannelType;
 
+/** A temporary home, made before the strips list its preset folder. */
+struct InTempHome
+{
+    ScopedTempHome home;
+};
+
 /** A source strip unlike a fresh one in every part, and the clipboard emptied around the test. */
-struct Clip : StripArea
+struct Clip : InTempHome, StripArea
 {
     Clip() : source (add (Type::aux, 1))
     {
@@ -120,26 +127,23 @@ TEST (ChannelClipboardTest, ANameColourIconPasteChangesOnlyColourAndIcon)
     EXPECT_EQ (captureStripSettings (target), settingsBefore);
 }
 
-TEST (ChannelClipboardTest, TrimmingRemovesTheKeysOfThePartsLeftOut)
+TEST (ChannelClipboardTest, APartialCopyHoldsOnlyTheChosenPartsKeys)
 {
     Clip c;
-    const auto whole = writeStripEntry (c.source);
-    EXPECT_EQ (trimEntryToParts (whole, 63).getDynamicObject(), whole.getDynamicObject());
-    EXPECT_EQ (trimEntryToParts (juce::var (5), 1), juce::var (5));
 
     // Only the INSERT part: fader, routing, sends and meter keys go; keys of no part stay.
-    const auto inserts = trimEntryToParts (whole, 1 << 3);
-    const auto& settings = inserts["settings"];
+    copyStripToClipboard (c.source, 1 << 3);
+    const auto& entry = channelClipboard().entry;
+    const auto& settings = entry["settings"];
     for (const char* gone : { "fader", "panValue", "inputId", "outputId", "hpf", "sendId", "sendLevel", "meterSrc" })
         EXPECT_FALSE (settings.hasProperty (gone)) << gone;
     for (const char* kept : { "version", "noteOrder", "hpfSc", "lpfSc", "fmt", "insertId", "insertParams" })
         EXPECT_TRUE (settings.hasProperty (kept)) << kept;
-    EXPECT_TRUE (inserts.hasProperty ("fxWin"));
-    EXPECT_FALSE (inserts.hasProperty ("name"));
+    EXPECT_TRUE (entry.hasProperty ("fxWin"));
+    EXPECT_FALSE (entry.hasProperty ("name") || entry.hasProperty ("mute"));
 
-    // The copy is deep: the whole entry keeps its settings.
-    EXPECT_TRUE (whole["settings"].hasProperty ("fader"));
-    EXPECT_FALSE (whole.hasProperty ("partial"));
+    // The strip's own entry is left whole.
+    EXPECT_TRUE (writeStripEntry (c.source)["settings"].hasProperty ("fader"));
 }
 
 TEST (ChannelClipboardTest, PasteToSelectionNeedsACopyAndGoesInSelectionOrder)
@@ -161,6 +165,29 @@ TEST (ChannelClipboardTest, PasteToSelectionNeedsACopyAndGoesInSelectionOrder)
     pasteChannelToSelection();
     EXPECT_EQ (a.icon, 42);
     EXPECT_EQ (b.icon, 42);
+    clearStripSelection();
+}
+
+TEST (ChannelClipboardTest, ThePasteButtonPastesOntoItsSelectionOrItself)
+{
+    Clip c;
+    auto& a = c.add (Type::audio, 1);
+    auto& b = c.add (Type::audio, 2);
+    auto& d = c.add (Type::audio, 3);
+
+    a.pasteButton.onClick();   // nothing copied yet
+    EXPECT_EQ (a.icon, 0);
+
+    copyStripToClipboard (c.source, 1);
+    b.setSelected (true);
+    a.setSelected (true);
+    b.pasteButton.onClick();
+    EXPECT_EQ (a.icon, 42);
+    EXPECT_EQ (b.icon, 42);
+    EXPECT_EQ (d.icon, 0);
+
+    d.pasteButton.onClick();   // not among the selected: itself only
+    EXPECT_EQ (d.icon, 42);
     clearStripSelection();
 }
 

@@ -1,4 +1,5 @@
 #include "StripTestSupport.h"
+#include "TempHome.h"
 
 #include "strip/ChannelGroups.h"
 #include "strip/NewGroupDialog.h"
@@ -30,7 +31,12 @@ std::vector<int> ids()
 }
 
 /** Strips in one parent, and an empty group list before and after. */
-struct Groups : StripArea
+struct InTempHome
+{
+    ScopedTempHome home;
+};
+
+struct Groups : InTempHome, StripArea
 {
     Groups() { channelGroups().clear(); }
     ~Groups() { channelGroups().clear(); }

@@ -1,4 +1,5 @@
 #include "StripTestSupport.h"
+#include "TempHome.h"
 
 #include "MessageLoop.h"
 #include "strip/ChannelGroups.h"
@@ -24,7 +25,12 @@ void close (juce::AlertWindow* dialog, int result)
     ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
 }
 
-struct GroupDialog : StripArea
+struct InTempHome
+{
+    ScopedTempHome home;
+};
+
+struct GroupDialog : InTempHome, StripArea
 {
     GroupDialog() { channelGroups() = { { 1, "One", 0 }, { 3, "Three", 0 } }; }
     ~GroupDialog() { channelGroups().clear(); }

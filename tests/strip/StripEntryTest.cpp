@@ -1,5 +1,9 @@
 #include "StripTestSupport.h"
+#include "TempHome.h"
 
+#include "core/AppFolders.h"
+#include "core/PropertyList.h"
+#include "strip/ChannelPresets.h"
 #include "strip/StripCapture.h"
 #include "strip/StripEntry.h"
 #include "strip/StripSettingsVar.h"
@@ -54,6 +58,7 @@ juce::var fxWin (std::initializer_list<int> sizes)
 //==============================================================================
 TEST (StripEntryTest, KeysComeInTheirOrderAndOptionalOnesOnlyWhenSet)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& s = area.add (Type::audio, 3);
     s.presetBox.clear (juce::dontSendNotification);
@@ -101,6 +106,7 @@ TEST (StripEntryTest, ColoursAreLowerCaseHexWithoutLeadingZeros)
     EXPECT_EQ (colourFromHexText ("ff4a6488"), 0xFF4A6488u);
     EXPECT_EQ (colourFromHexText ("#ff-4a"), 0xFF4Au);   // other characters are skipped
 
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& s = area.add (Type::aux, 1);
     s.colour = juce::Colour (0xFF4A6488u);
@@ -113,6 +119,7 @@ TEST (StripEntryTest, ColoursAreLowerCaseHexWithoutLeadingZeros)
 
 TEST (StripEntryTest, AnEntryReadOntoAnotherStripGivesItTheSameSettingsAndLook)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& from = area.add (Type::audio, 1);
     auto& to = area.add (Type::audio, 2);
@@ -143,6 +150,7 @@ TEST (StripEntryTest, AnEntryReadOntoAnotherStripGivesItTheSameSettingsAndLook)
 
 TEST (StripEntryTest, MissingKeysClearTheStackAndGroupButKeepNameAndIcon)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& plain = area.add (Type::audio, 1);
     auto& stacked = area.add (Type::audio, 2);
@@ -168,6 +176,7 @@ TEST (StripEntryTest, MissingKeysClearTheStackAndGroupButKeepNameAndIcon)
 
 TEST (StripEntryTest, EditorSizesAreReadSafely)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& s = area.add (Type::audio, 1);
     setDisplayAreasSource ([]
@@ -204,6 +213,7 @@ TEST (StripEntryTest, EditorSizesAreReadSafely)
 
 TEST (StripEntryTest, APresetNameSelectsItsItemOnlyWhenOneMatches)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& s = area.add (Type::audio, 1);
     s.presetBox.clear (juce::dontSendNotification);
@@ -233,6 +243,7 @@ TEST (StripEntryTest, APresetNameSelectsItsItemOnlyWhenOneMatches)
 
 TEST (StripEntryTest, PartialEntriesLeaveTheSwitchesAndSizesTheyDoNotHold)
 {
+    ScopedTempHome home;   // the preset folder the strips list and match
     StripArea area;
     auto& s = area.add (Type::audio, 1);
     s.muteToggle.setToggleState (true, juce::dontSendNotification);
@@ -257,6 +268,30 @@ TEST (StripEntryTest, PartialEntriesLeaveTheSwitchesAndSizesTheyDoNotHold)
     readStripEntry (s, juce::var ("entry"));
     readStripEntry (s, juce::var());
     EXPECT_EQ (s.channelName, "Same");
+}
+
+TEST (StripEntryTest, WithoutAPresetNameTheMatchingPresetIsShown)
+{
+    ScopedTempHome home;
+    clearPresetTextCache();
+    StripArea area;
+    auto& s = area.add (Type::audio, 1);
+    s.fader.setValue (0.4, juce::dontSendNotification);
+
+    const auto folder = presetsFolder (false);
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (writePlistFile (folder.getChildFile ("Vocal.plist"), stripSettingsToVar (captureStripSettings (s))));
+    s.refreshPresetList ("Default");
+    ASSERT_EQ (s.presetBox.getText(), "Default");
+
+    readStripEntry (s, entryOf (s, { { "preset", {} } }));
+    EXPECT_EQ (s.presetBox.getText(), "Vocal");
+
+    // An empty name looks for nothing.
+    s.presetBox.setSelectedId (1, juce::dontSendNotification);
+    readStripEntry (s, entryOf (s, { { "preset", "" } }));
+    EXPECT_EQ (s.presetBox.getText(), "Default");
+    clearPresetTextCache();
 }
 
 TEST (StripEntryTest, StripReferencesNeedATypeAndAnIndex)
