@@ -11,13 +11,6 @@ namespace ondrel
 // Channels and strips: the new-channel wizard.
 void MainComponent::showNewTrackWizard() {}
 
-// Channel Sum stacks: no stack is made, so there is none to release, fold or repair.
-void MainComponent::sumSelectedChannels() {}
-void MainComponent::dissolveStack (ChannelStrip*) {}
-void MainComponent::removeStackHead (ChannelStrip*) {}
-void MainComponent::toggleStackCollapsed (ChannelStrip*) {}
-void MainComponent::validateStacks() {}
-
 // The interface timer's steps of the undo area.
 void MainComponent::autoSnapshotTick() {}
 void MainComponent::commitIfChanged() {}

@@ -1,3 +1,5 @@
-# The channel clipboard and channel groups behind the mixer's commands.
+# The channel clipboard and channel groups behind the mixer's commands, and the Channel
+# Sum stacks.
 ondrel_sources(mixer
-    MixerChannelEntries.cpp)
+    MixerChannelEntries.cpp
+    MixerStacks.cpp)
