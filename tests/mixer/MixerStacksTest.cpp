@@ -15,15 +15,7 @@ using Type = ChannelStrip::ChannelType;
 class MixerStacksTest : public MixerWindowTest
 {
 protected:
-    ChannelStrip& strip (Type type, int index)
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == type && s->getIndex() == index)
-                return *s;
-
-        ADD_FAILURE() << "no strip " << (int) type << ":" << index;
-        return *mixer->strips.getFirst();
-    }
+    ChannelStrip& strip (Type type, int index) { return stripOf (type, index); }
 
     void select (std::initializer_list<ChannelStrip*> list)
     {

@@ -132,6 +132,16 @@ void MixerWindowTest::TearDown()
     MixerTest::TearDown();
 }
 
+ChannelStrip& MixerWindowTest::stripOf (ChannelStrip::ChannelType type, int index)
+{
+    for (auto* s : mixer->strips)
+        if (s->getType() == type && s->getIndex() == index)
+            return *s;
+
+    ADD_FAILURE() << "no strip " << (int) type << ":" << index;
+    return *mixer->strips.getFirst();
+}
+
 void MixerTest::resetProcessState()
 {
     beatClock::resetToDefaults();

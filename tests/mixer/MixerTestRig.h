@@ -130,6 +130,10 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    /** The mixer's strip of this type and index (a test failure, and the first strip, when
+        there is none). */
+    ChannelStrip& stripOf (ChannelStrip::ChannelType type, int index);
+
     std::unique_ptr<MainComponent> mixer;
 };
 
