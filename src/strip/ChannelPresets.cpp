@@ -123,7 +123,7 @@ void removePresetParts (juce::DynamicObject& object, int partsMask)
 
 juce::var stripSettingsToPresetVar (const juce::var& object, int partsMask)
 {
-    if (partsMask == allStripPresetParts || ! object.isObject())
+    if ((partsMask & allStripPresetParts) == allStripPresetParts || ! object.isObject())
         return object;
 
     static const juce::Identifier partialKey ("partial"), settingsKey ("settings"), presetKey ("preset");
