@@ -5,8 +5,10 @@
 #include "core/AppFolders.h"
 #include "core/HelpTexts.h"
 #include "core/PropertyList.h"
+#include "strip/ChannelClipboard.h"
 #include "strip/ChannelPresets.h"
 #include "strip/StripCapture.h"
+#include "strip/StripEntry.h"
 #include "strip/StripPresetParts.h"
 #include "strip/StripSelection.h"
 #include "strip/StripSettingsVar.h"
@@ -288,6 +290,35 @@ TEST (ChannelPresets, ResetActsOnTheSelectionWhenTheStripIsInIt)
     clearStripSelection();
 }
 
+TEST (ChannelPresets, PasteNeedsACopyAndActsOnTheSelectionWhenTheStripIsInIt)
+{
+    PresetRig rig;
+    const auto saved = channelClipboard();
+    channelClipboard() = {};
+    auto& source = rig.area.add (Type::audio, 1);
+    auto& a = rig.area.add (Type::audio, 2);
+    auto& b = rig.area.add (Type::audio, 3);
+    auto& c = rig.area.add (Type::audio, 4);
+    applyStripSettings (source, [] { StripSettings x; x.fader = -9.0; return x; }());
+
+    a.onPastePressed();   // nothing copied yet
+    EXPECT_EQ (captureStripSettings (a).fader, 0.0);
+
+    copyStripToClipboard (source, allStripPresetParts);
+    a.setSelected (true);
+    b.setSelected (true);
+    c.onPastePressed();   // not among the selected: itself only
+    EXPECT_EQ (captureStripSettings (c).fader, -9.0);
+    EXPECT_EQ (captureStripSettings (a).fader, 0.0);
+
+    b.onPastePressed();
+    EXPECT_EQ (captureStripSettings (a).fader, -9.0);
+    EXPECT_EQ (captureStripSettings (b).fader, -9.0);
+    EXPECT_EQ (b.channelName, "Audio 3");   // a paste keeps the target's name
+    clearStripSelection();
+    channelClipboard() = saved;
+}
+
 TEST (ChannelPresets, SteppingWrapsAndLoads)
 {
     PresetRig rig;
@@ -404,6 +435,15 @@ TEST (ChannelPresets, MatchingFindsTheEqualPresetAndNoticesChangedFiles)
 
     applyStripSettings (b, changed);
     EXPECT_EQ (findMatchingPreset (b), "Vocal");
+
+    // A scene entry without a preset name shows the matching preset once read.
+    auto& c = rig.area.add (Type::audio, 3);
+    auto entry = writeStripEntry (b);
+    entry.getDynamicObject()->removeProperty ("preset");
+    c.refreshPresetList ({});
+    readStripEntry (c, entry);
+    EXPECT_EQ (c.presetBox.getText(), "Vocal");
+    EXPECT_TRUE (c.presetBox.getTooltip().startsWith ("Vocal\n"));
 }
 
 TEST (ChannelPresets, DeletingMovesTheFileToTheTrash)
