@@ -78,7 +78,7 @@ bool MainComponent::invokeCommand (const juce::String& id)
     if (id == "file.saveAs")          { saveFileAs(); return true; }
     if (id == "file.quit")            { requestQuit(); return true; }
     if (id == "edit.undo")            { undo(); return true; }
-    if (id == "edit.redo" || id == "edit.redo2") { redoFromButton(); return true; }
+    if (id == "edit.redo" || id == "edit.redo2") { redo(); return true; }
     if (id == "edit.selectAll")       { selectAllStrips(); return true; }
     if (id == "edit.paste")           { runEditMenuChoice (4); return true; }
     if (id == "edit.copy")            { runEditMenuChoice (3); return true; }
@@ -131,15 +131,15 @@ bool MainComponent::invokeCommand (const juce::String& id)
 
     if (id == "scene.next")
     {
-        if ((size_t) activeScene + 1 < scenes.size())
-            recallScene (activeScene + 1);
+        if ((size_t) activeSceneIndex + 1 < scenes.size())
+            recallScene (activeSceneIndex + 1);
         return true;
     }
 
     if (id == "scene.prev")
     {
-        if (activeScene > 0)
-            recallScene (activeScene - 1);
+        if (activeSceneIndex > 0)
+            recallScene (activeSceneIndex - 1);
         return true;
     }
 
@@ -321,7 +321,7 @@ void MainComponent::runEditMenuChoice (int itemId)
     switch (itemId)
     {
         case 1: undo(); break;
-        case 2: redoFromButton(); break;
+        case 2: redo(); break;
         case 3:
             if (! selection.isEmpty())
                 copyStripToClipboard (*selection.getFirst(), allPresetParts);

@@ -28,7 +28,8 @@ constexpr int interfaceTimerMs = 33;
 MainComponent::MainComponent() : MainComponent (Options {}) {}
 
 MainComponent::MainComponent (const Options& optionsIn)
-    : midiRouter (portsOf (optionsIn), clockOf (optionsIn)),
+    : MixerDocument (*this, clockOf (optionsIn)),
+      midiRouter (portsOf (optionsIn), clockOf (optionsIn)),
       midiPorts (portsOf (optionsIn)),
       options (optionsIn),
       clock (clockOf (optionsIn))
@@ -67,9 +68,7 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     buildDefaultChannels();
 
-    juce::var initState;
-    captureMixerState (*this, initState, true);
-    scenes.push_back ({ translate ("Init Scene"), initState });
+    scenes.push_back ({ translate ("Init Scene"), captureMixerState (*this, true) });
     resetUndoHistory();
 
     connectToolbarCallbacks();

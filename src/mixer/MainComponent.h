@@ -14,8 +14,8 @@
 #include "mixer/ToolbarIndicators.h"
 #include "pads/RecorderUi.h"
 #include "platform/Clock.h"
+#include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
-#include "project/MixerScenes.h"
 #include "strip/ChannelStrip.h"
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
@@ -60,12 +60,17 @@ int remapImportedKeySource (int id, const std::map<std::pair<int, int>, int>& im
     reverse order; the areas of the mixer (timer, toolbar, menus, commands, learn,
     channels, devices, recorder, pads) work on them by these names. The object is large
     (the engine is a member) and always lives on the heap. Message thread.
+
+    It is the host of its own document: the scenes, the active scene, the unsaved mark
+    and the undo history are the document's members, reached through the strips,
+    devices and toolbar the mixer lends it (MixerSceneHost.cpp).
 */
 class MainComponent final : public juce::Component,
                             public juce::KeyListener,
                             public juce::ChangeListener,
                             public juce::Timer,
-                            public MixerStateHost
+                            public MixerHost,
+                            public MixerDocument
 {
 public:
     /** How a mixer is built; the defaults are the program's. */
@@ -232,8 +237,6 @@ public:
     void bpmFieldChanged();
     /** Moves the player by `seconds` (negative: back), within the loaded recording. */
     void movePlayerBy (double seconds);
-    /** The redo button: one step forward in the undo history. */
-    void redoFromButton();
     /** Shows a message of the application capture in an alert, while the mixer exists. */
     void showAppCaptureMessage (const juce::String& text);
 
@@ -320,13 +323,7 @@ public:
     void saveFileAs();
     /** Imports a project of the full edition; asks about unsaved changes itself. */
     void importFromOndrel();
-    void storeIntoActiveScene();
-    void resetUndoHistory();
-    void refreshSceneList();
     void recallScene (int index);
-    void undo();
-    bool canRedo() const noexcept;
-    void refreshUndoBaseline();
     void confirmDeleteScene (int index);
     void showRenameSceneDialog (int index);
     void moveScene (int from, int to);
@@ -338,8 +335,59 @@ public:
     /** The document opened at start (none when the mixer started with "Init Scene"). */
     juce::File startDocument() const noexcept { return startupDocument; }
 
-    juce::var captureLiveState (bool full) override;
-    void applyLiveState (const juce::var& state) override;
+    // The document's host (MixerSceneHost.cpp)
+    std::vector<HostStrip*> liveStrips() override;
+    bool stripIsLeaving (HostStrip* strip) override;
+    int stripType (HostStrip* strip) override;
+    int stripIndex (HostStrip* strip) override;
+    std::uint64_t stripSerial (HostStrip* strip) override;
+    juce::var entryOfStrip (HostStrip* strip) override;
+    void loadEntryIntoStrip (HostStrip* strip, const juce::var& entry) override;
+    bool entryStripRef (const juce::var& entry, int& type, int& index) override;
+    juce::var channelGroupsOf (const std::vector<HostStrip*>& list) override;
+    void loadChannelGroups (const juce::var& groups) override;
+    void deselectAllStrips() override;
+    void keepStrip (HostStrip* strip) override;
+    HostStrip* makeStrip (int type, int index) override;
+    void retireStrips (const std::vector<HostStrip*>& list) override;
+    void placeStrip (HostStrip* strip, int position) override;
+    void relayoutStrips() override;
+    void refreshRowsAndRouting (HostStrip* strip) override;
+    void deleteAllStripsNow() override;
+    void makeDefaultChannels() override;
+    bool pluginStateInline() override;
+    void setPluginStateInline (bool inlineState) override;
+    void openRoutingBatch() override;
+    void closeRoutingBatch() override;
+    HardwareSetup runningHardware() override;
+    HardwareSetup presentHardware (const HardwareSetup& setup, juce::StringArray* missing) override;
+    bool openHardware (const HardwareSetup& setup) override;
+    void tellMissingDevices (const juce::StringArray& names) override;
+    void moveStripPorts (const HardwareSetup& from, const HardwareSetup& to, bool names) override;
+    std::unique_ptr<juce::XmlElement> savedDeviceState() override;
+    double deviceSetupSampleRate() override;
+    int deviceSetupBufferSize() override;
+    void chooseDeviceRateAndBuffer (double sampleRate, int bufferSize) override;
+    void restoreDeviceState (const juce::XmlElement& state) override;
+    juce::String portNamesText() override;
+    void loadPortNames (const juce::String& text) override;
+    double manualTempo() override;
+    void setManualTempo (double bpm) override;
+    bool duckingOn() override;
+    void setDuckingOn (bool on) override;
+    int transposeKey() override;
+    void setTransposeKey (int key) override;
+    juce::var padBankRecord() override;
+    void loadPadBank (const juce::var& record) override;
+    void resetPadBank() override;
+    void repaintMixer() override;
+    void showDocumentTitle() override;
+    juce::ComboBox& sceneComboBox() override;
+    juce::Button& previousSceneButton() override;
+    juce::Button& nextSceneButton() override;
+    juce::Button& undoToolbarButton() override;
+    juce::Button& redoToolbarButton() override;
+    std::int64_t lastMousePressMillis() override;
     void documentOpened (const juce::File& file) override;
 
     // Menus, help and windows
@@ -358,8 +406,6 @@ public:
     juce::PopupMenu buildEmptyAreaMenu();
     /** Runs a choice of the empty-area menu (1 new channel, 6 paste; others nothing). */
     void runEmptyAreaMenuChoice (int itemId);
-    /** True when the undo history has a step back or the live state left the baseline. */
-    bool undoAvailable();
     /** "Ondrel Quen - " and the document's name without extension ("Untitled" without one), " *" when modified. */
     static juce::String windowTitleFor (const juce::File& document, bool modified);
     /** Opens the About box unless it is open. */
@@ -524,8 +570,6 @@ public:
     /** Writes both learned maps ("faderCcMap", "faderKeyMap") when the settings file is available. */
     void saveLearnedMaps();
     void pollMidiControls();
-    void autoSnapshotTick();
-    void commitIfChanged();
     /** Rewrites "AudioDiagnostics.txt" from the engine's block history and figures. */
     void writeAudioDiagnostics();
     /** Composes the status text and the CPU meter's tooltip. */
@@ -680,13 +724,7 @@ public:
     juce::Label bpmLabel;
     /** Times of the recent taps (high-resolution ms), at most 8. */
     std::vector<double> tapTimes;
-    std::vector<juce::var> undoSnapshots;
-    int undoIndex = -1;
-    juce::String undoBaseline;
-    bool documentModified = false;
     double mixerTempoBpm = 120.0;
-    std::vector<SceneEntry> scenes;
-    int activeScene = 0;
     RetroUi::TransportButton recordButton { RetroUi::TransportButton::record, "Record" },
                              playButton { RetroUi::TransportButton::play, "Play" },
                              stopButton { RetroUi::TransportButton::stop, "Stop" },

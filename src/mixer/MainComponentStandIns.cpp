@@ -11,9 +11,6 @@ namespace ondrel
 // Channels and strips: the new-channel wizard.
 void MainComponent::showNewTrackWizard() {}
 
-// The interface timer's steps of the undo area.
-void MainComponent::autoSnapshotTick() {}
-void MainComponent::commitIfChanged() {}
 
 // Scene dialogs and imports.
 void MainComponent::confirmDeleteScene (int) {}
@@ -32,6 +29,5 @@ void MainComponent::openFileDialog() {}
 void MainComponent::saveFile() {}
 void MainComponent::saveFileAs() {}
 void MainComponent::importFromOndrel() {}
-void MainComponent::storeIntoActiveScene() {}
 
 } // namespace ondrel

@@ -118,9 +118,9 @@ void MainComponent::runLearnedMidiTarget (const juce::String& learnId, int value
             return;
 
         if (rest == "scenePrev")
-            recallScene (activeScene - 1);
+            recallScene (activeSceneIndex - 1);
         else if (rest == "sceneNext")
-            recallScene (activeScene + 1);
+            recallScene (activeSceneIndex + 1);
         else if (rest == "transposeUp")
             bumpTranspose (1);
         else if (rest == "transposeDown")

@@ -102,13 +102,6 @@ juce::PopupMenu MainComponent::buildFileMenu()
     return menu;
 }
 
-bool MainComponent::undoAvailable()
-{
-    if (undoIndex > 0)
-        return true;
-    return juce::JSON::toString (captureLiveState (false), true) != undoBaseline;
-}
-
 juce::PopupMenu MainComponent::buildEditMenu()
 {
     const bool selection = ! selectedStrips().isEmpty();
@@ -116,7 +109,7 @@ juce::PopupMenu MainComponent::buildEditMenu()
     const bool clipboard = services.clipboardStripType && services.clipboardStripType() >= 0;
 
     juce::PopupMenu menu;
-    addItem (menu, 1, translate ("Undo"), "Cmd+Z", undoAvailable());
+    addItem (menu, 1, translate ("Undo"), "Cmd+Z", canUndo());
     addItem (menu, 2, translate ("Redo"), "Shift+Cmd+Z", canRedo());
     menu.addSeparator();
     addItem (menu, 3, translate ("Copy Channel"), "Cmd+C", selection);
@@ -255,7 +248,7 @@ juce::String MainComponent::windowTitleFor (const juce::File& document, bool mod
 
 void MainComponent::updateWindowTitle()
 {
-    const auto title = windowTitleFor (currentFile, documentModified);
+    const auto title = windowTitleFor (currentFile, documentDirty);
     if (title == lastWindowTitle)
         return;
 

@@ -1,6 +1,6 @@
 // The small operations of the mixer's areas that construction and the toolbar need in
-// their working form: tempo, key and ducking displays, the clock port,
-// help settings, the About box, the stand-in scene state and undo history.
+// their working form: tempo, key and ducking displays, the clock port, help settings,
+// the About box and the stand-in scene recall.
 
 #include "mixer/MainComponent.h"
 
@@ -17,10 +17,6 @@
 
 namespace ondrel
 {
-namespace
-{
-constexpr int importSceneItemId = 9001;
-} // namespace
 
 //==============================================================================
 // Tempo, key, ducking and clock
@@ -165,82 +161,20 @@ void MainComponent::requestQuit()
 //==============================================================================
 // Scenes, undo and the document
 
-juce::var MainComponent::captureLiveState (bool)
-{
-    // The whole-mixer state comes with the scene code; until then a scene keeps what the
-    // toolbar sets for the whole mixer.
-    auto* state = new juce::DynamicObject();
-    state->setProperty ("tempo", mixerTempoBpm);
-    state->setProperty ("ducking", beatClock::duckingEnabled().load());
-    state->setProperty ("toolbarKey", currentKey);
-    return juce::var (state);
-}
-
-void MainComponent::applyLiveState (const juce::var& state)
-{
-    if (! state.isObject())
-        return;
-
-    setTempo (state.getProperty ("tempo", mixerTempoBpm), false);
-    beatClock::duckingEnabled().store ((bool) state.getProperty ("ducking", true));
-    currentKey = juce::jlimit (-12, 12, (int) state.getProperty ("toolbarKey", 0));
-    updateDuckingButton();
-    updateKeyDisplay();
-}
-
-void MainComponent::documentOpened (const juce::File& file)
-{
-    currentFile = file;
-    recentFiles.addFile (file);
-}
-
-void MainComponent::resetUndoHistory()
-{
-    undoSnapshots.clear();
-    undoSnapshots.push_back (captureLiveState (false));
-    undoIndex = 0;
-    refreshUndoBaseline();
-}
-
-void MainComponent::refreshUndoBaseline()
-{
-    undoBaseline = juce::JSON::toString (captureLiveState (false), true);
-    undoButton.setEnabled (undoIndex > 0);
-    redoButton.setEnabled (canRedo());
-}
-
-bool MainComponent::canRedo() const noexcept
-{
-    return undoIndex >= 0 && (size_t) undoIndex + 1 < undoSnapshots.size();
-}
-
-void MainComponent::undo()
-{
-    if (undoIndex <= 0 || (size_t) undoIndex >= undoSnapshots.size())
-        return;
-
-    --undoIndex;
-    applyMixerState (*this, undoSnapshots[(size_t) undoIndex]);
-    refreshUndoBaseline();
-}
-
-void MainComponent::refreshSceneList()
-{
-    sceneBox.clear (juce::dontSendNotification);
-    for (size_t i = 0; i < scenes.size(); ++i)
-        sceneBox.addItem (scenes[i].name, (int) i + 1);
-
-    sceneBox.addItem (translate ("Import from other scene..."), importSceneItemId);
-    sceneBox.setSelectedId (activeScene + 1, juce::dontSendNotification);
-}
-
 void MainComponent::recallScene (int index)
 {
     if (index < 0 || (size_t) index >= scenes.size())
         return;
 
-    activeScene = index;
+    // A live edit not yet in the history becomes a step, and the recall one of its own.
+    commitIfChanged();
+    activeSceneIndex = index;
     applyMixerState (*this, scenes[(size_t) index].state);
+
+    auto snapshot = captureMixerState (*this, false);
+    const auto text = sceneStateText (snapshot);
+    pushUndoSnapshot (std::move (snapshot), text);
+    updateWindowTitle();
     refreshSceneList();
 }
 

@@ -82,15 +82,15 @@ void MainComponent::installWindowHooks()
 {
     engine.samplePads.onChange = [this]
     {
-        documentModified = true;
+        documentDirty = true;
         padBankDirty = true;
         updateWindowTitle();
     };
 
-    undoRedoHook() = [this] (bool redo)
+    undoRedoHook() = [this] (bool forward)
     {
-        if (redo)
-            redoFromButton();
+        if (forward)
+            redo();
         else
             undo();
     };

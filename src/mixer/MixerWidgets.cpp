@@ -14,8 +14,6 @@ namespace ondrel
 {
 namespace
 {
-constexpr int importSceneItemId = 9001;
-
 void useMenuFont (juce::Component& c)
 {
     c.getProperties().set ("menuFont", true);
@@ -198,10 +196,10 @@ void MainComponent::connectToolbarCallbacks()
     stripContainer.lassoCallback = [this] (int fromX, int toX) { selectStripsInRange (stripContainer, fromX, toX); };
 
     undoButton.onClick = [this] { undo(); };
-    redoButton.onClick = [this] { redoFromButton(); };
+    redoButton.onClick = [this] { redo(); };
 
-    scenePrevButton.onClick = [this] { recallScene (activeScene - 1); };
-    sceneNextButton.onClick = [this] { recallScene (activeScene + 1); };
+    scenePrevButton.onClick = [this] { recallScene (activeSceneIndex - 1); };
+    sceneNextButton.onClick = [this] { recallScene (activeSceneIndex + 1); };
     storeSceneButton.onClick = [this] { showStoreSceneDialog(); };
     newSceneButton.onClick = [this] { newScene(); };
     scenePrevButton.addMouseListener (&sceneLearnClicker, false);
@@ -247,7 +245,7 @@ void MainComponent::connectToolbarCallbacks()
 void MainComponent::sceneBoxChanged()
 {
     const int id = sceneBox.getSelectedId();
-    const int activeId = activeScene + 1;
+    const int activeId = activeSceneIndex + 1;
 
     if (id == importSceneItemId)
     {
@@ -296,16 +294,6 @@ void MainComponent::movePlayerBy (double seconds)
 
     player.seekRequest.store (frame);
     player.positionFrames.store (frame);
-}
-
-void MainComponent::redoFromButton()
-{
-    if (! canRedo())
-        return;
-
-    ++undoIndex;
-    applyMixerState (*this, undoSnapshots[(size_t) undoIndex]);
-    refreshUndoBaseline();
 }
 
 } // namespace ondrel

@@ -44,6 +44,14 @@ public:
         std::atomic<float> gain { 1.0f };
         /** A velocity above 0 asks the audio thread to start the pad (computer keys give 1). */
         std::atomic<float> trigger { 0.0f };
+        /** The sample file's full path and the pad's name (both empty for an empty pad),
+            the played part of the sample as fractions, the choke group (0 none), the MIDI
+            controller (-1 none) and the colour index (-1 none). Message thread. */
+        juce::String path, name;
+        double start = 0.0, end = 1.0;
+        int choke = 0;
+        int cc = -1;
+        int colour = -1;
     };
 
     /** The pad-recording tap that the engine fills from its source. */
@@ -76,14 +84,22 @@ public:
         onChange. Nothing for a pad outside 0..15. Message thread. */
     void setPadGain (int pad, float gainDb);
 
-    /** The bank record: "midiPort", "midiChannel" and "pads" (16 objects with "gain",
-        "note", "key" and "keyV2"). Message thread. */
+    /** The bank record: "midiPort", "midiChannel", "velocity", "normalize", "masterGain"
+        and "pads" (16 objects with "path", "name", "gain", "start", "end", "note",
+        "choke", "cc", "key", "colour" and "keyV2"), in that order. Message thread. */
     juce::var toVar() const;
 
     /** Applies a bank record (an object with "pads", or the pads array itself); missing
         values take their defaults, and a key that a record without "keyV2" holds at the
-        pad's old default key is dropped. Does not call onChange. Message thread. */
+        pad's old default key is dropped. A pad keeps its colour when the record has no
+        object for it. Does not call onChange. Message thread. */
     void fromVar (const juce::var& value);
+
+    /** The default bank: fromVar of a void value. Message thread. */
+    void reset() { fromVar (juce::var()); }
+
+    /** The bank's master gain in dB, held to -60 .. +6. Message thread. */
+    void setMasterGain (float gainDb);
 
     /** Frees replaced samples once the audio thread is past them. Message thread. */
     void releaseRetiredSamples() {}
@@ -95,6 +111,11 @@ public:
     juce::String midiPort { "*" };
     /** MIDI channel 1..16 that triggers the pads; 0 = any. Message thread. */
     int midiChannel = 0;
+    /** Whether the pads follow the played velocity, and whether samples are normalised. */
+    std::atomic<bool> velocity { true }, normalize { true };
+    /** The bank's master gain in dB and linear. */
+    float masterGainDb = 0.0f;
+    std::atomic<float> masterGain { 1.0f };
     std::array<Pad, numPads> pads;
     RecordingTap recordingTap;
     /** Told after the bank changed (the mixer marks it for saving). Message thread. */

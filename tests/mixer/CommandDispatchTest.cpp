@@ -61,15 +61,15 @@ protected:
 TEST_F (CommandDispatchTest, ScenesStopAtTheEndsAndStillCountAsHandled)
 {
     mixer->scenes.push_back ({ "Second", juce::var() });
-    mixer->activeScene = 1;
+    mixer->activeSceneIndex = 1;
     EXPECT_TRUE (mixer->invokeCommand ("scene.next"));
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
     EXPECT_TRUE (mixer->invokeCommand ("scene.prev"));
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     EXPECT_TRUE (mixer->invokeCommand ("scene.prev"));
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     EXPECT_TRUE (mixer->invokeCommand ("scene.next"));
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
 }
 
 TEST_F (CommandDispatchTest, CommandsThatCannotActFallThrough)

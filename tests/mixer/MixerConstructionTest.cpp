@@ -41,10 +41,10 @@ TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
 
     ASSERT_EQ (mixer->scenes.size(), 1u);
     EXPECT_EQ (mixer->scenes[0].name, "Init Scene");
-    EXPECT_EQ (mixer->activeScene, 0);
-    EXPECT_EQ (mixer->undoSnapshots.size(), 1u);
-    EXPECT_EQ (mixer->undoIndex, 0);
-    EXPECT_FALSE (mixer->documentModified);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
+    EXPECT_EQ (mixer->undoHistory.size(), 1u);
+    EXPECT_EQ (mixer->undoPosition, 0);
+    EXPECT_FALSE (mixer->documentDirty);
     EXPECT_FALSE (mixer->undoButton.isEnabled());
     EXPECT_FALSE (mixer->redoButton.isEnabled());
     EXPECT_EQ (mixer->sceneBox.getSelectedId(), 1);

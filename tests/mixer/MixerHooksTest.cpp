@@ -37,7 +37,7 @@ TEST_F (MixerTest, APadKeyBelongsToOnePadOnly)
     EXPECT_EQ (padKeyTextHook() (5), "");
     // The keys travel with the pad bank, so the bank is marked for saving.
     EXPECT_TRUE (mixer->padBankDirty);
-    EXPECT_TRUE (mixer->documentModified);
+    EXPECT_TRUE (mixer->documentDirty);
 
     padKeyHook() (2, "");
     EXPECT_EQ (pads.pads[2].key, 0);
@@ -231,14 +231,14 @@ TEST_F (MixerTest, TheSceneBoxOffersNoDeleteForTheOnlySceneAndReselectsOnImport)
     EXPECT_TRUE (box.isDeletable ("Init Scene"));
     EXPECT_FALSE (box.isDeletable ("Import from other scene..."));
     EXPECT_EQ (box.getNumItems(), 3);
-    EXPECT_EQ (box.getItemId (2), 9001);
+    EXPECT_EQ (box.getItemId (0), 9001);   // the import item comes first
 
     box.setSelectedId (9001, juce::sendNotificationSync);
     EXPECT_EQ (box.getSelectedId(), 1); // back on the active scene, the import comes later
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
 
     box.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
 }
 
 TEST_F (MixerTest, ScenesRecallAndTheRedoButtonStepsForward)
@@ -246,26 +246,26 @@ TEST_F (MixerTest, ScenesRecallAndTheRedoButtonStepsForward)
     auto mixer = makeMixerWithoutDevice();
 
     mixer->setTempo (90.0, false);
-    mixer->scenes.push_back ({ "Slow", mixer->captureLiveState (true) });
+    mixer->scenes.push_back ({ "Slow", captureMixerState (*mixer, true) });
     mixer->recallScene (0);
     EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 120.0);
     mixer->sceneNextButton.onClick();
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
     EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 90.0);
     mixer->sceneNextButton.onClick(); // past the last scene: nothing
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
 
-    mixer->undoSnapshots = { mixer->scenes[1].state, mixer->scenes[0].state };   // 90, then 120 BPM
-    mixer->undoIndex = 0;
+    mixer->undoHistory = { mixer->scenes[1].state, mixer->scenes[0].state };   // 90, then 120 BPM
+    mixer->undoPosition = 0;
     mixer->refreshUndoBaseline();
     EXPECT_TRUE (mixer->redoButton.isEnabled());
     undoRedoHook() (true);
-    EXPECT_EQ (mixer->undoIndex, 1);
+    EXPECT_EQ (mixer->undoPosition, 1);
     EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 120.0);
     EXPECT_FALSE (mixer->redoButton.isEnabled());
     EXPECT_TRUE (mixer->undoButton.isEnabled());
     undoRedoHook() (false);
-    EXPECT_EQ (mixer->undoIndex, 0);
+    EXPECT_EQ (mixer->undoPosition, 0);
     EXPECT_DOUBLE_EQ (mixer->mixerTempoBpm, 90.0);
 }
 

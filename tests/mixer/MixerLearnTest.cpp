@@ -91,18 +91,18 @@ TEST_F (MixerLearnTest, AButtonFiresOnceForEachRiseThroughTheMiddle)
 
     cc (64, 0);
     poll();
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     cc (64, 127);
     poll();
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
     cc (64, 100);
     poll();
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
     cc (64, 20);
     poll();
     cc (64, 90);
     poll();
-    EXPECT_EQ (mixer->activeScene, 2);
+    EXPECT_EQ (mixer->activeSceneIndex, 2);
 
     // Several events between two polls: one action with the latest value.
     cc (64, 0);
@@ -111,9 +111,9 @@ TEST_F (MixerLearnTest, AButtonFiresOnceForEachRiseThroughTheMiddle)
     cc (64, 0);
     cc (64, 127);
     poll();
-    EXPECT_EQ (mixer->activeScene, 3);
+    EXPECT_EQ (mixer->activeSceneIndex, 3);
     poll();
-    EXPECT_EQ (mixer->activeScene, 3);
+    EXPECT_EQ (mixer->activeSceneIndex, 3);
 }
 
 TEST_F (MixerLearnTest, ContinuousStripControlsFollowEveryChangeAndPathsShareASlot)
@@ -176,7 +176,7 @@ TEST_F (MixerLearnTest, LearnedKeysStepContinuousTargetsAndPressButtons)
 
     EXPECT_FALSE (mixer->keyPressed (juce::KeyPress ('N', {}, 'n')));
     EXPECT_TRUE (mixer->keyPressed (juce::KeyPress ('N', juce::ModifierKeys::ctrlModifier, 0)));
-    EXPECT_EQ (mixer->activeScene, 1);
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
 
     // While a learn is pending the key goes to the learn, not to its bound path.
     FaderMidi::LearnTarget { "0:2/pan" }.startLearn ({});
@@ -215,18 +215,18 @@ TEST_F (MixerLearnTest, PadGainsFollowTheirControllerAndStepWithKeys)
 TEST_F (MixerLearnTest, MixerActionsActOnPressesWithinTheSceneList)
 {
     mixer->runLearnedMidiTarget ("app/scenePrev", 127, true);
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     mixer->runLearnedMidiTarget ("app/scene2", 127, false);
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     for (const char* outside : { "app/scene0", "app/scene6", "app/scene-1", "app/scene2x", "app/scene99999999999" })
         mixer->runLearnedMidiTarget (outside, 127, true);
-    EXPECT_EQ (mixer->activeScene, 0);
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
     mixer->runLearnedMidiTarget ("app/scene5", 127, true);
-    EXPECT_EQ (mixer->activeScene, 4);
+    EXPECT_EQ (mixer->activeSceneIndex, 4);
     mixer->runLearnedMidiTarget ("app/sceneNext", 127, true);
-    EXPECT_EQ (mixer->activeScene, 4);
+    EXPECT_EQ (mixer->activeSceneIndex, 4);
     mixer->runLearnedMidiTarget ("app/scenePrev", 127, true);
-    EXPECT_EQ (mixer->activeScene, 3);
+    EXPECT_EQ (mixer->activeSceneIndex, 3);
 
     mixer->runLearnedMidiTarget ("app/transposeUp", 127, true);
     mixer->runLearnedMidiTarget ("app/transposeUp", 127, true);

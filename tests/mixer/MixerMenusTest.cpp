@@ -78,7 +78,7 @@ TEST_F (MixerMenusTest, TheTitleNamesTheDocumentAndMarksUnsavedChanges)
         EXPECT_EQ (MainComponent::windowTitleFor (c.file, c.modified), c.title);
 
     mixer->currentFile = folder.getChildFile ("Show.final.oqmix");
-    mixer->documentModified = true;
+    mixer->documentDirty = true;
     mixer->updateWindowTitle();   // no window around the mixer: nothing set or remembered
     EXPECT_TRUE (mixer->lastWindowTitle.isEmpty());
 
@@ -87,7 +87,7 @@ TEST_F (MixerMenusTest, TheTitleNamesTheDocumentAndMarksUnsavedChanges)
     mixer->updateWindowTitle();
     EXPECT_EQ (window.getName(), "Ondrel Quen - Show.final *");
 
-    mixer->documentModified = false;
+    mixer->documentDirty = false;
     mixer->updateWindowTitle();
     EXPECT_EQ (window.getName(), "Ondrel Quen - Show.final");
     EXPECT_EQ (mixer->lastWindowTitle, "Ondrel Quen - Show.final");
@@ -150,7 +150,7 @@ TEST_F (MixerMenusTest, EditItemsFollowTheSelectionTheClipboardAndTheUndoState)
     EXPECT_EQ (findItem (menu, 2)->shortcutKeyDescription, "Ctrl+Shift+Z");
     EXPECT_EQ (findItem (menu, 5)->shortcutKeyDescription, "Delete");
 
-    mixer->undoBaseline = "something else";   // the live state moved away from the baseline
+    mixer->undoBaselineText = "something else";   // the live state moved away from the baseline
     EXPECT_TRUE (findItem (mixer->buildEditMenu(), 1)->isEnabled);
 }
 

@@ -1,0 +1,2 @@
+# The mixer as the host of its document (scenes, scene box, undo).
+ondrel_sources(mixer MixerSceneHost.cpp)

@@ -1,0 +1,198 @@
+// The whole-mixer undo history of the document: snapshots, the baseline and the
+// automatic check that turns a settled change into a step.
+
+#include "project/MixerDocument.h"
+
+#include <algorithm>
+
+namespace ondrel
+{
+
+void MixerDocument::pushUndoSnapshot (juce::var snapshot, const juce::String& text)
+{
+    if (undoHistory.size() > (size_t) undoPosition + 1)
+        undoHistory.resize ((size_t) undoPosition + 1);
+
+    undoHistory.push_back (std::move (snapshot));
+
+    if (undoHistory.size() > (size_t) maxUndoSteps)
+        undoHistory.erase (undoHistory.begin());
+
+    undoPosition = (int) undoHistory.size() - 1;
+    lastSeenText = text;
+    undoBaselineText = text;
+    showUndoButtons (false);
+}
+
+void MixerDocument::commitIfChanged()
+{
+    auto snapshot = captureMixerState (mixerHost, false);
+    const auto text = sceneStateText (snapshot);
+    if (text == undoBaselineText)
+        return;
+
+    pushUndoSnapshot (std::move (snapshot), text);
+    documentDirty = true;
+}
+
+void MixerDocument::undo()
+{
+    if (undoHistory.empty())
+        return;
+
+    if (liveStateText() != undoBaselineText)
+    {
+        // The uncommitted change is dropped; the position stays.
+        applySnapshot (undoPosition);
+    }
+    else
+    {
+        if (undoPosition <= 0)
+            return;
+
+        applySnapshot (undoPosition - 1);
+    }
+
+    refreshUndoBaseline();
+}
+
+void MixerDocument::redo()
+{
+    if (! canRedo())
+        return;
+
+    applySnapshot (undoPosition + 1);
+    refreshUndoBaseline();
+}
+
+bool MixerDocument::canUndo()
+{
+    return undoPosition > 0 || liveStateText() != undoBaselineText;
+}
+
+bool MixerDocument::canRedo()
+{
+    return (size_t) undoPosition + 1 < undoHistory.size() && liveStateText() == undoBaselineText;
+}
+
+void MixerDocument::refreshUndoBaseline()
+{
+    // What the apply made of the snapshot is the baseline, so a difference between the
+    // recorded text and the mixer afterwards is not taken for an edit.
+    const auto text = liveStateText();
+    lastSeenText = text;
+    undoBaselineText = text;
+    documentDirty = true;
+    showUndoButtons (false);
+    mixerHost.showDocumentTitle();
+    refreshSceneList();
+}
+
+void MixerDocument::resetUndoHistory()
+{
+    undoHistory.clear();
+    undoHistory.push_back (captureMixerState (mixerHost, false));
+    undoPosition = 0;
+
+    const auto text = liveStateText();
+    lastSeenText = text;
+    undoBaselineText = text;
+
+    undoResetTime = documentClock.currentTimeMillis();
+    undoMergeDeadline = documentClock.millisecondCounter() + settlingWindowMs;
+    showUndoButtons (false);
+}
+
+void MixerDocument::autoSnapshotTick()
+{
+    const auto hash = stripListHash();
+    const std::uint32_t now = documentClock.millisecondCounter();
+    const std::int64_t idleMs = documentClock.currentTimeMillis() - mixerHost.lastMousePressMillis();
+
+    // The check costs one serialisation of the mixer: the dearer it is, the rarer it runs,
+    // and rarer still while nobody touches the mouse and nothing is pending.
+    double interval = juce::jlimit (100.0, 5000.0, 4.0 * lastSerialiseMs);
+    if (idleMs >= 2500 && ! lastCheckDiffered)
+        interval = std::max (interval, 3000.0);
+
+    if (hash == lastStripListHash && (double) (std::uint32_t) (now - lastCheckTime) < interval)
+        return;
+
+    lastStripListHash = hash;
+    lastCheckTime = now;
+
+    const double start = documentClock.millisecondCounterHiRes();
+    auto snapshot = captureMixerState (mixerHost, false);
+    const auto text = sceneStateText (snapshot);
+    lastSerialiseMs = documentClock.millisecondCounterHiRes() - start;
+
+    const bool differs = text != undoBaselineText;
+    lastCheckDiffered = differs;
+    showUndoButtons (differs);
+
+    if (! differs)
+    {
+        lastSeenText = text;
+        return;
+    }
+
+    if (text != lastSeenText)
+    {
+        lastSeenText = text;
+        lastChangeTime = documentClock.millisecondCounter();
+        return;
+    }
+
+    const std::uint32_t counter = documentClock.millisecondCounter();
+    if ((std::uint32_t) (counter - lastChangeTime) < settleMs)
+        return;
+
+    // Inside the settling window after a reset, with no press since, the change joins the
+    // current snapshot: no step, nothing unsaved.
+    if ((std::int32_t) (undoMergeDeadline - counter) > 0 && mixerHost.lastMousePressMillis() < undoResetTime)
+    {
+        undoHistory[(size_t) undoPosition] = std::move (snapshot);
+        lastSeenText = text;
+        undoBaselineText = text;
+        showUndoButtons (false);
+        return;
+    }
+
+    pushUndoSnapshot (std::move (snapshot), text);
+    documentDirty = true;
+}
+
+//==============================================================================
+std::int64_t MixerDocument::stripListHash()
+{
+    const auto strips = mixerHost.liveStrips();
+    auto h = (std::uint64_t) strips.size();
+
+    for (auto* strip : strips)
+        h = h * 31u + mixerHost.stripSerial (strip);
+
+    return (std::int64_t) h;
+}
+
+void MixerDocument::applySnapshot (int position)
+{
+    undoPosition = juce::jlimit (0, (int) undoHistory.size() - 1, position);
+    applyMixerState (mixerHost, undoHistory[(size_t) undoPosition]);
+}
+
+void MixerDocument::showUndoButtons (bool uncommitted)
+{
+    const bool undoEnabled = undoPosition > 0 || uncommitted;
+    const bool redoEnabled = (size_t) undoPosition + 1 < undoHistory.size() && ! uncommitted;
+
+    auto& undoButton = mixerHost.undoToolbarButton();
+    auto& redoButton = mixerHost.redoToolbarButton();
+
+    if (undoButton.isEnabled() != undoEnabled)
+        undoButton.setEnabled (undoEnabled);
+
+    if (redoButton.isEnabled() != redoEnabled)
+        redoButton.setEnabled (redoEnabled);
+}
+
+} // namespace ondrel
