@@ -149,7 +149,8 @@ void MixerDocument::autoSnapshotTick()
 
     // Inside the settling window after a reset, with no press since, the change joins the
     // current snapshot: no step, nothing unsaved.
-    if ((std::int32_t) (undoMergeDeadline - counter) > 0 && mixerHost.lastMousePressMillis() < undoResetTime)
+    if (! undoHistory.empty() && (std::int32_t) (undoMergeDeadline - counter) > 0
+        && mixerHost.lastMousePressMillis() < undoResetTime)
     {
         undoHistory[(size_t) undoPosition] = std::move (snapshot);
         lastSeenText = text;
