@@ -49,7 +49,7 @@ void MainComponent::applyHardwareSetup (const HardwareSetup& setup, bool remap)
 
     settings().write ("hardwareSetup", juce::JSON::toString (hardwareSetupToVar (resolved), true, 15));
 
-    documentModified = true;
+    documentDirty = true;
     updateWindowTitle();
 
     if (! missing.isEmpty())

@@ -6,10 +6,11 @@
 #include "engine/BeatClock.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "strip/ChannelGroups.h"
 #include "strip/RoutingCandidates.h"
 #include "strip/StripCapture.h"
+#include "strip/StripEntry.h"
 #include "strip/StripSelection.h"
-#include "strip/StripSettingsVar.h"
 
 namespace ondrel
 {
@@ -66,43 +67,33 @@ std::uint64_t MainComponent::stripSerial (HostStrip* strip)
     return (std::uint64_t) (juce::int64) properties[serialProperty];
 }
 
-juce::var MainComponent::entryOfStrip (HostStrip* handle)
+juce::var MainComponent::entryOfStrip (HostStrip* strip)
 {
-    // Identity, name and settings until the strip's whole document entry is written.
-    auto& strip = *stripOf (handle);
-    auto* entry = new juce::DynamicObject();
-    entry->setProperty ("type", (int) strip.getType());
-    entry->setProperty ("index", strip.getIndex());
-    entry->setProperty ("name", strip.channelName);
-    entry->setProperty ("settings", stripSettingsToVar (captureStripSettings (strip)));
-    return juce::var (entry);
+    return writeStripEntry (*stripOf (strip));
 }
 
-void MainComponent::loadEntryIntoStrip (HostStrip* handle, const juce::var& entry)
+void MainComponent::loadEntryIntoStrip (HostStrip* strip, const juce::var& entry)
 {
-    auto& strip = *stripOf (handle);
-    if (entry.hasProperty ("name"))
-        strip.setChannelName (entry["name"].toString());
-
-    applyStripSettings (strip, stripSettingsFromVar (entry["settings"]));
+    readStripEntry (*stripOf (strip), entry);
 }
 
 bool MainComponent::entryStripRef (const juce::var& entry, int& type, int& index)
 {
-    if (! entry.isObject())
-        return false;
-
-    type = (int) entry.getProperty ("type", -1);
-    index = (int) entry.getProperty ("index", 0);
-    return type >= 0 && type <= 4 && index >= 1;
+    return readStripRef (entry, type, index);
 }
 
-juce::var MainComponent::channelGroupsOf (const std::vector<HostStrip*>&)
+juce::var MainComponent::channelGroupsOf (const std::vector<HostStrip*>& list)
 {
-    return juce::Array<juce::var>();
+    juce::Array<ChannelStrip*> used;
+    for (auto* handle : list)
+        used.add (stripOf (handle));
+    return writeChannelGroups (used);
 }
 
-void MainComponent::loadChannelGroups (const juce::var&) {}
+void MainComponent::loadChannelGroups (const juce::var& groups)
+{
+    readChannelGroups (groups);
+}
 
 void MainComponent::deselectAllStrips()
 {
@@ -201,15 +192,20 @@ HardwareSetup MainComponent::presentHardware (const HardwareSetup& setup, juce::
     return resolveHardwareSetup (setup, missing);
 }
 
-bool MainComponent::openHardware (const HardwareSetup&)
+bool MainComponent::openHardware (const HardwareSetup& setup)
 {
-    // Opening a set-up of several devices comes with the hardware set-up of the mixer.
-    return false;
+    return openHardwareDevices (setup);
 }
 
-void MainComponent::tellMissingDevices (const juce::StringArray&) {}
+void MainComponent::tellMissingDevices (const juce::StringArray& names)
+{
+    reportMissingDevices (names);
+}
 
-void MainComponent::moveStripPorts (const HardwareSetup&, const HardwareSetup&, bool) {}
+void MainComponent::moveStripPorts (const HardwareSetup& from, const HardwareSetup& to, bool names)
+{
+    remapStripPorts (from, to, names);
+}
 
 std::unique_ptr<juce::XmlElement> MainComponent::savedDeviceState()
 {

@@ -359,7 +359,7 @@ TEST_F (MixerHardwareSetupTest, ASetUpWithAGoneDeviceOpensTheRestAndNamesTheMiss
 
     auto& onA = stripWith (sourceIdForInputPair (1), destinationIdForOutputPair (1), { 1, 1, 1, 1 });
     auto& onB = stripWith (3, destinationIdForOutputPair (2), { 11, 1, 1, 1 }, { destinationIdForOutputChannel (5) });
-    mixer->documentModified = false;
+    mixer->documentDirty = false;
 
     listDevices ({ device ("A", 2, 2) });
     mixer->applyHardwareSetup (setupOf ({ { "A", 2, 2 }, { "B", 2, 4 } }), true);
@@ -378,22 +378,22 @@ TEST_F (MixerHardwareSetupTest, ASetUpWithAGoneDeviceOpensTheRestAndNamesTheMiss
     EXPECT_EQ (alerts[0].second, "Not connected: B.\nTheir ports are set to None until the device is back.");
     EXPECT_EQ (hardwareSetupFromVar (juce::JSON::parse (storedSettings()->getValue ("hardwareSetup"))),
                setupOf ({ { "A", 2, 2 } }));
-    EXPECT_TRUE (mixer->documentModified);
+    EXPECT_TRUE (mixer->documentDirty);
 }
 
 TEST_F (MixerHardwareSetupTest, ReApplyingTheCurrentSetUpChangesNothing)
 {
     makeRigMixer ({ device ("A", 2, 2) });
     mixer->audioDeviceChanged();
-    const auto snapshots = mixer->undoSnapshots.size();
+    const auto snapshots = mixer->undoHistory.size();
     auto* deviceBefore = mixer->audioDeviceManager().getCurrentAudioDevice();
 
     mixer->applyHardwareSetup (mixer->currentHardwareSetup, true);
     mixer->applyHardwareSetup (setupOf ({ { "Nowhere", 2, 2 } }), true);   // resolves to nothing
 
     EXPECT_EQ (mixer->audioDeviceManager().getCurrentAudioDevice(), deviceBefore);
-    EXPECT_EQ (mixer->undoSnapshots.size(), snapshots);
-    EXPECT_FALSE (mixer->documentModified);
+    EXPECT_EQ (mixer->undoHistory.size(), snapshots);
+    EXPECT_FALSE (mixer->documentDirty);
     EXPECT_TRUE (alerts.empty());
     EXPECT_FALSE (storedSettings()->containsKey ("hardwareSetup"));
 }
@@ -405,7 +405,8 @@ TEST_F (MixerHardwareSetupTest, ASetUpThatNeedsCombiningIsRefusedBeforeTheDevice
     auto& strip = stripWith (1, destinationIdForOutputPair (1), { 1, 1, 1, 1 });
     auto* deviceBefore = mixer->audioDeviceManager().getCurrentAudioDevice();
     const auto setupBefore = mixer->currentHardwareSetup;
-    const auto modifiedBefore = mixer->documentModified;
+    mixer->commitIfChanged();   // the strip's routing is an undo step of its own
+    const auto modifiedBefore = mixer->documentDirty;
 
     // Two devices; then one whose label another listed device with outputs shares.
     mixer->applyHardwareSetup (setupOf ({ { "B", 2, 2 }, { "A", 2, 2 } }), true);
@@ -432,7 +433,7 @@ TEST_F (MixerHardwareSetupTest, ASetUpThatNeedsCombiningIsRefusedBeforeTheDevice
     EXPECT_EQ (mixer->currentHardwareSetup, setupBefore);
     EXPECT_EQ (strip.outputBox.getSelectedId(), destinationIdForOutputPair (1));
     EXPECT_FALSE (storedSettings()->containsKey ("hardwareSetup"));
-    EXPECT_EQ (mixer->documentModified, modifiedBefore);
+    EXPECT_EQ (mixer->documentDirty, modifiedBefore);
 }
 
 TEST_F (MixerHardwareSetupTest, ADeviceThatFailsToOpenIsToldAndNothingIsStored)
@@ -452,7 +453,7 @@ TEST_F (MixerHardwareSetupTest, ADeviceThatFailsToOpenIsToldAndNothingIsStored)
     EXPECT_EQ (mixer->currentHardwareSetup, setupBefore);
     EXPECT_EQ (openDeviceName(), "A");   // the device that ran before runs again
     EXPECT_FALSE (storedSettings()->containsKey ("hardwareSetup"));
-    EXPECT_FALSE (mixer->documentModified);
+    EXPECT_FALSE (mixer->documentDirty);
     EXPECT_FALSE (mixer->openHardwareDevices ({}));
 }
 
