@@ -191,8 +191,22 @@ TEST_F (StripAreaTest, TheContainerFillsTheViewportAndIsAtLeast880High)
 
 TEST_F (StripAreaTest, StripsSitSideBySideWithTheirWidthsHiddenOnesTakingNoRoom)
 {
+    // Strip 4 is hidden as the only member of a folded Channel Sum stack whose head is
+    // the first Aux strip.
+    constexpr int bus = 300;
+    ChannelStrip* head = nullptr;
+    for (auto* strip : mixer->strips)
+        if (head == nullptr && strip->getType() == ChannelStrip::ChannelType::aux)
+            head = strip;
+    ASSERT_NE (head, nullptr);
+    head->setInputId (sourceIdForBus (bus));
+    head->stackHead = true;
+    head->stackOf = bus;
+    head->stackCollapsed = true;
+    mixer->strips[4]->setOutputId (destinationIdForBus (bus));
+    mixer->strips[4]->stackOf = bus;
+
     mixer->strips[2]->ownWidth = 150;
-    mixer->strips[4]->setVisible (false);
     setDefaultStripWidth (76);
     mixer->layoutStrips();
 
