@@ -486,8 +486,11 @@ public:
     juce::File retroFolder();
     bool isRetroAiff();
     void setRetroFormat (bool aiff);
-    /** Every Audio, Instrument, Aux and Group strip in strip order, then buses 1..4. */
-    std::vector<RecordSource> recordableSources() const;
+    /** Every Audio, Instrument, Aux and (with `withGroups`) Group strip in strip order,
+        then buses 1..4; pads record from the list without Groups. */
+    std::vector<RecordSource> recordableSources (bool withGroups = true) const;
+    /** What the recorder windows offer: "Master" (code 0), then recordableSources. */
+    std::vector<RecordSource> recorderSourceList() const;
     /** Stores the recorded source (the ring is rebuilt only when it changed) and "retroSource". */
     void setRetroSource (int code);
     void setRetroRecord (bool on);
@@ -594,8 +597,6 @@ public:
     void setPadsPinned (bool pinned);
     /** The dock width rule: within 90..max(140, half the width); below 110 closes the dock. */
     void setPadDockWidth (int requested);
-    /** The sources a pad can record: Audio, Instrument and Aux strips, then buses 1..4. */
-    std::vector<RecordSource> padRecordSources() const;
 
     // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();

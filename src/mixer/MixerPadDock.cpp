@@ -5,7 +5,6 @@
 #include "mixer/MainComponent.h"
 
 #include "core/Translation.h"
-#include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
 #include "pads/PadViews.h"
 #include "strip/StripSelection.h"
@@ -118,7 +117,7 @@ void MainComponent::showPadEditorWindow()
 
     engine.samplePads.recordSourceProvider = [safe = juce::Component::SafePointer<MainComponent> (this)]
     {
-        return safe != nullptr ? safe->padRecordSources() : std::vector<RecordSource> {};
+        return safe != nullptr ? safe->recordableSources (false) : std::vector<RecordSource> {};
     };
 
     if (auto* window = dynamic_cast<juce::DocumentWindow*> (padWindow.get()))
@@ -203,21 +202,6 @@ void MainComponent::setPadDockWidth (int requested)
     showPadDock (false);
     padDockRememberedWidth = padDockWidth;
     announce (translate ("Sample Pads panel closed"));
-}
-
-std::vector<RecordSource> MainComponent::padRecordSources() const
-{
-    std::vector<RecordSource> list;
-    for (auto* strip : strips)
-    {
-        const auto type = strip->getType();
-        if (type == ChannelStrip::ChannelType::audio || type == ChannelStrip::ChannelType::instrument
-            || type == ChannelStrip::ChannelType::aux)
-            list.push_back ({ (int) type * 100 + strip->getIndex() + 1, stripNameOf ((int) type, strip->getIndex()), true });
-    }
-    for (int bus = 1; bus <= 4; ++bus)
-        list.push_back ({ 5000 + bus, busDisplayName (bus), true });
-    return list;
 }
 
 } // namespace ondrel

@@ -48,14 +48,24 @@ void MainComponent::setRetroFormat (bool aiff)
     settings().write ("retroFormat", aiff ? "aif" : "wav");
 }
 
-std::vector<RecordSource> MainComponent::recordableSources() const
+std::vector<RecordSource> MainComponent::recordableSources (bool withGroups) const
 {
     std::vector<RecordSource> list;
     for (auto* strip : strips)
-        if (strip->getType() != ChannelStrip::ChannelType::master)
-            list.push_back ({ sourceCodeOf (*strip), stripNameOf ((int) strip->getType(), strip->getIndex()), true });
+    {
+        const auto type = strip->getType();
+        if (type != ChannelStrip::ChannelType::master && (withGroups || type != ChannelStrip::ChannelType::group))
+            list.push_back ({ sourceCodeOf (*strip), stripNameOf ((int) type, strip->getIndex()), true });
+    }
     for (int bus = 1; bus <= 4; ++bus)
         list.push_back ({ 5000 + bus, busDisplayName (bus), true });
+    return list;
+}
+
+std::vector<RecordSource> MainComponent::recorderSourceList() const
+{
+    auto list = recordableSources();
+    list.insert (list.begin(), { 0, "Master", true });
     return list;
 }
 
@@ -258,14 +268,7 @@ void MainComponent::showRecorder()
     host.recorder = &engine.retroRecorder;
     host.player = &engine.retroPlayer;
     host.folder = [safe] { return safe != nullptr ? safe->retroFolder() : juce::File(); };
-    host.sources = [safe]
-    {
-        std::vector<RecordSource> list { { 0, "Master", true } };
-        if (safe != nullptr)
-            for (auto& s : safe->recordableSources())
-                list.push_back (s);
-        return list;
-    };
+    host.sources = [safe] { return safe != nullptr ? safe->recorderSourceList() : std::vector<RecordSource> {}; };
     host.outputMenu = [safe] (juce::Component& at)
     {
         if (safe == nullptr)
@@ -310,14 +313,7 @@ void MainComponent::showRecordingSetup()
     {
         const auto safe = juce::Component::SafePointer<MainComponent> (this);
         RecordingSetupHost host;
-        host.sources = [safe]
-        {
-            std::vector<RecordSource> list { { 0, "Master", true } };
-            if (safe != nullptr)
-                for (auto& s : safe->recordableSources())
-                    list.push_back (s);
-            return list;
-        };
+        host.sources = [safe] { return safe != nullptr ? safe->recorderSourceList() : std::vector<RecordSource> {}; };
         host.source = [safe] { return safe != nullptr ? (int) safe->engine.retroRecorder.source.load() : 0; };
         host.setSource = [safe] (int code) { if (safe != nullptr) safe->setRetroSource (code); };
         host.isAiff = [safe] { return safe != nullptr && safe->isRetroAiff(); };

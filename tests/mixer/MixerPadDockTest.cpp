@@ -127,8 +127,10 @@ TEST_F (MixerPadDockTest, ThePadsChannelIsMadeOnceSelectedAndShown)
         strip->padsChannel = false;
     const auto before = mixer->strips.size();
 
-    mixer->showPadsChannel();
+    mixer->showPadDock (false);
+    mixer->padsButton.onClick();   // pinned: the channel is made and the dock shown
     ASSERT_EQ (mixer->strips.size(), before + 1);
+    EXPECT_TRUE (mixer->padDockShown);
     ChannelStrip* pads = nullptr;
     for (auto* s : mixer->strips)
         if (s->padsChannel)
@@ -139,21 +141,20 @@ TEST_F (MixerPadDockTest, ThePadsChannelIsMadeOnceSelectedAndShown)
     EXPECT_EQ (selectedStrips(), juce::Array<ChannelStrip*> { pads });
 
     clearStripSelection();
-    mixer->showSamplePads();   // pinned: the dock, and the same channel
+    mixer->showPadsChannel();   // the same channel again, selected
     EXPECT_EQ (mixer->strips.size(), before + 1);
     EXPECT_EQ (selectedStrips(), juce::Array<ChannelStrip*> { pads });
-    EXPECT_TRUE (mixer->padDockShown);
 }
 
 TEST_F (MixerPadDockTest, PadsRecordFromChannelsAndBusesButNotGroupsOrMasters)
 {
     mixer->ensureGroupChannel (2);
-    for (const auto& source : mixer->padRecordSources())
+    for (const auto& source : mixer->recordableSources (false))
     {
         EXPECT_TRUE (source.enabled);
         EXPECT_TRUE (source.code < 300 || (source.code >= 5001 && source.code <= 5004)) << source.code;
     }
-    EXPECT_EQ (mixer->padRecordSources().back().code, 5004);
+    EXPECT_EQ (mixer->recordableSources (false).back().code, 5004);
 }
 
 } // namespace
