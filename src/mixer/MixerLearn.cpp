@@ -12,6 +12,7 @@
 #include "mixer/LearnedControls.h"
 #include "mixer/LearnedMaps.h"
 #include "mixer/MidiControlTable.h"
+#include "strip/StripKeyCommands.h"
 #include "ui/ServiceHooks.h"
 #include "ui/WindowPlacement.h"
 
@@ -230,9 +231,8 @@ juce::String MainComponent::insertParamLearnIdOf (const void* effect, const juce
         return {};
 
     for (auto* strip : strips)
-        for (size_t slot = 0; slot < strip->insertEffects.size(); ++slot)
-            if (strip->insertEffects[slot].get() == effect)
-                return learnTargetId (*strip, "fx" + juce::String ((int) slot) + "/" + paramKey);
+        if (auto id = insertParamLearnId (*strip, static_cast<const InsertEffect*> (effect), paramKey); id.isNotEmpty())
+            return id;
 
     return {};
 }

@@ -1,0 +1,3 @@
+# The strip's menus opened on a display.
+ondrel_sources(strip_display_tests
+    StripMenusDisplayTest.cpp)
