@@ -74,6 +74,19 @@ struct PresetRig : InsertRig
         ASSERT_TRUE (writePlistFile (folder.getChildFile (fileName), stripSettingsToVar (settings)));
     }
 
+    /** Two Audio strips beside presets `shown` and `other`, each showing its own. */
+    struct TwoStrips { ChannelStrip& s; ChannelStrip& other; };
+    TwoStrips twoShowing (const juce::String& shown, const juce::String& other)
+    {
+        write (shown + ".plist", {});
+        write (other + ".plist", {});
+        auto& a = area.add (ChannelStrip::ChannelType::audio, 1);
+        auto& b = area.add (ChannelStrip::ChannelType::audio, 2);
+        a.refreshPresetList (shown);
+        b.refreshPresetList (other);
+        return { a, b };
+    }
+
     ScopedTempHome home;   // before the strips, which list the folder when built
     juce::File folder = presetsFolder (false);
     AlertRecorder alerts;
@@ -449,12 +462,7 @@ TEST (ChannelPresets, MatchingFindsTheEqualPresetAndNoticesChangedFiles)
 TEST (ChannelPresets, DeletingMovesTheFileToTheTrash)
 {
     PresetRig rig;
-    rig.write ("Warm.plist", {});
-    rig.write ("Cold.plist", {});
-    auto& s = rig.area.add (Type::audio, 1);
-    auto& other = rig.area.add (Type::audio, 2);
-    s.refreshPresetList ("Warm");
-    other.refreshPresetList ("Cold");
+    auto [s, other] = rig.twoShowing ("Warm", "Cold");
     juce::Component::SafePointer<ChannelStrip> safe (&s);
 
     // The box's delete posts the confirmation; Cancel keeps the file.
@@ -494,12 +502,7 @@ TEST (ChannelPresets, DeletingMovesTheFileToTheTrash)
 TEST (ChannelPresets, RenamingMovesTheFileOrSaysTheNameIsTaken)
 {
     PresetRig rig;
-    rig.write ("AB.plist", {});
-    rig.write ("Taken.plist", {});
-    auto& s = rig.area.add (Type::audio, 1);
-    auto& other = rig.area.add (Type::audio, 2);
-    s.refreshPresetList ("AB");
-    other.refreshPresetList ("Taken");
+    auto [s, other] = rig.twoShowing ("AB", "Taken");
     juce::Component::SafePointer<ChannelStrip> safe (&s);
 
     onRenamePresetResult (safe, 1, "AB", "AB?");       // the same file name

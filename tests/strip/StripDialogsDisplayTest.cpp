@@ -1,9 +1,14 @@
 #include "StripTestSupport.h"
 
 #include "MessageLoop.h"
+#include "TempHome.h"
+#include "core/AppFolders.h"
+#include "core/PropertyList.h"
+#include "strip/ChannelPresets.h"
 #include "strip/DbEntryBox.h"
 #include "strip/PresetPartsChooser.h"
 #include "strip/StripPresetParts.h"
+#include "strip/StripSettingsVar.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
@@ -13,8 +18,8 @@ namespace ondrel::test
 namespace
 {
 
-/** The Copy Channel dialog that is open now, or null. */
-juce::AlertWindow* openCopyDialog()
+/** The dialog that is open now, or null. */
+juce::AlertWindow* openDialog()
 {
     return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
 }
@@ -28,6 +33,14 @@ PresetParts::Chooser* chooserIn (juce::Component& window)
     return nullptr;
 }
 
+/** Closes the dialog with `result` and waits until it is gone. */
+void closeDialog (juce::AlertWindow* dialog, int result)
+{
+    juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
+    dialog->exitModalState (result);
+    ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
+}
+
 TEST (CopyChannelDialogTest, OpensWithTheRememberedTicksAndRemembersTheConfirmedOnes)
 {
     StripArea area;
@@ -35,7 +48,7 @@ TEST (CopyChannelDialogTest, OpensWithTheRememberedTicksAndRemembersTheConfirmed
     rememberedPartsMask() = 63;
 
     s.showCopyChannelDialog();
-    auto* dialog = openCopyDialog();
+    auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getName(), "Copy Channel");
     auto* chooser = chooserIn (*dialog);
@@ -46,19 +59,15 @@ TEST (CopyChannelDialogTest, OpensWithTheRememberedTicksAndRemembersTheConfirmed
     for (int i = 1; i < numStripPresetParts; ++i)
         chooser->partToggle (i).setToggleState (false, juce::dontSendNotification);
 
-    juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
-    dialog->exitModalState (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
+    closeDialog (dialog, 1);
     EXPECT_EQ (rememberedPartsMask(), 1);
 
     s.showCopyChannelDialog();
-    dialog = openCopyDialog();
+    dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (presetPartsMask (*chooserIn (*dialog)), 1);
 
-    watch = dialog;
-    dialog->exitModalState (0);   // Cancel
-    ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
+    closeDialog (dialog, 0);   // Cancel
     EXPECT_EQ (rememberedPartsMask(), 1);
     rememberedPartsMask() = 63;
 }
@@ -68,15 +77,79 @@ TEST (CopyChannelDialogTest, ADialogConfirmedAfterItsStripWentDoesNothing)
     StripArea area;
     area.add (ChannelStrip::ChannelType::audio, 1).showCopyChannelDialog();
     rememberedPartsMask() = 63;
-    auto* dialog = openCopyDialog();
+    auto* dialog = openDialog();
     ASSERT_NE (dialog, nullptr);
     chooserIn (*dialog)->partToggle (0).setToggleState (false, juce::dontSendNotification);
 
     area.strips.clear();
-    juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
-    dialog->exitModalState (1);
-    ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
+    closeDialog (dialog, 1);
     EXPECT_EQ (rememberedPartsMask(), 63);
+}
+
+TEST (PresetDialogs, TheSaveDialogOffersTheNameAndTheRememberedPartsAndSaves)
+{
+    ScopedTempHome home;
+    StripArea area;
+    auto& s = area.add (ChannelStrip::ChannelType::audio, 1);
+    rememberedPartsMask() = 63;
+
+    s.showSavePresetDialog();
+    auto* dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Save Channel Preset");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), s.channelName);   // "Default" is the first entry
+    auto* chooser = chooserIn (*dialog);
+    ASSERT_NE (chooser, nullptr);
+    EXPECT_FALSE (chooser->isIdentityMode());
+    EXPECT_TRUE (chooser->allToggle().getToggleState());
+    int ticked = 0;
+    for (int i = 0; i < numStripPresetParts; ++i)
+        ticked += chooser->isPartVisible (i) && chooser->isPartTicked (i) ? 1 : 0;
+    EXPECT_EQ (ticked, 5);
+
+    chooser->partToggle (5).setToggleState (false, juce::dontSendNotification);
+    dialog->getTextEditor ("name")->setText ("Lead", juce::dontSendNotification);
+    closeDialog (dialog, 1);
+
+    const auto file = presetsFolder (false).getChildFile ("Lead.plist");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (readPlistFile (file).hasProperty ("meterSrc"));
+    EXPECT_EQ (rememberedPartsMask(), 63 & ~(1 << 5));
+    EXPECT_EQ (s.presetBox.getText(), "Lead");
+
+    // With a preset chosen the dialog offers its name; Cancel writes nothing.
+    s.showSavePresetDialog();
+    dialog = openDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Lead");
+    EXPECT_EQ (presetPartsMask (*chooserIn (*dialog)), 63 & ~(1 << 5));
+    dialog->getTextEditor ("name")->setText ("Other", juce::dontSendNotification);
+    closeDialog (dialog, 0);
+    EXPECT_FALSE (presetsFolder (false).getChildFile ("Other.plist").exists());
+    rememberedPartsMask() = 63;
+}
+
+TEST (PresetDialogs, TheRenameDialogStartsFromTheOldNameAndRenames)
+{
+    ScopedTempHome home;
+    const auto folder = presetsFolder (false);
+    folder.createDirectory();
+    ASSERT_TRUE (writePlistFile (folder.getChildFile ("Warm.plist"), stripSettingsToVar ({})));
+    StripArea area;
+    auto& s = area.add (ChannelStrip::ChannelType::audio, 1);
+    s.refreshPresetList ("Warm");
+
+    s.renamePreset ("Warm");   // opens on the next turn of the message loop
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openDialog() != nullptr; }, 3000));
+    auto* dialog = openDialog();
+    EXPECT_EQ (dialog->getName(), "Rename Preset");
+    EXPECT_EQ (dialog->getTextEditorContents ("name"), "Warm");
+    dialog->getTextEditor ("name")->setText ("Warmer", juce::dontSendNotification);
+    closeDialog (dialog, 1);
+
+    EXPECT_TRUE (folder.getChildFile ("Warmer.plist").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Warm.plist").exists());
+    EXPECT_EQ (s.presetBox.getText(), "Warmer");
 }
 
 TEST (SendLevelKnobEntryTest, ADoubleClickTypesALevel)
