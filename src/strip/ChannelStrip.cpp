@@ -472,7 +472,7 @@ ChannelStrip::~ChannelStrip()
     }
 
     detachFromEngine();
-    closeNameEditor (false);
+    nameEditor.reset();   // closed without its text
     unregisterStrip (*this);
 
     if (selectionAnchor().getComponent() == this)

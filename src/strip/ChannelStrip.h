@@ -55,7 +55,7 @@ class FilterScPanel;
     engine push (ChannelStripPush.cpp), layout (ChannelStripLayout.cpp), painting
     (ChannelStripPaint.cpp), and the callbacks of the routing, insert, preset, menu and editor areas
     (ChannelStripRouting.cpp, ChannelStripInserts.cpp, ChannelStripPresets.cpp,
-    ChannelStripMenus.cpp, ChannelStripEditors.cpp).
+    ChannelStripMenus.cpp, ChannelStripNameEditor.cpp).
 
     Message thread only; the engine reads `engineChannel` on the audio thread.
 */
@@ -278,7 +278,7 @@ public:
     //==============================================================================
     // Callbacks of the routing, insert, preset, menu and editor areas, which the
     // constructor wires (ChannelStripRouting.cpp, ChannelStripInserts.cpp,
-    // ChannelStripPresets.cpp, ChannelStripMenus.cpp, ChannelStripEditors.cpp).
+    // ChannelStripPresets.cpp, ChannelStripMenus.cpp, ChannelStripNameEditor.cpp).
 
     void onInputBoxChange();
     void onOutputBoxChange();
@@ -430,9 +430,39 @@ public:
     static constexpr int faderMenuLearnBase = 10;
 
     void showFilterScPanel (int filter);
-    void showNameEditor();
-    void closeNameEditor (bool commit);
     void showIconPicker();
+
+    // Strip menu, name editor and colour picker (ChannelStripStripMenu.cpp,
+    // ChannelStripNameEditor.cpp, ChannelStripColour.cpp).
+
+    /** The strip's own menu at the popup anchor; an unselected strip becomes the selection. */
+    void showStripMenu();
+    /** Add Channel 1, Delete 2, Duplicate 7, Copy 3, Paste 4 (only while a channel was
+        copied), Rename 5, Color 6. */
+    juce::PopupMenu buildStripMenu();
+    void onStripMenuResult (int result);
+    /** Opens the in-place name editor on the name row; nothing while one is open. */
+    void showNameEditor();
+    /** Closes the name editor; with `commit` its trimmed text, unless blank, becomes the
+        name (a renamed stack head, Aux or Master refreshes the routing signature). */
+    void finishNameEdit (bool commit);
+    /** The colour selector in a call-out box under the strip, applied live. */
+    void showColourPicker();
+    /** A picked colour, made opaque, on the selection when this strip is part of it,
+        else on this strip alone. */
+    void applyPickedColour (juce::Colour picked);
+
+    // Mouse handling and the stack frame (ChannelStripMouse.cpp).
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    /** The frame that ties the strips of a stack together, and a head's fold chevron. */
+    void paintStackFrame (juce::Graphics& g);
+    /** Where a press folds a stack head: the right half of the latency row, 5 px taller
+        above and below. */
+    juce::Rectangle<int> stackFoldZone() const;
 
     //==============================================================================
     // Routing picks, list rebuilds and port renaming (ChannelStripPicks.cpp,
@@ -716,6 +746,11 @@ public:
     bool lassoActive = false;
     int lassoStartX = 0;          ///< the lasso's press position, parent coordinates
     bool stripDragging = false;
+    juce::Point<int> pressPosition;   ///< the last press on the body, strip coordinates
+    bool lassoArmed = false;
+    bool pendingToggle = false;       ///< a click on a selected strip, decided on release
+    bool pressedOutsideName = true;
+    juce::Rectangle<int> foldChevronBox;   ///< a stack head's fold chevron, as last painted
 
     ChildClickSelect childClickSelect { *this };
     EngineChannel engineChannel;

@@ -126,7 +126,7 @@ void ChannelStrip::onFaderMenuResult (int result)
 
 void ChannelStrip::showFaderMenu()
 {
-    showStripMenu (*this, buildFaderMenu(), [] (ChannelStrip& s, int result) { s.onFaderMenuResult (result); });
+    ondrel::showStripMenu (*this, buildFaderMenu(), [] (ChannelStrip& s, int result) { s.onFaderMenuResult (result); });
 }
 
 //==============================================================================
@@ -146,7 +146,7 @@ void ChannelStrip::showLearnMenu (const juce::String& learnName)
         return;
     }
 
-    showStripMenu (*this, buildLearnItemsMenu (learnName), [learnName] (ChannelStrip& s, int result)
+    ondrel::showStripMenu (*this, buildLearnItemsMenu (learnName), [learnName] (ChannelStrip& s, int result)
     {
         handleLearnResult (learnTargetId (s, learnName), result, 1);
     });
@@ -192,7 +192,7 @@ void ChannelStrip::showInsertSlotMenu (int slot)
     auto menu = buildInsertSlotMenu (slot);
 
     if (menu.getNumItems() > 0)
-        showStripMenu (*this, menu, [slot] (ChannelStrip& s, int result) { s.onInsertSlotMenuResult (slot, result); });
+        ondrel::showStripMenu (*this, menu, [slot] (ChannelStrip& s, int result) { s.onInsertSlotMenuResult (slot, result); });
 }
 
 //==============================================================================
@@ -259,7 +259,7 @@ void ChannelStrip::showSendSlotMenu (int send)
     auto menu = buildSendSlotMenu (send);
 
     if (menu.getNumItems() > 0)
-        showStripMenu (*this, menu, [send] (ChannelStrip& s, int result) { s.onSendSlotMenuResult (send, result); });
+        ondrel::showStripMenu (*this, menu, [send] (ChannelStrip& s, int result) { s.onSendSlotMenuResult (send, result); });
 }
 
 //==============================================================================
@@ -286,7 +286,7 @@ void ChannelStrip::showMeterMenu()
     const bool all = currentModifiers().isAltDown();
     const bool selectedToo = ! all && ! editTargetStrips (*this).isEmpty();
 
-    showStripMenu (*this, buildMeterMenu (all, selectedToo), [all, selectedToo] (ChannelStrip& s, int result)
+    ondrel::showStripMenu (*this, buildMeterMenu (all, selectedToo), [all, selectedToo] (ChannelStrip& s, int result)
     {
         s.onMeterMenuResult (all, selectedToo, result);
     });

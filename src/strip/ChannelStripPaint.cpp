@@ -393,6 +393,8 @@ void ChannelStrip::paint (juce::Graphics& g)
 
 void ChannelStrip::paintOverChildren (juce::Graphics& g)
 {
+    paintStackFrame (g);
+
     // Value bubbles over the send boxes of hovered or dragged send knobs, inside the rows.
     for (size_t k = 0; k < (size_t) numSendSlots; ++k)
     {

@@ -2,7 +2,6 @@ ondrel_sources(strip
     ChannelStrip.cpp
     ChannelStripAccessibility.cpp
     ChannelStripCopyDialog.cpp
-    ChannelStripEditors.cpp
     ChannelStripInput.cpp
     ChannelStripInserts.cpp
     ChannelStripLevel.cpp

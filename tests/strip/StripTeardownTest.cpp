@@ -167,13 +167,13 @@ TEST (StripTeardownTest, TheNameEditorClosesWithOrWithoutItsText)
 
     s.nameEditor = std::make_unique<juce::TextEditor>();
     s.nameEditor->setText ("Vocals");
-    s.closeNameEditor (false);
+    s.finishNameEdit (false);
     EXPECT_EQ (s.nameEditor, nullptr);
     EXPECT_EQ (s.channelName, "Audio 1");
 
     s.nameEditor = std::make_unique<juce::TextEditor>();
     s.nameEditor->setText ("  Vocals ");
-    s.closeNameEditor (true);
+    s.finishNameEdit (true);
     EXPECT_EQ (s.channelName, "Vocals");
 }
 

@@ -1,0 +1,5 @@
+ondrel_sources(strip
+    ChannelStripColour.cpp
+    ChannelStripMouse.cpp
+    ChannelStripNameEditor.cpp
+    ChannelStripStripMenu.cpp)

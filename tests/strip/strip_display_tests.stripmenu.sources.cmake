@@ -1,0 +1,2 @@
+ondrel_sources(strip_display_tests
+    StripMouseDisplayTest.cpp)

@@ -1,0 +1,3 @@
+ondrel_sources(strip_tests
+    StripMenuNameColourTest.cpp
+    StripMouseTest.cpp)
