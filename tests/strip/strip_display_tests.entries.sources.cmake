@@ -1,2 +1,3 @@
 ondrel_sources(strip_display_tests
-    NewGroupDialogDisplayTest.cpp)
+    NewGroupDialogDisplayTest.cpp
+    StripEntryDisplayTest.cpp)
