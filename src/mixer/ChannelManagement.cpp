@@ -361,6 +361,9 @@ void MainComponent::deleteSelectedChannel()
 
 void MainComponent::removeConfirmedChannels (const juce::Array<juce::Component::SafePointer<ChannelStrip>>& list)
 {
+    // An edit not yet in the undo history stays apart from the removal.
+    commitIfChanged();
+
     juce::Array<ChannelStrip*> doomed;
     for (const auto& strip : list)
         if (strip != nullptr && strips.contains (strip.getComponent()))

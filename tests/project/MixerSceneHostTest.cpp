@@ -122,4 +122,33 @@ TEST_F (MixerSceneHostTest, AFaderMoveBecomesOneUndoStep)
     EXPECT_DOUBLE_EQ (strip->fader.getValue(), -20.0);
 }
 
+TEST_F (MixerSceneHostTest, UndoBringsARemovedChannelBackInItsPlace)
+{
+    clock.advanceMillis (13000);
+    auto* audio2 = find (ChannelStrip::ChannelType::audio, 2);
+    audio2->fader.setValue (-30.0, juce::dontSendNotification);
+    mixer->commitIfChanged();
+    ASSERT_EQ (mixer->undoHistory.size(), 2u);
+
+    mixer->fadeOutThenRemove ({ audio2 }, {});
+    runScheduled();
+    ASSERT_EQ (find (ChannelStrip::ChannelType::audio, 2), nullptr);
+
+    // The removal becomes a step at the next checks (the strip list changed at once).
+    for (int i = 0; i < 6; ++i)
+    {
+        clock.advanceMillis (100);
+        mixer->autoSnapshotTick();
+    }
+    ASSERT_EQ (mixer->undoHistory.size(), 3u);
+
+    mixer->undo();
+    auto* back = find (ChannelStrip::ChannelType::audio, 2);
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (mixer->strips[1], back);
+    EXPECT_DOUBLE_EQ (back->fader.getValue(), -30.0);
+    EXPECT_EQ (mixer->undoPosition, 1);
+    EXPECT_TRUE (mixer->canRedo());
+}
+
 } // namespace
