@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
+#include "project/ProjectDocument.h"
 #include "strip/ChannelStrip.h"
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
@@ -798,6 +799,14 @@ public:
     std::int32_t tickCount = 0;
     /** How often the glitch log was written in this run. */
     int glitchLogWrites = 0;
+
+    /** The boxes, name dialogs and choosers of the document commands; null: the real ones
+        (replaceable for tests). */
+    std::unique_ptr<DialogPresenter> dialogPresenter;
+    /** The open project's commands, made at first use (MixerProjectHost.cpp). */
+    ProjectDocument& project();
+    std::unique_ptr<ProjectHost> projectHostLink;
+    std::unique_ptr<ProjectDocument> projectDocument;
 
 private:
     struct RemovalJob;

@@ -13,21 +13,13 @@ void MainComponent::showNewTrackWizard() {}
 
 
 // Scene dialogs and imports.
-void MainComponent::confirmDeleteScene (int) {}
-void MainComponent::showRenameSceneDialog (int) {}
-void MainComponent::moveScene (int, int) {}
 void MainComponent::newScene() {}
-void MainComponent::showStoreSceneDialog() {}
 
 // Menus, toolbar layout and zoom.
 void MainComponent::showSceneMenu (juce::PopupMenu&) {}
 void MainComponent::runSceneMenuItem (int) {}
 
 // Documents.
-void MainComponent::newFile() {}
-void MainComponent::openFileDialog() {}
-void MainComponent::saveFile() {}
-void MainComponent::saveFileAs() {}
 void MainComponent::importFromOndrel() {}
 
 } // namespace ondrel

@@ -161,23 +161,6 @@ void MainComponent::requestQuit()
 //==============================================================================
 // Scenes, undo and the document
 
-void MainComponent::recallScene (int index)
-{
-    if (index < 0 || (size_t) index >= scenes.size())
-        return;
-
-    // A live edit not yet in the history becomes a step, and the recall one of its own.
-    commitIfChanged();
-    activeSceneIndex = index;
-    applyMixerState (*this, scenes[(size_t) index].state);
-
-    auto snapshot = captureMixerState (*this, false);
-    const auto text = sceneStateText (snapshot);
-    pushUndoSnapshot (std::move (snapshot), text);
-    updateWindowTitle();
-    refreshSceneList();
-}
-
 void MainComponent::chooseSceneToImportFrom()
 {
     // The menu of the other scenes comes with the channel import; with a single scene
@@ -192,13 +175,6 @@ void MainComponent::chooseSceneToImportFrom()
                             .withButton ("OK")
                             .withAssociatedComponent (this),
                         nullptr);
-}
-
-void MainComponent::confirmUnsaved (std::function<void()> then)
-{
-    // Documents cannot be saved yet, so there is nothing to ask about.
-    if (then)
-        then();
 }
 
 //==============================================================================

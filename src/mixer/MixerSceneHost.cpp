@@ -351,10 +351,4 @@ std::int64_t MainComponent::lastMousePressMillis()
     return juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime().toMilliseconds();
 }
 
-void MainComponent::documentOpened (const juce::File& file)
-{
-    currentFile = file;
-    recentFiles.addFile (file);
-}
-
 } // namespace ondrel

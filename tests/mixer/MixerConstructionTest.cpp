@@ -1,6 +1,7 @@
 #include "MixerTestRig.h"
 
 #include "core/AppFolders.h"
+#include "core/PropertyList.h"
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
 #include "engine/MidiRouter.h"
@@ -173,7 +174,9 @@ TEST_F (MixerTest, TheFirstDocumentIsTheFirstRecentFileThatExistsElseTheFirstRun
     ASSERT_TRUE (documentsFolder().createDirectory());
     const auto recent = documentsFolder().getChildFile ("Show.ondquen");
     const auto firstRun = documentsFolder().getChildFile ("My Preset.ondquen");
-    ASSERT_TRUE (firstRun.replaceWithText ("p"));
+    // A project of one scene that names no strip: opening it keeps the live channels.
+    const auto project = juce::JSON::parse ("{\"scenes\": [{\"name\": \"S\", \"state\": {\"strips\": []}}]}");
+    ASSERT_TRUE (writePlistFile (firstRun, project));
     firstRunDocument() = firstRun;
 
     struct Row { bool recentExists; bool firstRunExists; juce::File expected; };
@@ -188,7 +191,7 @@ TEST_F (MixerTest, TheFirstDocumentIsTheFirstRecentFileThatExistsElseTheFirstRun
         recent.deleteFile();
         if (row.recentExists)
         {
-            ASSERT_TRUE (recent.replaceWithText ("r"));
+            ASSERT_TRUE (writePlistFile (recent, project));
         }
         if (! row.firstRunExists)
             firstRunDocument() = juce::File();

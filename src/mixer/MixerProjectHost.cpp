@@ -1,0 +1,149 @@
+// The mixer as the host of its open project: delays, settings, the engine's scene fade,
+// the Store caption, and the dialogs of the document commands.
+
+#include "mixer/MainComponent.h"
+
+#include <thread>
+
+namespace ondrel
+{
+namespace
+{
+/** The project's view of the mixer; dialogs go to the mixer's presenter of the moment. */
+class MixerProjectLink final : public ProjectHost,
+                               public DialogPresenter
+{
+public:
+    explicit MixerProjectLink (MainComponent& owner) : mixer (owner), windows (owner) {}
+
+    void callAfter (int delayMs, std::function<void()> call) override
+    {
+        if (mixer.callAfterDelay)
+            mixer.callAfterDelay (delayMs, std::move (call));
+    }
+
+    void storeRecentFiles (const juce::String& joinedPaths) override
+    {
+        mixer.settings().write ("recentFiles", joinedPaths);
+    }
+
+    juce::File documentsFolder() override { return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory); }
+
+    double engineSampleRate() override { return mixer.engine.publishedRate.load(); }
+
+    void setSceneFade (float step, float target) override
+    {
+        mixer.engine.fadeStep.store (step);
+        mixer.engine.fadeTarget.store (target);
+    }
+
+    void sleepMs (int ms) override { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); }
+
+    void setStoreCaption (const juce::String& caption) override { mixer.storeSceneButton.setButtonText (caption); }
+
+    void announce (const juce::String& text) override
+    {
+        juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
+    }
+
+    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
+    {
+        presenter().showAlert (alert, std::move (onResult));
+    }
+
+    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override
+    {
+        presenter().askName (dialog, std::move (onResult));
+    }
+
+    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override
+    {
+        presenter().chooseFile (choice, std::move (onResult));
+    }
+
+private:
+    DialogPresenter& presenter()
+    {
+        return mixer.dialogPresenter != nullptr ? *mixer.dialogPresenter : windows;
+    }
+
+    MainComponent& mixer;
+    WindowDialogPresenter windows;
+};
+} // namespace
+
+ProjectDocument& MainComponent::project()
+{
+    if (projectDocument == nullptr)
+    {
+        auto link = std::make_unique<MixerProjectLink> (*this);
+        auto& presenter = *link;
+        projectHostLink = std::move (link);
+        projectDocument = std::make_unique<ProjectDocument> (*this, *this, *projectHostLink, presenter, currentFile, recentFiles);
+    }
+
+    return *projectDocument;
+}
+
+//==============================================================================
+// The document commands
+
+void MainComponent::newFile()
+{
+    project().newFile();
+}
+
+void MainComponent::openFileDialog()
+{
+    project().openFileDialog();
+}
+
+void MainComponent::saveFile()
+{
+    project().saveFile();
+}
+
+void MainComponent::saveFileAs()
+{
+    project().saveFileAs();
+}
+
+void MainComponent::confirmUnsaved (std::function<void()> then)
+{
+    project().confirmUnsaved (std::move (then));
+}
+
+void MainComponent::documentOpened (const juce::File& file)
+{
+    project().openSession (file);
+}
+
+//==============================================================================
+// The scene list
+
+void MainComponent::recallScene (int index)
+{
+    project().recallScene (index);
+}
+
+void MainComponent::confirmDeleteScene (int index)
+{
+    project().confirmDeleteScene (index);
+}
+
+void MainComponent::showRenameSceneDialog (int index)
+{
+    project().showRenameSceneDialog (index);
+}
+
+void MainComponent::moveScene (int from, int to)
+{
+    project().moveScene (from, to);
+}
+
+void MainComponent::showStoreSceneDialog()
+{
+    project().showStoreSceneDialog();
+}
+
+} // namespace ondrel

@@ -1,0 +1,2 @@
+# The mixer as the host of its open project.
+ondrel_sources(mixer MixerProjectHost.cpp)

@@ -1,0 +1,61 @@
+#include "project/DialogPresenter.h"
+
+#include "ui/WindowPlacement.h"
+
+namespace ondrel
+{
+
+WindowDialogPresenter::WindowDialogPresenter (juce::Component& owner) : associated (owner) {}
+
+WindowDialogPresenter::~WindowDialogPresenter() = default;
+
+void WindowDialogPresenter::showAlert (const Alert& alert, std::function<void (int)> onResult)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (alert.icon)
+                       .withTitle (alert.title)
+                       .withMessage (alert.message)
+                       .withAssociatedComponent (&associated);
+
+    for (const auto& button : alert.buttons)
+        options = options.withButton (button);
+
+    showAlertAtPointer (options, std::move (onResult));
+}
+
+void WindowDialogPresenter::askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult)
+{
+    auto* window = new juce::AlertWindow (dialog.title, dialog.message, juce::MessageBoxIconType::NoIcon, &associated);
+    window->addTextEditor ("name", dialog.text, "Name:");
+    window->addButton (dialog.confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (dialog.cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+    openAtPointer (*window);
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([window = juce::Component::SafePointer<juce::AlertWindow> (window),
+                                                                   onResult = std::move (onResult)] (int result)
+                                                                  {
+                                                                      const auto text = window != nullptr ? window->getTextEditorContents ("name")
+                                                                                                          : juce::String();
+                                                                      if (onResult)
+                                                                          onResult (result, text);
+                                                                  }),
+                             true);
+}
+
+void WindowDialogPresenter::chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult)
+{
+    chooser = std::make_unique<juce::FileChooser> (choice.title, choice.initial, choice.patterns, true, false, nullptr);
+
+    const int flags = juce::FileBrowserComponent::canSelectFiles
+                      | (choice.saving ? juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting
+                                       : juce::FileBrowserComponent::openMode);
+
+    chooser->launchAsync (flags, [onResult = std::move (onResult)] (const juce::FileChooser& finished)
+                          {
+                              if (onResult)
+                                  onResult (finished.getResult());
+                          });
+}
+
+} // namespace ondrel

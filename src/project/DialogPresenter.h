@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    Every box, name dialog and file chooser of the document commands. The mixer uses
+    WindowDialogPresenter; tests answer through a fake at once. Every answer arrives
+    later (or, in a fake, at once) through the callback; the caller's callbacks hold weak
+    references and do nothing when their owner is gone. Message thread.
+*/
+class DialogPresenter
+{
+public:
+    virtual ~DialogPresenter() = default;
+
+    /** An asynchronous message box. The buttons answer as the framework's boxes do: the
+        first 1, the second 2 (with three buttons), the last 0 (also when closed). */
+    struct Alert
+    {
+        juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
+        juce::String title, message;
+        juce::StringArray buttons { "OK" };
+    };
+
+    /** A dialog with one text field "name" (label "Name:"), a confirming button (1,
+        Return) and "Cancel" (0, Escape). */
+    struct NameDialog
+    {
+        juce::String title, message, text, confirmButton, cancelButton;
+    };
+
+    /** A file chooser for one file; a cancelled one answers with an empty file. */
+    struct FileChoice
+    {
+        juce::String title;
+        juce::File initial;
+        juce::String patterns;
+        bool saving = false;
+    };
+
+    virtual void showAlert (const Alert& alert, std::function<void (int result)> onResult) = 0;
+    virtual void askName (const NameDialog& dialog, std::function<void (int result, const juce::String& text)> onResult) = 0;
+    virtual void chooseFile (const FileChoice& choice, std::function<void (const juce::File& chosen)> onResult) = 0;
+};
+
+//==============================================================================
+/** The real dialogs: boxes at the mouse pointer associated with a component, name
+    dialogs as alert windows placed at the pointer, the framework's file chooser (a new
+    chooser replaces the one in use). */
+class WindowDialogPresenter final : public DialogPresenter
+{
+public:
+    explicit WindowDialogPresenter (juce::Component& owner);
+    ~WindowDialogPresenter() override;
+
+    void showAlert (const Alert& alert, std::function<void (int)> onResult) override;
+    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override;
+    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override;
+
+private:
+    juce::Component& associated;
+    std::unique_ptr<juce::FileChooser> chooser;
+};
+
+} // namespace ondrel

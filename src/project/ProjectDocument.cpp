@@ -1,0 +1,302 @@
+#include "project/ProjectDocument.h"
+
+#include "core/PropertyList.h"
+#include "core/Translation.h"
+#include "project/SceneState.h"
+
+namespace ondrel
+{
+
+//==============================================================================
+ProjectFileContents readProjectFile (const juce::File& file)
+{
+    ProjectFileContents contents;
+
+    if (! file.existsAsFile())
+        return contents;
+
+    const auto root = readPlistFile (file);
+    contents.status = ProjectFileContents::Status::notProject;
+
+    if (root.getDynamicObject() == nullptr)
+        return contents;
+
+    const auto* list = root["scenes"].getArray();
+    if (list == nullptr || list->isEmpty())
+        return contents;
+
+    for (const auto& element : *list)
+    {
+        if (element.getDynamicObject() == nullptr)
+            continue;
+
+        const auto state = element["state"];
+        if (state.getDynamicObject() == nullptr)
+            continue;
+
+        const auto name = element.hasProperty ("name") ? element["name"].toString() : juce::String ("Scene");
+        contents.scenes.push_back ({ name, state });
+    }
+
+    if (contents.scenes.empty())
+    {
+        contents.status = ProjectFileContents::Status::noUsableScene;
+        return contents;
+    }
+
+    contents.activeScene = juce::jlimit (0, (int) contents.scenes.size() - 1, (int) root.getProperty ("activeScene", 0));
+    if (root.hasProperty ("samplePads"))
+        contents.samplePads = root["samplePads"];
+
+    contents.status = ProjectFileContents::Status::ok;
+    return contents;
+}
+
+juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads)
+{
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("app", "Ondrel");
+    root->setProperty ("version", 1);
+    root->setProperty ("activeScene", activeScene);
+
+    juce::Array<juce::var> list;
+    for (const auto& scene : scenes)
+    {
+        auto* entry = new juce::DynamicObject();
+        entry->setProperty ("name", scene.name);
+        entry->setProperty ("state", scene.state);
+        list.add (juce::var (entry));
+    }
+    root->setProperty ("scenes", list);
+    root->setProperty ("samplePads", samplePads);
+    return juce::var (root);
+}
+
+juce::File withProjectExtension (const juce::File& file)
+{
+    if (file.getFileExtension().equalsIgnoreCase (ProjectDocument::fileExtension))
+        return file;
+
+    return file.withFileExtension (ProjectDocument::fileExtension);
+}
+
+//==============================================================================
+ProjectDocument::ProjectDocument (MixerDocument& document, MixerHost& mixer, ProjectHost& host, DialogPresenter& dialogs,
+                                  juce::File& currentFile, juce::RecentlyOpenedFilesList& recentFiles)
+    : doc (document), mixerHost (mixer), projectHost (host), presenter (dialogs), documentFile (currentFile), recent (recentFiles)
+{
+    recent.setMaxNumberOfItems (maxRecentFiles);
+}
+
+ProjectDocument::~ProjectDocument() = default;
+
+//==============================================================================
+void ProjectDocument::newFile()
+{
+    confirmUnsaved ([self = juce::WeakReference<ProjectDocument> (this)]
+                    {
+                        if (self != nullptr)
+                            self->startNewDocument();
+                    });
+}
+
+void ProjectDocument::startNewDocument()
+{
+    doc.resetMixer();
+    mixerHost.resetPadBank();
+
+    doc.scenes.clear();
+    doc.scenes.push_back ({ translate ("Init Scene"), captureMixerState (mixerHost, true) });
+    doc.activeSceneIndex = 0;
+    documentFile = juce::File();
+
+    doc.resetUndoHistory();
+    doc.documentDirty = false;
+    doc.refreshSceneList();
+    mixerHost.showDocumentTitle();
+}
+
+void ProjectDocument::openFileDialog()
+{
+    confirmUnsaved ([self = juce::WeakReference<ProjectDocument> (this)]
+                    {
+                        if (self == nullptr)
+                            return;
+
+                        const auto start = self->documentFile.existsAsFile() ? self->documentFile.getParentDirectory()
+                                                                             : self->projectHost.documentsFolder();
+
+                        self->presenter.chooseFile ({ "Open Ondrel Quen file", start, filePattern, false },
+                                                    [self] (const juce::File& chosen)
+                                                    {
+                                                        if (self != nullptr && chosen != juce::File() && chosen.existsAsFile())
+                                                            self->openSession (chosen);
+                                                    });
+                    });
+}
+
+bool ProjectDocument::openSession (const juce::File& file)
+{
+    auto contents = readProjectFile (file);
+
+    if (contents.status != ProjectFileContents::Status::ok)
+    {
+        showOpenFailed (file, contents.status);
+        return false;
+    }
+
+    doc.scenes = std::move (contents.scenes);
+    doc.activeSceneIndex = contents.activeScene;
+    applyMixerState (mixerHost, doc.scenes[(size_t) doc.activeSceneIndex].state);
+
+    if (! contents.samplePads.isVoid())
+        mixerHost.loadPadBank (contents.samplePads);
+
+    documentFile = file;
+    addRecentFile (file);
+
+    doc.resetUndoHistory();
+    doc.documentDirty = false;
+    doc.refreshSceneList();
+    mixerHost.showDocumentTitle();
+    return true;
+}
+
+void ProjectDocument::saveFile()
+{
+    if (documentFile == juce::File())
+    {
+        saveFileAs();
+        return;
+    }
+
+    if (buildSessionDocument (documentFile))
+    {
+        doc.documentDirty = false;
+        mixerHost.showDocumentTitle();
+    }
+    else
+    {
+        showSaveFailed (documentFile);
+    }
+}
+
+void ProjectDocument::saveFileAs()
+{
+    const auto documents = projectHost.documentsFolder();
+    const auto initial = documentFile != juce::File() ? documentFile
+                         : documents != juce::File()  ? documents.getChildFile ("Untitled.ondquen")
+                                                      : juce::File();
+
+    presenter.chooseFile ({ "Save Ondrel Quen file", initial, filePattern, true },
+                          [self = juce::WeakReference<ProjectDocument> (this)] (const juce::File& chosen)
+                          {
+                              if (self != nullptr && chosen != juce::File())
+                                  self->saveAsChosen (chosen);
+                          });
+}
+
+void ProjectDocument::saveAsChosen (const juce::File& chosen)
+{
+    const auto file = withProjectExtension (chosen);
+
+    if (! buildSessionDocument (file))
+    {
+        // Unlike a plain save, the old file and the recent list stay as they were.
+        showSaveFailed (file);
+        return;
+    }
+
+    documentFile = file;
+    addRecentFile (file);
+    doc.documentDirty = false;
+    mixerHost.showDocumentTitle();
+}
+
+bool ProjectDocument::buildSessionDocument (const juce::File& file)
+{
+    doc.storeIntoActiveScene();
+    return writePlistFile (file, projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord()));
+}
+
+void ProjectDocument::confirmUnsaved (std::function<void()> then)
+{
+    // A change the undo timer has not seen yet counts as unsaved.
+    doc.commitIfChanged();
+
+    if (! doc.documentDirty)
+    {
+        if (then)
+            then();
+        return;
+    }
+
+    DialogPresenter::Alert alert;
+    alert.icon = juce::MessageBoxIconType::QuestionIcon;
+    alert.title = translate ("Unsaved Changes");
+    alert.message = translate ("Do you want to save the changes to this mixer?");
+    alert.buttons = { translate ("Save"), translate ("Don't Save"), translate ("Cancel") };
+
+    presenter.showAlert (alert, [self = juce::WeakReference<ProjectDocument> (this), then] (int result)
+                         {
+                             if (self == nullptr)
+                                 return;
+
+                             if (result == 1)
+                             {
+                                 // An untitled project goes to the chooser; the step that
+                                 // asked does not go on, now or later.
+                                 if (self->documentFile == juce::File())
+                                 {
+                                     self->saveFileAs();
+                                     return;
+                                 }
+
+                                 self->saveFile();
+                                 if (self == nullptr || self->doc.documentDirty)
+                                     return;
+                             }
+                             else if (result != 2)
+                             {
+                                 return;
+                             }
+
+                             if (then)
+                                 then();
+                         });
+}
+
+void ProjectDocument::addRecentFile (const juce::File& file)
+{
+    recent.addFile (file);
+    projectHost.storeRecentFiles (recent.getAllFilenames().joinIntoString ("\n"));
+}
+
+//==============================================================================
+void ProjectDocument::showSaveFailed (const juce::File& file)
+{
+    DialogPresenter::Alert alert;
+    alert.title = translate ("Save Failed");
+    alert.message = translate ("Could not write ") + "\"" + file.getFileName() + "\".";
+    presenter.showAlert (alert, nullptr);
+}
+
+void ProjectDocument::showOpenFailed (const juce::File& file, ProjectFileContents::Status status)
+{
+    const char* reason = status == ProjectFileContents::Status::unreadable   ? "The file could not be read."
+                         : status == ProjectFileContents::Status::notProject ? "It is not a project file."
+                                                                             : "None of its scenes could be read.";
+    DialogPresenter::Alert alert;
+    alert.title = translate ("Open Failed");
+    alert.message = "\"" + file.getFileName() + "\" is not a valid Ondrel Quen file.\n" + translate (reason);
+    presenter.showAlert (alert, nullptr);
+}
+
+void ProjectDocument::documentChanged()
+{
+    doc.documentDirty = true;
+    mixerHost.showDocumentTitle();
+    doc.refreshSceneList();
+}
+
+} // namespace ondrel

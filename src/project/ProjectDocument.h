@@ -1,0 +1,163 @@
+#pragma once
+
+#include "project/DialogPresenter.h"
+#include "project/MixerDocument.h"
+#include "project/MixerHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    What the project commands need of the mixer beyond its live state: one-shot delays,
+    the settings, the engine's scene fade and the toolbar's Store caption. The mixer
+    window implements it; tests fire the delays by hand. Message thread.
+*/
+class ProjectHost
+{
+public:
+    virtual ~ProjectHost() = default;
+
+    /** Runs `call` once after `delayMs` on the message thread. */
+    virtual void callAfter (int delayMs, std::function<void()> call) = 0;
+    /** Writes the recent projects (full paths joined with "\n") to the settings and saves them. */
+    virtual void storeRecentFiles (const juce::String& joinedPaths) = 0;
+    /** The user's documents folder; empty when there is none. */
+    virtual juce::File documentsFolder() = 0;
+
+    /** The engine's current sample rate (0 or below when no device reported one). */
+    virtual double engineSampleRate() = 0;
+    /** Stores the engine's fade step, then its target, as the audio thread reads them. */
+    virtual void setSceneFade (float step, float target) = 0;
+    /** Blocks the message thread for a while (the fade-out's fixed wait). */
+    virtual void sleepMs (int ms) = 0;
+
+    /** The caption of the toolbar's Store button. */
+    virtual void setStoreCaption (const juce::String& caption) = 0;
+    /** An announcement for screen readers. */
+    virtual void announce (const juce::String& text) = 0;
+};
+
+//==============================================================================
+/** A project file as read: the scenes that could be read, the active one, the pad bank. */
+struct ProjectFileContents
+{
+    enum class Status
+    {
+        ok,
+        unreadable,     ///< missing, a folder, or not readable at all
+        notProject,     ///< not a property list dictionary with a non-empty "scenes" array
+        noUsableScene   ///< "scenes" holds no element that is a scene
+    };
+
+    Status status = Status::unreadable;
+    std::vector<MixerDocument::Scene> scenes;
+    int activeScene = 0;
+    juce::var samplePads;   ///< void when the file has none
+};
+
+/** Reads a project file by the rules every reader of projects keeps. */
+ProjectFileContents readProjectFile (const juce::File& file);
+
+/** The document of a project: keys "app", "version", "activeScene", "scenes" (each
+    "name" then "state") and "samplePads", in that order. */
+juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads);
+
+/** The file with the project extension: kept when it has it (any case), else replaced or added. */
+juce::File withProjectExtension (const juce::File& file);
+
+//==============================================================================
+/**
+    The open project: new, open, save and save as, the recent files, the unsaved-changes
+    prompt, and the scene list's operations (recall with the scene fade, store, rename,
+    duplicate, move, delete). It works on the document's scenes and undo history and on
+    the live mixer through the hosts; boxes and choosers go through the presenter and
+    delays through the project host, and every continuation holds a weak reference to
+    this object, so one that arrives after the mixer closed does nothing.
+
+    Message thread.
+*/
+class ProjectDocument
+{
+public:
+    ProjectDocument (MixerDocument& document, MixerHost& mixer, ProjectHost& host, DialogPresenter& dialogs,
+                     juce::File& currentFile, juce::RecentlyOpenedFilesList& recentFiles);
+    ~ProjectDocument();
+
+    static constexpr const char* fileExtension = ".ondquen";
+    static constexpr const char* filePattern = "*.ondquen";
+    static constexpr int maxRecentFiles = 10;
+
+    //==============================================================================
+    // Project files
+
+    /** Asks about unsaved changes, then makes a new untitled project. */
+    void newFile();
+    /** A new untitled project: default channels and pads, one scene "Init Scene". */
+    void startNewDocument();
+    /** Asks about unsaved changes, then shows the open chooser. */
+    void openFileDialog();
+    /** Reads a project file and makes it the open project; a file that is not one
+        changes nothing and says so. True when it was opened. */
+    bool openSession (const juce::File& file);
+    /** Saves to the current file, or asks for one when there is none. */
+    void saveFile();
+    /** Asks for a file and saves to it. */
+    void saveFileAs();
+    /** Saves to a file the save chooser gave (the project extension is made sure of). */
+    void saveAsChosen (const juce::File& chosen);
+    /** Stores the live mixer into the active scene and writes every scene; true when written. */
+    bool buildSessionDocument (const juce::File& file);
+    /** Runs `then` when nothing is unsaved, else asks whether to save first. */
+    void confirmUnsaved (std::function<void()> then);
+
+    /** The file's place at the front of the recent list, which is then stored. */
+    void addRecentFile (const juce::File& file);
+
+    //==============================================================================
+    // Scenes
+
+    void recallScene (int index);
+    /** Starts the fade to silence and waits for it; returns the fade's generation. */
+    int beginSceneFade();
+    /** Fades back in 75 ms from now, unless a newer fade began by then. */
+    void endSceneFade (int generation);
+    void runWithSceneFade (const std::function<void()>& change);
+
+    void storeSceneAt (int index);
+    void confirmAndStoreScene (const juce::String& name);
+    /** Stores into scene `index`, or into a new scene `name` appended at the end (-1). */
+    void storeConfirmedScene (int index, const juce::String& name);
+    void showStoreSceneDialog();
+    void showRenameSceneDialog (int index);
+    void applySceneRenameResult (int index, int result, const juce::String& text);
+    void confirmDeleteScene (int index);
+    void deleteConfirmedScene (int index, int result, const juce::String& keptName);
+    void duplicateActiveScene();
+    void moveScene (int from, int to);
+
+    /** The number of scene fades begun. */
+    int sceneFadeGeneration = 0;
+
+private:
+    double fadeRate();
+    void showSaveFailed (const juce::File& file);
+    void showOpenFailed (const juce::File& file, ProjectFileContents::Status status);
+    void documentChanged();
+
+    MixerDocument& doc;
+    MixerHost& mixerHost;
+    ProjectHost& projectHost;
+    DialogPresenter& presenter;
+    juce::File& documentFile;
+    juce::RecentlyOpenedFilesList& recent;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectDocument)
+};
+
+} // namespace ondrel

@@ -1,0 +1,305 @@
+#include "FakeMixerHost.h"
+#include "FakeProjectHost.h"
+#include "ManualClock.h"
+
+#include "core/PropertyList.h"
+#include "project/ProjectDocument.h"
+#include "project/SceneState.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+using ondrel::test::FakeDialogs;
+using ondrel::test::FakeMixerHost;
+using ondrel::test::FakeProjectHost;
+using ondrel::test::ManualClock;
+
+juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    for (const auto& p : object.getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+    return keys;
+}
+
+/** A project over a fake mixer, with its files in a temporary folder. */
+struct Project : ::testing::Test
+{
+    FakeMixerHost host;
+    ManualClock clock;
+    MixerDocument document { host, clock };
+    FakeProjectHost projectHost;
+    FakeDialogs dialogs;
+    juce::File currentFile;
+    juce::RecentlyOpenedFilesList recent;
+    std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-project", "");
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (folder.createDirectory().wasOk());
+        projectHost.documents = folder;
+        project->startNewDocument();
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    /** Writes a root dictionary given as JSON to a file of the folder. */
+    juce::File writeRoot (const juce::String& name, const juce::String& json)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writePlistFile (file, juce::JSON::parse (json)));
+        return file;
+    }
+
+    static juce::String sceneJson (const juce::String& nameKey, double fader)
+    {
+        return "{" + nameKey + "\"state\": {\"strips\": [{\"type\": 0, \"index\": 1, \"fader\": " + juce::String (fader)
+               + ", \"plugin\": \"\"}]}}";
+    }
+
+    /** Everything an open must leave alone when it fails. */
+    juce::String snapshotOfEverything()
+    {
+        juce::String text = liveStateText (host) + "|" + currentFile.getFullPathName() + "|" + juce::String (document.activeSceneIndex)
+                            + "|" + juce::String ((int) document.undoHistory.size()) + "|" + juce::JSON::toString (host.pads, true);
+        for (const auto& scene : document.scenes)
+            text << "|" << scene.name << "=" << sceneStateText (scene.state);
+        return text;
+    }
+};
+
+//==============================================================================
+TEST_F (Project, WrittenFileKeepsItsKeyOrderAndReadsBackExactly)
+{
+    host.strips[0]->fader = -6.5;
+    host.pads = juce::JSON::parse ("{\"midiPort\": \"*\"}");
+    document.scenes.push_back ({ "Second", FakeMixerHost::stateOf ({ FakeMixerHost::entry (0, 1, 3.0) }) });
+    document.activeSceneIndex = 0;
+
+    const auto file = folder.getChildFile ("Mix.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (file));
+
+    const auto root = readPlistFile (file);
+    EXPECT_EQ (keysOf (root), juce::StringArray ({ "app", "version", "activeScene", "scenes", "samplePads" }));
+    EXPECT_EQ (root["app"].toString(), "Ondrel");
+    EXPECT_EQ ((int) root["version"], 1);
+    EXPECT_EQ (keysOf (root["scenes"][0]), juce::StringArray ({ "name", "state" }));
+    EXPECT_EQ ((double) root["scenes"][0]["state"]["strips"][0]["fader"], -6.5);   // the live mixer was stored first
+    EXPECT_EQ (juce::JSON::toString (root["samplePads"], true), juce::JSON::toString (host.pads, true));
+
+    // Opened and written again, the file is the same byte for byte.
+    ASSERT_TRUE (project->openSession (file));
+    const auto again = folder.getChildFile ("Again.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (again));
+    EXPECT_EQ (file.loadFileAsString(), again.loadFileAsString());
+    EXPECT_EQ (document.scenes.size(), 2u);
+    EXPECT_EQ (document.scenes[1].name, "Second");
+}
+
+TEST_F (Project, FileWithoutScenesFailsToOpenAndChangesNothing)
+{
+    struct Row { const char* file; const char* json; const char* reason; };
+    const Row rows[] = {
+        { "empty.ondquen", "{\"scenes\": []}", "It is not a project file." },
+        { "missing.ondquen", "{\"app\": \"Ondrel\"}", "It is not a project file." },
+        { "string.ondquen", "{\"scenes\": \"no\"}", "It is not a project file." },
+        { "unusable.ondquen", "{\"scenes\": [1, {\"name\": \"x\"}, {\"state\": 3}]}", "None of its scenes could be read." },
+    };
+
+    host.strips[0]->fader = -2.0;
+    document.commitIfChanged();
+    const auto before = snapshotOfEverything();
+
+    for (const auto& row : rows)
+    {
+        dialogs.alerts.clear();
+        EXPECT_FALSE (project->openSession (writeRoot (row.file, row.json)));
+        ASSERT_EQ (dialogs.alerts.size(), 1u) << row.file;
+        EXPECT_EQ (dialogs.alerts[0].title, "Open Failed");
+        EXPECT_EQ (dialogs.alerts[0].message, "\"" + juce::String (row.file) + "\" is not a valid Ondrel Quen file.\n" + row.reason);
+        EXPECT_EQ (snapshotOfEverything(), before) << row.file;
+    }
+
+    dialogs.alerts.clear();
+    const auto bad = folder.getChildFile ("bad.ondquen");
+    bad.replaceWithText ("<plist><dict><key>scenes</key>");
+    EXPECT_FALSE (project->openSession (bad));
+    EXPECT_FALSE (project->openSession (folder.getChildFile ("gone.ondquen")));
+    ASSERT_EQ (dialogs.alerts.size(), 2u);
+    EXPECT_TRUE (dialogs.alerts[0].message.endsWith ("\nIt is not a project file."));
+    EXPECT_EQ (dialogs.alerts[1].message, "\"gone.ondquen\" is not a valid Ondrel Quen file.\nThe file could not be read.");
+    EXPECT_EQ (snapshotOfEverything(), before);
+}
+
+TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)
+{
+    const auto three = "\"scenes\": [" + sceneJson ("", -1.0) + ", " + sceneJson ("\"name\": 42, ", -2.0) + ", "
+                       + sceneJson ("\"name\": \"Last\", ", -3.0) + "]";
+
+    struct Row { int active; int expected; };
+    for (const auto& row : { Row { -3, 0 }, Row { 99, 2 }, Row { 1, 1 } })
+    {
+        host.pads = juce::JSON::parse ("{\"kept\": 1}");
+        const auto file = writeRoot ("r.ondquen", "{\"app\": \"Other\", \"version\": 7, \"activeScene\": " + juce::String (row.active)
+                                                       + ", " + three + "}");
+        ASSERT_TRUE (project->openSession (file));
+        ASSERT_EQ (document.scenes.size(), 3u);
+        EXPECT_EQ (document.scenes[0].name, "Scene");
+        EXPECT_EQ (document.scenes[1].name, "42");
+        EXPECT_EQ (document.activeSceneIndex, row.expected);
+        EXPECT_EQ (host.strips[0]->fader, -1.0 - row.expected);   // the active scene is live
+        EXPECT_EQ ((int) host.pads["kept"], 1);                    // no pads in the file: kept
+        EXPECT_FALSE (document.documentDirty);
+        EXPECT_EQ (currentFile, file);
+    }
+
+    ASSERT_TRUE (project->openSession (writeRoot ("p.ondquen", "{" + three + ", \"samplePads\": {\"bank\": 2}}")));
+    EXPECT_EQ ((int) host.pads["bank"], 2);
+}
+
+TEST_F (Project, SaveAsGivesTheProjectExtension)
+{
+    struct Row { const char* chosen; const char* written; };
+    for (const auto& row : { Row { "Mix", "Mix.ondquen" }, Row { "Mix.old", "Mix.ondquen" }, Row { "Mix.ONDQUEN", "Mix.ONDQUEN" } })
+    {
+        folder.getChildFile (row.written).deleteFile();
+        project->saveFileAs();
+        ASSERT_FALSE (dialogs.choosers.empty());
+        EXPECT_EQ (dialogs.choosers.back().title, "Save Ondrel Quen file");
+        EXPECT_TRUE (dialogs.choosers.back().saving);
+        dialogs.answerChooser (folder.getChildFile (row.chosen));
+
+        EXPECT_TRUE (folder.getChildFile (row.written).existsAsFile()) << row.chosen;
+        EXPECT_EQ (currentFile.getFileName(), row.written);
+        EXPECT_FALSE (document.documentDirty);
+    }
+
+    // The first chooser of the untitled project started at Documents/Untitled.ondquen.
+    EXPECT_EQ (dialogs.choosers[0].initial, folder.getChildFile ("Untitled.ondquen"));
+    EXPECT_EQ (dialogs.choosers[1].initial, folder.getChildFile ("Mix.ondquen"));
+}
+
+TEST_F (Project, RecentListKeepsTheLastTenNewestFirst)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < 11; ++i)
+    {
+        files.add (folder.getChildFile ("p" + juce::String (i) + ".ondquen"));
+        ASSERT_TRUE (project->buildSessionDocument (files.getLast()));
+    }
+    for (const auto& file : files)
+        ASSERT_TRUE (project->openSession (file));
+
+    ASSERT_EQ (recent.getNumFiles(), 10);
+    EXPECT_EQ (recent.getFile (0), files[10]);
+    EXPECT_EQ (recent.getFile (9), files[1]);
+
+    ASSERT_TRUE (project->openSession (files[4]));
+    EXPECT_EQ (recent.getFile (0), files[4]);
+    EXPECT_EQ (recent.getNumFiles(), 10);
+    EXPECT_EQ (projectHost.recentSetting, recent.getAllFilenames().joinIntoString ("\n"));
+}
+
+TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
+{
+    // A file where the folder should be: nothing can be written below it.
+    const auto blocker = folder.getChildFile ("blocker");
+    blocker.replaceWithText ("x");
+    currentFile = blocker.getChildFile ("x.ondquen");
+
+    project->saveFile();
+    EXPECT_TRUE (document.documentDirty);
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
+    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"x.ondquen\".");
+
+    // Save As to an unwritable place: the box names the chosen file; file and list stay.
+    const auto good = folder.getChildFile ("good.ondquen");
+    currentFile = good;
+    const auto recentBefore = recent.getAllFilenames();
+    project->saveFileAs();
+    dialogs.answerChooser (blocker.getChildFile ("y"));
+    ASSERT_EQ (dialogs.alerts.size(), 2u);
+    EXPECT_EQ (dialogs.alerts[1].message, "Could not write \"y.ondquen\".");
+    EXPECT_EQ (currentFile, good);
+    EXPECT_EQ (recent.getAllFilenames(), recentBefore);
+    EXPECT_TRUE (document.documentDirty);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);   // only the blocker, no temporary
+}
+
+TEST_F (Project, PromptSavesDiscardsOrCancels)
+{
+    int runs = 0;
+    const auto then = [&runs] { ++runs; };
+
+    // Clean: runs at once. A live change the timer has not seen still asks.
+    project->confirmUnsaved (then);
+    EXPECT_EQ (runs, 1);
+    host.strips[0]->fader = -9.0;
+    project->newFile();
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_EQ (dialogs.alerts[0].title, "Unsaved Changes");
+    EXPECT_EQ (dialogs.alerts[0].buttons, juce::StringArray ({ "Save", "Don't Save", "Cancel" }));
+    dialogs.answerAlert (0);   // Cancel
+    EXPECT_EQ (host.strips[0]->fader, -9.0);
+
+    project->confirmUnsaved (then);
+    dialogs.answerAlert (2);   // Don't Save
+    EXPECT_EQ (runs, 2);
+
+    // Save on an untitled project: the chooser, and the step never goes on.
+    project->confirmUnsaved (then);
+    dialogs.answerAlert (1);
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    dialogs.answerChooser (folder.getChildFile ("Saved"));
+    EXPECT_FALSE (document.documentDirty);
+    EXPECT_EQ (runs, 2);
+
+    // Save with a file: saved, then the step.
+    host.strips[0]->fader = -1.0;
+    project->confirmUnsaved (then);
+    dialogs.answerAlert (1);
+    EXPECT_EQ (runs, 3);
+    EXPECT_FALSE (document.documentDirty);
+    EXPECT_EQ ((double) readProjectFile (currentFile).scenes[0].state["strips"][0]["fader"], -1.0);
+}
+
+TEST_F (Project, AnswersAfterTheProjectIsGoneDoNothing)
+{
+    int runs = 0;
+    host.strips[0]->fader = -9.0;
+    project->confirmUnsaved ([&runs] { ++runs; });
+    project->openFileDialog();
+    project.reset();
+    dialogs.answerAlert (2);
+    EXPECT_EQ (runs, 0);
+}
+
+TEST_F (Project, OpenChooserStartsInTheCurrentFilesFolder)
+{
+    project->openFileDialog();
+    ASSERT_EQ (dialogs.choosers.size(), 1u);
+    EXPECT_EQ (dialogs.choosers[0].title, "Open Ondrel Quen file");
+    EXPECT_EQ (dialogs.choosers[0].initial, folder);
+    EXPECT_FALSE (dialogs.choosers[0].saving);
+
+    const auto sub = folder.getChildFile ("sub/a.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (sub));
+    currentFile = sub;
+    document.documentDirty = false;
+    project->openFileDialog();
+    ASSERT_EQ (dialogs.choosers.size(), 2u);
+    EXPECT_EQ (dialogs.choosers[1].initial, sub.getParentDirectory());
+    dialogs.answerChooser (juce::File());   // cancelled
+    EXPECT_EQ (currentFile, sub);
+
+    project->newFile();
+    EXPECT_EQ (currentFile, juce::File());
+    EXPECT_EQ (document.scenes.size(), 1u);
+    EXPECT_EQ (document.scenes[0].name, "Init Scene");
+}
+
+} // namespace
