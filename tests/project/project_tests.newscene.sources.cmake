@@ -1,0 +1,2 @@
+# The new-scene records and the wizard.
+ondrel_sources(project_tests NewSceneRequestTest.cpp)
