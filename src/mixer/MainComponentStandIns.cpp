@@ -8,9 +8,6 @@
 namespace ondrel
 {
 
-// Channels and strips: the new-channel wizard.
-void MainComponent::showNewTrackWizard() {}
-
 
 // Scene dialogs and imports.
 void MainComponent::newScene() {}

@@ -1,0 +1,2 @@
+# The new-channel wizard, opened over the mixer.
+ondrel_sources(mixer MixerNewTrackWizard.cpp)

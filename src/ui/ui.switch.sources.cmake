@@ -1,0 +1,2 @@
+# The wizards' on/off switch.
+ondrel_sources(ui SwitchButton.cpp)

@@ -1,0 +1,2 @@
+# The new-channel wizard, headless.
+ondrel_sources(project_tests NewTrackWizardTest.cpp)
