@@ -16,7 +16,9 @@
 #include "platform/Clock.h"
 #include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
+#include "project/HardwareChange.h"
 #include "project/ProjectDocument.h"
+#include "project/SceneTemplates.h"
 #include "strip/ChannelStrip.h"
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
@@ -805,8 +807,16 @@ public:
     std::unique_ptr<DialogPresenter> dialogPresenter;
     /** The open project's commands, made at first use (MixerProjectHost.cpp). */
     ProjectDocument& project();
+    /** The scene templates and the hardware change of a request, made at first use. */
+    SceneTemplates& sceneTemplates();
+    HardwareChange& hardwareChange();
+    void saveSceneAsTemplate();
+    void applyHardwareRequest (const NewSceneRequest& request);
+    void reportHardwareChange();
     std::unique_ptr<ProjectHost> projectHostLink;
     std::unique_ptr<ProjectDocument> projectDocument;
+    std::unique_ptr<SceneTemplates> templates;
+    std::unique_ptr<HardwareChange> hardwareRequests;
 
 private:
     struct RemovalJob;

@@ -11,7 +11,8 @@ namespace
 {
 /** The project's view of the mixer; dialogs go to the mixer's presenter of the moment. */
 class MixerProjectLink final : public ProjectHost,
-                               public DialogPresenter
+                               public DialogPresenter,
+                               public HardwareChangeHost
 {
 public:
     explicit MixerProjectLink (MainComponent& owner) : mixer (owner), windows (owner) {}
@@ -61,6 +62,31 @@ public:
         presenter().chooseFile (choice, std::move (onResult));
     }
 
+    void applyHardwareSetup (const HardwareSetup& setup, bool remap) override { mixer.applyHardwareSetup (setup, remap); }
+
+    juce::AudioDeviceManager::AudioDeviceSetup deviceSetup() override { return mixer.deviceManager.getAudioDeviceSetup(); }
+
+    void applyDeviceSetup (const juce::AudioDeviceManager::AudioDeviceSetup& setup) override
+    {
+        // An error is left to the port check, which looks at the device that is open.
+        mixer.deviceManager.setAudioDeviceSetup (setup, true);
+    }
+
+    void audioDeviceChanged() override { mixer.audioDeviceChanged(); }
+    int hardwareInputCount() override { return mixer.hardwareInputCount(); }
+    int hardwareOutputCount() override { return mixer.hardwareOutputCount(); }
+    int stripCount() override { return mixer.strips.size(); }
+    int stripInputId (int strip) override { return mixer.strips[strip]->inputBox.getSelectedId(); }
+    int stripOutputId (int strip) override { return mixer.strips[strip]->outputBox.getSelectedId(); }
+
+    void setStripPort (int strip, bool output, int id) override
+    {
+        if (output)
+            mixer.strips[strip]->setOutputId (id);
+        else
+            mixer.strips[strip]->setInputId (id);
+    }
+
 private:
     DialogPresenter& presenter()
     {
@@ -70,6 +96,12 @@ private:
     MainComponent& mixer;
     WindowDialogPresenter windows;
 };
+
+MixerProjectLink& linkOf (MainComponent& mixer)
+{
+    mixer.project();
+    return static_cast<MixerProjectLink&> (*mixer.projectHostLink);
+}
 } // namespace
 
 ProjectDocument& MainComponent::project()
@@ -83,6 +115,40 @@ ProjectDocument& MainComponent::project()
     }
 
     return *projectDocument;
+}
+
+SceneTemplates& MainComponent::sceneTemplates()
+{
+    if (templates == nullptr)
+        templates = std::make_unique<SceneTemplates> (*this, *this, linkOf (*this));
+
+    return *templates;
+}
+
+HardwareChange& MainComponent::hardwareChange()
+{
+    if (hardwareRequests == nullptr)
+    {
+        auto& link = linkOf (*this);
+        hardwareRequests = std::make_unique<HardwareChange> (link, link, link);
+    }
+
+    return *hardwareRequests;
+}
+
+void MainComponent::saveSceneAsTemplate()
+{
+    sceneTemplates().saveSceneAsTemplate();
+}
+
+void MainComponent::applyHardwareRequest (const NewSceneRequest& request)
+{
+    hardwareChange().applyHardwareRequest (request);
+}
+
+void MainComponent::reportHardwareChange()
+{
+    hardwareChange().reportHardwareChange();
 }
 
 //==============================================================================

@@ -1,0 +1,200 @@
+#include "project/SceneTemplates.h"
+
+#include "core/AppFolders.h"
+#include "core/PropertyList.h"
+#include "core/Translation.h"
+#include "hardware/HardwareSetup.h"
+#include "platform/RecycleBin.h"
+#include "project/SceneState.h"
+
+namespace ondrel
+{
+namespace
+{
+void removeKeys (juce::var& state, std::initializer_list<const char*> keys)
+{
+    if (auto* object = state.getDynamicObject())
+        for (const auto* key : keys)
+            object->removeProperty (key);
+}
+
+juce::var deepCopy (const juce::var& value)
+{
+    if (auto* object = value.getDynamicObject())
+        return juce::var (object->clone().get());
+
+    if (const auto* array = value.getArray())
+    {
+        juce::Array<juce::var> copy;
+        for (const auto& item : *array)
+            copy.add (deepCopy (item));
+        return copy;
+    }
+
+    return value;
+}
+
+void removeTemplateFile (const juce::File& file)
+{
+    if (! moveToRecycleBin (file))
+        file.deleteFile();
+}
+} // namespace
+
+//==============================================================================
+juce::File sceneTemplatesFolder()
+{
+    return programDataFolder().getChildFile ("SceneTemplates");
+}
+
+juce::Array<juce::File> sceneTemplateFiles (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + sceneTemplateExtension);
+
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
+    return files;
+}
+
+juce::String sceneTemplateName (const juce::File& file)
+{
+    const auto name = readPlistFile (file)["name"].toString();
+    return name.isNotEmpty() ? name : file.getFileNameWithoutExtension();
+}
+
+juce::StringArray listSceneTemplates (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& file : sceneTemplateFiles (folder))
+        names.add (sceneTemplateName (file));
+    return names;
+}
+
+void deleteSceneTemplate (const juce::File& folder, const juce::String& name)
+{
+    for (const auto& file : sceneTemplateFiles (folder))
+        if (sceneTemplateName (file) == name)
+            removeTemplateFile (file);
+}
+
+juce::File sceneTemplateFileFor (const juce::File& folder, const juce::String& name)
+{
+    for (const auto& file : sceneTemplateFiles (folder))
+        if (sceneTemplateName (file) == name)
+            return file;
+
+    auto stem = juce::File::createLegalFileName (name);
+    if (stem.isEmpty())
+        stem = "Template";
+
+    // Never silently over another template's file (such as "A:B" and "AB").
+    auto file = folder.getChildFile (stem + sceneTemplateExtension);
+    for (int n = 2; file.exists(); ++n)
+        file = folder.getChildFile (stem + " " + juce::String (n) + sceneTemplateExtension);
+
+    return file;
+}
+
+//==============================================================================
+SceneTemplates::SceneTemplates (MixerDocument& document, MixerHost& mixer, DialogPresenter& dialogs, juce::File folder)
+    : doc (document), mixerHost (mixer), presenter (dialogs), templateFolder (std::move (folder))
+{
+}
+
+SceneTemplates::~SceneTemplates() = default;
+
+void SceneTemplates::saveSceneAsTemplate()
+{
+    DialogPresenter::NameDialog dialog;
+    dialog.title = translate ("Save as Template");
+    dialog.message = translate ("Template name:");
+    dialog.text = doc.scenes.empty() ? juce::String ("Template")
+                                     : doc.scenes[(size_t) juce::jlimit (0, (int) doc.scenes.size() - 1, doc.activeSceneIndex)].name;
+    dialog.confirmButton = translate ("Save");
+    dialog.cancelButton = translate ("Cancel");
+
+    presenter.askName (dialog, [self = juce::WeakReference<SceneTemplates> (this)] (int result, const juce::String& text)
+                       {
+                           if (self != nullptr)
+                               self->storeTemplateNamed (result, text);
+                       });
+}
+
+void SceneTemplates::storeTemplateNamed (int result, const juce::String& name)
+{
+    if (result != 1 || name.isEmpty())
+        return;
+
+    if (! listSceneTemplates (templateFolder).contains (name))
+    {
+        writeSceneTemplate (name);
+        return;
+    }
+
+    const auto first = translate ("A template named \"");
+    DialogPresenter::Alert alert;
+    alert.title = translate ("Replace Template");
+    alert.message = (first.isEmpty() ? name : first + name) + translate ("\" already exists.\nDo you want to replace it?");
+    alert.buttons = { translate ("Replace"), translate ("Cancel") };
+
+    presenter.showAlert (alert, [self = juce::WeakReference<SceneTemplates> (this), name] (int answer)
+                         {
+                             if (self != nullptr && answer == 1)
+                                 self->writeSceneTemplate (name);
+                         });
+}
+
+bool SceneTemplates::writeSceneTemplate (const juce::String& name)
+{
+    auto state = captureMixerState (mixerHost, true);
+    removeKeys (state, { "audioDevice", "ioNames" });
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("app", "Ondrel");
+    root->setProperty ("version", 1);
+    root->setProperty ("name", name);
+    root->setProperty ("state", state);
+
+    const auto file = sceneTemplateFileFor (templateFolder, name);
+
+    if (! writePlistFile (file, juce::var (root)))
+    {
+        DialogPresenter::Alert alert;
+        alert.title = translate ("Save Failed");
+        alert.message = translate ("Could not write ") + "\"" + file.getFileName() + "\".";
+        presenter.showAlert (alert, nullptr);
+        return false;
+    }
+
+    // A replaced template leaves no older file bearing its name.
+    for (const auto& other : sceneTemplateFiles (templateFolder))
+        if (other != file && sceneTemplateName (other) == name)
+            removeTemplateFile (other);
+
+    return true;
+}
+
+bool SceneTemplates::applySceneTemplate (const juce::String& name)
+{
+    for (const auto& file : sceneTemplateFiles (templateFolder))
+    {
+        if (sceneTemplateName (file) != name)
+            continue;
+
+        auto state = deepCopy (readPlistFile (file)["state"]);
+        const auto layout = hardwareSetupFromVar (state["hardware"]);
+        removeKeys (state, { "hardware", "audioDevice", "ioNames" });
+
+        applyMixerState (mixerHost, state);
+
+        const auto running = mixerHost.runningHardware();
+        if (! layout.devices.empty() && ! running.devices.empty() && layout != running)
+            mixerHost.moveStripPorts (layout, running, false);
+
+        return true;
+    }
+
+    return false;
+}
+
+} // namespace ondrel
