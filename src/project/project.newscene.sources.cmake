@@ -1,2 +1,3 @@
 # The new-scene records and the wizard that fills them.
 ondrel_sources(project NewSceneRequest.cpp)
+ondrel_sources(project NewSceneWizard.cpp)
