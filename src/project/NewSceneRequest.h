@@ -79,3 +79,37 @@ juce::String requestedPortName (const juce::String& entry);
 int outputPairDestinationId (int pair) noexcept;
 
 } // namespace ondrel
+
+namespace ondrel
+{
+class MixerDocument;
+class MixerHost;
+
+/** What building a new scene needs of the mixer beyond its host: the scene fade, the
+    Master-only mixer, templates, hardware requests and the first Master's output. An
+    empty step is skipped (a fade without begin and end; templates and hardware requests
+    while the mixer has none). Message thread. */
+struct NewSceneSteps
+{
+    std::function<int()> beginFade;                                    ///< returns the fade's generation
+    std::function<void (int generation)> endFade;
+    /** Every strip deleted at once, then one Master, selection cleared, laid out. */
+    std::function<void()> makeMasterOnly;
+    std::function<void (const juce::String& templateName)> applyTemplate;
+    std::function<void (const NewSceneRequest&)> applyHardwareRequest;
+    /** Gives the first Master channel that output destination. */
+    std::function<void (int destination)> setFirstMasterOutput;
+};
+
+/** Builds the requested scene inside one scene fade and inserts it into the document's
+    list: after the active scene or at the end, made active or with the live mixer put
+    back as it was. */
+void createSceneFromRequest (MixerDocument& document, MixerHost& mixer, const NewSceneSteps& steps,
+                             const NewSceneRequest& request);
+
+/** Stores a request's port names: each entry trimmed and cut to 24 characters, an empty
+    one erasing that port's name; ports past a list's end keep theirs. The port-name hook
+    is out of service meanwhile and called once afterwards. Nothing when all lists are empty. */
+void storeRequestedPortNames (const NewSceneRequest& request);
+
+} // namespace ondrel
