@@ -17,6 +17,7 @@
 #include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
 #include "project/HardwareChange.h"
+#include "project/NewSceneRequest.h"
 #include "project/ProjectDocument.h"
 #include "project/SceneTemplates.h"
 #include "strip/ChannelStrip.h"
@@ -331,6 +332,8 @@ public:
     void showRenameSceneDialog (int index);
     void moveScene (int from, int to);
     void newScene();
+    /** Builds and inserts the scene a new-scene request asks for (MixerNewScene.cpp). */
+    void createSceneFromRequest (const NewSceneRequest& request);
     void showStoreSceneDialog();
     void chooseSceneToImportFrom();
     /** Runs `then` when the document has no unsaved changes. */

@@ -10,7 +10,6 @@ namespace ondrel
 
 
 // Scene dialogs and imports.
-void MainComponent::newScene() {}
 
 // Menus, toolbar layout and zoom.
 void MainComponent::showSceneMenu (juce::PopupMenu&) {}

@@ -47,7 +47,7 @@ void fillNewScenePorts (NewSceneInfo& info, int inputs, int outputs)
     }
 }
 
-juce::String sampleRateText (double rate)
+juce::String newSceneRateText (double rate)
 {
     return juce::String (static_cast<juce::int64> (rate)) + " Hz";
 }

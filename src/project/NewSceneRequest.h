@@ -70,7 +70,7 @@ juce::String defaultNewSceneName (const juce::StringArray& sceneNames);
 void fillNewScenePorts (NewSceneInfo& info, int inputs, int outputs);
 
 /** A sample rate as the wizard shows it: cut to a whole number, then " Hz". */
-juce::String sampleRateText (double rate);
+juce::String newSceneRateText (double rate);
 
 /** The user port name a request entry stores: trimmed, then its first 24 characters. */
 juce::String requestedPortName (const juce::String& entry);

@@ -35,9 +35,9 @@ TEST (NewSceneInfo, PortLabelsNamesAndPairs)
 
 TEST (NewSceneInfo, RatesAreShownWithoutTheirFraction)
 {
-    EXPECT_EQ (sampleRateText (44100.0), "44100 Hz");
-    EXPECT_EQ (sampleRateText (48000.0), "48000 Hz");
-    EXPECT_EQ (sampleRateText (44099.9), "44099 Hz");
+    EXPECT_EQ (newSceneRateText (44100.0), "44100 Hz");
+    EXPECT_EQ (newSceneRateText (48000.0), "48000 Hz");
+    EXPECT_EQ (newSceneRateText (44099.9), "44099 Hz");
 }
 
 TEST (NewSceneRequest, InitialValuesAndPortNameEntries)

@@ -1,0 +1,1 @@
+ondrel_sources(project_mixer_tests MixerNewSceneTest.cpp)
