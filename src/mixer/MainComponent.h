@@ -14,6 +14,7 @@
 #include "mixer/ToolbarIndicators.h"
 #include "pads/RecorderUi.h"
 #include "platform/Clock.h"
+#include "project/ChannelImport.h"
 #include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
 #include "project/HardwareChange.h"
@@ -336,6 +337,8 @@ public:
     void createSceneFromRequest (const NewSceneRequest& request);
     void showStoreSceneDialog();
     void chooseSceneToImportFrom();
+    /** The dialog of another scene's channels to copy into the live mixer. */
+    void importChannelsFromScene (int sceneIndex);
     /** Runs `then` when the document has no unsaved changes. */
     void confirmUnsaved (std::function<void()> then);
     /** The document opened at start (none when the mixer started with "Init Scene"). */
@@ -820,6 +823,10 @@ public:
     std::unique_ptr<ProjectDocument> projectDocument;
     std::unique_ptr<SceneTemplates> templates;
     std::unique_ptr<HardwareChange> hardwareRequests;
+    /** The import of channels from another scene, made at first use (MixerChannelImport.cpp). */
+    ChannelImport& channelImporter();
+    std::unique_ptr<ChannelImportHost> channelImportLink;
+    std::unique_ptr<ChannelImport> channelImport;
 
 private:
     struct RemovalJob;

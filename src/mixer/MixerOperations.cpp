@@ -159,25 +159,6 @@ void MainComponent::requestQuit()
 }
 
 //==============================================================================
-// Scenes, undo and the document
-
-void MainComponent::chooseSceneToImportFrom()
-{
-    // The menu of the other scenes comes with the channel import; with a single scene
-    // there is nothing to import from, which the user is told.
-    if (scenes.size() >= 2)
-        return;
-
-    showAlertAtPointer (juce::MessageBoxOptions()
-                            .withIconType (juce::MessageBoxIconType::InfoIcon)
-                            .withTitle (translate ("Import from other scene"))
-                            .withMessage (translate ("There is no other scene in this project to import from."))
-                            .withButton ("OK")
-                            .withAssociatedComponent (this),
-                        nullptr);
-}
-
-//==============================================================================
 // Strips
 
 int MainComponent::defaultStripWidth() const noexcept

@@ -1,0 +1,181 @@
+// The mixer's side of copying channels from another scene: new strips, their routing
+// and key sources, the menu of scenes at the scene box and the dialog with the list.
+
+#include "mixer/MainComponent.h"
+
+#include "core/Translation.h"
+#include "strip/ListRebuildQueue.h"
+#include "strip/RoutingCandidates.h"
+#include "strip/StripCapture.h"
+#include "ui/OndrelLookAndFeel.h"
+#include "ui/WindowPlacement.h"
+
+#include <cmath>
+
+namespace ondrel
+{
+namespace
+{
+ChannelStrip* stripOf (HostStrip* strip) noexcept
+{
+    return reinterpret_cast<ChannelStrip*> (strip);
+}
+
+/** The key sources of one effect after an import: the key parameter follows the
+    imported channel (0 or its range minimum when that channel did not come along), the
+    extra key sources in use follow it or become unused. Effects without a key parameter
+    keep their extra sources. */
+void remapEffectKeySources (InsertEffect& effect, const ImportedChannelMap& imported)
+{
+    const auto remap = [&imported] (int id) { return remapImportedKeySource (id, imported); };
+    effect.remapKeySources (remap);
+
+    const int keyParam = effect.keyParamIndex();
+    if (keyParam < 0)
+        return;
+
+    const auto v = (int) std::lround (effect.param (keyParam));
+    if (v > 0)
+        effect.setParamClamped (keyParam, (float) juce::jmax (0, remap (v)));
+
+    for (int i = 0; i < InsertEffect::numExtraKeySources; ++i)
+        if (const int id = effect.extraKeySources[i]; id > 0)
+            effect.setExtraKeySource (i, juce::jmin (remap (id) < 0 ? -1 : remap (id), 6000));
+}
+
+//==============================================================================
+/** The import's way into the mixer; its boxes go through the mixer's presenter. */
+class MixerChannelImportLink final : public ChannelImportHost,
+                                     public DialogPresenter
+{
+public:
+    explicit MixerChannelImportLink (MainComponent& owner) : mixer (owner), windows (owner) {}
+
+    int nextChannelIndex (int type) override
+    {
+        return mixer.nextIndexOf ((ChannelStrip::ChannelType) type);
+    }
+
+    HostStrip* addChannelOfType (int type) override
+    {
+        return reinterpret_cast<HostStrip*> (mixer.addChannel ((ChannelStrip::ChannelType) type));
+    }
+
+    ImportRouting stripRouting (HostStrip* handle) override
+    {
+        const auto settings = captureStripSettings (*stripOf (handle));
+        ImportRouting routing;
+        routing.inputId = settings.inputId;
+        routing.outputId = settings.outputId;
+        for (size_t i = 0; i < routing.sendIds.size(); ++i)
+            routing.sendIds[i] = settings.sendId[i];
+        return routing;
+    }
+
+    void setImportedRouting (HostStrip* handle, const ImportRouting& routing) override
+    {
+        auto& strip = *stripOf (handle);
+        buildRoutingCandidates (strip, routing.inputId, routing.outputId, true);
+        rebuildSendBoxes (strip, &routing.sendIds, true);
+        queueListRebuild (strip, true);
+        strip.repaint();
+    }
+
+    void remapImportedKeySources (HostStrip* handle, const ImportedChannelMap& imported) override
+    {
+        for (auto& effect : stripOf (handle)->insertEffects)
+            if (effect != nullptr)
+                remapEffectKeySources (*effect, imported);
+    }
+
+    void selectStrip (HostStrip* handle) override
+    {
+        stripOf (handle)->setSelected (true);
+    }
+
+    void showSceneMenu (const juce::String& header, const std::vector<std::pair<int, juce::String>>& items,
+                        std::function<void (int)> onResult) override
+    {
+        juce::PopupMenu menu;
+        menu.addSectionHeader (header);
+        for (const auto& [id, text] : items)
+            menu.addItem (id, text, true, false);
+
+        auto& box = mixer.sceneComboBox();
+        const auto options = juce::PopupMenu::Options()
+                                 .withTargetComponent (&box)
+                                 .withTargetScreenArea (box.getScreenBounds())
+                                 .withMinimumWidth (box.getWidth())
+                                 .withStandardItemHeight (beginBigMenu());
+        menu.showMenuAsync (options, std::move (onResult));
+    }
+
+    void showChannelDialog (const juce::String& title, const juce::String& message,
+                            std::shared_ptr<ImportChannelsPanel> panel, std::function<void (int)> onResult) override
+    {
+        auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &mixer);
+        window->addCustomComponent (panel.get());
+        window->addButton (translate ("Import"), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        openAtPointer (*window);
+
+        // The callback keeps the panel until the window that shows it is gone.
+        window->enterModalState (true, juce::ModalCallbackFunction::create ([panel, onResult] (int result)
+                                 {
+                                     if (onResult != nullptr)
+                                         onResult (result);
+                                 }),
+                                 true);
+    }
+
+    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
+    {
+        presenter().showAlert (alert, std::move (onResult));
+    }
+
+    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override
+    {
+        presenter().askName (dialog, std::move (onResult));
+    }
+
+    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override
+    {
+        presenter().chooseFile (choice, std::move (onResult));
+    }
+
+private:
+    DialogPresenter& presenter()
+    {
+        return mixer.dialogPresenter != nullptr ? *mixer.dialogPresenter : windows;
+    }
+
+    MainComponent& mixer;
+    WindowDialogPresenter windows;
+};
+} // namespace
+
+//==============================================================================
+ChannelImport& MainComponent::channelImporter()
+{
+    if (channelImport == nullptr)
+    {
+        auto link = std::make_unique<MixerChannelImportLink> (*this);
+        auto& presenter = *link;
+        channelImportLink = std::move (link);
+        channelImport = std::make_unique<ChannelImport> (*this, *this, *channelImportLink, presenter);
+    }
+
+    return *channelImport;
+}
+
+void MainComponent::chooseSceneToImportFrom()
+{
+    channelImporter().chooseSceneToImportFrom();
+}
+
+void MainComponent::importChannelsFromScene (int sceneIndex)
+{
+    channelImporter().importChannelsFromScene (sceneIndex);
+}
+
+} // namespace ondrel
