@@ -2,6 +2,7 @@
 // and key sources, the menu of scenes at the scene box and the dialog with the list.
 
 #include "mixer/MainComponent.h"
+#include "mixer/MixerChannelImport.h"
 
 #include "core/Translation.h"
 #include "strip/ListRebuildQueue.h"
@@ -19,28 +20,6 @@ namespace
 ChannelStrip* stripOf (HostStrip* strip) noexcept
 {
     return reinterpret_cast<ChannelStrip*> (strip);
-}
-
-/** The key sources of one effect after an import: the key parameter follows the
-    imported channel (0 or its range minimum when that channel did not come along), the
-    extra key sources in use follow it or become unused. Effects without a key parameter
-    keep their extra sources. */
-void remapEffectKeySources (InsertEffect& effect, const ImportedChannelMap& imported)
-{
-    const auto remap = [&imported] (int id) { return remapImportedKeySource (id, imported); };
-    effect.remapKeySources (remap);
-
-    const int keyParam = effect.keyParamIndex();
-    if (keyParam < 0)
-        return;
-
-    const auto v = (int) std::lround (effect.param (keyParam));
-    if (v > 0)
-        effect.setParamClamped (keyParam, (float) juce::jmax (0, remap (v)));
-
-    for (int i = 0; i < InsertEffect::numExtraKeySources; ++i)
-        if (const int id = effect.extraKeySources[i]; id > 0)
-            effect.setExtraKeySource (i, juce::jmin (remap (id) < 0 ? -1 : remap (id), 6000));
 }
 
 //==============================================================================
@@ -85,7 +64,7 @@ public:
     {
         for (auto& effect : stripOf (handle)->insertEffects)
             if (effect != nullptr)
-                remapEffectKeySources (*effect, imported);
+                remapImportedEffectKeySources (*effect, imported);
     }
 
     void selectStrip (HostStrip* handle) override
@@ -155,6 +134,29 @@ private:
 } // namespace
 
 //==============================================================================
+void remapImportedEffectKeySources (InsertEffect& effect, const ImportedChannelMap& imported)
+{
+    const auto remap = [&imported] (int id) { return remapImportedKeySource (id, imported); };
+    effect.remapKeySources (remap);
+
+    const int keyParam = effect.keyParamIndex();
+    if (keyParam < 0)
+        return;
+
+    const auto v = (int) std::lround (effect.param (keyParam));
+    if (v > 0)
+        effect.setParamClamped (keyParam, (float) juce::jmax (0, remap (v)));
+
+    for (int i = 0; i < InsertEffect::numExtraKeySources; ++i)
+    {
+        if (const int id = effect.extraKeySources[i]; id > 0)
+        {
+            const int mapped = remap (id);
+            effect.setExtraKeySource (i, mapped < 0 ? -1 : juce::jmin (mapped, 6000));
+        }
+    }
+}
+
 ChannelImport& MainComponent::channelImporter()
 {
     if (channelImport == nullptr)
