@@ -811,6 +811,11 @@ public:
     /** The boxes, name dialogs and choosers of the document commands; null: the real ones
         (replaceable for tests). */
     std::unique_ptr<DialogPresenter> dialogPresenter;
+    /** The presenter every document command, template and import is given: it hands each
+        dialog to `dialogPresenter` when one is installed, else to the real windows
+        (MixerProjectHost.cpp). */
+    DialogPresenter& dialogs();
+    std::unique_ptr<DialogPresenter> dialogForwarder;
     /** The open project's commands, made at first use (MixerProjectHost.cpp). */
     ProjectDocument& project();
     /** The scene templates and the hardware change of a request, made at first use. */

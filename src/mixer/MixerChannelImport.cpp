@@ -24,11 +24,10 @@ ChannelStrip* stripOf (HostStrip* strip) noexcept
 
 //==============================================================================
 /** The import's way into the mixer; its boxes go through the mixer's presenter. */
-class MixerChannelImportLink final : public ChannelImportHost,
-                                     public DialogPresenter
+class MixerChannelImportLink final : public ChannelImportHost
 {
 public:
-    explicit MixerChannelImportLink (MainComponent& owner) : mixer (owner), windows (owner) {}
+    explicit MixerChannelImportLink (MainComponent& owner) : mixer (owner) {}
 
     int nextChannelIndex (int type) override
     {
@@ -107,29 +106,8 @@ public:
                                  true);
     }
 
-    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
-    {
-        presenter().showAlert (alert, std::move (onResult));
-    }
-
-    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override
-    {
-        presenter().askName (dialog, std::move (onResult));
-    }
-
-    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override
-    {
-        presenter().chooseFile (choice, std::move (onResult));
-    }
-
 private:
-    DialogPresenter& presenter()
-    {
-        return mixer.dialogPresenter != nullptr ? *mixer.dialogPresenter : windows;
-    }
-
     MainComponent& mixer;
-    WindowDialogPresenter windows;
 };
 } // namespace
 
@@ -161,10 +139,8 @@ ChannelImport& MainComponent::channelImporter()
 {
     if (channelImport == nullptr)
     {
-        auto link = std::make_unique<MixerChannelImportLink> (*this);
-        auto& presenter = *link;
-        channelImportLink = std::move (link);
-        channelImport = std::make_unique<ChannelImport> (*this, *this, *channelImportLink, presenter);
+        channelImportLink = std::make_unique<MixerChannelImportLink> (*this);
+        channelImport = std::make_unique<ChannelImport> (*this, *this, *channelImportLink, dialogs());
     }
 
     return *channelImport;

@@ -11,11 +11,10 @@ namespace
 {
 /** The project's view of the mixer; dialogs go to the mixer's presenter of the moment. */
 class MixerProjectLink final : public ProjectHost,
-                               public DialogPresenter,
                                public HardwareChangeHost
 {
 public:
-    explicit MixerProjectLink (MainComponent& owner) : mixer (owner), windows (owner) {}
+    explicit MixerProjectLink (MainComponent& owner) : mixer (owner) {}
 
     void callAfter (int delayMs, std::function<void()> call) override
     {
@@ -47,21 +46,6 @@ public:
         juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
     }
 
-    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
-    {
-        presenter().showAlert (alert, std::move (onResult));
-    }
-
-    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override
-    {
-        presenter().askName (dialog, std::move (onResult));
-    }
-
-    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override
-    {
-        presenter().chooseFile (choice, std::move (onResult));
-    }
-
     void applyHardwareSetup (const HardwareSetup& setup, bool remap) override { mixer.applyHardwareSetup (setup, remap); }
 
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup() override { return mixer.deviceManager.getAudioDeviceSetup(); }
@@ -88,6 +72,31 @@ public:
     }
 
 private:
+    MainComponent& mixer;
+};
+
+/** Hands each dialog to the presenter installed at that moment, else to the real windows. */
+class MixerDialogForwarder final : public DialogPresenter
+{
+public:
+    explicit MixerDialogForwarder (MainComponent& owner) : mixer (owner), windows (owner) {}
+
+    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
+    {
+        presenter().showAlert (alert, std::move (onResult));
+    }
+
+    void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override
+    {
+        presenter().askName (dialog, std::move (onResult));
+    }
+
+    void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override
+    {
+        presenter().chooseFile (choice, std::move (onResult));
+    }
+
+private:
     DialogPresenter& presenter()
     {
         return mixer.dialogPresenter != nullptr ? *mixer.dialogPresenter : windows;
@@ -104,14 +113,20 @@ MixerProjectLink& linkOf (MainComponent& mixer)
 }
 } // namespace
 
+DialogPresenter& MainComponent::dialogs()
+{
+    if (dialogForwarder == nullptr)
+        dialogForwarder = std::make_unique<MixerDialogForwarder> (*this);
+
+    return *dialogForwarder;
+}
+
 ProjectDocument& MainComponent::project()
 {
     if (projectDocument == nullptr)
     {
-        auto link = std::make_unique<MixerProjectLink> (*this);
-        auto& presenter = *link;
-        projectHostLink = std::move (link);
-        projectDocument = std::make_unique<ProjectDocument> (*this, *this, *projectHostLink, presenter, currentFile, recentFiles);
+        projectHostLink = std::make_unique<MixerProjectLink> (*this);
+        projectDocument = std::make_unique<ProjectDocument> (*this, *this, *projectHostLink, dialogs(), currentFile, recentFiles);
     }
 
     return *projectDocument;
@@ -120,7 +135,7 @@ ProjectDocument& MainComponent::project()
 SceneTemplates& MainComponent::sceneTemplates()
 {
     if (templates == nullptr)
-        templates = std::make_unique<SceneTemplates> (*this, *this, linkOf (*this));
+        templates = std::make_unique<SceneTemplates> (*this, *this, dialogs());
 
     return *templates;
 }
@@ -130,7 +145,7 @@ HardwareChange& MainComponent::hardwareChange()
     if (hardwareRequests == nullptr)
     {
         auto& link = linkOf (*this);
-        hardwareRequests = std::make_unique<HardwareChange> (link, link, link);
+        hardwareRequests = std::make_unique<HardwareChange> (link, link, dialogs());
     }
 
     return *hardwareRequests;
