@@ -703,6 +703,8 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    /** A window that takes the mixer is titled with the open document at once. */
+    void parentHierarchyChanged() override;
     bool keyPressed (const juce::KeyPress&) override;
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
     using juce::Component::keyStateChanged;

@@ -259,4 +259,10 @@ void MainComponent::updateWindowTitle()
     }
 }
 
+void MainComponent::parentHierarchyChanged()
+{
+    lastWindowTitle = {};
+    updateWindowTitle();
+}
+
 } // namespace ondrel

@@ -35,7 +35,8 @@ struct Project : ::testing::Test
     juce::File currentFile;
     juce::RecentlyOpenedFilesList recent;
     std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-project", "");
+    // A name of its own: ctest runs the cases of this fixture in parallel processes.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ondrel-project-" + juce::Uuid().toString());
 
     void SetUp() override
     {

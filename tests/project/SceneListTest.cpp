@@ -43,7 +43,8 @@ struct Scenes : ::testing::Test
     juce::File currentFile;
     juce::RecentlyOpenedFilesList recent;
     std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ondrel-scenes", "");
+    // A name of its own: ctest runs the cases of this fixture in parallel processes.
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ondrel-scenes-" + juce::Uuid().toString());
 
     void SetUp() override
     {
