@@ -1,5 +1,8 @@
 #include "ui/ArrowSafeComboBox.h"
 
+#include "ui/GlassPopup.h"
+#include "ui/ScenePicker.h"
+
 namespace ondrel
 {
 
@@ -144,6 +147,18 @@ void ArrowSafeComboBox::mouseExit (const juce::MouseEvent& e)
 PresetComboBox::PresetComboBox()
 {
     upDownToParent = true;
+
+    // A box that can reorder its entries (the scene box) drops down the scene picker in
+    // place of the list; an owner that sets its own popup replaces this.
+    onShowPopup = [this]
+    {
+        if (! onMove)
+            return false;
+
+        GlassPopup::launch (std::make_unique<ScenePicker::Holder> (ScenePicker::boxCallbacks (*this), getWidth()),
+                            getScreenBounds());
+        return true;
+    };
 }
 
 } // namespace ondrel

@@ -1,0 +1,1 @@
+ondrel_sources(ui_display_tests ScenePickerDisplayTest.cpp)

@@ -1,0 +1,1 @@
+ondrel_sources(ui_tests ScenePickerTest.cpp)
