@@ -36,7 +36,11 @@ void MainComponent::newScene()
     }
 
     info.builtInStarts = { "Streaming (fresh mixer)" };
-    // Saved scene templates join the list (and their deletion) once templates are kept.
+    info.templateNames = sceneTemplates().list();
+    info.deleteTemplate = [folder = sceneTemplates().folder()] (const juce::String& name)
+    {
+        deleteSceneTemplate (folder, name);
+    };
     info.tempo = 120.0;
     info.masterOutputName = destinationDisplayName (defaultMasterOutput());
 
@@ -61,9 +65,10 @@ void MainComponent::createSceneFromRequest (const NewSceneRequest& request)
         deselectAllStrips();
         layoutStrips();
     };
-    // Templates and hardware requests join here once the mixer keeps templates and
-    // carries out hardware changes of a request; until then those starts keep the
-    // live mixer's template-less default and its running hardware.
+    // A template that cannot be applied has told the user; the scene is made from the
+    // live mixer as it is then.
+    steps.applyTemplate = [this] (const juce::String& name) { sceneTemplates().applySceneTemplate (name); };
+    steps.applyHardwareRequest = [this] (const NewSceneRequest& r) { applyHardwareRequest (r); };
     steps.setFirstMasterOutput = [this] (int destination)
     {
         for (auto* strip : strips)
