@@ -241,11 +241,16 @@ TEST (ArrowSafeComboBox, AHiddenBoxDoesNotShowItsPostedList)
     EXPECT_FALSE (box.isPopupActive());
 }
 
-TEST (PresetComboBox, StartsWithEmptyCallbacks)
+TEST (PresetComboBox, StartsWithEmptyCallbacksAndStandsAsideForTheListUntilItCanReorder)
 {
     PresetComboBox box;
     EXPECT_FALSE (box.isDeletable || box.onDelete || box.onRename || box.onSave || box.onShowFolder || box.onMove);
-    EXPECT_FALSE (box.onShowPopup || box.onRightClick || box.onCtrlClick || box.onHover);
+    EXPECT_FALSE (box.onRightClick || box.onCtrlClick || box.onHover);
+
+    // Its own popup is the scene picker, which shows only once the box can reorder; until
+    // then the standard list opens.
+    ASSERT_TRUE (box.onShowPopup);
+    EXPECT_FALSE (box.onShowPopup());
 }
 
 } // namespace
