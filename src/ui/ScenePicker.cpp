@@ -4,6 +4,7 @@
 #include "ui/Announce.h"
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/Fonts.h"
+#include "ui/PencilMark.h"
 #include "ui/GlassPopup.h"
 #include "ui/OndrelLookAndFeel.h"
 
@@ -481,17 +482,8 @@ void Panel::paint (juce::Graphics& g)
         if (row.hasActions && pointed && callbacks.rename)
         {
             const float e = (float) (d - juce::jmin (d, 26) + 4) + (float) juce::jmin (d, 26) / 2.0f;
-            juce::Path pencil;
-            pencil.startNewSubPath (e - 4.0f, c + 4.0f);
-            pencil.lineTo (e - 4.5f, c + 0.8f);
-            pencil.lineTo (e + 2.0f, c - 5.6f);
-            pencil.lineTo (e + 5.2f, c - 2.4f);
-            pencil.lineTo (e - 1.2f, c + 4.2f);
-            pencil.closeSubPath();
-            pencil.startNewSubPath (e + 0.4f, c - 3.8f);
-            pencil.lineTo (e + 3.6f, c - 0.6f);
             g.setColour (juce::Colour (hoverZone == Zone::renameMark ? accent : markColour));
-            g.strokePath (pencil, juce::PathStrokeType (1.3f));
+            g.strokePath (pencilMark ({ e, c }), juce::PathStrokeType (1.3f));
         }
 
         if (row.movable)

@@ -1,6 +1,7 @@
 #include "effects/framework/PresetMenuItem.h"
 
 #include "core/Translation.h"
+#include "ui/PencilMark.h"
 
 #include <cmath>
 
@@ -119,16 +120,8 @@ void PresetMenuItem::paint (juce::Graphics& g)
     if (onRename != nullptr && highlighted)
     {
         const float cx = w - 13.0f, cy = h / 2;
-        juce::Path pencil;
-        pencil.startNewSubPath (cx - 4.0f, cy + 4.0f);
-        pencil.lineTo (cx - 4.5f, cy + 0.8f);
-        pencil.lineTo (cx + 2.0f, cy - 5.6f);
-        pencil.lineTo (cx + 5.2f, cy - 2.4f);
-        pencil.lineTo (cx - 1.2f, cy + 4.2f);
-        pencil.closeSubPath();
         g.setColour (overRename ? renameHot : idleIcon);
-        g.strokePath (pencil, juce::PathStrokeType (1.3f));
-        g.drawLine (cx + 0.4f, cy - 3.8f, cx + 3.6f, cy - 0.6f, 1.3f);
+        g.strokePath (pencilMark ({ cx, cy }), juce::PathStrokeType (1.3f));
     }
 
     const auto text = highlighted ? juce::Colours::white : plainText;
