@@ -1,22 +1,13 @@
 #include "project/NewSceneWizard.h"
 
 #include "core/Translation.h"
+#include "project/WizardPalette.h"
 #include "strip/ChannelIcons.h"
 
 namespace ondrel::NewSceneWizard
 {
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff38383c;
-constexpr juce::uint32 bandColour = 0xff2a2a2e;
-constexpr juce::uint32 fieldColour = 0xff333338;
-constexpr juce::uint32 lineColour = 0xff151517;
-constexpr juce::uint32 secondaryColour = 0xff909098;
-constexpr juce::uint32 captionColour = 0xffd8d8dc;
-constexpr juce::uint32 accentColour = 0xff70a0e0;
-constexpr juce::uint32 actionColour = 0xff3a67b8;
-constexpr juce::uint32 warningColour = 0xffe08a6a;
-
 constexpr int cardHeight = 58;
 constexpr int cardPitch = 62;
 constexpr int firstTemplateId = 101;
@@ -32,8 +23,8 @@ void styleEditor (juce::TextEditor& editor, float height)
     editor.setFont (plainFont (height));
     editor.applyFontToAllText (plainFont (height));
     editor.setIndents (8, juce::roundToInt (0.45f * height));
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (fieldColour));
-    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (lineColour));
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (WizardPalette::field));
+    editor.setColour (juce::TextEditor::outlineColourId, juce::Colour (WizardPalette::line));
     editor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
 }
 
@@ -60,9 +51,9 @@ int iconNamed (const juce::String& name)
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto r = area.toFloat();
-    g.setColour (juce::Colour (fieldColour));
+    g.setColour (juce::Colour (WizardPalette::field));
     g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (juce::Colour (lineColour));
+    g.setColour (juce::Colour (WizardPalette::line));
     g.drawRoundedRectangle (r.reduced (0.5f), 8.0f, 1.0f);
 }
 
@@ -153,7 +144,7 @@ void StartCards::paint (juce::Graphics& g)
         {
             g.setColour (juce::Colours::white.withAlpha (0.1f));
             g.fillRoundedRectangle (cardBounds (i).toFloat(), 8.0f);
-            g.setColour (juce::Colour (accentColour));
+            g.setColour (juce::Colour (WizardPalette::accent));
             g.fillRoundedRectangle (0.0f, (float) (y + 12), 3.0f, 34.0f, 1.5f);
         }
         else if (i == hovered)
@@ -172,10 +163,10 @@ void StartCards::paint (juce::Graphics& g)
                              juce::Colour (ChannelIcons::defaultColour));
         }
 
-        g.setColour (i == selected ? juce::Colours::white : juce::Colour (captionColour));
+        g.setColour (i == selected ? juce::Colours::white : juce::Colour (WizardPalette::caption));
         g.setFont (boldFont (13.5f));
         g.drawText (row.title, t, y + 9, textWidth, 22, juce::Justification::bottomLeft);
-        g.setColour (juce::Colour (secondaryColour));
+        g.setColour (juce::Colour (WizardPalette::secondary));
         g.setFont (plainFont (10.0f));
         g.drawText (translate (row.subtitle), t, y + 31, textWidth, 18, juce::Justification::topLeft);
     }
@@ -216,11 +207,11 @@ void IoRows::addRows (Rows& rows, const juce::StringArray& labels, const juce::S
         auto editor = std::make_unique<juce::TextEditor>();
         editor->setFont (plainFont (12.0f));
         editor->setIndents (8, 5);
-        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (fieldColour));
-        editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (lineColour));
+        editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (WizardPalette::field));
+        editor->setColour (juce::TextEditor::outlineColourId, juce::Colour (WizardPalette::line));
         editor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
         editor->setText (i < names.size() ? names[i] : juce::String(), false);
-        editor->setTextToShowWhenEmpty (labels[i], juce::Colour (secondaryColour));
+        editor->setTextToShowWhenEmpty (labels[i], juce::Colour (WizardPalette::secondary));
         editor->setTitle (labels[i] + translate (" name"));
         editor->onReturnKey = onReturn;
         editor->onTextChange = onChange;
@@ -325,7 +316,7 @@ Wizard::Wizard (NewSceneInfo infoToUse, DoneHandler done)
     {
         b->setClickingTogglesState (true);
         b->setRadioGroupId (4711);
-        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (actionColour));
+        b->setColour (juce::TextButton::buttonOnColourId, juce::Colour (WizardPalette::action));
         b->setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         addAndMakeVisible (*b);
     }
@@ -357,7 +348,7 @@ Wizard::Wizard (NewSceneInfo infoToUse, DoneHandler done)
     cancelButton.setButtonText (translate ("Cancel"));
     cancelButton.onClick = [this] { closeDialog(); };
     createButton.setButtonText (translate ("Create"));
-    createButton.setColour (juce::TextButton::buttonColourId, juce::Colour (actionColour));
+    createButton.setColour (juce::TextButton::buttonColourId, juce::Colour (WizardPalette::action));
     createButton.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     createButton.onClick = [this] { createScene(); };
     deleteTemplateButton.setButtonText (translate ("Delete template"));
@@ -559,14 +550,14 @@ std::vector<std::pair<juce::String, juce::String>> Wizard::previewRows() const
 void Wizard::drawCaption (juce::Graphics& g, const juce::String& text, int y) const
 {
     g.setFont (boldFont (12.0f));
-    g.setColour (juce::Colour (captionColour));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.drawText (text, columnX, y, 300, 16, juce::Justification::centredLeft);
 }
 
 void Wizard::drawBoxCaption (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> box) const
 {
     g.setFont (boldFont (11.0f));
-    g.setColour (juce::Colour (captionColour));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.drawText (text, box.getX(), box.getY() - 16, box.getWidth(), 14, juce::Justification::centredLeft);
 }
 
@@ -576,27 +567,27 @@ void Wizard::paint (juce::Graphics& g)
     const int card = cards.selected;
     const auto& row = startCardTable()[(size_t) card];
 
-    g.fillAll (juce::Colour (backgroundColour));
-    g.setColour (juce::Colour (bandColour));
+    g.fillAll (juce::Colour (WizardPalette::background));
+    g.setColour (juce::Colour (WizardPalette::band));
     g.fillRect (0, 0, 196, getHeight());
-    g.setColour (juce::Colour (lineColour));
+    g.setColour (juce::Colour (WizardPalette::line));
     g.fillRect (195, 0, 1, getHeight());
     g.setFont (boldFont (10.5f));
-    g.setColour (juce::Colour (secondaryColour));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.drawText (translate ("NEW SCENE"), 20, 16, 166, 14, left);
 
     g.setFont (boldFont (20.0f));
     g.setColour (juce::Colours::white);
     g.drawText (row.title, columnX, 14, 360, 26, left);
     g.setFont (plainFont (11.5f));
-    g.setColour (juce::Colour (secondaryColour));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.drawText (translate (row.description), columnX, 40, columnWidth, 16, left);
 
     drawCaption (g, translate ("Scene name"), nameEditor.getY() - 20);
     if (nameExists())
     {
         g.setFont (plainFont (11.0f));
-        g.setColour (juce::Colour (warningColour));
+        g.setColour (juce::Colour (WizardPalette::warning));
         g.drawText (translate ("A scene with this name already exists"), columnX + 110, nameEditor.getY() - 20, 320, 16, left);
     }
 
@@ -613,7 +604,7 @@ void Wizard::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white);
         g.drawText (translate ("Identical copy"), panel.getX(), mid - 30, panel.getWidth(), 24, juce::Justification::centred);
         g.setFont (plainFont (12.0f));
-        g.setColour (juce::Colour (secondaryColour));
+        g.setColour (juce::Colour (WizardPalette::secondary));
         g.drawFittedText (translate ("Audio hardware, I/O names, channels, plug-ins and every setting come from the source scene, unchanged."),
                           panel.getX() + 60, mid - 2, juce::jmax (0, panel.getWidth() - 120), 44,
                           juce::Justification::centredTop, 3);
@@ -628,14 +619,14 @@ void Wizard::paint (juce::Graphics& g)
         const auto view = ioViewport.getBounds();
         const int half = (view.getWidth() - 12) / 2;
         g.setFont (boldFont (10.5f));
-        g.setColour (juce::Colour (secondaryColour));
+        g.setColour (juce::Colour (WizardPalette::secondary));
         g.drawText (translate ("INPUTS"), view.getX(), view.getY() - 16, half, 14, left);
         g.drawText (translate ("OUTPUTS"), view.getX() + half + 12, view.getY() - 16, half, 14, left);
     }
 
     drawCaption (g, translate ("Insert"), positionBox.getY() - 20);
     g.setFont (plainFont (12.0f));
-    g.setColour (juce::Colour (captionColour));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.drawText (translate ("Switch to new scene"), switchToSwitch.getRight() + 10, switchToSwitch.getY() - 6, 160, 28, left);
 
     if (card != duplicateCard)
@@ -649,7 +640,7 @@ void Wizard::paint (juce::Graphics& g)
 
     drawPanel (g, previewArea);
     g.setFont (boldFont (10.0f));
-    g.setColour (juce::Colour (secondaryColour));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.drawText (translate ("PREVIEW"), previewArea.getX() + 12, previewArea.getY() + 8, 100, 12, left);
 
     juce::Graphics::ScopedSaveState clip (g);
@@ -663,7 +654,7 @@ void Wizard::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white);
         g.drawText (label, previewArea.getX() + 12, y, labelWidth, 18, left);
         g.setFont (plainFont (12.0f));
-        g.setColour (juce::Colour (captionColour));
+        g.setColour (juce::Colour (WizardPalette::caption));
         g.drawText (value, previewArea.getX() + 12 + labelWidth, y, valueWidth, 18, left);
         y += 18;
     }
@@ -740,15 +731,7 @@ void Wizard::focusGained (FocusChangeType)
 //==============================================================================
 void showNewSceneWizard (juce::Component* centreOn, NewSceneInfo info, DoneHandler onDone)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = translate ("New Scene");
-    options.dialogBackgroundColour = juce::Colour (backgroundColour);
-    options.content.setOwned (new Wizard (std::move (info), std::move (onDone)));
-    options.componentToCentreAround = centreOn;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.escapeKeyTriggersCloseButton = true;
-    options.launchAsync();
+    WizardPalette::launchWizardDialog (translate ("New Scene"), new Wizard (std::move (info), std::move (onDone)), centreOn);
 }
 
 } // namespace ondrel::NewSceneWizard

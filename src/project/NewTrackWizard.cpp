@@ -1,6 +1,7 @@
 #include "project/NewTrackWizard.h"
 
 #include "core/Translation.h"
+#include "project/WizardPalette.h"
 #include "engine/RoutingIds.h"
 #include "strip/ChannelIcons.h"
 #include "strip/RoutingCandidates.h"
@@ -14,14 +15,6 @@ namespace
 {
     enum : int { audio = 0, instrument = 1, aux = 2, group = 3, master = 4 };
 
-    constexpr juce::uint32 dialogBackground = 0xff38383c;
-    constexpr juce::uint32 leftBand         = 0xff2a2a2e;
-    constexpr juce::uint32 panelFill        = 0xff333338;
-    constexpr juce::uint32 outline          = 0xff151517;
-    constexpr juce::uint32 secondaryText    = 0xff909098;
-    constexpr juce::uint32 captionText      = 0xffd8d8dc;
-    constexpr juce::uint32 accent           = 0xff70a0e0;
-    constexpr juce::uint32 actionButton     = 0xff3a67b8;
 
     constexpr int columnX = 220;
 
@@ -133,7 +126,7 @@ void TypeCards::paint (juce::Graphics& g)
 
         if (i == selected)
         {
-            g.setColour (juce::Colour (accent));
+            g.setColour (juce::Colour (WizardPalette::accent));
             g.fillRoundedRectangle (juce::Rectangle<float> (0.0f, (float) area.getY() + 12.0f, 3.0f, 34.0f), 1.5f);
         }
 
@@ -146,18 +139,18 @@ void TypeCards::paint (juce::Graphics& g)
         if (count > 0)
         {
             const juce::Rectangle<int> badge (12 + inner - 40, top, 40, 40);
-            g.setColour (juce::Colour (accent));
+            g.setColour (juce::Colour (WizardPalette::accent));
             g.setFont (boldFont (13.0f));
             drawLine (g, "x" + juce::String (count), badge, juce::Justification::centredRight);
             textRight = badge.getX();
         }
 
         const int textWidth = juce::jmax (0, textRight - 62);
-        g.setColour (i == selected ? juce::Colours::white : juce::Colour (captionText));
+        g.setColour (i == selected ? juce::Colours::white : juce::Colour (WizardPalette::caption));
         g.setFont (boldFont (13.5f));
         drawLine (g, info.name, { 62, top, textWidth, 22 }, juce::Justification::bottomLeft);
 
-        g.setColour (juce::Colour (secondaryText));
+        g.setColour (juce::Colour (WizardPalette::secondary));
         g.setFont (plainFont (10.0f));
         drawLine (g, info.secondLine, { 62, top + 22, textWidth, 18 }, juce::Justification::topLeft);
     }
@@ -225,7 +218,7 @@ Wizard::Wizard (MixerFacts mixerFacts, CreateHandler handler)
     cancel.setButtonText (translate ("Cancel"));
     cancel.onClick = [this] { closeDialog(); };
     createBtn.setButtonText (translate ("Create"));
-    createBtn.setColour (juce::TextButton::buttonColourId, juce::Colour (actionButton));
+    createBtn.setColour (juce::TextButton::buttonColourId, juce::Colour (WizardPalette::action));
     createBtn.setColour (juce::TextButton::textColourOffId, juce::Colours::white);
     createBtn.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
     createBtn.onClick = [this] { create(); };
@@ -529,13 +522,13 @@ void Wizard::paint (juce::Graphics& g)
     const int w = getWidth() - 244;
     const int h = getHeight();
 
-    g.fillAll (juce::Colour (dialogBackground));
-    g.setColour (juce::Colour (leftBand));
+    g.fillAll (juce::Colour (WizardPalette::background));
+    g.setColour (juce::Colour (WizardPalette::band));
     g.fillRect (0, 0, 196, h);
-    g.setColour (juce::Colour (outline));
+    g.setColour (juce::Colour (WizardPalette::line));
     g.fillRect (195, 0, 1, h);
 
-    g.setColour (juce::Colour (secondaryText));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.setFont (boldFont (10.5f));
     drawLine (g, translate ("NEW TRACK"), { 20, 16, 166, 14 });
 
@@ -545,16 +538,16 @@ void Wizard::paint (juce::Graphics& g)
     g.setColour (juce::Colours::white);
     g.setFont (boldFont (20.0f));
     drawLine (g, info.name, { columnX, 14, 260, 26 });
-    g.setColour (juce::Colour (secondaryText));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.setFont (plainFont (11.5f));
     drawLine (g, translate (info.description), { columnX, 40, w, 16 });
 
-    g.setColour (juce::Colour (captionText));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.setFont (boldFont (12.0f));
     drawLine (g, translate ("Input"), { columnX, inputBox.getY() - 20, 200, 16 });
     drawLine (g, translate ("Output"), { columnX, outputBox.getY() - 20, 200, 16 });
 
-    g.setColour (juce::Colour (secondaryText));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.setFont (plainFont (11.0f));
 
     for (auto* toggle : { &inputAscendingSwitch, &outputAscendingSwitch })
@@ -567,20 +560,20 @@ void Wizard::paint (juce::Graphics& g)
         drawLine (g, note, { columnX, inputBox.getBottom() + 2, w, 14 });
     }
 
-    g.setColour (juce::Colour (captionText));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.setFont (boldFont (12.0f));
     drawLine (g, selected >= 0 ? juce::String (info.name) + "s" : juce::String ("Channels"), { columnX, h - 56, 70, 34 });
 
     const auto box = previewBox.toFloat();
-    g.setColour (juce::Colour (panelFill));
+    g.setColour (juce::Colour (WizardPalette::field));
     g.fillRoundedRectangle (box, 8.0f);
-    g.setColour (juce::Colour (outline));
+    g.setColour (juce::Colour (WizardPalette::line));
     g.drawRoundedRectangle (box.reduced (0.5f), 8.0f, 1.0f);
 
-    g.setColour (juce::Colour (secondaryText));
+    g.setColour (juce::Colour (WizardPalette::secondary));
     g.setFont (boldFont (10.0f));
     drawLine (g, translate ("PREVIEW"), { previewBox.getX() + 12, previewBox.getY() + 8, 100, 12 });
-    g.setColour (juce::Colour (captionText));
+    g.setColour (juce::Colour (WizardPalette::caption));
     g.setFont (boldFont (11.0f));
     drawLine (g, summaryText(), { previewBox.getX() + 100, previewBox.getY() + 8, previewBox.getWidth() - 112, 12 },
               juce::Justification::centredRight);
@@ -596,14 +589,14 @@ void Wizard::paint (juce::Graphics& g)
         g.setColour (juce::Colours::white);
         g.setFont (boldFont (12.0f));
         drawLine (g, previewChannelName (row), { rowX, y, nameWidth, 18 });
-        g.setColour (juce::Colour (captionText));
+        g.setColour (juce::Colour (WizardPalette::caption));
         g.setFont (plainFont (12.0f));
         drawLine (g, previewRouteText (row), { rowX + nameWidth, y, rowWidth - nameWidth, 18 });
     }
 
     if (const auto more = previewMoreText(); more.isNotEmpty())
     {
-        g.setColour (juce::Colour (secondaryText));
+        g.setColour (juce::Colour (WizardPalette::secondary));
         g.setFont (juce::Font (11.0f, juce::Font::italic));
         drawLine (g, more, { rowX, previewBox.getY() + 26 + 18 * 4, rowWidth, 18 });
     }
@@ -641,15 +634,7 @@ void Wizard::focusGained (FocusChangeType)
 //==============================================================================
 void showNewChannelWizard (juce::Component* owner, MixerFacts facts, CreateHandler onCreate)
 {
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = translate ("New Channel");
-    options.dialogBackgroundColour = juce::Colour (dialogBackground);
-    options.content.setOwned (new Wizard (std::move (facts), std::move (onCreate)));
-    options.componentToCentreAround = owner;
-    options.escapeKeyTriggersCloseButton = true;
-    options.useNativeTitleBar = true;
-    options.resizable = false;
-    options.launchAsync();
+    WizardPalette::launchWizardDialog (translate ("New Channel"), new Wizard (std::move (facts), std::move (onCreate)), owner);
 }
 
 } // namespace ondrel::NewTrackWizard

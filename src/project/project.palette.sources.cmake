@@ -1,0 +1,2 @@
+# The palette and dialog both wizards share.
+ondrel_sources(project WizardPalette.cpp)
