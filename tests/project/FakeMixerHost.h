@@ -299,4 +299,13 @@ public:
     juce::File openedFile;
 };
 
+/** The names of a dictionary's properties, in their order. */
+inline juce::StringArray keysOf (const juce::var& object)
+{
+    juce::StringArray keys;
+    for (const auto& p : object.getDynamicObject()->getProperties())
+        keys.add (p.name.toString());
+    return keys;
+}
+
 } // namespace ondrel::test

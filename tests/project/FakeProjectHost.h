@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FakeMixerHost.h"
+#include "ManualClock.h"
 #include "project/DialogPresenter.h"
+#include "project/MixerDocument.h"
 #include "project/ProjectDocument.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,26 @@ public:
     std::function<void (int, const juce::String&)> nameCallback;
     std::vector<FileChoice> choosers;
     std::function<void (const juce::File&)> chooserCallback;
+};
+
+//==============================================================================
+/** A project document over a fake mixer, with a temporary folder of its own for its
+    files: a name of its own, since ctest runs the cases of one fixture in parallel
+    processes. */
+struct ProjectRig : ::testing::Test
+{
+    FakeMixerHost host;
+    ManualClock clock;
+    MixerDocument document { host, clock };
+    FakeProjectHost projectHost;
+    FakeDialogs dialogs;
+    juce::File currentFile;
+    juce::RecentlyOpenedFilesList recent;
+    std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ondrel-project-" + juce::Uuid().toString());
+
+    void SetUp() override { ASSERT_TRUE (folder.createDirectory().wasOk()); }
+    void TearDown() override { folder.deleteRecursively(); }
 };
 
 } // namespace ondrel::test

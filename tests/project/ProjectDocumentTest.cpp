@@ -13,39 +13,19 @@ namespace
 using namespace ondrel;
 using ondrel::test::FakeDialogs;
 using ondrel::test::FakeMixerHost;
+using ondrel::test::keysOf;
 using ondrel::test::FakeProjectHost;
 using ondrel::test::ManualClock;
 
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    for (const auto& p : object.getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-    return keys;
-}
-
 /** A project over a fake mixer, with its files in a temporary folder. */
-struct Project : ::testing::Test
+struct Project : test::ProjectRig
 {
-    FakeMixerHost host;
-    ManualClock clock;
-    MixerDocument document { host, clock };
-    FakeProjectHost projectHost;
-    FakeDialogs dialogs;
-    juce::File currentFile;
-    juce::RecentlyOpenedFilesList recent;
-    std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
-    // A name of its own: ctest runs the cases of this fixture in parallel processes.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ondrel-project-" + juce::Uuid().toString());
-
     void SetUp() override
     {
-        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ProjectRig::SetUp();
         projectHost.documents = folder;
         project->startNewDocument();
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     /** Writes a root dictionary given as JSON to a file of the folder. */
     juce::File writeRoot (const juce::String& name, const juce::String& json)

@@ -33,22 +33,11 @@ juce::var sceneWith (double fader, const juce::String& device = {})
 }
 
 /** Five scenes A..E over a fake mixer running "Card" with "Usb" present too. */
-struct Scenes : ::testing::Test
+struct Scenes : test::ProjectRig
 {
-    FakeMixerHost host;
-    ManualClock clock;
-    MixerDocument document { host, clock };
-    FakeProjectHost projectHost;
-    FakeDialogs dialogs;
-    juce::File currentFile;
-    juce::RecentlyOpenedFilesList recent;
-    std::unique_ptr<ProjectDocument> project = std::make_unique<ProjectDocument> (document, host, projectHost, dialogs, currentFile, recent);
-    // A name of its own: ctest runs the cases of this fixture in parallel processes.
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ondrel-scenes-" + juce::Uuid().toString());
-
     void SetUp() override
     {
-        ASSERT_TRUE (folder.createDirectory().wasOk());
+        ProjectRig::SetUp();
         host.addStrip (0, 1);
         host.addStrip (4, 1);
         host.running = oneDevice ("Card");
@@ -60,8 +49,6 @@ struct Scenes : ::testing::Test
         document.resetUndoHistory();
         document.documentDirty = false;
     }
-
-    void TearDown() override { folder.deleteRecursively(); }
 
     juce::String names()
     {

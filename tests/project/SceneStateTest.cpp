@@ -8,14 +8,7 @@ namespace
 {
 using namespace ondrel;
 using ondrel::test::FakeMixerHost;
-
-juce::StringArray keysOf (const juce::var& state)
-{
-    juce::StringArray keys;
-    for (const auto& p : state.getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-    return keys;
-}
+using ondrel::test::keysOf;
 
 HardwareSetup setupOf (std::initializer_list<HardwareSetup::Device> devices, const juce::String& master)
 {

@@ -14,15 +14,8 @@ namespace
 using namespace ondrel;
 using ondrel::test::FakeDialogs;
 using ondrel::test::FakeMixerHost;
+using ondrel::test::keysOf;
 using ondrel::test::ManualClock;
-
-juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    for (const auto& p : object.getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-    return keys;
-}
 
 HardwareSetup oneDevice (const juce::String& name, int inputs)
 {
