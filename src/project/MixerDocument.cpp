@@ -5,6 +5,11 @@ namespace ondrel
 
 MixerDocument::MixerDocument (MixerHost& mixer, Clock& clock) : mixerHost (mixer), documentClock (clock) {}
 
+juce::String MixerDocument::activeSceneName (const juce::String& whenNone) const
+{
+    return scenes.empty() ? whenNone : scenes[(size_t) juce::jlimit (0, (int) scenes.size() - 1, activeSceneIndex)].name;
+}
+
 void MixerDocument::storeIntoActiveScene()
 {
     if (scenes.empty())

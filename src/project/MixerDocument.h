@@ -95,6 +95,8 @@ public:
     //==============================================================================
     std::vector<Scene> scenes;
     int activeSceneIndex = 0;
+    /** The active scene's name (the index held within the list), or `whenNone` without scenes. */
+    juce::String activeSceneName (const juce::String& whenNone) const;
     /** Unsaved changes, shown as " *" in the window title. */
     bool documentDirty = false;
 

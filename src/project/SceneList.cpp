@@ -152,8 +152,7 @@ void ProjectDocument::showStoreSceneDialog()
     DialogPresenter::NameDialog dialog;
     dialog.title = translate ("Store Scene");
     dialog.message = translate ("Scene name:");
-    dialog.text = doc.scenes.empty() ? juce::String ("Scene 1")
-                                     : doc.scenes[(size_t) juce::jlimit (0, (int) doc.scenes.size() - 1, doc.activeSceneIndex)].name;
+    dialog.text = doc.activeSceneName ("Scene 1");
     dialog.confirmButton = translate ("Store");
     dialog.cancelButton = translate ("Cancel");
 

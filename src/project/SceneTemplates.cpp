@@ -108,8 +108,7 @@ void SceneTemplates::saveSceneAsTemplate()
     DialogPresenter::NameDialog dialog;
     dialog.title = translate ("Save as Template");
     dialog.message = translate ("Template name:");
-    dialog.text = doc.scenes.empty() ? juce::String ("Template")
-                                     : doc.scenes[(size_t) juce::jlimit (0, (int) doc.scenes.size() - 1, doc.activeSceneIndex)].name;
+    dialog.text = doc.activeSceneName ("Template");
     dialog.confirmButton = translate ("Save");
     dialog.cancelButton = translate ("Cancel");
 
