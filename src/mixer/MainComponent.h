@@ -20,6 +20,7 @@
 #include "project/HardwareChange.h"
 #include "project/NewSceneRequest.h"
 #include "project/ProjectDocument.h"
+#include "project/SceneImport.h"
 #include "project/SceneTemplates.h"
 #include "strip/ChannelStrip.h"
 #include "ui/ArrowSafeComboBox.h"
@@ -332,6 +333,8 @@ public:
     void confirmDeleteScene (int index);
     void showRenameSceneDialog (int index);
     void moveScene (int from, int to);
+    /** Inserts a copy of the active scene after it and makes the copy active. */
+    void duplicateActiveScene();
     void newScene();
     /** Builds and inserts the scene a new-scene request asks for (MixerNewScene.cpp). */
     void createSceneFromRequest (const NewSceneRequest& request);
@@ -339,6 +342,8 @@ public:
     void chooseSceneToImportFrom();
     /** The dialog of another scene's channels to copy into the live mixer. */
     void importChannelsFromScene (int sceneIndex);
+    /** Copies scenes of another project file into the scene list (MixerSceneMenu.cpp). */
+    void importScenes();
     /** Runs `then` when the document has no unsaved changes. */
     void confirmUnsaved (std::function<void()> then);
     /** The document opened at start (none when the mixer started with "Init Scene"). */
@@ -437,7 +442,12 @@ public:
     void applyToolbarVisibility();
     /** The items of toolbar section `section` (0..9), left to right. */
     juce::Array<juce::Component*> toolbarSectionItems (int section);
-    void showSceneMenu (juce::PopupMenu& menu);
+    /** The scene menu: a ticked item per scene (100 + index, at most 600), New 1,
+        Duplicate 2, Delete 3 (two scenes or more), Rename 4, Import Scene... 6, the
+        submenu of the other scenes to import channels from (700 + index, at most 300) and
+        Save as Template 5 (MixerSceneMenu.cpp). */
+    juce::PopupMenu buildSceneMenu();
+    /** Runs a chosen scene menu item; unknown ids below 100 do nothing. */
     void runSceneMenuItem (int itemId);
     void showUpdateNoticeMenu();
     void openDownloadPage();
@@ -834,6 +844,9 @@ public:
     ChannelImport& channelImporter();
     std::unique_ptr<ChannelImportHost> channelImportLink;
     std::unique_ptr<ChannelImport> channelImport;
+    /** The import of scenes from another project file, made at first use (MixerSceneMenu.cpp). */
+    SceneImport& sceneImporter();
+    std::unique_ptr<SceneImport> sceneImport;
 
 private:
     struct RemovalJob;

@@ -11,10 +11,6 @@ namespace ondrel
 
 // Scene dialogs and imports.
 
-// Menus, toolbar layout and zoom.
-void MainComponent::showSceneMenu (juce::PopupMenu&) {}
-void MainComponent::runSceneMenuItem (int) {}
-
 // Documents.
 void MainComponent::importFromOndrel() {}
 

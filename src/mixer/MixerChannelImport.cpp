@@ -1,5 +1,5 @@
 // The mixer's side of copying channels from another scene: new strips, their routing
-// and key sources, the menu of scenes at the scene box and the dialog with the list.
+// and key sources, and the menu of scenes at the scene box.
 
 #include "mixer/MainComponent.h"
 #include "mixer/MixerChannelImport.h"
@@ -9,7 +9,6 @@
 #include "strip/RoutingCandidates.h"
 #include "strip/StripCapture.h"
 #include "ui/OndrelLookAndFeel.h"
-#include "ui/WindowPlacement.h"
 
 #include <cmath>
 
@@ -86,24 +85,6 @@ public:
                                  .withMinimumWidth (box.getWidth())
                                  .withStandardItemHeight (beginBigMenu());
         menu.showMenuAsync (options, std::move (onResult));
-    }
-
-    void showChannelDialog (const juce::String& title, const juce::String& message,
-                            std::shared_ptr<ImportChannelsPanel> panel, std::function<void (int)> onResult) override
-    {
-        auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, &mixer);
-        window->addCustomComponent (panel.get());
-        window->addButton (translate ("Import"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        openAtPointer (*window);
-
-        // The callback keeps the panel until the window that shows it is gone.
-        window->enterModalState (true, juce::ModalCallbackFunction::create ([panel, onResult] (int result)
-                                 {
-                                     if (onResult != nullptr)
-                                         onResult (result);
-                                 }),
-                                 true);
     }
 
 private:

@@ -93,9 +93,9 @@ juce::PopupMenu MainComponent::buildFileMenu()
     addItem (menu, 204, translate ("Save As"), "Shift+Cmd+S", true);
     menu.addSeparator();
 
-    juce::PopupMenu sceneMenu;
-    showSceneMenu (sceneMenu);
-    menu.addSubMenu (translate ("Scene"), copyOfMenu (sceneMenu, fileMenuSceneIdOffset, true), true);
+    addItem (menu, 208, translate ("Import from Ondrel..."), {}, true);
+
+    menu.addSubMenu (translate ("Scene"), copyOfMenu (buildSceneMenu(), fileMenuSceneIdOffset, true), true);
     menu.addSeparator();
 
     addItem (menu, 209, translate ("Quit"), "Cmd+Q", true);

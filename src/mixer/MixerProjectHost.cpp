@@ -96,6 +96,11 @@ public:
         presenter().chooseFile (choice, std::move (onResult));
     }
 
+    void showComponents (const ComponentDialog& dialog, std::function<void (int)> onResult) override
+    {
+        presenter().showComponents (dialog, std::move (onResult));
+    }
+
 private:
     DialogPresenter& presenter()
     {
@@ -220,6 +225,11 @@ void MainComponent::showRenameSceneDialog (int index)
 void MainComponent::moveScene (int from, int to)
 {
     project().moveScene (from, to);
+}
+
+void MainComponent::duplicateActiveScene()
+{
+    project().duplicateActiveScene();
 }
 
 void MainComponent::showStoreSceneDialog()

@@ -141,8 +141,7 @@ void MainComponent::mouseDown (const juce::MouseEvent& e)
         if (! right)
             return;
 
-        juce::PopupMenu menu;
-        showSceneMenu (menu);
+        auto menu = buildSceneMenu();
         const auto options = juce::PopupMenu::Options().withTargetComponent (&sceneBox).withStandardItemHeight (beginBigMenu());
         menu.showMenuAsync (options, [safe = juce::Component::SafePointer<MainComponent> (this)] (int result)
                             {

@@ -377,8 +377,14 @@ void ChannelImport::importChannelsFromScene (int sceneIndex)
 
     const auto message = translate ("Tick the channels to import from \"") + scene.name + translate ("\" into this scene:");
 
-    host.showChannelDialog (translate ("Import from other scene"), message, panel,
-                            [safe, panel, items, rowToItem] (int result)
+    DialogPresenter::ComponentDialog dialog;
+    dialog.title = translate ("Import from other scene");
+    dialog.message = message;
+    dialog.confirmButton = translate ("Import");
+    dialog.cancelButton = translate ("Cancel");
+    dialog.components = { panel };
+
+    dialogs.showComponents (dialog, [safe, panel, items, rowToItem] (int result)
     {
         if (result != 1 || safe == nullptr)
             return;

@@ -109,8 +109,8 @@ private:
 //==============================================================================
 /**
     What the channel import needs of the live mixer beyond the document's host: new
-    channels, their routing and key sources, the selection, and the two windows of its
-    own (the menu of scenes and the dialog holding the panel). Message thread.
+    channels, their routing and key sources, the selection, and the menu of scenes at the
+    scene box (the dialog holding the panel goes through the presenter). Message thread.
 */
 class ChannelImportHost
 {
@@ -134,10 +134,6 @@ public:
     virtual void showSceneMenu (const juce::String& header,
                                 const std::vector<std::pair<int, juce::String>>& items,
                                 std::function<void (int result)> onResult) = 0;
-    /** A dialog window with the panel, "Import" (1, Return) and "Cancel" (0, Escape). */
-    virtual void showChannelDialog (const juce::String& title, const juce::String& message,
-                                    std::shared_ptr<ImportChannelsPanel> panel,
-                                    std::function<void (int result)> onResult) = 0;
 };
 
 //==============================================================================

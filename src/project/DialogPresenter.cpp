@@ -58,4 +58,26 @@ void WindowDialogPresenter::chooseFile (const FileChoice& choice, std::function<
                           });
 }
 
+void WindowDialogPresenter::showComponents (const ComponentDialog& dialog, std::function<void (int)> onResult)
+{
+    auto* window = new juce::AlertWindow (dialog.title, dialog.message, juce::MessageBoxIconType::NoIcon, &associated);
+    for (const auto& component : dialog.components)
+        if (component != nullptr)
+            window->addCustomComponent (component.get());
+
+    window->addButton (dialog.confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (dialog.cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    openAtPointer (*window);
+
+    // The callback holds the components until the window that shows them is gone.
+    window->enterModalState (true,
+                             juce::ModalCallbackFunction::create ([components = dialog.components,
+                                                                   onResult = std::move (onResult)] (int result)
+                                                                  {
+                                                                      if (onResult)
+                                                                          onResult (result);
+                                                                  }),
+                             true);
+}
+
 } // namespace ondrel

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ondrel
 {
@@ -45,15 +46,25 @@ public:
         bool saving = false;
     };
 
+    /** A dialog without an icon that shows components of the caller's below its message,
+        in order, with a confirming button (1, Return) and a cancelling one (0, Escape). The
+        dialog keeps the components alive until it has answered. */
+    struct ComponentDialog
+    {
+        juce::String title, message, confirmButton, cancelButton;
+        std::vector<std::shared_ptr<juce::Component>> components;
+    };
+
     virtual void showAlert (const Alert& alert, std::function<void (int result)> onResult) = 0;
     virtual void askName (const NameDialog& dialog, std::function<void (int result, const juce::String& text)> onResult) = 0;
     virtual void chooseFile (const FileChoice& choice, std::function<void (const juce::File& chosen)> onResult) = 0;
+    virtual void showComponents (const ComponentDialog& dialog, std::function<void (int result)> onResult) = 0;
 };
 
 //==============================================================================
-/** The real dialogs: boxes at the mouse pointer associated with a component, name
-    dialogs as alert windows placed at the pointer, the framework's file chooser (a new
-    chooser replaces the one in use). */
+/** The real dialogs: boxes at the mouse pointer associated with a component, name and
+    component dialogs as alert windows placed at the pointer, the framework's file chooser
+    (a new chooser replaces the one in use). */
 class WindowDialogPresenter final : public DialogPresenter
 {
 public:
@@ -63,6 +74,7 @@ public:
     void showAlert (const Alert& alert, std::function<void (int)> onResult) override;
     void askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult) override;
     void chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult) override;
+    void showComponents (const ComponentDialog& dialog, std::function<void (int)> onResult) override;
 
 private:
     juce::Component& associated;

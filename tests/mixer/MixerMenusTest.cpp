@@ -98,7 +98,7 @@ TEST_F (MixerMenusTest, TheTitleNamesTheDocumentAndMarksUnsavedChanges)
 TEST_F (MixerMenusTest, TheFileMenuListsItsItemsWithPlatformKeysAndOnlyRecentFilesThatExist)
 {
     auto menu = mixer->buildFileMenu();
-    EXPECT_EQ (idsOf (menu), juce::Array<int> ({ 201, 202, 203, 204, 209 }));
+    EXPECT_EQ (idsOf (menu), juce::Array<int> ({ 201, 202, 203, 204, 208, 209 }));
     EXPECT_EQ (findItem (menu, 201)->shortcutKeyDescription, "Ctrl+N");
     EXPECT_EQ (findItem (menu, 204)->shortcutKeyDescription, "Ctrl+Shift+S");
     EXPECT_EQ (findItem (menu, 209)->shortcutKeyDescription, "Ctrl+Q");

@@ -48,6 +48,7 @@ struct ImportMixer : FakeMixerHost, ChannelImportHost, DialogPresenter
     std::vector<std::pair<int, juce::String>> menuItems;
     std::function<void (int)> menuResult;
     juce::String dialogTitle, dialogMessage;
+    juce::StringArray dialogButtons;
     std::shared_ptr<ImportChannelsPanel> panel;
     std::function<void (int)> dialogResult;
 
@@ -87,12 +88,12 @@ struct ImportMixer : FakeMixerHost, ChannelImportHost, DialogPresenter
         menuItems = items;
         menuResult = std::move (onResult);
     }
-    void showChannelDialog (const juce::String& title, const juce::String& message,
-                            std::shared_ptr<ImportChannelsPanel> p, std::function<void (int)> onResult) override
+    void showComponents (const ComponentDialog& dialog, std::function<void (int)> onResult) override
     {
-        dialogTitle = title;
-        dialogMessage = message;
-        panel = std::move (p);
+        dialogTitle = dialog.title;
+        dialogMessage = dialog.message;
+        dialogButtons = { dialog.confirmButton, dialog.cancelButton };
+        panel = dialog.components.size() == 1 ? std::dynamic_pointer_cast<ImportChannelsPanel> (dialog.components[0]) : nullptr;
         dialogResult = std::move (onResult);
     }
 
@@ -158,7 +159,9 @@ TEST_F (ChannelImportFixture, MenuListsTheOtherScenesOrSaysThereIsNone)
     EXPECT_EQ (mixer.panel, nullptr);
     mixer.menuResult (101);
     ASSERT_NE (mixer.panel, nullptr);
+    EXPECT_EQ (mixer.dialogTitle, "Import from other scene");
     EXPECT_EQ (mixer.dialogMessage, "Tick the channels to import from \"Intro\" into this scene:");
+    EXPECT_EQ (mixer.dialogButtons, juce::StringArray ({ "Import", "Cancel" }));
 
     // A closed mixer: the menu's answer does nothing.
     mixer.panel = nullptr;

@@ -77,6 +77,11 @@ public:
         choosers.push_back (choice);
         chooserCallback = std::move (onResult);
     }
+    void showComponents (const ComponentDialog& dialog, std::function<void (int)> onResult) override
+    {
+        componentDialogs.push_back (dialog);
+        componentCallback = std::move (onResult);
+    }
 
     /** Answers the last box (one without a callback is only taken away). */
     void answerAlert (int result)
@@ -101,6 +106,25 @@ public:
         ASSERT_TRUE (call != nullptr);
         call (file);
     }
+    /** Answers the last component dialog (its components stay in componentDialogs). */
+    void answerComponents (int result)
+    {
+        auto call = std::move (componentCallback);
+        componentCallback = nullptr;
+        ASSERT_TRUE (call != nullptr);
+        call (result);
+    }
+    /** The component of this type in the last component dialog, or null. */
+    template <typename Type>
+    std::shared_ptr<Type> shownComponent() const
+    {
+        if (componentDialogs.empty())
+            return nullptr;
+        for (const auto& component : componentDialogs.back().components)
+            if (auto typed = std::dynamic_pointer_cast<Type> (component))
+                return typed;
+        return nullptr;
+    }
 
     std::vector<Alert> alerts;
     std::vector<std::function<void (int)>> alertCallbacks;
@@ -108,6 +132,8 @@ public:
     std::function<void (int, const juce::String&)> nameCallback;
     std::vector<FileChoice> choosers;
     std::function<void (const juce::File&)> chooserCallback;
+    std::vector<ComponentDialog> componentDialogs;
+    std::function<void (int)> componentCallback;
 };
 
 //==============================================================================
