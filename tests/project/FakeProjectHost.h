@@ -2,6 +2,7 @@
 
 #include "FakeMixerHost.h"
 #include "ManualClock.h"
+#include "core/PropertyList.h"
 #include "project/DialogPresenter.h"
 #include "project/MixerDocument.h"
 #include "project/ProjectDocument.h"
@@ -154,6 +155,14 @@ struct ProjectRig : ::testing::Test
 
     void SetUp() override { ASSERT_TRUE (folder.createDirectory().wasOk()); }
     void TearDown() override { folder.deleteRecursively(); }
+
+    /** Writes a root dictionary given as JSON as a property list file of the folder. */
+    juce::File writeRoot (const juce::String& name, const juce::String& json)
+    {
+        const auto file = folder.getChildFile (name);
+        EXPECT_TRUE (writePlistFile (file, juce::JSON::parse (json))) << name;
+        return file;
+    }
 };
 
 } // namespace ondrel::test

@@ -27,14 +27,6 @@ struct Project : test::ProjectRig
         project->startNewDocument();
     }
 
-    /** Writes a root dictionary given as JSON to a file of the folder. */
-    juce::File writeRoot (const juce::String& name, const juce::String& json)
-    {
-        const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (writePlistFile (file, juce::JSON::parse (json)));
-        return file;
-    }
-
     static juce::String sceneJson (const juce::String& nameKey, double fader)
     {
         return "{" + nameKey + "\"state\": {\"strips\": [{\"type\": 0, \"index\": 1, \"fader\": " + juce::String (fader)
