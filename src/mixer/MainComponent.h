@@ -15,6 +15,7 @@
 #include "pads/RecorderUi.h"
 #include "platform/Clock.h"
 #include "project/ChannelImport.h"
+#include "project/FullEditionImport.h"
 #include "project/MixerDocument.h"
 #include "project/NewTrackRequest.h"
 #include "project/HardwareChange.h"
@@ -342,7 +343,7 @@ public:
     void chooseSceneToImportFrom();
     /** The dialog of another scene's channels to copy into the live mixer. */
     void importChannelsFromScene (int sceneIndex);
-    /** Copies scenes of another project file into the scene list (MixerSceneMenu.cpp). */
+    /** Copies scenes of another project file into the scene list. */
     void importScenes();
     /** Runs `then` when the document has no unsaved changes. */
     void confirmUnsaved (std::function<void()> then);
@@ -844,9 +845,12 @@ public:
     ChannelImport& channelImporter();
     std::unique_ptr<ChannelImportHost> channelImportLink;
     std::unique_ptr<ChannelImport> channelImport;
-    /** The import of scenes from another project file, made at first use (MixerSceneMenu.cpp). */
+    /** The imports of scenes from another project file and of full-edition projects, made
+        at first use (MixerProjectHost.cpp). */
     SceneImport& sceneImporter();
+    FullEditionImport& fullEditionImporter();
     std::unique_ptr<SceneImport> sceneImport;
+    std::unique_ptr<FullEditionImport> fullEditionImport;
 
 private:
     struct RemovalJob;

@@ -1,5 +1,6 @@
 // The mixer as the host of its open project: delays, settings, the engine's scene fade,
-// the Store caption, and the dialogs of the document commands.
+// the Store caption, the dialogs of the document commands, and the objects of the
+// project's commands, templates and imports, each made at first use.
 
 #include "mixer/MainComponent.h"
 
@@ -154,6 +155,38 @@ HardwareChange& MainComponent::hardwareChange()
     }
 
     return *hardwareRequests;
+}
+
+SceneImport& MainComponent::sceneImporter()
+{
+    if (sceneImport == nullptr)
+    {
+        auto& link = linkOf (*this);
+        sceneImport = std::make_unique<SceneImport> (*this, *this, link, dialogs(), currentFile);
+    }
+
+    return *sceneImport;
+}
+
+FullEditionImport& MainComponent::fullEditionImporter()
+{
+    if (fullEditionImport == nullptr)
+    {
+        auto& link = linkOf (*this);
+        fullEditionImport = std::make_unique<FullEditionImport> (*this, *this, project(), link, dialogs(), currentFile);
+    }
+
+    return *fullEditionImport;
+}
+
+void MainComponent::importScenes()
+{
+    sceneImporter().importScenes();
+}
+
+void MainComponent::importFromOndrel()
+{
+    fullEditionImporter().importFromOndrel();
 }
 
 void MainComponent::saveSceneAsTemplate()

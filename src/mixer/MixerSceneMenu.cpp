@@ -1,6 +1,5 @@
 // The scene menu, at the scene box and in the File menu: recall, new, duplicate,
-// delete, rename, the two imports and Save as Template; and the mixer's side of the
-// import of scenes from another project file.
+// delete, rename, the two imports and Save as Template.
 
 #include "mixer/MainComponent.h"
 
@@ -78,23 +77,6 @@ void MainComponent::runSceneMenuItem (int itemId)
 
     if (itemId >= firstSceneItem)
         recallScene (itemId - firstSceneItem);
-}
-
-//==============================================================================
-SceneImport& MainComponent::sceneImporter()
-{
-    if (sceneImport == nullptr)
-    {
-        project();   // makes the project's host link
-        sceneImport = std::make_unique<SceneImport> (*this, *this, *projectHostLink, dialogs(), currentFile);
-    }
-
-    return *sceneImport;
-}
-
-void MainComponent::importScenes()
-{
-    sceneImporter().importScenes();
 }
 
 } // namespace ondrel

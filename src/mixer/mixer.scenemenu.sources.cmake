@@ -1,2 +1,2 @@
-# The scene menu and the import of scenes from another project file.
+# The scene menu at the scene box and in the File menu.
 ondrel_sources(mixer MixerSceneMenu.cpp)

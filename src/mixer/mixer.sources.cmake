@@ -1,7 +1,6 @@
 # The mixer window content and its construction, settings and hooks.
 ondrel_sources(mixer
     MainComponent.cpp
-    MainComponentStandIns.cpp
     MixerDevice.cpp
     MixerOperations.cpp
     MixerServiceHooks.cpp

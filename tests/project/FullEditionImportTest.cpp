@@ -4,6 +4,7 @@
 #include "core/PropertyList.h"
 #include "core/XmlParseGuard.h"
 #include "effects/framework/EffectRegistry.h"
+#include "effects/framework/InsertEffect.h"
 #include "project/FullEditionImport.h"
 #include "project/SceneState.h"
 
@@ -372,6 +373,45 @@ TEST (FullEditionEffectInfo, AnIdThatMakesNoEffectGivesTheDefaults)
     pluginEffectHooks() = saved;
     EXPECT_EQ (made, 0);
     EXPECT_EQ (info.keyParamIndex, -1);
+}
+
+TEST (FullEditionEffectInfo, TheFactsComeFromAnEffectMadeAndDroppedAtOnce)
+{
+    /** A keyed effect of 4 parameters with its key at 2 and 5 extra sources in use. */
+    class Keyed final : public InsertEffect
+    {
+    public:
+        explicit Keyed (int& alive) : living (alive) { ++living; }
+        ~Keyed() override { --living; }
+        int typeId() const override { return compressorType; }
+        juce::String name() const override { return "Keyed"; }
+        int numParams() const override { return 4; }
+        const ParamDef* paramDef (int) const override { return nullptr; }
+        int keyParamIndex() const override { return 2; }
+        int extraKeySourceCount() const override { return 5; }
+        void prepare (double, int) override {}
+        void reset() noexcept override {}
+        void process (float*, float*, int) noexcept override {}
+
+    private:
+        int& living;
+    };
+
+    int alive = 0, made = 0;
+    ASSERT_TRUE (registerEffectCreator (compressorType, [&alive, &made]
+    {
+        ++made;
+        return std::make_unique<Keyed> (alive);
+    }));
+
+    const auto info = builtInEffectInfo (compressorType);
+    registerEffectCreator (compressorType, nullptr);
+
+    EXPECT_EQ (info.numParams, 4);
+    EXPECT_EQ (info.keyParamIndex, 2);
+    EXPECT_EQ (info.numExtraKeySources, 5);
+    EXPECT_EQ (made, 1);
+    EXPECT_EQ (alive, 0);
 }
 
 //==============================================================================

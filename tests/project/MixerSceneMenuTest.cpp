@@ -2,6 +2,7 @@
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
 
+#include "core/PropertyList.h"
 #include "project/SceneState.h"
 
 namespace
@@ -36,7 +37,7 @@ const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce::Strin
     return nullptr;
 }
 
-/** The scene menu of the real mixer, its dialogs answered by the test. */
+/** The scene menu and the imports of the real mixer, its dialogs answered by the test. */
 class MixerSceneMenuTest : public MixerTest
 {
 protected:
@@ -198,5 +199,81 @@ TEST_F (MixerSceneMenuTest, TheFileMenuCarriesTheSceneMenuApartFromItsOwnItems)
     EXPECT_EQ (mixer->activeSceneIndex, 1);
     mixer->runFileMenuChoice (MainComponent::fileMenuSceneIdOffset + 6);
     EXPECT_EQ (dialogs->choosers.size(), 1u);
+}
+
+//==============================================================================
+juce::var stateOfStrips (const juce::String& stripsJson)
+{
+    return juce::JSON::parse ("{\"strips\": " + stripsJson + ", \"tempo\": 97}");
+}
+
+juce::var sceneOf (const juce::String& name, const juce::var& state)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", name);
+    object->setProperty ("state", state);
+    return juce::var (object);
+}
+
+TEST_F (MixerSceneMenuTest, ImportSceneAddsTheTickedScenesWithoutTouchingTheLiveMixer)
+{
+    setScenes ({ "Live" }, 0);
+    const int strips = mixer->strips.size();
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("scenes", juce::Array<juce::var> { sceneOf ("Live", stateOfStrips ("[{\"type\": 0, \"index\": 7}]")) });
+    const auto file = tempHome.home().getChildFile ("other.ondquen");
+    ASSERT_TRUE (writePlistFile (file, juce::var (root)));
+
+    mixer->runSceneMenuItem (6);
+    dialogs->answerChooser (file);
+    ASSERT_EQ (dialogs->componentDialogs.size(), 1u);
+    dialogs->answerComponents (1);
+
+    ASSERT_EQ (mixer->scenes.size(), 2u);
+    EXPECT_EQ (mixer->scenes[1].name, "Live 2");
+    EXPECT_EQ (mixer->activeSceneIndex, 0);
+    EXPECT_EQ (mixer->strips.size(), strips);
+    EXPECT_TRUE (mixer->documentDirty);
+    EXPECT_EQ (mixer->sceneBox.getItemText (mixer->sceneBox.getNumItems() - 1), "Live 2");
+}
+
+TEST_F (MixerSceneMenuTest, TheFileMenuImportsAFullEditionProjectAsAnUntitledOne)
+{
+    mixer->currentFile = tempHome.home().getChildFile ("mine.ondquen");
+    mixer->documentDirty = false;
+
+    mixer->runFileMenuChoice (208);
+    ASSERT_EQ (dialogs->choosers.size(), 1u);
+    EXPECT_EQ (dialogs->choosers[0].title, "Import a Ondrel file");
+    EXPECT_EQ (dialogs->choosers[0].patterns, "*.ondrel");
+
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("activeScene", 1);
+    root->setProperty ("scenes", juce::Array<juce::var> {
+        sceneOf ("Talk", stateOfStrips ("[{\"type\": 0, \"index\": 1}, {\"type\": 0, \"index\": 3}]")),
+        sceneOf ("Music", stateOfStrips ("[{\"type\": 0, \"index\": 2, \"name\": \"Deck\"}, {\"type\": 4, \"index\": 1}]")) });
+    const auto file = tempHome.home().getChildFile ("show.ondrel");
+    ASSERT_TRUE (writePlistFile (file, juce::var (root)));
+    dialogs->answerChooser (file);
+
+    ASSERT_EQ (mixer->scenes.size(), 2u);
+    EXPECT_EQ (mixer->scenes[0].name, "Talk");
+    EXPECT_EQ (mixer->activeSceneIndex, 1);
+    // The reset mixer's channels are on their way out; the scene's two stay.
+    juce::Array<ChannelStrip*> staying;
+    for (auto* strip : mixer->strips)
+        if (! strip->engineChannel.removed.load())
+            staying.add (strip);
+    ASSERT_EQ (staying.size(), 2);
+    EXPECT_EQ (staying[0]->getType(), ChannelStrip::ChannelType::audio);
+    EXPECT_EQ (staying[0]->getIndex(), 2);
+    EXPECT_EQ (staying[1]->getType(), ChannelStrip::ChannelType::master);
+
+    EXPECT_EQ (mixer->currentFile, juce::File());
+    EXPECT_TRUE (mixer->documentDirty);
+    EXPECT_FALSE (mixer->canUndo());
+    ASSERT_EQ (dialogs->alerts.size(), 1u);
+    EXPECT_EQ (dialogs->alerts[0].message, "2 scenes imported from \"show.ondrel\"");
 }
 } // namespace
