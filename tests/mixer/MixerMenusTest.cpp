@@ -1,3 +1,4 @@
+#include "MenuWalk.h"
 #include "MixerTestRig.h"
 
 #include "engine/RoutingIds.h"
@@ -11,33 +12,9 @@
 namespace
 {
 using namespace ondrel;
-
-/** The item of this id anywhere in the menu, or null. */
-const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID == id && it.getItem().subMenu == nullptr)
-            return &it.getItem();
-    return nullptr;
-}
-
-/** The submenu of this text at the menu's top level, or null. */
-const juce::PopupMenu* findSubMenu (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().subMenu != nullptr && it.getItem().text == text)
-            return it.getItem().subMenu.get();
-    return nullptr;
-}
-
-juce::Array<int> idsOf (const juce::PopupMenu& menu)
-{
-    juce::Array<int> ids;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().itemID != 0)
-            ids.add (it.getItem().itemID);
-    return ids;
-}
+using ondrel::test::findItem;
+using ondrel::test::findSubMenu;
+using ondrel::test::idsOf;
 
 class MixerMenusTest : public test::MixerWindowTest
 {

@@ -1,4 +1,5 @@
 #include "CapturingMixerTest.h"
+#include "MenuWalk.h"
 
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
@@ -14,23 +15,8 @@
 namespace
 {
 using namespace ondrel;
-
-juce::Array<int> topIds (const juce::PopupMenu& menu)
-{
-    juce::Array<int> ids;
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().itemID != 0)
-            ids.add (it.getItem().itemID);
-    return ids;
-}
-
-const juce::PopupMenu::Item* findItem (const juce::PopupMenu& menu, int id)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
-        if (it.getItem().itemID == id && it.getItem().subMenu == nullptr)
-            return &it.getItem();
-    return nullptr;
-}
+using ondrel::test::findItem;
+using ondrel::test::idsOf;
 
 juce::Array<int> tickedIds (const juce::PopupMenu& menu)
 {
@@ -59,12 +45,12 @@ protected:
 TEST_F (MixerSetupMenuTest, TheMaintenanceFormHoldsOnlyTheGlitchLogAndReset)
 {
     const auto menu = mixer->buildSetupMenu (true);
-    EXPECT_EQ (topIds (menu), (juce::Array<int> { 4, 1950 }));
+    EXPECT_EQ (idsOf (menu), (juce::Array<int> { 4, 1950 }));
     EXPECT_EQ (findItem (menu, 4)->text, "Show Audio Glitch Log (clicks / pops)");
     EXPECT_EQ (findItem (menu, 1950)->text, "Reset...");
 
     const auto full = mixer->buildSetupMenu (false);
-    EXPECT_EQ (topIds (full), (juce::Array<int> { 1, 3, 2, 40, 46, 52, 53, 80, 81 }));
+    EXPECT_EQ (idsOf (full), (juce::Array<int> { 1, 3, 2, 40, 46, 52, 53, 80, 81 }));
     for (int id : { 30, 31, 32, 90, 91, 100, 106 })
         EXPECT_NE (findItem (full, id), nullptr) << id;
     EXPECT_EQ (findItem (full, 80)->text, "Check for Updates");
@@ -186,7 +172,7 @@ TEST_F (MixerSetupMenuTest, ThePlayerMenuListsGroupsBusesAndDeviceOutputs)
     const auto groupRows = [this]
     {
         juce::Array<int> rows;
-        for (int id : topIds (mixer->buildPlayerOutputMenu()))
+        for (int id : idsOf (mixer->buildPlayerOutputMenu()))
             if (id >= 711 && id <= 726)
                 rows.add (id);
         return rows;
@@ -198,7 +184,7 @@ TEST_F (MixerSetupMenuTest, ThePlayerMenuListsGroupsBusesAndDeviceOutputs)
 
     mixer->togglePlayerOutput (733);
     const auto menu = mixer->buildPlayerOutputMenu();
-    const auto ids = topIds (menu);
+    const auto ids = idsOf (menu);
     EXPECT_EQ (ids.getFirst(), 700);
     EXPECT_EQ (ids[1], 701);
     for (int b = 1; b <= 16; ++b)
@@ -216,7 +202,7 @@ TEST_F (MixerSetupMenuTest, ThePlayerMenuListsGroupsBusesAndDeviceOutputs)
 TEST_F (MixerSetupMenuTest, HelpMenuTogglesTooltipsAndStoresThem)
 {
     const auto menu = mixer->buildHelpMenu();
-    EXPECT_EQ (topIds (menu), (juce::Array<int> { 5, 1, 4 }));
+    EXPECT_EQ (idsOf (menu), (juce::Array<int> { 5, 1, 4 }));
     EXPECT_EQ (findItem (menu, 1)->text, "Show tooltips");
     EXPECT_TRUE (findItem (menu, 1)->isTicked);
     EXPECT_NE (mixer->helpTooltipWindow, nullptr);

@@ -1,5 +1,6 @@
 #include "../mixer/MixerTestRig.h"
 #include "FakeProjectHost.h"
+#include "MenuWalk.h"
 #include "ManualClock.h"
 
 #include "core/PropertyList.h"
@@ -27,14 +28,6 @@ std::vector<MenuRow> rowsOf (const juce::PopupMenu& menu)
             rows.push_back ({ item.itemID, item.text, item.isEnabled, item.isTicked, item.subMenu != nullptr });
     }
     return rows;
-}
-
-const juce::PopupMenu* subMenuOf (const juce::PopupMenu& menu, const juce::String& text)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-        if (it.getItem().subMenu != nullptr && it.getItem().text == text)
-            return it.getItem().subMenu.get();
-    return nullptr;
 }
 
 /** The scene menu and the imports of the real mixer, its dialogs answered by the test. */
@@ -93,7 +86,7 @@ TEST_F (MixerSceneMenuTest, ListsTheScenesThenTheOperations)
     }
     EXPECT_TRUE (rows[8].subMenu);
 
-    const auto* others = subMenuOf (menu, "Import from other scene");
+    const auto* others = findSubMenu (menu, "Import from other scene");
     ASSERT_NE (others, nullptr);
     const auto otherRows = rowsOf (*others);
     ASSERT_EQ (otherRows.size(), 2u);
@@ -130,7 +123,7 @@ TEST_F (MixerSceneMenuTest, AtMostSixHundredScenesAndThreeHundredImportItems)
         }
     EXPECT_EQ (sceneItems, 600);
 
-    const auto importRows = rowsOf (*subMenuOf (menu, "Import from other scene"));
+    const auto importRows = rowsOf (*findSubMenu (menu, "Import from other scene"));
     ASSERT_EQ (importRows.size(), 299u);   // ids 700 .. 999, the active scene left out
     EXPECT_EQ (importRows.front().id, 701);
     EXPECT_EQ (importRows.back().id, 999);
@@ -187,7 +180,7 @@ TEST_F (MixerSceneMenuTest, TheFileMenuCarriesTheSceneMenuApartFromItsOwnItems)
 {
     setScenes ({ "Intro", "Live" }, 0);
     const auto file = mixer->buildFileMenu();
-    const auto* scene = subMenuOf (file, "Scene");
+    const auto* scene = findSubMenu (file, "Scene");
     ASSERT_NE (scene, nullptr);
 
     const auto rows = rowsOf (*scene);
