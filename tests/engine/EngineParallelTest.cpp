@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace ondrel
@@ -21,14 +22,57 @@ namespace
 using test::TestEffect;
 
 //==============================================================================
+// The clock of a RandomMixer's engine, which the costly inserts move by their passes.
+// The thread that made it, which plays the audio thread, reads only what the inserts
+// added: a level it runs by itself measures exactly what its inserts cost, on any
+// machine. The helpers read the machine's time on top. What they measure is then never
+// less than what the inserts added, so a level heavy enough to fork stays forked; and
+// between jobs they see time pass and go to sleep, where on the inserts' time alone they
+// would spin until the audio thread (on a busy machine perhaps not even running) moved it.
+class InsertCostClock final : public Clock
+{
+public:
+    /** Any thread. */
+    void advanceMicros (std::int64_t us) noexcept { micros.fetch_add (us); }
+
+    std::int64_t highResolutionTicks() const noexcept override
+    {
+        const auto t = micros.load();
+
+        if (std::this_thread::get_id() == audioThread)
+            return t;
+
+        auto& real = Clock::system();
+        return t + (std::int64_t) ((double) (real.highResolutionTicks() - realStart) * 1.0e6
+                                   / (double) real.highResolutionTicksPerSecond());
+    }
+
+    std::int64_t highResolutionTicksPerSecond() const noexcept override { return 1000000; }
+    std::uint32_t millisecondCounter() const noexcept override { return (std::uint32_t) (highResolutionTicks() / 1000); }
+    double millisecondCounterHiRes() const noexcept override { return (double) highResolutionTicks() / 1000.0; }
+    std::int64_t currentTimeMillis() const noexcept override { return 1767225600000 + highResolutionTicks() / 1000; }
+
+private:
+    const std::thread::id audioThread = std::this_thread::get_id();
+    const std::int64_t realStart = Clock::system().highResolutionTicks();
+    std::atomic<std::int64_t> micros { 1000000 };   // a performance counter is never 0
+};
+
+// What one filter pass of a costly insert moves the clock by.
+constexpr std::int64_t microsPerPass = 4;
+
 // An insert whose cost is a number of passes of a one-pole filter over the block, with
 // the key (when there is one) mixed in: the result depends on every sample it is given.
-std::unique_ptr<TestEffect> costlyEffect (int passes, float coefficient)
+// The passes move the clock the engine times its inserts with, so which levels are heavy
+// enough to fork follows from the routing alone, not from the speed of the machine.
+std::unique_ptr<TestEffect> costlyEffect (InsertCostClock& clock, int passes, float coefficient)
 {
     auto fx = std::make_unique<TestEffect>();
-    fx->custom = [passes, coefficient, stateL = 0.0f, stateR = 0.0f] (float* l, float* r, const float* kl,
-                                                                      const float* kr, int n) mutable
+    fx->custom = [&clock, passes, coefficient, stateL = 0.0f, stateR = 0.0f] (float* l, float* r, const float* kl,
+                                                                              const float* kr, int n) mutable
     {
+        clock.advanceMicros (passes * microsPerPass);   // any thread: the clock is atomic
+
         for (int p = 0; p < passes; ++p)
         {
             for (int i = 0; i < n; ++i)
@@ -69,9 +113,10 @@ void deterministicInput (int channel, float* d, int n, std::int64_t first)
 struct RandomMixer
 {
     static constexpr int blockSize = 128;
+    static constexpr double sampleRate = 48000.0;
 
-    RandomMixer (unsigned seed, int helpers, Clock& clock)
-        : engine (std::make_unique<AudioEngine> (clock)), device ({ 16, 2, 48000.0, blockSize })
+    RandomMixer (unsigned seed, int helpers)
+        : engine (std::make_unique<AudioEngine> (clock)), device ({ 16, 2, sampleRate, blockSize })
     {
         beatClock::resetToDefaults();
         engine->retroRecorder.enabled = false;
@@ -101,7 +146,7 @@ struct RandomMixer
 
             for (int k = 0; k < numInserts; ++k)
             {
-                auto fx = costlyEffect (pick (1, 8), 0.05f + 0.01f * (float) pick (0, 40));
+                auto fx = costlyEffect (clock, pick (1, 8), 0.05f + 0.01f * (float) pick (0, 40));
 
                 // Keys from the first Audio channels, which always sit in the first level.
                 if (type != EngineChannel::audio || index > 36)
@@ -167,7 +212,7 @@ struct RandomMixer
         ins.setRange (0, 16, true);
         outs.setRange (0, 2, true);
         device.setInputGenerator (deterministicInput);
-        device.open (ins, outs, 48000.0, blockSize);
+        device.open (ins, outs, sampleRate, blockSize);
         device.start (engine.get());
         engine->updateOrder();
     }
@@ -183,11 +228,39 @@ struct RandomMixer
         beatClock::resetToDefaults();
     }
 
-    /** The strips' tick between blocks: a few faders move. */
-    void moveFaders (int block)
+    /** The strips' tick between blocks (a few faders move) and the time between callbacks,
+        then one block; notes how many levels it forked. */
+    bool runBlock (int block)
     {
         for (size_t k = (size_t) block % 7; k < channels.size(); k += 7)
             channels[k]->fader = 0.3f + 0.05f * (float) (block % 9);
+
+        clock.advanceMicros (1000000 * blockSize / (std::int64_t) sampleRate);
+        const auto forkedBefore = engine->forkedLevelCount.load();
+        const bool ran = device.runBlocks (1);
+        forkedInLastBlock = engine->forkedLevelCount.load() - forkedBefore;
+        return ran;
+    }
+
+    /** The levels whose channels' smoothed costs reach the fork budget: on a mixer without
+        helpers, the levels its inserts make heavy. */
+    int heavyLevelCount() const
+    {
+        const float budget = levelScheduling::budgetUs (blockSize, sampleRate);
+        int heavy = 0;
+
+        for (const auto& [begin, end] : engine->levels)
+        {
+            float cost = 0.0f;
+
+            for (auto i = begin; i < end; ++i)
+                cost += engine->order[(size_t) i]->smoothedCost;
+
+            if (levelScheduling::isForked (end - begin, cost, budget))
+                ++heavy;
+        }
+
+        return heavy;
     }
 
     long long helperJobs() const
@@ -200,11 +273,13 @@ struct RandomMixer
         return jobs;
     }
 
+    InsertCostClock clock;
     std::unique_ptr<AudioEngine> engine;
     test::FakeAudioIODevice device;
     std::vector<std::unique_ptr<EngineChannel>> channels;
     std::vector<std::unique_ptr<TestEffect>> effects;
     EngineChannel master;
+    std::int64_t forkedInLastBlock = 0;
 };
 
 TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlone)
@@ -215,9 +290,9 @@ TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlo
     {
         const auto seed = run.seed;
         const int blocks = run.blocks;
-        RandomMixer serial (seed, 0, Clock::system());
-        RandomMixer two (seed, 2, Clock::system());
-        RandomMixer three (seed, 3, Clock::system());
+        RandomMixer serial (seed, 0);
+        RandomMixer two (seed, 2);
+        RandomMixer three (seed, 3);
 
         EXPECT_FALSE (serial.engine->mcActive);
         ASSERT_TRUE (two.engine->mcActive);
@@ -227,10 +302,7 @@ TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlo
         for (int b = 0; b < blocks; ++b)
         {
             for (auto* m : { &serial, &two, &three })
-            {
-                m->moveFaders (b);
-                ASSERT_TRUE (m->device.runBlocks (1));
-            }
+                ASSERT_TRUE (m->runBlock (b));
 
             for (auto* m : { &two, &three })
                 for (int c = 0; c < 2; ++c)
@@ -243,6 +315,12 @@ TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlo
 
         // Not silent, and the same peak on every channel strip.
         EXPECT_GT (serial.device.lastOutput().getMagnitude (0, 0, RandomMixer::blockSize), 0.01f);
+
+        // The inserts' costs make some levels heavy and leave others light, so both the
+        // forked and the audio-thread path run.
+        const int heavy = serial.heavyLevelCount();
+        ASSERT_GT (heavy, 0) << "seed " << seed;
+        ASSERT_LT (heavy, (int) serial.engine->levels.size()) << "seed " << seed;
 
         for (auto* m : { &two, &three })
         {
@@ -257,9 +335,12 @@ TEST (EngineParallelTest, RandomMixersSoundTheSameOnHelpersAsOnTheAudioThreadAlo
                 EXPECT_EQ (m->channels[k]->outPeakL.load(), serial.channels[k]->outPeakL.load()) << "channel " << k;
 
             EXPECT_GT (m->engine->forkedLevelCount.load(), 0) << "the heavy levels went to the pool";
+            EXPECT_EQ (m->forkedInLastBlock, heavy) << "exactly the heavy levels, seed " << seed;
             EXPECT_GT (m->helperJobs(), 0) << "the helpers took part";
         }
 
+        // The inserts' costs alone decide, in every block, whatever the helper count.
+        EXPECT_EQ (three.engine->forkedLevelCount.load(), two.engine->forkedLevelCount.load()) << "seed " << seed;
         EXPECT_EQ (serial.engine->forkedLevelCount.load(), 0);
     }
 }
