@@ -121,12 +121,18 @@ TEST (EngineAllocation, BlocksAllocateNothingWhileStripsChange)
     {
         AllocationCounter::ScopedArm arm;
 
-        for (int block = 0; block < 3000; ++block)
+        // At least 3000 blocks, and on until the pushing thread has had its turns: on a
+        // loaded machine it may not have run at all by then (bounded, so a pusher that
+        // never runs fails the rounds check below instead of hanging).
+        for (int block = 0; block < 3000 || (rounds.load() <= 10 && block < 300000); ++block)
         {
             rig.device.runBlocks (1);
 
             if (block % 200 == 0)
                 rig.device.runBlockOfSize (37);   // odd sizes too
+
+            if (block >= 3000)
+                std::this_thread::yield();
         }
 
         allocations = arm.allocations();
