@@ -5,6 +5,7 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
+#include "strip/StripEntry.h"
 
 #include <set>
 
@@ -21,22 +22,6 @@ constexpr int maxGroups = 16;
 bool readsTrue (const juce::DynamicObject& object, const juce::Identifier& key)
 {
     return object.hasProperty (key) && (bool) object.getProperty (key);
-}
-
-bool readRef (const juce::var& entry, int& type, int& index)
-{
-    const auto* object = entry.getDynamicObject();
-    if (object == nullptr)
-        return false;
-
-    const int t = object->hasProperty ("type") ? (int) object->getProperty ("type") : -1;
-    const int i = object->hasProperty ("index") ? (int) object->getProperty ("index") : 0;
-    if (t < 0 || t > masterType || i < 1)
-        return false;
-
-    type = t;
-    index = i;
-    return true;
 }
 
 /** The group an output id sends to (1..16), else 0. */
@@ -99,7 +84,7 @@ std::vector<ImportableChannel> listImportableChannels (const juce::var& sceneSta
     for (const auto& entry : *list)
     {
         int type = 0, index = 0;
-        if (! readRef (entry, type, index) || type == masterType)
+        if (! readStripRef (entry, type, index) || type == masterType)
             continue;
 
         const auto& object = *entry.getDynamicObject();

@@ -4,6 +4,19 @@
 
 namespace ondrel
 {
+namespace
+{
+/** Adds the confirming (1, Return) and cancelling (0, Escape) buttons, places the window
+    at the pointer and shows it modally; it deletes itself when dismissed, after `onClosed`. */
+void openDialogWindow (juce::AlertWindow& window, const juce::String& confirm, const juce::String& cancel,
+                       std::function<void (int)> onClosed)
+{
+    window.addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window.addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    openAtPointer (window);
+    window.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClosed)), true);
+}
+} // namespace
 
 WindowDialogPresenter::WindowDialogPresenter (juce::Component& owner) : associated (owner) {}
 
@@ -27,20 +40,14 @@ void WindowDialogPresenter::askName (const NameDialog& dialog, std::function<voi
 {
     auto* window = new juce::AlertWindow (dialog.title, dialog.message, juce::MessageBoxIconType::NoIcon, &associated);
     window->addTextEditor ("name", dialog.text, "Name:");
-    window->addButton (dialog.confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (dialog.cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    openAtPointer (*window);
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([window = juce::Component::SafePointer<juce::AlertWindow> (window),
-                                                                   onResult = std::move (onResult)] (int result)
-                                                                  {
-                                                                      const auto text = window != nullptr ? window->getTextEditorContents ("name")
-                                                                                                          : juce::String();
-                                                                      if (onResult)
-                                                                          onResult (result, text);
-                                                                  }),
-                             true);
+    openDialogWindow (*window, dialog.confirmButton, dialog.cancelButton,
+                      [window = juce::Component::SafePointer<juce::AlertWindow> (window), onResult = std::move (onResult)] (int result)
+                      {
+                          const auto text = window != nullptr ? window->getTextEditorContents ("name") : juce::String();
+                          if (onResult)
+                              onResult (result, text);
+                      });
 }
 
 void WindowDialogPresenter::chooseFile (const FileChoice& choice, std::function<void (const juce::File&)> onResult)
@@ -65,19 +72,13 @@ void WindowDialogPresenter::showComponents (const ComponentDialog& dialog, std::
         if (component != nullptr)
             window->addCustomComponent (component.get());
 
-    window->addButton (dialog.confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (dialog.cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openAtPointer (*window);
-
     // The callback holds the components until the window that shows them is gone.
-    window->enterModalState (true,
-                             juce::ModalCallbackFunction::create ([components = dialog.components,
-                                                                   onResult = std::move (onResult)] (int result)
-                                                                  {
-                                                                      if (onResult)
-                                                                          onResult (result);
-                                                                  }),
-                             true);
+    openDialogWindow (*window, dialog.confirmButton, dialog.cancelButton,
+                      [components = dialog.components, onResult = std::move (onResult)] (int result)
+                      {
+                          if (onResult)
+                              onResult (result);
+                      });
 }
 
 } // namespace ondrel

@@ -120,13 +120,6 @@ bool fileCanBeRead (const juce::File& file)
     juce::MemoryBlock data;
     return readRegularFile (file, XmlLimits().maxFileBytes, data) == FileReadResult::ok;
 }
-
-const char* failureReason (ProjectFileContents::Status status)
-{
-    return status == ProjectFileContents::Status::unreadable   ? "The file could not be read."
-           : status == ProjectFileContents::Status::notProject ? "It is not a project file."
-                                                               : "None of its scenes could be read.";
-}
 } // namespace
 
 //==============================================================================
@@ -297,7 +290,7 @@ void FullEditionImport::importFullEditionFile (const juce::File& chosen)
         if (root.isVoid() && ! fileCanBeRead (chosen))
             status = ProjectFileContents::Status::unreadable;
 
-        showFailure (chosen, failureReason (status));
+        showFailure (chosen, projectFileProblem (status));
         return;
     }
 

@@ -1,34 +1,31 @@
 #include "project/HardwareChange.h"
 
 #include "core/Translation.h"
+#include "engine/RoutingIds.h"
 
 namespace ondrel
 {
 
 int highestHardwareInputChannel (int id) noexcept
 {
-    if (id >= 1 && id <= 8)
-        return id;
-    if (id >= 1009 && id <= 1999)
-        return id - 1000;
-    if (id >= 9 && id <= 12)
-        return 2 * (id - 8);
-    if (id >= 2005 && id <= 2999)
-        return 2 * (id - 2000);
-    return 0;
+    int index = 0;
+    switch (decodeSourceId (id, index))
+    {
+        case SourceKind::inputChannel: return index;
+        case SourceKind::inputPair:    return 2 * index;
+        default:                       return 0;
+    }
 }
 
 int highestHardwareOutputChannel (int id) noexcept
 {
-    if (id >= 6 && id <= 9)
-        return id - 5;
-    if (id >= 3005 && id <= 3999)
-        return id - 3000;
-    if (id >= 10 && id <= 13)
-        return 2 * (id - 9);
-    if (id >= 4005 && id <= 4999)
-        return 2 * (id - 4000);
-    return 0;
+    int index = 0;
+    switch (decodeDestinationId (id, index))
+    {
+        case DestinationKind::outputChannel: return index;
+        case DestinationKind::outputPair:    return 2 * index;
+        default:                             return 0;
+    }
 }
 
 //==============================================================================
@@ -81,13 +78,13 @@ int HardwareChange::reportHardwareChange()
     {
         if (highestHardwareInputChannel (mixerHost.stripInputId (i)) > inputs)
         {
-            mixerHost.setStripPort (i, false, noInputId);
+            mixerHost.setStripPort (i, false, RoutingId::noInputSource);
             ++changed;
         }
 
         if (highestHardwareOutputChannel (mixerHost.stripOutputId (i)) > outputs)
         {
-            mixerHost.setStripPort (i, true, noOutputId);
+            mixerHost.setStripPort (i, true, RoutingId::noOutputDestination);
             ++changed;
         }
     }

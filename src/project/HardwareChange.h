@@ -10,10 +10,6 @@
 namespace ondrel
 {
 
-//==============================================================================
-/** The routing ids of no input and no main output. */
-constexpr int noInputId = 17, noOutputId = 26;
-
 /** The highest hardware channel a strip input id uses (a pair p uses 2p); 0 for an id
     that names no hardware input. */
 int highestHardwareInputChannel (int id) noexcept;

@@ -8,6 +8,13 @@ namespace ondrel
 {
 
 //==============================================================================
+const char* projectFileProblem (ProjectFileContents::Status status) noexcept
+{
+    return status == ProjectFileContents::Status::unreadable   ? "The file could not be read."
+           : status == ProjectFileContents::Status::notProject ? "It is not a project file."
+                                                               : "None of its scenes could be read.";
+}
+
 ProjectFileContents readProjectFile (const juce::File& file)
 {
     ProjectFileContents contents;
@@ -283,12 +290,9 @@ void ProjectDocument::showSaveFailed (const juce::File& file)
 
 void ProjectDocument::showOpenFailed (const juce::File& file, ProjectFileContents::Status status)
 {
-    const char* reason = status == ProjectFileContents::Status::unreadable   ? "The file could not be read."
-                         : status == ProjectFileContents::Status::notProject ? "It is not a project file."
-                                                                             : "None of its scenes could be read.";
     DialogPresenter::Alert alert;
     alert.title = translate ("Open Failed");
-    alert.message = "\"" + file.getFileName() + "\" is not a valid Ondrel Quen file.\n" + translate (reason);
+    alert.message = "\"" + file.getFileName() + "\" is not a valid Ondrel Quen file.\n" + translate (projectFileProblem (status));
     presenter.showAlert (alert, nullptr);
 }
 

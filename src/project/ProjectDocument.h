@@ -61,6 +61,10 @@ struct ProjectFileContents
     juce::var samplePads;   ///< void when the file has none
 };
 
+/** Why a file of that status could not be used, in English: "The file could not be
+    read.", "It is not a project file." or "None of its scenes could be read.". */
+const char* projectFileProblem (ProjectFileContents::Status status) noexcept;
+
 /** Reads a project file by the rules every reader of projects keeps. */
 ProjectFileContents readProjectFile (const juce::File& file);
 

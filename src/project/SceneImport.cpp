@@ -48,8 +48,7 @@ SceneImport::~SceneImport()
 
 void SceneImport::importScenes()
 {
-    const auto start = documentFile != juce::File() && documentFile.existsAsFile() ? documentFile.getParentDirectory()
-                                                                                    : projectHost.documentsFolder();
+    const auto start = documentFile.existsAsFile() ? documentFile.getParentDirectory() : projectHost.documentsFolder();
 
     dialogs.chooseFile ({ translate ("Import scenes from a project file"), start, ProjectDocument::filePattern, false },
                         [safe = juce::WeakReference<SceneImport> (this)] (const juce::File& chosen)

@@ -1,5 +1,6 @@
 #include "FakeProjectHost.h"
 
+#include "engine/RoutingIds.h"
 #include "project/HardwareChange.h"
 
 #include <gtest/gtest.h>
@@ -63,8 +64,8 @@ struct Hardware : ::testing::Test
 TEST_F (Hardware, PortsBeyondTheDeviceBecomeNone)
 {
     struct Row { int inputs; int inputId; int expected; };
-    const Row rows[] = { { 6, 12, noInputId }, { 6, 6, 6 }, { 8, 8, 8 }, { 8, 1009, noInputId }, { 8, 2004, 2004 },
-                         { 2, 2005, noInputId }, { 2, 13, 13 }, { 2, 9001, 9001 }, { 2, 0x50000001, 0x50000001 },
+    const Row rows[] = { { 6, 12, RoutingId::noInputSource }, { 6, 6, 6 }, { 8, 8, 8 }, { 8, 1009, RoutingId::noInputSource }, { 8, 2004, 2004 },
+                         { 2, 2005, RoutingId::noInputSource }, { 2, 13, 13 }, { 2, 9001, 9001 }, { 2, 0x50000001, 0x50000001 },
                          { 2, 0x61000001, 0x61000001 }, { 2, 17, 17 } };
 
     for (const auto& row : rows)
@@ -79,11 +80,11 @@ TEST_F (Hardware, PortsBeyondTheDeviceBecomeNone)
     devices.outputs = 2;
     devices.ports = { { 17, 8 }, { 17, 11 }, { 17, 1 }, { 17, 14 }, { 17, 7001 }, { 17, 3003 }, { 17, 4005 } };
     EXPECT_EQ (change->reportHardwareChange(), 3);
-    EXPECT_EQ (devices.ports[0].second, noOutputId);
-    EXPECT_EQ (devices.ports[1].second, noOutputId);
+    EXPECT_EQ (devices.ports[0].second, RoutingId::noOutputDestination);
+    EXPECT_EQ (devices.ports[1].second, RoutingId::noOutputDestination);
     EXPECT_EQ (devices.ports[4].second, 7001);
     EXPECT_EQ (devices.ports[5].second, 3003);
-    EXPECT_EQ (devices.ports[6].second, noOutputId);
+    EXPECT_EQ (devices.ports[6].second, RoutingId::noOutputDestination);
 }
 
 TEST_F (Hardware, OneAlertCountsEveryChangedPort)
@@ -133,7 +134,7 @@ TEST_F (Hardware, RequestOpensTheDeviceThenRateAndBufferAndChecksLater)
     devices.inputs = 2;
     devices.ports = { { 5, 1 } };
     projectHost.fire();
-    EXPECT_EQ (devices.ports[0].first, noInputId);
+    EXPECT_EQ (devices.ports[0].first, RoutingId::noInputSource);
 
     // The mixer gone within the 500 ms: no check, no alert.
     devices.ports = { { 5, 1 } };
