@@ -15,64 +15,63 @@ target_precompile_headers(ondrel_pch PRIVATE "${CMAKE_CURRENT_LIST_DIR}/OndrelPc
 # A subsystem's static library. "src" is on the include path, so headers are included
 # as "engine/AudioEngine.h", "core/Translation.h" and so on.
 #
-# Besides SOURCES, the files "<name>.sources.cmake" and "<name>.<area>.sources.cmake"
-# of the library's folder are included: each holds one area's part of the source list
-# (ondrel_sources), so the areas of a subsystem keep their lists apart.
+# A library lists all of its sources in its own CMakeLists.txt: sorted, one file a line,
+# grouped by area folder (a subfolder that is part of the library) with a one-line
+# comment per group.
 macro(ondrel_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-    ondrel_anchor_source(_ondrel_anchor ${name})
-    add_library(${name} STATIC ${ARG_SOURCES} "${_ondrel_anchor}")
+    add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ondrel_juce ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     target_precompile_headers(${name} REUSE_FROM ondrel_pch)
-    ondrel_include_source_lists(${name})
+    set_property(GLOBAL APPEND PROPERTY ONDREL_LIBRARIES ${name})
+    set_property(TARGET ${name} PROPERTY ONDREL_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
 endmacro()
 
-# ondrel_sources(<target> <files...>): adds sources from a "*.sources.cmake" list.
-function(ondrel_sources name)
-    target_sources(${name} PRIVATE ${ARGN})
-endfunction()
-
-# ondrel_anchor_source(<var> <target>): an empty source file in the build folder, so that
-# a target exists before its first real source file does.
-function(ondrel_anchor_source var name)
-    set(anchor "${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp")
-    if(NOT EXISTS "${anchor}")
-        file(WRITE "${anchor}" "// Keeps the target non-empty.\n")
-    endif()
-    set(${var} "${anchor}" PARENT_SCOPE)
+# ondrel_write_layer_table(<file>): for the layer check, each library's folder and the
+# libraries it may include from (itself and everything it links, directly or not).
+function(ondrel_write_layer_table file)
+    get_property(libs GLOBAL PROPERTY ONDREL_LIBRARIES)
+    set(text "set(ONDREL_LIBRARIES ${libs})\n")
+    foreach(lib IN LISTS libs)
+        set(allowed ${lib})
+        set(queue ${lib})
+        while(queue)
+            list(POP_FRONT queue current)
+            get_target_property(deps ${current} LINK_LIBRARIES)
+            foreach(dep IN LISTS deps)
+                if(dep IN_LIST libs AND NOT dep IN_LIST allowed)
+                    list(APPEND allowed ${dep})
+                    list(APPEND queue ${dep})
+                endif()
+            endforeach()
+        endwhile()
+        get_target_property(folder ${lib} ONDREL_FOLDER)
+        string(APPEND text "set(ONDREL_FOLDER_${lib} \"${folder}\")\nset(ONDREL_ALLOWED_${lib} ${allowed})\n")
+    endforeach()
+    file(WRITE "${file}" "${text}")
 endfunction()
 
 # ondrel_program(<name> <support library> <sources...>): a test or benchmark program with
-# its source lists, the shared warnings and the shared precompiled header.
+# the shared warnings and the shared precompiled header.
 macro(ondrel_program name support)
-    ondrel_anchor_source(_ondrel_anchor ${name})
-    add_executable(${name} ${ARGN} "${_ondrel_anchor}")
-    ondrel_include_source_lists(${name})
+    add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE ${support})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     target_precompile_headers(${name} REUSE_FROM ondrel_pch)
 endmacro()
 
-macro(ondrel_include_source_lists name)
-    file(GLOB _ondrel_lists CONFIGURE_DEPENDS
-        "${CMAKE_CURRENT_SOURCE_DIR}/${name}.sources.cmake"
-        "${CMAKE_CURRENT_SOURCE_DIR}/${name}.*.sources.cmake")
-    list(SORT _ondrel_lists)
-    foreach(_ondrel_list IN LISTS _ondrel_lists)
-        include("${_ondrel_list}")
-    endforeach()
-endmacro()
-
 # ondrel_test(<name> [SOURCES <files...>] [LINK <targets...>] [LABELS <labels...>])
-# A GoogleTest program whose cases CTest discovers; "<name>[.<area>].sources.cmake"
-# files in its folder add sources as for libraries. Label "display": the test sees the virtual
+# A GoogleTest program whose cases CTest discovers, its sources listed as for libraries.
+# Label "display": the test sees the virtual
 # display of scripts/test (all others run with no DISPLAY). Label "jack": the test
 # needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
 function(ondrel_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
     ondrel_program(${name} ondrel_test_support ${ARG_SOURCES})
+    # Tests in area folders include their program's shared test headers by name.
+    target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
@@ -92,7 +91,6 @@ function(ondrel_test name)
 endfunction()
 
 # ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
-# "<name>[.<area>].sources.cmake" files add sources as for libraries.
 function(ondrel_bench name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
     ondrel_program(${name} ondrel_bench_support ${ARG_SOURCES})

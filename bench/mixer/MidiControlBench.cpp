@@ -1,4 +1,4 @@
-#include "mixer/MidiControlTable.h"
+#include "mixer/learn/MidiControlTable.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 
 #include "engine/RoutingIds.h"
 #include "strip/ChannelStrip.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripSelection.h"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/RoutingIds.h"
 #include "strip/ChannelStrip.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 #include "core/AppFolders.h"
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
-#include "mixer/FaderMidi.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/FaderMidi.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "plugins/PluginHost.h"
 
 namespace ondrel

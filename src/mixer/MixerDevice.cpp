@@ -6,8 +6,8 @@
 #include "core/Translation.h"
 #include "engine/PortNames.h"
 #include "platform/DeviceCombiner.h"
-#include "strip/ListRebuildQueue.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/ListRebuildQueue.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "ui/OndrelLookAndFeel.h"
 
 #include <algorithm>

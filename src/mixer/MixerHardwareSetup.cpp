@@ -9,8 +9,8 @@
 #include "mixer/HardwareRemap.h"
 #include "mixer/MixerWindows.h"
 #include "platform/DeviceCombiner.h"
-#include "strip/ListRebuildQueue.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/ListRebuildQueue.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripCapture.h"
 
 #include <utility>

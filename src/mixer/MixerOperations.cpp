@@ -8,7 +8,7 @@
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
 #include "engine/RoutingIds.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
 #include "ui/ServiceHooks.h"
 #include "ui/WindowPlacement.h"

@@ -6,10 +6,10 @@
 #include "engine/BeatClock.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
-#include "strip/ChannelGroups.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/state/ChannelGroups.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripCapture.h"
-#include "strip/StripEntry.h"
+#include "strip/state/StripEntry.h"
 #include "strip/StripSelection.h"
 
 namespace ondrel

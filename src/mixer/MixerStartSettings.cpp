@@ -6,7 +6,7 @@
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "ui/MouseWheel.h"
 #include "ui/ServiceHooks.h"
 

@@ -7,7 +7,7 @@
 
 #include "engine/BeatClock.h"
 #include "engine/RoutingIds.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
-#include "strip/StripEntry.h"
+#include "strip/state/StripEntry.h"
 
 #include <set>
 

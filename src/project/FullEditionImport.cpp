@@ -9,7 +9,7 @@
 #include "effects/framework/EffectRegistry.h"
 #include "platform/FileReading.h"
 #include "project/SceneState.h"
-#include "strip/StripEntry.h"
+#include "strip/state/StripEntry.h"
 
 #include <cmath>
 #include <limits>

@@ -2,7 +2,7 @@
 
 #include "core/Translation.h"
 #include "project/WizardPalette.h"
-#include "strip/ChannelIcons.h"
+#include "strip/widgets/ChannelIcons.h"
 
 namespace ondrel::NewSceneWizard
 {

@@ -3,8 +3,8 @@
 #include "core/Translation.h"
 #include "project/WizardPalette.h"
 #include "engine/RoutingIds.h"
-#include "strip/ChannelIcons.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/widgets/ChannelIcons.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "ui/Announce.h"
 #include "ui/Fonts.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/HelpTexts.h"
 #include "core/Translation.h"
-#include "strip/RoutingPickers.h"
+#include "strip/routing/RoutingPickers.h"
 
 namespace ondrel
 {

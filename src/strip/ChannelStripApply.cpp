@@ -5,9 +5,9 @@
 #include "strip/ChannelStrip.h"
 #include "strip/InsertEffects.h"
 #include "strip/InsertPluginHost.h"
-#include "strip/ListRebuildQueue.h"
+#include "strip/routing/ListRebuildQueue.h"
 #include "plugins/PluginStatePool.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 #include <algorithm>
 

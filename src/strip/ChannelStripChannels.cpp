@@ -1,8 +1,8 @@
 #include "strip/ChannelStrip.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/ListRebuildQueue.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/ListRebuildQueue.h"
+#include "strip/routing/RoutingCandidates.h"
 
 #include <algorithm>
 #include <vector>

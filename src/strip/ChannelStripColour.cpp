@@ -1,6 +1,6 @@
 #include "strip/ChannelStrip.h"
 
-#include "strip/ChangeForwarder.h"
+#include "strip/state/ChangeForwarder.h"
 #include "strip/StripSelection.h"
 
 namespace ondrel

@@ -1,9 +1,9 @@
 #include "strip/ChannelStrip.h"
 
 #include "core/Translation.h"
-#include "strip/ChannelClipboard.h"
-#include "strip/PresetPartsChooser.h"
-#include "strip/StripPresetParts.h"
+#include "strip/state/ChannelClipboard.h"
+#include "strip/widgets/PresetPartsChooser.h"
+#include "strip/state/StripPresetParts.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel

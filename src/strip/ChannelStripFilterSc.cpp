@@ -1,9 +1,9 @@
 #include "strip/ChannelStrip.h"
 
 #include "core/Translation.h"
-#include "strip/FilterScPanel.h"
-#include "strip/RoutingCandidates.h"
-#include "strip/RoutingGraph.h"
+#include "strip/widgets/FilterScPanel.h"
+#include "strip/routing/RoutingCandidates.h"
+#include "strip/routing/RoutingGraph.h"
 #include "strip/StripReadouts.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"

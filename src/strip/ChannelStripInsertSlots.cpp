@@ -6,7 +6,7 @@
 #include "engine/AudioEngine.h"
 #include "strip/InsertEffects.h"
 #include "strip/InsertPluginHost.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 namespace ondrel
 {

@@ -4,7 +4,7 @@
 #include "strip/ChannelStrip.h"
 #include "strip/StripSelection.h"
 #include "strip/StripSlotOperations.h"
-#include "strip/ValueScales.h"
+#include "strip/state/ValueScales.h"
 #include "ui/Announce.h"
 #include "ui/KnobSteps.h"
 

@@ -1,8 +1,8 @@
 #include "strip/ChannelStrip.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
-#include "strip/ValueScales.h"
+#include "strip/routing/RoutingCandidates.h"
+#include "strip/state/ValueScales.h"
 
 namespace ondrel
 {

@@ -3,7 +3,7 @@
 #include "core/Translation.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"
-#include "strip/ValueScales.h"
+#include "strip/state/ValueScales.h"
 
 namespace ondrel
 {

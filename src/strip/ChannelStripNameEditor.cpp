@@ -1,7 +1,7 @@
 #include "strip/ChannelStrip.h"
 
 #include "core/Translation.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 namespace ondrel
 {

@@ -2,11 +2,11 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
-#include "strip/ChannelIcons.h"
+#include "strip/widgets/ChannelIcons.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripPainting.h"
 #include "strip/StripReadouts.h"
-#include "strip/ValueScales.h"
+#include "strip/state/ValueScales.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "platform/ShellOpen.h"
-#include "strip/ChannelPresets.h"
+#include "strip/state/ChannelPresets.h"
 
 namespace ondrel
 {

@@ -4,13 +4,13 @@
 #include "core/HelpTexts.h"
 #include "core/PropertyList.h"
 #include "core/Translation.h"
-#include "strip/ChannelClipboard.h"
-#include "strip/ChannelPresets.h"
-#include "strip/PresetPartsChooser.h"
+#include "strip/state/ChannelClipboard.h"
+#include "strip/state/ChannelPresets.h"
+#include "strip/widgets/PresetPartsChooser.h"
 #include "strip/StripCapture.h"
-#include "strip/StripPresetParts.h"
+#include "strip/state/StripPresetParts.h"
 #include "strip/StripSelection.h"
-#include "strip/StripSettingsVar.h"
+#include "strip/state/StripSettingsVar.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel

@@ -2,8 +2,8 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
-#include "strip/RoutingGraph.h"
+#include "strip/routing/RoutingCandidates.h"
+#include "strip/routing/RoutingGraph.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"
 #include "ui/OndrelLookAndFeel.h"

@@ -1,7 +1,7 @@
 #include "strip/ChannelStrip.h"
 
 #include "core/Translation.h"
-#include "strip/ChannelClipboard.h"
+#include "strip/state/ChannelClipboard.h"
 #include "strip/StripSelection.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/PopupAnchor.h"

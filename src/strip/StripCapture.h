@@ -1,6 +1,6 @@
 #pragma once
 
-#include "strip/StripSettings.h"
+#include "strip/state/StripSettings.h"
 
 namespace ondrel
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "strip/FilterScSettings.h"
+#include "strip/state/FilterScSettings.h"
 
 #include <juce_core/juce_core.h>
 

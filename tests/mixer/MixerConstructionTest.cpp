@@ -7,7 +7,7 @@
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"

@@ -4,7 +4,7 @@
 #include "engine/RoutingIds.h"
 #include "hardware/HardwareSetup.h"
 #include "mixer/HardwareRemap.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>

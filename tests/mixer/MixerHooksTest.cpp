@@ -5,7 +5,7 @@
 #include "engine/PortNames.h"
 #include "core/AppFolders.h"
 #include "hardware/HardwareSetup.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"

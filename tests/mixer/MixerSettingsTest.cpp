@@ -5,7 +5,7 @@
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
 #include "hardware/AppCaptureManager.h"
-#include "mixer/LearnedMaps.h"
+#include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerSettings.h"
 #include "ui/MouseWheel.h"
 #include "ui/OndrelLookAndFeel.h"

@@ -1,4 +1,4 @@
-#include "mixer/MixerChannelImport.h"
+#include "mixer/strips/MixerChannelImport.h"
 
 #include "effects/framework/InsertEffect.h"
 

@@ -1,7 +1,7 @@
 #include "project/NewTrackWizard.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "platform/ScreenReaderState.h"
 #include "ui/Announce.h"
 #include "MessageLoop.h"

@@ -2,7 +2,7 @@
 
 #include "core/Translation.h"
 #include "engine/AudioEngine.h"
-#include "strip/PresetPartsChooser.h"
+#include "strip/widgets/PresetPartsChooser.h"
 
 #include <gtest/gtest.h>
 

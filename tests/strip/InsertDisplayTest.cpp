@@ -2,7 +2,7 @@
 
 #include "MessageLoop.h"
 #include "effects/framework/EffectRegistry.h"
-#include "strip/FilterScPanel.h"
+#include "strip/widgets/FilterScPanel.h"
 
 #include <gtest/gtest.h>
 

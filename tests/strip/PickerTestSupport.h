@@ -1,6 +1,6 @@
 #pragma once
 
-#include "strip/OutputPickerHolder.h"
+#include "strip/routing/OutputPickerHolder.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

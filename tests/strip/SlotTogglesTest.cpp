@@ -2,7 +2,7 @@
 
 #include "MessageLoop.h"
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"

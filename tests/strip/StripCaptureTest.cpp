@@ -4,7 +4,7 @@
 #include "engine/RoutingIds.h"
 #include "plugins/PluginStatePool.h"
 #include "strip/StripCapture.h"
-#include "strip/StripSettingsVar.h"
+#include "strip/state/StripSettingsVar.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 #include "TempHome.h"
 #include "core/AppFolders.h"
 #include "core/PropertyList.h"
-#include "strip/ChannelPresets.h"
-#include "strip/DbEntryBox.h"
-#include "strip/PresetPartsChooser.h"
-#include "strip/StripPresetParts.h"
-#include "strip/StripSettingsVar.h"
+#include "strip/state/ChannelPresets.h"
+#include "strip/widgets/DbEntryBox.h"
+#include "strip/widgets/PresetPartsChooser.h"
+#include "strip/state/StripPresetParts.h"
+#include "strip/state/StripSettingsVar.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "InsertTestSupport.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripKeyCommands.h"
 #include "strip/StripSelection.h"
 

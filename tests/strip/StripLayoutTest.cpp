@@ -1,7 +1,7 @@
 #include "StripTestSupport.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 #include <gtest/gtest.h>
 

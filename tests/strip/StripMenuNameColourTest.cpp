@@ -1,7 +1,7 @@
 #include "StripTestSupport.h"
 
-#include "strip/ChannelClipboard.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/state/ChannelClipboard.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripSelection.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "StripTestSupport.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/PanKnob.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/widgets/PanKnob.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripMenus.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"

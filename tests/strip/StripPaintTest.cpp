@@ -1,10 +1,10 @@
 #include "StripTestSupport.h"
 
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripPainting.h"
-#include "strip/ValueScales.h"
+#include "strip/state/ValueScales.h"
 
 #include <gtest/gtest.h>
 

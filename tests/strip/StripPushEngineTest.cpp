@@ -4,7 +4,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
 #include "engine/RoutingIds.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripReadouts.h"
 #include "ui/ServiceHooks.h"
 

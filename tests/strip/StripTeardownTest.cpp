@@ -1,9 +1,9 @@
 #include "StripTestSupport.h"
 
 #include "engine/AudioEngine.h"
-#include "strip/PresetPartsChooser.h"
+#include "strip/widgets/PresetPartsChooser.h"
 #include "strip/StripDragStates.h"
-#include "strip/StripPresetParts.h"
+#include "strip/state/StripPresetParts.h"
 #include "strip/StripSelection.h"
 
 #include <gtest/gtest.h>

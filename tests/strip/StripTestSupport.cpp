@@ -3,7 +3,7 @@
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
 #include "platform/ScreenReaderState.h"
-#include "strip/RoutingCandidates.h"
+#include "strip/routing/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"

@@ -2,7 +2,7 @@
 
 #include "MessageLoop.h"
 #include "core/HelpTexts.h"
-#include "strip/ValueScales.h"
+#include "strip/state/ValueScales.h"
 #include "ui/MouseWheel.h"
 
 #include <gtest/gtest.h>

@@ -1,1 +1,0 @@
-ondrel_sources(effects_dynamics_bench DynamicsBench.cpp)

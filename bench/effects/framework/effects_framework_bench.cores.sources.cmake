@@ -1,4 +1,0 @@
-ondrel_sources(effects_framework_bench
-    ReverbCoreBench.cpp
-    PitchShifterBench.cpp
-    ChromaAnalyserBench.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(effects_framework_bench FxChainBench.cpp)

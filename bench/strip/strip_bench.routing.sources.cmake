@@ -1,1 +1,0 @@
-ondrel_sources(strip_bench RoutingBench.cpp)

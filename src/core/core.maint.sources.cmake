@@ -1,1 +1,0 @@
-ondrel_sources(core Migration.cpp SettingsReset.cpp UpdateCheck.cpp)

@@ -1,5 +1,0 @@
-ondrel_sources(effects_dynamics
-    DynEqEffect.cpp
-    MultibandComp.cpp
-    BusComp.cpp
-    Ducking.cpp)

@@ -1,3 +1,0 @@
-ondrel_sources(effects_dynamics
-    ExpanderCore.cpp
-    Expander.cpp)

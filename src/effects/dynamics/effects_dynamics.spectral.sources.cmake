@@ -1,5 +1,0 @@
-ondrel_sources(effects_dynamics
-    VoiceDenoise.cpp
-    FeedbackKiller.cpp
-    VoiceChanger.cpp
-    PitchCorrector.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(effects_framework InsertEffect.cpp Biquad.cpp EffectRegistry.cpp)

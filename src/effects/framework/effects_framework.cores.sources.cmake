@@ -1,9 +1,0 @@
-ondrel_sources(effects_framework
-    ReverbCore.cpp
-    PitchTracker.cpp
-    PitchShifter.cpp
-    BandPassBiquad.cpp
-    PitchClassSets.cpp
-    ChromaAnalyser.cpp
-    KeyDetector.cpp
-    ChordDetector.cpp)

@@ -1,7 +1,0 @@
-ondrel_sources(effects_framework
-    InsertMetering.cpp
-    FxChainParams.cpp
-    ChannelStripCore.cpp
-    ChannelStripEffect.cpp
-    EffectPresets.cpp
-    PresetMenuItem.cpp)

@@ -1,5 +1,0 @@
-ondrel_sources(effects_space
-    TapeStop.cpp
-    Distortion.cpp
-    Saturator.cpp
-    AnalogWarmer.cpp)

@@ -1,2 +1,0 @@
-ondrel_sources(effects_space
-    Delay.cpp)

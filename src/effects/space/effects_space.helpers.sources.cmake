@@ -1,4 +1,0 @@
-ondrel_sources(effects_space
-    NoteLengths.cpp
-    RingLine.cpp
-    SpaceEffects.cpp)

@@ -1,4 +1,0 @@
-ondrel_sources(effects_space
-    Harmonizer.cpp
-    HarmonizerText.cpp
-    TransposerEffect.cpp)

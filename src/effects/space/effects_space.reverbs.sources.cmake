@@ -1,7 +1,0 @@
-ondrel_sources(effects_space
-    ReverbEffect.cpp
-    GateReverb.cpp
-    VocalReverb.cpp
-    PlateReverb.cpp
-    DigitalHall.cpp
-    NonLinReverb.cpp)

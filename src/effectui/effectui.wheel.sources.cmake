@@ -1,1 +1,0 @@
-ondrel_sources(effectui ShiftWheel.cpp)

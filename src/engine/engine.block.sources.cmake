@@ -1,4 +1,0 @@
-ondrel_sources(engine
-    BiquadCascade.cpp
-    EngineVectors.cpp
-    PendingSums.cpp)

@@ -1,8 +1,0 @@
-ondrel_sources(engine
-    AudioEngine.cpp
-    AudioEngineChannel.cpp
-    AudioEngineDiagnostics.cpp
-    AudioEngineOutput.cpp
-    BeatClock.cpp
-    EngineChannel.cpp
-    ExternalClock.cpp)

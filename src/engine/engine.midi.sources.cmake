@@ -1,1 +1,0 @@
-ondrel_sources(engine MidiInputPorts.cpp MidiRouter.cpp)

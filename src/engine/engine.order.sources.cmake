@@ -1,1 +1,0 @@
-ondrel_sources(engine ProcessingOrder.cpp DelayCompensation.cpp EngineReports.cpp RetireLists.cpp AudioEngineOrder.cpp)

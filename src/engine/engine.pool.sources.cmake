@@ -1,1 +1,0 @@
-ondrel_sources(engine WorkerPool.cpp LevelScheduling.cpp AudioEngineParallel.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(engine RoutingIds.cpp PortNames.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(hardware TapRing.cpp)

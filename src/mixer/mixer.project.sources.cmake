@@ -1,2 +1,0 @@
-# The mixer as the host of its open project.
-ondrel_sources(mixer MixerProjectHost.cpp)

@@ -1,2 +1,0 @@
-# The new-channel wizard, opened over the mixer.
-ondrel_sources(mixer MixerNewTrackWizard.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(pads SamplePads.cpp RetroPlayer.cpp RetroRecorder.cpp)

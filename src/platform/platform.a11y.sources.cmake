@@ -1,1 +1,0 @@
-ondrel_sources(platform ScreenReaderState.cpp)

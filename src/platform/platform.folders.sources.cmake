@@ -1,1 +1,0 @@
-ondrel_sources(platform UserFolders.cpp NoFollowFile.cpp FileReading.cpp)

@@ -1,2 +1,0 @@
-# Copying channels of another scene into the live mixer.
-ondrel_sources(project ChannelImport.cpp)

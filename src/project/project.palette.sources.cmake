@@ -1,2 +1,0 @@
-# The palette and dialog both wizards share.
-ondrel_sources(project WizardPalette.cpp)

@@ -1,2 +1,0 @@
-# The requests of the new-channel wizard and their port offsets.
-ondrel_sources(project NewTrackRequest.cpp)

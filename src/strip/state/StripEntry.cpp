@@ -1,0 +1,220 @@
+#include "strip/state/StripEntry.h"
+
+#include "strip/state/ChannelPresets.h"
+#include "strip/ChannelStrip.h"
+#include "strip/StripCapture.h"
+#include "strip/state/StripSettingsVar.h"
+#include "ui/WindowPlacement.h"
+
+#include <algorithm>
+
+namespace ondrel
+{
+namespace
+{
+constexpr int maxEditorSide = 8192;   ///< the largest editor side without a display to measure
+
+void put (juce::DynamicObject& entry, const char* key, const juce::var& value)
+{
+    entry.setProperty (juce::Identifier (key), value);
+}
+
+bool flag (const juce::DynamicObject& entry, const char* key)
+{
+    return (bool) entry.getProperty (juce::Identifier (key));
+}
+
+int number (const juce::DynamicObject& entry, const char* key)
+{
+    return (int) entry.getProperty (juce::Identifier (key));
+}
+
+bool anyEditorWidth (const ChannelStrip& strip)
+{
+    return std::any_of (strip.editorSizes.begin(), strip.editorSizes.end(),
+                        [] (const ChannelStrip::EditorSize& size) { return size.width > 0; });
+}
+
+/** Selects the preset chooser's first item whose text is `name`, quietly; nothing without one. */
+void selectPresetNamed (ChannelStrip& strip, const juce::String& name)
+{
+    auto& box = strip.presetBox;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        if (box.getItemText (i) != name)
+            continue;
+
+        strip.currentPresetId = box.getItemId (i);
+        box.setSelectedId (strip.currentPresetId, juce::dontSendNotification);
+        strip.refreshPresetTip();
+        return;
+    }
+}
+
+void readEditorSizes (ChannelStrip& strip, const juce::var& sizes)
+{
+    const auto* list = sizes.getArray();
+
+    for (int i = 0; i < ChannelStrip::numInsertSlots; ++i)
+    {
+        auto& size = strip.editorSizes[(size_t) i];
+        size = {};
+
+        if (list != nullptr && list->size() >= 2 * i + 2)
+        {
+            const auto safe = storedEditorSize ((juce::int64) list->getReference (2 * i),
+                                                (juce::int64) list->getReference (2 * i + 1));
+            size = { safe.x, safe.y };
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+juce::String colourHexText (juce::uint32 argb)
+{
+    return juce::String::toHexString ((juce::int64) argb);
+}
+
+juce::uint32 colourFromHexText (const juce::String& text)
+{
+    return (juce::uint32) text.getHexValue32();
+}
+
+juce::Point<int> storedEditorSize (juce::int64 width, juce::int64 height)
+{
+    if (width <= 0 || height <= 0)
+        return {};
+
+    int maxWidth = maxEditorSide, maxHeight = maxEditorSide;
+    const auto areas = currentDisplayAreas();
+
+    if (juce::isPositiveAndBelow (areas.mainIndex, areas.userAreas.size()))
+    {
+        const auto area = areas.userAreas.getReference (areas.mainIndex);
+        maxWidth = juce::jlimit (1, maxEditorSide, area.getWidth());
+        maxHeight = juce::jlimit (1, maxEditorSide, area.getHeight());
+    }
+
+    return { (int) std::min<juce::int64> (width, maxWidth), (int) std::min<juce::int64> (height, maxHeight) };
+}
+
+//==============================================================================
+juce::var writeStripEntry (ChannelStrip& strip)
+{
+    auto* entry = new juce::DynamicObject();
+    juce::var result (entry);
+
+    put (*entry, "type", (int) strip.getType());
+    put (*entry, "index", strip.getIndex());
+    put (*entry, "name", strip.channelName);
+    put (*entry, "colour", colourHexText (strip.colour.getARGB()));
+    put (*entry, "icon", strip.icon);
+    put (*entry, "group", (int) strip.groupNumber);
+
+    if (strip.hidden)
+        put (*entry, "hidden", true);
+    if (strip.stackOf > 0)
+        put (*entry, "stackOf", (int) strip.stackOf);
+    if (strip.stackHead)
+        put (*entry, "stackHead", true);
+    if (strip.padsChannel)
+        put (*entry, "padsChannel", true);
+    if (strip.stackCollapsed)
+        put (*entry, "stackCollapsed", true);
+    if (strip.stackPrevOut > 0)
+        put (*entry, "stackPrevOut", (int) strip.stackPrevOut);
+
+    put (*entry, "mute", strip.muteToggle.getToggleState());
+    put (*entry, "solo", strip.soloToggle.getToggleState());
+    put (*entry, "safe", strip.safeToggle.getToggleState());
+    put (*entry, "settings", stripSettingsToVar (captureStripSettings (strip)));
+
+    if (strip.presetBox.getSelectedId() > 0)
+        put (*entry, "preset", strip.presetBox.getText());
+
+    if (anyEditorWidth (strip))
+    {
+        juce::Array<juce::var> sizes;
+        for (const auto& size : strip.editorSizes)
+        {
+            sizes.add ((int) size.width);
+            sizes.add ((int) size.height);
+        }
+        put (*entry, "fxWin", sizes);
+    }
+
+    return result;
+}
+
+void readStripEntry (ChannelStrip& strip, const juce::var& value)
+{
+    const auto* entry = value.getDynamicObject();
+    if (entry == nullptr)
+        return;
+
+    const bool partial = flag (*entry, "partial");
+
+    applyStripSettings (strip, mergeStripSettingsVar (strip, entry->getProperty ("settings")));
+
+    if (! partial)
+    {
+        const auto name = entry->hasProperty ("preset") ? entry->getProperty ("preset").toString()
+                                                         : findMatchingPreset (strip);
+        if (name.isNotEmpty())
+            selectPresetNamed (strip, name);
+    }
+
+    // After the settings: installing effects forgets the slots' editor sizes.
+    if (! partial || entry->hasProperty ("fxWin"))
+        readEditorSizes (strip, entry->getProperty ("fxWin"));
+
+    const auto name = entry->getProperty ("name").toString();
+    if (name.isNotEmpty())
+        strip.channelName = name;
+    strip.refreshAccessibleTitles();
+
+    const auto colour = entry->getProperty ("colour").toString();
+    if (colour.isNotEmpty())
+        strip.colour = juce::Colour (colourFromHexText (colour));
+
+    if (entry->hasProperty ("icon"))
+        strip.icon = number (*entry, "icon");
+
+    strip.groupNumber = number (*entry, "group");
+    strip.hidden = flag (*entry, "hidden");
+    strip.stackOf = number (*entry, "stackOf");
+    strip.stackHead = flag (*entry, "stackHead");
+    strip.padsChannel = flag (*entry, "padsChannel");
+    strip.stackCollapsed = flag (*entry, "stackCollapsed");
+    strip.stackPrevOut = number (*entry, "stackPrevOut");
+
+    if (! partial || entry->hasProperty ("mute"))
+    {
+        strip.muteToggle.setToggleState (flag (*entry, "mute"), juce::dontSendNotification);
+        strip.soloToggle.setToggleState (flag (*entry, "solo"), juce::dontSendNotification);
+        strip.safeToggle.setToggleState (flag (*entry, "safe"), juce::dontSendNotification);
+    }
+
+    strip.repaint();
+}
+
+bool readStripRef (const juce::var& ref, int& type, int& index)
+{
+    const auto* object = ref.getDynamicObject();
+    if (object == nullptr)
+        return false;
+
+    const int t = object->hasProperty ("type") ? (int) object->getProperty ("type") : -1;
+    const int i = object->hasProperty ("index") ? (int) object->getProperty ("index") : 0;
+
+    if (t < 0 || t > 4 || i < 1)
+        return false;
+
+    type = t;
+    index = i;
+    return true;
+}
+
+} // namespace ondrel

@@ -1,4 +1,0 @@
-# Settings capture and apply.
-ondrel_sources(strip
-    ChannelStripApply.cpp
-    ChannelStripCapture.cpp)

@@ -1,3 +1,0 @@
-# Channel presets: files, trimming to parts, matching and the dialogs' completions.
-ondrel_sources(strip
-    ChannelPresets.cpp)

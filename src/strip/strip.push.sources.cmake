@@ -1,6 +1,0 @@
-ondrel_sources(strip
-    ChannelStripLayout.cpp
-    ChannelStripLinkedParams.cpp
-    ChannelStripPaint.cpp
-    ChannelStripPush.cpp
-    StripReadouts.cpp)

@@ -1,5 +1,0 @@
-ondrel_sources(strip
-    ChannelStripColour.cpp
-    ChannelStripMouse.cpp
-    ChannelStripNameEditor.cpp
-    ChannelStripStripMenu.cpp)

@@ -1,2 +1,0 @@
-ondrel_sources(ui
-    KnobSteps.cpp)

@@ -1,4 +1,0 @@
-ondrel_sources(ui
-    GlassPopup.cpp
-    KnobValueText.cpp
-    SelectedIdCache.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(ui ResetWindow.cpp ThirdPartyLicenses.cpp)

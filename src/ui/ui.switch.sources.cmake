@@ -1,2 +1,0 @@
-# The wizards' on/off switch.
-ondrel_sources(ui SwitchButton.cpp)

@@ -1,0 +1,58 @@
+# Checks the layer rule: a library's sources include only headers of itself and of the
+# libraries it links (directly or through others). A folder that is a library of its
+# own (src/pads/views in src/pads) belongs to that library, not to its parent.
+#
+# cmake -DLAYERS=<build>/OndrelLayers.cmake -P LayerCheck.cmake
+cmake_minimum_required(VERSION 3.25)
+include("${LAYERS}")
+
+# The library that owns a path below src/: the one with the longest matching folder.
+function(owner_of path out)
+    set(best "")
+    set(best_length 0)
+    foreach(lib IN LISTS ONDREL_LIBRARIES)
+        set(folder "${ONDREL_FOLDER_${lib}}")
+        string(LENGTH "${folder}" length)
+        string(FIND "${path}/" "${folder}/" at)
+        if(at EQUAL 0 AND length GREATER best_length)
+            set(best ${lib})
+            set(best_length ${length})
+        endif()
+    endforeach()
+    set(${out} "${best}" PARENT_SCOPE)
+endfunction()
+
+set(src_root "")
+foreach(lib IN LISTS ONDREL_LIBRARIES)
+    if(lib STREQUAL "core")
+        get_filename_component(src_root "${ONDREL_FOLDER_core}" DIRECTORY)
+    endif()
+endforeach()
+
+set(faults 0)
+foreach(lib IN LISTS ONDREL_LIBRARIES)
+    file(GLOB_RECURSE files "${ONDREL_FOLDER_${lib}}/*.h" "${ONDREL_FOLDER_${lib}}/*.cpp")
+    foreach(file IN LISTS files)
+        owner_of("${file}" file_owner)
+        if(NOT file_owner STREQUAL lib)
+            continue()
+        endif()
+        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        foreach(line IN LISTS lines)
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+            if(NOT EXISTS "${src_root}/${header}")
+                continue()
+            endif()
+            owner_of("${src_root}/${header}" header_owner)
+            if(header_owner AND NOT header_owner IN_LIST ONDREL_ALLOWED_${lib})
+                message("${file}: includes ${header} of ${header_owner}, which ${lib} does not link")
+                math(EXPR faults "${faults} + 1")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
+if(faults GREATER 0)
+    message(FATAL_ERROR "${faults} include(s) reach a library above their own")
+endif()
+message("Every library includes only itself and what it links.")

@@ -1,1 +1,0 @@
-ondrel_sources(core_tests MigrationTest.cpp SettingsResetTest.cpp UpdateCheckTest.cpp UpdateCheckHttpsTest.cpp)

@@ -1,2 +1,0 @@
-# The user manual's private file.
-ondrel_sources(core_tests ManualFileTest.cpp)

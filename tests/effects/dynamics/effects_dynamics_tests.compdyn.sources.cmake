@@ -1,5 +1,0 @@
-ondrel_sources(effects_dynamics_tests
-    DynEqEffectTest.cpp
-    MultibandCompTest.cpp
-    BusCompTest.cpp
-    DuckingTest.cpp)

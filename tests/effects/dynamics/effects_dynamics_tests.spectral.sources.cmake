@@ -1,5 +1,0 @@
-ondrel_sources(effects_dynamics_tests
-    VoiceDenoiseTest.cpp
-    FeedbackKillerTest.cpp
-    VoiceChangerTest.cpp
-    PitchCorrectorTest.cpp)

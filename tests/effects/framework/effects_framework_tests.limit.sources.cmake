@@ -1,1 +1,0 @@
-ondrel_sources(effects_framework_tests DesignLimitTest.cpp)

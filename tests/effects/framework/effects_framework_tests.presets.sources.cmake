@@ -1,1 +1,0 @@
-ondrel_sources(effects_framework_tests EffectPresetsTest.cpp PresetMenuItemTest.cpp)

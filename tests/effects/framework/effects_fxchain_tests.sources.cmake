@@ -1,4 +1,0 @@
-ondrel_sources(effects_fxchain_tests
-    FakeCatalogue.cpp
-    ChannelStripCoreTest.cpp
-    ChannelStripEffectTest.cpp)

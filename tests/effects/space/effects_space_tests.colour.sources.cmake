@@ -1,3 +1,0 @@
-ondrel_sources(effects_space_tests
-    TapeStopTest.cpp
-    ColourEffectsTest.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(effects_space_tests SpaceHelpersTest.cpp)

@@ -1,3 +1,0 @@
-ondrel_sources(effects_space_tests
-    HarmonizerTest.cpp
-    TransposerTest.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(effectui_tests ShiftWheelTest.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(engine_device_tests EngineDeviceTest.cpp)

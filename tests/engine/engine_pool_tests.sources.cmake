@@ -1,1 +1,0 @@
-ondrel_sources(engine_pool_tests WorkerPoolTest.cpp EngineParallelTest.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(engine_tests ProcessingOrderTest.cpp DelayCompensationTest.cpp EngineReportsTest.cpp RetireListsTest.cpp EngineOrderTest.cpp)

@@ -1,1 +1,0 @@
-ondrel_sources(hardware_tests SinkTapTest.cpp)

@@ -1,3 +1,0 @@
-# The File, Edit and View menus, the empty-area menu and the window title.
-ondrel_sources(mixer_tests
-    MixerMenusTest.cpp)

@@ -1,3 +1,0 @@
-# Zoom and strip widths, the glide of the strip area and the View menu's choices.
-ondrel_sources(mixer_tests
-    StripZoomTest.cpp)

@@ -1,2 +1,0 @@
-# The desktop's trash.
-ondrel_sources(platform_tests RecycleBinTest.cpp)

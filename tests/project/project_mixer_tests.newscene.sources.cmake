@@ -1,1 +1,0 @@
-ondrel_sources(project_mixer_tests MixerNewSceneTest.cpp)

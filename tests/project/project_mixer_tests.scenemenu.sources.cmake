@@ -1,2 +1,0 @@
-# The scene menu on the real mixer.
-ondrel_sources(project_mixer_tests MixerSceneMenuTest.cpp)

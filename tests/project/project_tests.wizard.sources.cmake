@@ -1,2 +1,0 @@
-# The new-channel wizard, headless.
-ondrel_sources(project_tests NewTrackWizardTest.cpp)

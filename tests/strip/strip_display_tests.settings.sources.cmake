@@ -1,2 +1,0 @@
-ondrel_sources(strip_display_tests
-    DbEntryBoxDisplayTest.cpp)

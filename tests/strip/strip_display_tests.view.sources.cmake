@@ -1,3 +1,0 @@
-ondrel_sources(strip_display_tests
-    StripDialogsDisplayTest.cpp
-    StripTestSupport.cpp)

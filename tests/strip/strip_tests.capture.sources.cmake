@@ -1,2 +1,0 @@
-# Settings capture and apply.
-ondrel_sources(strip_tests StripCaptureTest.cpp)

@@ -1,4 +1,0 @@
-ondrel_sources(strip_tests
-    ChannelClipboardTest.cpp
-    ChannelGroupsTest.cpp
-    StripEntryTest.cpp)

@@ -1,6 +1,0 @@
-ondrel_sources(strip_tests
-    StripLayoutTest.cpp
-    StripPaintTest.cpp
-    StripPushEngineTest.cpp
-    StripPushTest.cpp
-    StripReadoutsTest.cpp)

@@ -1,4 +1,0 @@
-ondrel_sources(strip_tests
-    RoutingCandidatesTest.cpp
-    RoutingGraphTest.cpp
-    StripSelectionTest.cpp)

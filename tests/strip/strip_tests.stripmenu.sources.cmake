@@ -1,3 +1,0 @@
-ondrel_sources(strip_tests
-    StripMenuNameColourTest.cpp
-    StripMouseTest.cpp)

@@ -1,9 +1,0 @@
-ondrel_sources(strip_tests
-    ChannelStripConstructionTest.cpp
-    LevelControlsTest.cpp
-    PanKnobTest.cpp
-    SendLevelKnobTest.cpp
-    StripButtonsTest.cpp
-    StripTeardownTest.cpp
-    StripTestSupport.cpp
-    StripWidgetsTest.cpp)

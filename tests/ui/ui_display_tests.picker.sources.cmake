@@ -1,1 +1,0 @@
-ondrel_sources(ui_display_tests ScenePickerDisplayTest.cpp)

@@ -1,2 +1,0 @@
-ondrel_sources(ui_display_tests
-    GlassPopupDisplayTest.cpp)

@@ -1,4 +1,0 @@
-ondrel_sources(ui_display_tests
-    ContextMenuDisplayTest.cpp
-    LookAndFeelDisplayTest.cpp
-    UiTestSupport.cpp)

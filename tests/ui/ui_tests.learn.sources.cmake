@@ -1,2 +1,0 @@
-# Right-click learn of the effect editors' controls.
-ondrel_sources(ui_tests LearnClickersTest.cpp)

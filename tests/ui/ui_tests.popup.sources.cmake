@@ -1,4 +1,0 @@
-ondrel_sources(ui_tests
-    GlassPopupTest.cpp
-    KnobValueTextTest.cpp
-    SelectedIdCacheTest.cpp)

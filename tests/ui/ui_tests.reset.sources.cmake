@@ -1,1 +1,0 @@
-ondrel_sources(ui_tests ResetWindowTest.cpp)
