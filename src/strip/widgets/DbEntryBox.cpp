@@ -1,7 +1,6 @@
 #include "strip/widgets/DbEntryBox.h"
 
 #include "core/Translation.h"
-#include "ui/GlassPopup.h"
 
 #include <cmath>
 
@@ -38,17 +37,8 @@ namespace
 
 //==============================================================================
 DbEntryBox::DbEntryBox (float initialDb, std::function<void (double)> commitCallback)
-    : onCommit (std::move (commitCallback))
+    : NumberEntryBox (initialText (initialDb), translate ("Level in dB"), std::move (commitCallback))
 {
-    editor.setJustification (juce::Justification::centred);
-    editor.setSelectAllWhenFocused (true);
-    editor.setText (initialText (initialDb), juce::dontSendNotification);
-    editor.setTitle (translate ("Level in dB"));
-    editor.onReturnKey = [this] { commit(); };
-    editor.onEscapeKey = [this] { cancel(); };
-    addAndMakeVisible (editor);
-
-    setSize (defaultWidth, defaultHeight);
 }
 
 DbEntryBox::~DbEntryBox() = default;
@@ -88,41 +78,12 @@ std::optional<double> DbEntryBox::parseText (const juce::String& typed)
     return text.getDoubleValue();
 }
 
-void DbEntryBox::commit()
+std::optional<double> DbEntryBox::readTyped (const juce::String& text) const
 {
-    juce::Component::SafePointer<DbEntryBox> self (this);
+    if (const auto value = parseText (text))
+        return juce::jlimit (minDb, maxDb, *value);
 
-    if (const auto value = parseText (editor.getText()); value.has_value() && onCommit)
-        onCommit (juce::jlimit (minDb, maxDb, *value));
-
-    if (self != nullptr)
-        dismissEnclosingPopup (this);
-}
-
-void DbEntryBox::cancel()
-{
-    dismissEnclosingPopup (this);
-}
-
-//==============================================================================
-void DbEntryBox::parentHierarchyChanged()
-{
-    juce::Component::SafePointer<juce::TextEditor> target (&editor);
-
-    juce::MessageManager::callAsync ([target]
-    {
-        if (target != nullptr && target->isShowing())
-        {
-            target->grabKeyboardFocus();
-            target->selectAll();
-        }
-    });
-}
-
-void DbEntryBox::resized()
-{
-    editor.setBounds (editorInset, editorInset, juce::jmax (getWidth() - 2 * editorInset, 0),
-                      juce::jmax (getHeight() - 2 * editorInset, 0));
+    return std::nullopt;
 }
 
 } // namespace ondrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/NumberEntryBox.h"
 
 #include <functional>
 #include <optional>
@@ -10,27 +10,20 @@ namespace ondrel
 
 //==============================================================================
 /**
-    A small box for typing a level in dB, shown in a popup (GlassPopup or a call-out
-    box) over a fader, knob or value box. Return commits the typed value, clamped to
+    The box for typing a level in dB over a fader, knob or value box: the shared
+    NumberEntryBox with the level parser. Return commits the typed level, clamped to
     -60..+12 dB, and closes the popup; Escape closes it without committing. Text that
-    is not a level commits nothing and still closes the popup. The box takes the keyboard
-    focus once it has been placed in a showing popup. Message thread.
+    is not a level commits nothing and still closes the popup. Message thread.
 */
-class DbEntryBox : public juce::Component
+class DbEntryBox : public NumberEntryBox
 {
 public:
-    static constexpr int defaultWidth = 84;
-    static constexpr int defaultHeight = 28;
-    static constexpr int editorInset = 3;
     static constexpr double minDb = -60.0;
     static constexpr double maxDb = 12.0;
 
     /** A box showing `initialDb`; `onCommit` (may be empty) receives the committed dB. */
     DbEntryBox (float initialDb, std::function<void (double)> onCommit);
     ~DbEntryBox() override;
-
-    /** The text editor inside the box. */
-    juce::TextEditor& getEditor() noexcept { return editor; }
 
     /** The text a box shows first: "-inf" at -59.5 dB or lower, else one decimal ("-12.0"). */
     static juce::String initialText (float db);
@@ -40,20 +33,11 @@ public:
         number with a point or a comma and at least one digit. Nothing for any other text. */
     static std::optional<double> parseText (const juce::String& text);
 
-    /** Commits the editor's text (as the Return key does) and closes the popup. */
-    void commit();
-
-    /** Closes the popup without committing (as the Escape key does). */
-    void cancel();
-
-    //==============================================================================
-    void parentHierarchyChanged() override;
-    void resized() override;
+protected:
+    /** parseText, clamped to -60..+12 dB. */
+    std::optional<double> readTyped (const juce::String& text) const override;
 
 private:
-    juce::TextEditor editor;
-    std::function<void (double)> onCommit;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DbEntryBox)
 };
 
