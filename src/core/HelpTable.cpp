@@ -171,8 +171,8 @@ const HelpRow helpRows[] = {
     { "h.fx.size", "Reset the window to its default size.", "Kembalikan jendela ke ukuran bawaannya." },
     { "h.fx.top", "On: plug-in windows stay above the mixer. Off: they are normal windows. Applies to every plug-in window.",
                   "Nyala: jendela plug-in tetap di atas mixer. Mati: jendela biasa. Berlaku untuk semua jendela plug-in." },
-    { "h.fx.knob", "Drag or scroll to change the value (Cmd = fine). Double-click = default. Right-click = MIDI Learn.",
-                   "Seret atau gulir untuk mengubah nilai (Cmd = halus). Klik ganda = bawaan. Klik kanan = MIDI Learn." },
+    { "h.fx.knob", "Drag or scroll to change the value (Cmd = fine). Double-click to type a value, Option-click = default. Right-click = MIDI Learn.",
+                   "Seret atau gulir untuk mengubah nilai (Cmd = halus). Klik ganda untuk mengetik nilai, Option-klik = bawaan. Klik kanan = MIDI Learn." },
 
     // Hardware set-up window
     { "h.hw.handle", "Drag to change the order of the devices (this is the order of the channels). Several selected rows move together.",
