@@ -1,0 +1,93 @@
+#include "effectui/CreateVisual.h"
+
+#include "core/Translation.h"
+#include "effects/framework/InsertEffect.h"
+
+namespace ondrel
+{
+
+namespace
+{
+using T = VisualTitle;
+
+/*
+    One row per visual class, with the type ids it serves and their captions. A row whose
+    class is still to come names it in a comment and makes nothing yet; building the class
+    puts its maker in place of the null (makeVisual<Class>, or a one-line lambda for a class
+    that takes more than the effect and caption).
+*/
+const VisualRow visualTable[] = {
+    { { { 2, "Detector" } },                                T::translated, nullptr /* HistoryVisual, detector mode */ },
+    { { { 9, "Waveform" } },                                T::translated, nullptr /* HistoryVisual, waveform mode */ },
+    { { { 4, "Transfer" }, { 10, "Transfer" }, { 16, "Transfer" } }, T::asGiven, nullptr /* TransferVisual */ },
+    { { { 5, "Decay" } },                                   T::asGiven,    nullptr /* ReverbVisual */ },
+    { { { 6, "Taps" } },                                    T::asGiven,    nullptr /* DelayVisual */ },
+    { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
+                                                            T::translated, nullptr /* ModVisual */ },
+    { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
+    { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, nullptr /* ColourVisual */ },
+    { { { 27, "Wave" } },                                   T::asGiven,    nullptr /* ToneVisual */ },
+    { { { 29, "Key and reduction" } },                      T::translated, nullptr /* DuckingVisual */ },
+    { { { 38, "Gate" } },                                   T::asGiven,    nullptr /* GateReverbVisual */ },
+    { { { 39, "Reflections" } },                            T::asGiven,    nullptr /* NonLinVisual */ },
+    { { { 40, "Voice and tail" } },                         T::translated, nullptr /* VocalVerbVisual */ },
+    { { { 50, "Delay" } },                                  T::accessible, nullptr /* LipSyncVisual */ },
+    { { { 51, "Notch comb" } },                             T::translated, nullptr /* HumVisual */ },
+    { { { 52, "Loudness" } },                               T::accessible, nullptr /* LoudnessVisual */ },
+    { { { 54, "Notches" } },                                T::accessible, nullptr /* FeedbackVisual */ },
+    { { { 55, "Pitch / Formant pad" } },                    T::translated, nullptr /* VoiceVisual */ },
+    { { { 56, "Detected note" } },                          T::accessible, nullptr /* PitchVisual */ },
+    { { { 60, "Delay" } },                                  T::accessible, nullptr /* SampleDelayVisual */ },
+};
+} // namespace
+
+//==============================================================================
+const char* VisualRow::captionFor (int typeId) const noexcept
+{
+    if (typeId == 0)
+        return nullptr;
+
+    for (const auto& entry : entries)
+        if (entry.typeId == typeId)
+            return entry.caption;
+
+    return nullptr;
+}
+
+const VisualRow* findVisualRow (int typeId) noexcept
+{
+    for (const auto& row : visualTable)
+        if (row.captionFor (typeId) != nullptr)
+            return &row;
+
+    return nullptr;
+}
+
+std::unique_ptr<Visual> createVisualFromRow (const VisualRow& row, InsertEffect& effect)
+{
+    const auto* text = row.captionFor (effect.typeId());
+
+    if (row.make == nullptr || text == nullptr)
+        return nullptr;
+
+    const juce::String caption (juce::CharPointer_UTF8 { text });
+    auto visual = row.make (effect, row.title == VisualTitle::translated ? translate (caption) : caption);
+
+    if (visual != nullptr && row.title == VisualTitle::accessible)
+    {
+        visual->setAccessible (true);
+        visual->setTitle (translate (caption));
+    }
+
+    return visual;
+}
+
+std::unique_ptr<Visual> createVisual (InsertEffect& effect)
+{
+    if (const auto* row = findVisualRow (effect.typeId()))
+        return createVisualFromRow (*row, effect);
+
+    return nullptr;
+}
+
+} // namespace ondrel
