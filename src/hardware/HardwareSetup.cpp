@@ -1,5 +1,6 @@
 #include "hardware/HardwareSetup.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -28,6 +29,14 @@ juce::String currentDeviceName (const juce::String& name)
             return rename.currentName;
 
     return name;
+}
+
+/** A stored channel count, kept to 0 .. maxChannelsPerDevice: a negative count would
+    break the channel numbering. */
+int storedCount (const juce::var& value)
+{
+    const double count = (double) value;
+    return std::isfinite (count) ? (int) juce::jlimit (0.0, (double) HardwareSetup::maxChannelsPerDevice, count) : 0;
 }
 
 juce::String labelOf (const OndrelCables::Device& device)
@@ -161,8 +170,8 @@ HardwareSetup hardwareSetupFromVar (const juce::var& value)
         {
             HardwareSetup::Device device;
             device.name = currentDeviceName (element.isObject() ? element["name"].toString() : juce::String());
-            device.ins = element.isObject() ? (int) element["ins"] : 0;
-            device.outs = element.isObject() ? (int) element["outs"] : 0;
+            device.ins = element.isObject() ? storedCount (element["ins"]) : 0;
+            device.outs = element.isObject() ? storedCount (element["outs"]) : 0;
             setup.devices.push_back (device);
         }
 
@@ -249,6 +258,18 @@ std::vector<OndrelCables::Device> listAudioDevices()
         return source();
 
     return {};
+}
+
+std::function<void()>& deviceListRefresher()
+{
+    static std::function<void()> refresher;
+    return refresher;
+}
+
+void refreshAudioDeviceList()
+{
+    if (auto& refresher = deviceListRefresher())
+        refresher();
 }
 
 juce::String deviceLabel (const juce::String& name)

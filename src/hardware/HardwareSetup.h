@@ -28,6 +28,9 @@ struct HardwareSetup
     std::vector<Device> devices;
     juce::String master;
 
+    /** The most channels a stored device counts in each direction. */
+    static constexpr int maxChannelsPerDevice = 1024;
+
     /** Which channels of a device a channel number counts. */
     enum class Direction
     {
@@ -62,9 +65,10 @@ struct HardwareSetup
 /** The stored form: {"devices": [{"name", "ins", "outs"}, ...], "master"}. */
 juce::var hardwareSetupToVar (const HardwareSetup& setup);
 
-/** Reads the stored form: old names of the own virtual devices become their current
-    names, their " In" / " Out" / " Mix" endpoints merge into one device, and a master
-    that names no device becomes the first device's name. Never fails. */
+/** Reads the stored form: counts are kept to 0 .. 1024, old names of the own virtual
+    devices become their current names, their " In" / " Out" / " Mix" endpoints merge
+    into one device, and a master that names no device becomes the first device's name.
+    Never fails. */
 HardwareSetup hardwareSetupFromVar (const juce::var& value);
 
 /** The user names of hardware ports ("im", "ip", "om", "op" keys such as "op:2") moved
@@ -108,6 +112,13 @@ std::function<std::vector<OndrelCables::Device>()>& deviceListSource();
 
 /** The listed devices; empty while no lister is installed. */
 std::vector<OndrelCables::Device> listAudioDevices();
+
+/** What the installed lister does when a window asks for a fresh list (the mixer keeps
+    its last scan until then, or until its device manager changes). */
+std::function<void()>& deviceListRefresher();
+
+/** Asks the lister to scan again at its next listing; nothing while none is installed. */
+void refreshAudioDeviceList();
 
 /** The label of the listed device of that name when it has one, else the name itself. */
 juce::String deviceLabel (const juce::String& name);

@@ -11,6 +11,15 @@ constexpr auto outputs = HardwareSetup::Direction::outputs;
 
 using IdOf = int (*) (int) noexcept;
 
+/** The highest channel or pair number a routing id can name; a higher one would read as
+    an id of another range. */
+constexpr int maxPortNumber = 999;
+
+bool isNumberable (int n) noexcept
+{
+    return n >= 1 && n <= maxPortNumber;
+}
+
 /** Hardware channel or pair `index` moved to the new layout: its id through `monoId` or
     `pairId`, or `lost`. */
 int movePort (const HardwareSetup& from, const HardwareSetup& to, bool isPair, int index,
@@ -19,14 +28,14 @@ int movePort (const HardwareSetup& from, const HardwareSetup& to, bool isPair, i
     if (! isPair)
     {
         const int channel = HardwareSetup::mapChannel (from, to, index, direction);
-        return channel > 0 ? monoId (channel) : lost;
+        return isNumberable (channel) ? monoId (channel) : lost;
     }
 
     const auto moved = HardwareSetup::mapPair (from, to, index, direction);
     if (moved.pair > 0)
-        return pairId (moved.pair);
+        return isNumberable (moved.pair) ? pairId (moved.pair) : lost;
 
-    return moved.mono > 0 ? monoId (moved.mono) : lost;
+    return isNumberable (moved.mono) ? monoId (moved.mono) : lost;
 }
 
 /** The moved hardware output id, or `lost`; other destinations unchanged. */
@@ -76,7 +85,7 @@ int remapSendIdAfterDeviceChange (const HardwareSetup& from, const HardwareSetup
         return sendId;
 
     const auto moved = HardwareSetup::mapPair (from, to, pair, outputs);
-    return moved.pair > 0 ? sendIdForOutputPair (moved.pair) : RoutingId::noSend;
+    return isNumberable (moved.pair) ? sendIdForOutputPair (moved.pair) : RoutingId::noSend;
 }
 
 } // namespace ondrel

@@ -10,8 +10,9 @@ namespace ondrel
     Routing ids moved to the channel numbers that the same physical channels have after
     the hardware set-up changed from `from` to `to`. A hardware channel keeps its device
     and its position on it; a pair stays a pair while its two channels land as an odd
-    channel and the next one, else it becomes the mono channel of its left channel. Ids
-    that name no hardware port are returned unchanged. Any thread (pure).
+    channel and the next one, else it becomes the mono channel of its left channel. A
+    channel or pair that would land beyond 999, which no routing id can name, is lost
+    too. Ids that name no hardware port are returned unchanged. Any thread (pure).
 */
 
 /** A strip input: hardware inputs move; a lost one becomes no input (17). */

@@ -210,6 +210,7 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
 //==============================================================================
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    deviceListStale = true;
     audioDeviceChanged();
     updateDeviceStatus();
     saveAudioDeviceState();

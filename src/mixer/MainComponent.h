@@ -221,8 +221,9 @@ public:
     /** The name of the device that holds hardware channel `channel` when it is a numbered
         own device, else empty. */
     juce::String hardwareChannelName (bool isInput, int channel) const;
-    /** The device the device manager has open, as the one listed device; empty when none. */
-    std::vector<OndrelCables::Device> listOpenDevice();
+    /** The devices of the device type the mixer runs on, scanned again only after the
+        device manager changed or a window asked for a fresh list; empty without a type. */
+    std::vector<OndrelCables::Device> listTypeDevices();
     /** Writes "midiDisabledPorts" from the disabled set and saves. */
     void saveDisabledMidiPorts();
     /** Writes "ioNames" and "namesFollowHardware", saves, and rebuilds the strips' pickers. */
@@ -779,6 +780,8 @@ public:
     MidiRouter midiRouter;
     AppProperties appProperties;
     juce::AudioDeviceManager deviceManager;
+    std::vector<OndrelCables::Device> listedDevices;   ///< the last scan of listTypeDevices
+    bool deviceListStale = true;                       ///< the next listing scans again
     AudioEngine engine;
     std::unique_ptr<juce::Component> hardwareSetupWindow, resetWindow, recordingSetupWindow;
     std::unique_ptr<AppCaptureManager> appCapture;

@@ -5,6 +5,8 @@
 #include "core/Translation.h"
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
+#include "hardware/AudioDeviceScan.h"
+#include "hardware/SharedDevice.h"
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
@@ -12,6 +14,8 @@
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"
 #include "ui/WindowPlacement.h"
+
+#include <utility>
 
 namespace ondrel
 {
@@ -118,7 +122,12 @@ void MainComponent::installWindowHooks()
     fxWindowsOnTopChangedHook() = [this] (bool onTop) { settings().write ("fxWindowsOnTop", onTop); };
     fxChainHorizontalChangedHook() = [this] (bool horizontal) { settings().write ("fxChainHorizontal", horizontal); };
     windowKeyHook() = [this] (const juce::KeyPress& key) { return keyPressed (key, nullptr); };
-    deviceListSource() = [this] { return listOpenDevice(); };
+    deviceListSource() = [this] { return listTypeDevices(); };
+    deviceListRefresher() = [this] { deviceListStale = true; };
+
+    // The Output Routers' devices open on the type the mixer runs on.
+    CableOut::deviceTypeMaker() = [this] { return CableOut::makeAudioDeviceType (deviceManager.getCurrentAudioDeviceType()); };
+    CableOut::deviceAttacher() = CableOut::sharedDeviceAttacher();
     channelNameProvider() = [this] (bool isInput, int channel) { return hardwareChannelName (isInput, channel); };
 }
 
@@ -148,6 +157,9 @@ void MainComponent::emptyHooks()
     fxChainHorizontalChangedHook() = nullptr;
     windowKeyHook() = nullptr;
     deviceListSource() = nullptr;
+    deviceListRefresher() = nullptr;
+    CableOut::deviceAttacher() = nullptr;
+    CableOut::deviceTypeMaker() = nullptr;
     channelNameProvider() = nullptr;
 
     if (appCapture != nullptr)
@@ -212,19 +224,16 @@ juce::String MainComponent::hardwareChannelName (bool isInput, int channel) cons
     return {};
 }
 
-std::vector<OndrelCables::Device> MainComponent::listOpenDevice()
+std::vector<OndrelCables::Device> MainComponent::listTypeDevices()
 {
-    auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr)
-        return {};
+    if (std::exchange (deviceListStale, false))
+    {
+        auto* type = deviceManager.getCurrentDeviceTypeObject();
+        listedDevices = type != nullptr ? scanAudioDevices (*type, deviceManager.getCurrentAudioDevice())
+                                        : std::vector<OndrelCables::Device>();
+    }
 
-    OndrelCables::Device entry;
-    entry.name = device->getName();
-    entry.inputChannelNames = device->getInputChannelNames();
-    entry.outputChannelNames = device->getOutputChannelNames();
-    entry.inputs = entry.inputChannelNames.size();
-    entry.outputs = entry.outputChannelNames.size();
-    return { entry };
+    return listedDevices;
 }
 
 void MainComponent::saveDisabledMidiPorts()

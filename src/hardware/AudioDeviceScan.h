@@ -1,0 +1,40 @@
+#pragma once
+
+#include "hardware/HardwareSetup.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The audio devices one JUCE device type offers, as the device list shows them: every
+    input and output device once by name (a name listed both ways is one device with
+    inputs and outputs), with its channel counts and names taken from a device created
+    but not opened, or from the open device itself when it has that name (so a busy ALSA
+    card is not probed and JACK gets no extra client for it).
+
+    On JACK the program's own clients are left out: JUCE leaves out only its exact client
+    name, and the program's further clients get suffixed names, so a router could
+    otherwise feed the mixer itself. Message thread.
+*/
+std::vector<OndrelCables::Device> scanAudioDevices (juce::AudioIODeviceType& type, juce::AudioIODevice* openDevice);
+
+/** The client name JUCE gives every JACK client of this program. */
+constexpr const char* ownJackClientName = "JUCEJack";
+
+/** True for the program's own JACK client names: "JUCEJack" and the server's suffixed
+    forms of it ("JUCEJack-01", ...). */
+bool isOwnJackClientName (const juce::String& name);
+
+/** True for a name the device type offers that is one of the program's own devices. */
+bool isOwnDeviceOfType (const juce::String& typeName, const juce::String& deviceName);
+
+/** The maker's virtual devices by their names: an own virtual device or one of its
+    endpoints, or a numbered own device. */
+bool isVirtualCableName (const juce::String& name);
+
+} // namespace ondrel
