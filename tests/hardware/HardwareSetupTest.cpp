@@ -52,6 +52,29 @@ TEST (HardwareSetup, ReadingRenamesOldDevicesMergesEndpointsAndFixesTheMaster)
     EXPECT_EQ (hardwareSetupFromVar ({}), HardwareSetup());
 }
 
+TEST (HardwareSetup, StoredCountsAreKeptWithinNoneAnd1024)
+{
+    struct Row
+    {
+        const char* json;
+        int ins, outs;
+    };
+
+    const Row rows[] = { { R"({"devices": [{"name": "A", "ins": -5, "outs": 99999}]})", 0, 1024 },
+                         { R"({"devices": [{"name": "A", "ins": 1024, "outs": 1025}]})", 1024, 1024 },
+                         { R"({"devices": [{"name": "A", "ins": -1e300, "outs": 1e300}]})", 0, 1024 },
+                         { R"({"devices": [{"name": "A", "ins": 2.9, "outs": "7"}]})", 2, 7 },
+                         { R"({"devices": [{"name": "A", "ins": "many", "outs": [3]}]})", 0, 0 } };
+
+    for (const auto& row : rows)
+    {
+        const auto setup = hardwareSetupFromVar (parse (row.json));
+        ASSERT_EQ (setup.devices.size(), 1u) << row.json;
+        EXPECT_EQ (setup.devices[0].ins, row.ins) << row.json;
+        EXPECT_EQ (setup.devices[0].outs, row.outs) << row.json;
+    }
+}
+
 TEST (HardwareSetup, EqualityNeedsTheSameOrderCountsAndMaster)
 {
     const auto a = setupOf ({ { "A", 2, 2 }, { "B", 2, 2 } }, "A");

@@ -7,6 +7,7 @@
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "hardware/SharedDevice.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
 #include "ui/ContextMenuKey.h"
@@ -28,7 +29,8 @@ std::vector<bool> hookStates()
              (bool) keyCommandTakenHook(), (bool) shortcutConflictHook(), (bool) contextMenuKeyHook(),
              (bool) learnPathNameHook(), (bool) paramLearnHook(), (bool) undoRedoHook(), (bool) selectionChangedHook(),
              (bool) fxWindowsOnTopChangedHook(), (bool) fxChainHorizontalChangedHook(), (bool) windowKeyHook(),
-             (bool) deviceListSource(), (bool) channelNameProvider() };
+             (bool) deviceListSource(), (bool) deviceListRefresher(), (bool) CableOut::deviceTypeMaker(),
+             (bool) CableOut::deviceAttacher(), (bool) channelNameProvider() };
 }
 
 TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
@@ -80,15 +82,15 @@ TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
 
 TEST_F (MixerTest, EveryHookIsSetWhileTheMixerLivesAndEmptyAfterwards)
 {
-    EXPECT_EQ (hookStates(), std::vector<bool> (22, false));
+    EXPECT_EQ (hookStates(), std::vector<bool> (25, false));
 
     auto mixer = makeMixer();
-    EXPECT_EQ (hookStates(), std::vector<bool> (22, true));
+    EXPECT_EQ (hookStates(), std::vector<bool> (25, true));
     EXPECT_TRUE (mixer->engine.samplePads.onChange);
     EXPECT_TRUE (mixer->appCapture->onStartFailed);
 
     mixer.reset();
-    EXPECT_EQ (hookStates(), std::vector<bool> (22, false));
+    EXPECT_EQ (hookStates(), std::vector<bool> (25, false));
     EXPECT_EQ (AudioEngine::current(), nullptr);
 }
 

@@ -254,6 +254,58 @@ TEST (HardwareRemap, PortIdsMoveWithTheirChannels)
         EXPECT_EQ (c.remap (oldSetup, c.to, c.id), c.expected) << c.what;
 }
 
+TEST (HardwareRemap, TwoDevicesSwappedMoveEveryKindOfPort)
+{
+    // A (2 in, 2 out) then B (4 in, 4 out), after the change B then A.
+    const auto oldSetup = setupOf ({ { "A", 2, 2 }, { "B", 4, 4 } });
+    const auto newSetup = setupOf ({ { "B", 4, 4 }, { "A", 2, 2 } });
+
+    EXPECT_EQ (remapInputIdAfterDeviceChange (oldSetup, newSetup, 1), 5);
+    EXPECT_EQ (remapInputIdAfterDeviceChange (oldSetup, newSetup, 3), 1);
+    EXPECT_EQ (remapInputIdAfterDeviceChange (oldSetup, newSetup, sourceIdForInputPair (1)), 11);
+    EXPECT_EQ (remapInputIdAfterDeviceChange (oldSetup, newSetup, sourceIdForInputPair (2)), 9);
+    EXPECT_EQ (remapOutputIdAfterDeviceChange (oldSetup, newSetup, 8), 6);
+    EXPECT_EQ (remapOutputIdAfterDeviceChange (oldSetup, newSetup, 6), 3005);
+
+    const auto names = remapIoNamesAfterDeviceChange ({ { "ip:1", "Mic pair" }, { "im:3", "Guitar" }, { "b:2", "Music" } },
+                                                      oldSetup, newSetup);
+    EXPECT_EQ (names, (std::map<juce::String, juce::String> { { "ip:3", "Mic pair" }, { "im:1", "Guitar" }, { "b:2", "Music" } }));
+}
+
+TEST (HardwareRemap, APortLandingBeyond999BecomesNone)
+{
+    // A device of 1000 channels put in front of B moves B's first channel to 1001 and
+    // its first pair to channels 1001 and 1002 (pair 501); B behind 1998 channels puts
+    // its first pair at 1000.
+    const auto oldSetup = setupOf ({ { "B", 4, 4 } });
+    const auto toChannel1000 = setupOf ({ { "A", 999, 999 }, { "B", 4, 4 } });
+    const auto toPair1000 = setupOf ({ { "A", 1998, 1998 }, { "B", 4, 4 } });
+
+    struct Case
+    {
+        const char* what;
+        int (*remap) (const HardwareSetup&, const HardwareSetup&, int);
+        const HardwareSetup& to;
+        int id, expected;
+    };
+
+    const Case cases[] = {
+        { "input on channel 1000", remapInputIdAfterDeviceChange, toChannel1000, 1, 17 },
+        { "input channel 999 still named", remapInputIdAfterDeviceChange, setupOf ({ { "A", 998, 0 }, { "B", 4, 4 } }), 1, 1999 },
+        { "input pair on 1000-1001 -> mono 1000", remapInputIdAfterDeviceChange, toChannel1000, sourceIdForInputPair (1), 17 },
+        { "input pair 1000", remapInputIdAfterDeviceChange, toPair1000, sourceIdForInputPair (1), 17 },
+        { "output on channel 1000", remapOutputIdAfterDeviceChange, toChannel1000, destinationIdForOutputChannel (1), 26 },
+        { "output pair 1000", remapOutputIdAfterDeviceChange, toPair1000, destinationIdForOutputPair (1), 26 },
+        { "output pair 999 still named", remapOutputIdAfterDeviceChange, setupOf ({ { "A", 0, 1996 }, { "B", 4, 4 } }),
+          destinationIdForOutputPair (1), 4999 },
+        { "extra output pair 1000", remapExtraOutputAfterDeviceChange, toPair1000, destinationIdForOutputPair (1), 0 },
+        { "send to pair 1000", remapSendIdAfterDeviceChange, toPair1000, sendIdForOutputPair (1), 1 },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (c.remap (oldSetup, c.to, c.id), c.expected) << c.what;
+}
+
 TEST_F (MixerHardwareSetupTest, TheSetUpFollowsTheOpenDevice)
 {
     makeRigMixer ({ device ("A", 2, 4), device ("B", 6, 8) });

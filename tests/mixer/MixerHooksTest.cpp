@@ -294,7 +294,7 @@ TEST_F (MixerTest, DeferredCallsDoNothingOnceTheMixerIsGone)
 }
 
 //==============================================================================
-TEST_F (MixerTest, TheOpenDeviceIsTheListedDeviceAndFeedsTheCpuSnapshot)
+TEST_F (MixerTest, TheDeviceTypesDevicesAreListedAndFeedTheCpuSnapshot)
 {
     auto mixer = makeMixer ({ 4, 6, 48000.0, 512 });
 
@@ -324,8 +324,13 @@ TEST_F (MixerTest, TheOpenDeviceIsTheListedDeviceAndFeedsTheCpuSnapshot)
     EXPECT_EQ (mixer->engine.lockMissCount.load(), 0);
     EXPECT_FLOAT_EQ (mixer->engine.peakLoad.load(), 0.0f);
 
+    // A closed device is still one the type offers.
     mixer->audioDeviceManager().closeAudioDevice();
-    EXPECT_TRUE (listAudioDevices().empty());
+    refreshAudioDeviceList();
+    const auto offered = listAudioDevices();
+    ASSERT_EQ (offered.size(), 1u);
+    EXPECT_EQ (offered[0].name, "Fake Device");
+    EXPECT_EQ (offered[0].outputs, 6);
     EXPECT_FLOAT_EQ (mixer->cpuMeter.snapshotSource().periodMs, 0.0f);
 }
 
