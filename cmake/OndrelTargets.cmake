@@ -86,8 +86,26 @@ function(ondrel_test name)
         # The test display has no window manager: its atoms are made before JUCE starts.
         target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/BareDisplayAtoms.cpp")
     endif()
+    # Tests on the one private JACK server open clients of fixed names: one at a time.
+    set(lock "")
+    if("jack" IN_LIST ARG_LABELS)
+        set(lock RESOURCE_LOCK jack-server)
+    endif()
+    # The discovered tests take one label through PROPERTIES (a list would be split into
+    # further properties); a test with several gets them all from a file that ctest reads
+    # after the list of discovered tests.
+    list(GET ARG_LABELS 0 first_label)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${env}" RUN_SERIAL ${serial})
+        PROPERTIES LABELS ${first_label} ENVIRONMENT "${env}" RUN_SERIAL ${serial} ${lock})
+    list(LENGTH ARG_LABELS label_count)
+    if(label_count GREATER 1)
+        set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+        file(WRITE "${labels_file}"
+             "if(DEFINED ${name}_TESTS)\n"
+             "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
+    endif()
 endfunction()
 
 # ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
