@@ -14,7 +14,7 @@ namespace ondrel::test
 
 //==============================================================================
 /** What one fake output device offers and does. */
-struct FakeOutputSpec
+struct FakeOutputSetup
 {
     juce::Array<double> rates { 44100.0, 48000.0 };
     int outputs = 2;
@@ -40,12 +40,12 @@ struct FakeOutputLog
 class FakeOutputDevice final : public juce::AudioIODevice
 {
 public:
-    FakeOutputDevice (const juce::String& name, FakeOutputSpec specIn, FakeOutputLog& logIn)
-        : juce::AudioIODevice (name, "Fake"), spec (std::move (specIn)), log (logIn)
+    FakeOutputDevice (const juce::String& name, FakeOutputSetup setupIn, FakeOutputLog& logIn)
+        : juce::AudioIODevice (name, "Fake"), setup (std::move (setupIn)), log (logIn)
     {
         ++log.created;
         ++log.alive;
-        outputs.setSize (juce::jmax (1, spec.outputs), 8192);
+        outputs.setSize (juce::jmax (1, setup.outputs), 8192);
     }
 
     ~FakeOutputDevice() override
@@ -65,13 +65,13 @@ public:
             return false;
 
         float* channels[8] {};
-        for (int ch = 0; ch < juce::jmin (8, spec.outputs); ++ch)
+        for (int ch = 0; ch < juce::jmin (8, setup.outputs); ++ch)
         {
             juce::FloatVectorOperations::fill (outputs.getWritePointer (ch), 0.123f, n);
             channels[ch] = outputs.getWritePointer (ch);
         }
 
-        callback->audioDeviceIOCallbackWithContext (nullptr, 0, channels, juce::jmin (8, spec.outputs), n, {});
+        callback->audioDeviceIOCallbackWithContext (nullptr, 0, channels, juce::jmin (8, setup.outputs), n, {});
         ++blocks;
         return true;
     }
@@ -87,15 +87,15 @@ public:
     const juce::AudioBuffer<float>& output() const noexcept { return outputs; }
     int blocksRun() const noexcept { return blocks; }
 
-    juce::StringArray getOutputChannelNames() override { return namesOf ("Out", spec.outputs); }
-    juce::StringArray getInputChannelNames() override { return namesOf ("In", spec.inputs); }
-    juce::Array<double> getAvailableSampleRates() override { return spec.rates; }
-    juce::Array<int> getAvailableBufferSizes() override { return { spec.defaultBuffer }; }
-    int getDefaultBufferSize() override { return spec.defaultBuffer; }
+    juce::StringArray getOutputChannelNames() override { return namesOf ("Out", setup.outputs); }
+    juce::StringArray getInputChannelNames() override { return namesOf ("In", setup.inputs); }
+    juce::Array<double> getAvailableSampleRates() override { return setup.rates; }
+    juce::Array<int> getAvailableBufferSizes() override { return { setup.defaultBuffer }; }
+    int getDefaultBufferSize() override { return setup.defaultBuffer; }
 
     juce::String open (const juce::BigInteger& ins, const juce::BigInteger& outs, double rate, int buffer) override
     {
-        if (spec.refusesToOpen)
+        if (setup.refusesToOpen)
             return "The device is busy";
 
         ++log.opened;
@@ -104,7 +104,7 @@ public:
         log.openedInputs = ins;
         log.openedOutputs = outs;
         active = outs;
-        active.setRange (spec.outputs, 64, false);
+        active.setRange (setup.outputs, 64, false);
         isDeviceOpen = true;
         return {};
     }
@@ -153,7 +153,7 @@ private:
         return names;
     }
 
-    FakeOutputSpec spec;
+    FakeOutputSetup setup;
     FakeOutputLog& log;
     juce::AudioBuffer<float> outputs;
     juce::AudioIODeviceCallback* callback = nullptr;
@@ -186,15 +186,15 @@ public:
         CableOut::sharedDeviceRegistry().clear();
     }
 
-    void add (const juce::String& name, FakeOutputSpec spec = {}) { specs[name] = std::move (spec); }
+    void add (const juce::String& name, FakeOutputSetup setup = {}) { setups[name] = std::move (setup); }
 
     /** An input-only device (listed among the inputs alone). */
     void addInput (const juce::String& name, int inputs)
     {
-        FakeOutputSpec spec;
-        spec.inputs = inputs;
-        spec.outputs = 0;
-        specs[name] = spec;
+        FakeOutputSetup setup;
+        setup.inputs = inputs;
+        setup.outputs = 0;
+        setups[name] = setup;
     }
 
     FakeOutputLog& logOf (const juce::String& name) { return logs[name]; }
@@ -219,8 +219,8 @@ private:
         juce::StringArray getDeviceNames (bool wantInputNames) const override
         {
             juce::StringArray names;
-            for (const auto& [name, spec] : owner.specs)
-                if ((wantInputNames ? spec.inputs : spec.outputs) > 0)
+            for (const auto& [name, setup] : owner.setups)
+                if ((wantInputNames ? setup.inputs : setup.outputs) > 0)
                     names.add (name);
             return names;
         }
@@ -232,8 +232,8 @@ private:
         juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
         {
             const auto& name = outputName.isNotEmpty() ? outputName : inputName;
-            const auto found = owner.specs.find (name);
-            if (found == owner.specs.end())
+            const auto found = owner.setups.find (name);
+            if (found == owner.setups.end())
                 return nullptr;
 
             auto* device = new FakeOutputDevice (name, found->second, owner.logs[name]);
@@ -251,7 +251,7 @@ private:
     };
 
     juce::String typeName;
-    std::map<juce::String, FakeOutputSpec> specs;
+    std::map<juce::String, FakeOutputSetup> setups;
     std::map<juce::String, FakeOutputLog> logs;
     std::map<juce::String, FakeOutputDevice*> live;
 };

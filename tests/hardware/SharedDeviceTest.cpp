@@ -75,10 +75,10 @@ TEST_F (SharedDeviceTest, OpensAt48000WhenOfferedElseTheFirstRateAndAtTheDefault
     for (const auto& row : rows)
     {
         FakeOutputDevices fakes;
-        FakeOutputSpec spec;
-        spec.rates = row.rates;
-        spec.defaultBuffer = 256;
-        fakes.add ("Cable", spec);
+        FakeOutputSetup setup;
+        setup.rates = row.rates;
+        setup.defaultBuffer = 256;
+        fakes.add ("Cable", setup);
 
         SharedDevice device;
         ASSERT_TRUE (device.open ("Cable")) << row.what;
@@ -97,7 +97,7 @@ TEST_F (SharedDeviceTest, NamesAreMatchedExactlyAndARefusingDeviceStaysClosed)
 {
     FakeOutputDevices fakes;
     fakes.add ("Cable");
-    FakeOutputSpec busy;
+    FakeOutputSetup busy;
     busy.refusesToOpen = true;
     fakes.add ("Busy", busy);
     fakes.addInput ("Microphone", 2);
@@ -173,7 +173,7 @@ TEST_F (SharedDeviceTest, TwoTapsOnOneDeviceSumOnChannelsZeroAndOne)
 TEST_F (SharedDeviceTest, AOneChannelDeviceGetsTheLeftSignalOnly)
 {
     FakeOutputDevices fakes;
-    FakeOutputSpec mono;
+    FakeOutputSetup mono;
     mono.outputs = 1;
     fakes.add ("Mono", mono);
     auto a = steadyTap (0.25f, 0.5f);
@@ -301,7 +301,7 @@ TEST_F (SharedDeviceTest, TheLastTapGoingClosesTheDeviceAndANewAttachReopensIt)
 TEST_F (SharedDeviceTest, AnUnknownNameOrARefusingDeviceMakesNoRegistryEntry)
 {
     FakeOutputDevices fakes;
-    FakeOutputSpec busy;
+    FakeOutputSetup busy;
     busy.refusesToOpen = true;
     fakes.add ("Busy", busy);
     auto tap = steadyTap (0.1f, 0.1f);
@@ -347,7 +347,7 @@ TEST_F (SharedDeviceTest, AStoppedDeviceReadsAsNotOpenAndTheSameNameOpensItAnew)
 TEST_F (SharedDeviceTest, TheCallbackAllocatesNothingAndAttachRunsNoCallback)
 {
     FakeOutputDevices fakes;
-    FakeOutputSpec big;
+    FakeOutputSetup big;
     big.defaultBuffer = 1024;
     fakes.add ("Cable", big);
     std::vector<std::unique_ptr<SinkTap>> taps;
@@ -442,7 +442,7 @@ TEST (SpinLock, TakesAtOnceWhenFreeAndWaitsForTheHolder)
 TEST_F (SharedDeviceTest, TheDeviceListMergesDirectionsAndLeavesOutTheProgramsOwnClients)
 {
     FakeOutputDevices fakes ("JACK");
-    FakeOutputSpec duplex;
+    FakeOutputSetup duplex;
     duplex.inputs = 2;
     duplex.outputs = 2;
     fakes.add ("system", duplex);
