@@ -1,0 +1,86 @@
+#include "plugins/PluginCategories.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+
+TEST (PluginCategories, TheFixedListsInMenuOrder)
+{
+    EXPECT_EQ (pluginEffectCategories(),
+               (juce::StringArray { "Amps and Pedals", "Delay", "Distortion", "Dynamics", "EQ", "Filter", "Imaging",
+                                    "Metering", "Modulation", "Multi Effects", "Pitch", "Reverb", "Specialized",
+                                    "Utility" }));
+    EXPECT_EQ (pluginInstrumentCategories(), (juce::StringArray { "Synth", "Sampler", "Drums", "Orchestral", "Other" }));
+}
+
+TEST (PluginCategories, WordsBreakAtCapitalsAndAtEverythingButLettersAndDigits)
+{
+    struct Row { const char* text; juce::StringArray words; };
+    const Row rows[] = {
+        { "BlueEcho", { "blue", "echo" } },
+        { "ABCReverb", { "abc", "reverb" } },
+        { "EQ-3", { "eq", "3" } },
+        { "DeEsser", { "de", "esser" } },
+        { "  Fx|Restoration ", { "fx", "restoration" } },
+        { "MIDI", { "midi" } },
+        { "Comp2Go", { "comp2go" } },       // a digit is neither case: no break
+        { "", {} },
+        { "--", {} },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (splitPluginWords (row.text), row.words) << row.text;
+}
+
+TEST (PluginCategories, StartsWithAnyPrefix)
+{
+    EXPECT_TRUE (startsWithAny ("compressor", { "limit", "compress" }));
+    EXPECT_FALSE (startsWithAny ("comp", { "compress" }));
+    EXPECT_FALSE (startsWithAny ("anything", {}));
+}
+
+TEST (PluginCategories, TheTableOrderDecidesNotTheWordOrder)
+{
+    // "Dynamics" is tested before "Delay", whatever the order of the words.
+    EXPECT_EQ (classifyEffectWords ({ "delay", "compressor" }), "Dynamics");
+    EXPECT_EQ (classifyInstrumentWords ({ "synth", "drum" }), "Drums");
+    EXPECT_EQ (classifyEffectWords ({ "zorblat" }), "");
+    EXPECT_EQ (classifyInstrumentWords ({}), "");
+}
+
+TEST (PluginCategories, AutomaticCategoryOfOnePlugIn)
+{
+    struct Row { const char* name; const char* category; bool instrument; const char* maker; const char* expected; };
+    const Row rows[] = {
+        { "BlueEcho", "Fx", false, "", "Delay" },
+        { "Reverb Fixer", "Fx|Restoration", false, "", "Specialized" },   // before any name keyword
+        { "Big Compressor", "Fx|Tools", false, "", "Utility" },
+        { "Loud", "Fx|Mastering", false, "", "Specialized" },
+        { "Clean", "Fx|Mono|Restoration", false, "", "Utility" },          // the first such word decides
+        { "Crusher", "Fx|Delay", false, "", "Delay" },                      // the category before the name
+        { "Zorblat 2", "Fx", false, "", "Specialized" },
+        { "Vendo Verb", "", false, "Vendo", "Reverb" },
+        { "Echo Labs Gate", "Fx", false, "Echo Labs", "Dynamics" },         // the maker's words do not decide
+        { "multiband", "", false, "", "Dynamics" },
+        { "multi", "", false, "", "Multi Effects" },
+        { "Eq8", "", false, "", "EQ" },
+        { "EQ", "", false, "", "EQ" },
+        { "equinox", "", false, "", "Specialized" },                        // "eq" followed by letters is not EQ
+        { "Amp", "", false, "", "Amps and Pedals" },
+        { "Ampere", "", false, "", "Specialized" },
+        { "Super Widener", "", false, "", "Imaging" },
+        { "", "", false, "", "Specialized" },
+        { "Kick Unit", "Instrument", true, "", "Drums" },
+        { "Kick Unit", "Instrument|Synth", true, "", "Synth" },            // the category before the name
+        { "FM 8", "Instrument", true, "", "Synth" },
+        { "FMX", "Instrument", true, "", "Other" },
+        { "Echo Strings", "", true, "", "Orchestral" },
+        { "", "", true, "", "Other" },
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (classifyPlugin (row.name, row.category, row.instrument, row.maker), row.expected)
+            << row.name << " / " << row.category << " / " << row.maker;
+}
+
+} // namespace
