@@ -1,0 +1,84 @@
+#include "TestBundles.h"
+
+#include "TestBundlePaths.h"
+
+#include <cstdlib>
+
+namespace ondrel::test
+{
+namespace
+{
+/** The bundle folder of a module file .../<name>.vst3/Contents/<arch>-linux/<name>.so. */
+juce::File bundleOfModule (const char* modulePath)
+{
+    return juce::File (juce::CharPointer_UTF8 (modulePath)).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+bool copyFolder (const juce::File& source, const juce::File& destination)
+{
+    if (! destination.createDirectory())
+        return false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (source, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto target = destination.getChildFile (entry.getFile().getFileName());
+        if (entry.isDirectory() ? ! copyFolder (entry.getFile(), target) : ! entry.getFile().copyFileTo (target))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+juce::StringArray testBundleNames()
+{
+    return { "Test Gain", "Test Key", "Test Synth", "Test Crash", "Test Hang" };
+}
+
+juce::File builtTestBundle (const juce::String& name)
+{
+    const char* const modules[] = { builtPaths::gainModule, builtPaths::keyModule, builtPaths::synthModule,
+                                    builtPaths::crashModule, builtPaths::hangModule };
+    const auto index = testBundleNames().indexOf (name);
+    jassert (index >= 0);
+    return index >= 0 ? bundleOfModule (modules[index]) : juce::File();
+}
+
+juce::Array<juce::File> installTestBundles (const juce::File& folder, const juce::StringArray& names)
+{
+    juce::Array<juce::File> installed;
+    folder.createDirectory();
+
+    for (const auto& name : names.isEmpty() ? testBundleNames() : names)
+    {
+        const auto source = builtTestBundle (name);
+        const auto copy = folder.getChildFile (source.getFileName());
+        copy.deleteRecursively();
+        const bool copied = copyFolder (source, copy);
+        jassert (copied);
+        juce::ignoreUnused (copied);
+        installed.add (copy);
+    }
+    return installed;
+}
+
+juce::File userVst3Folder()
+{
+    return juce::File ("~/.vst3");
+}
+
+juce::File builtProgram()
+{
+    return juce::File (juce::CharPointer_UTF8 (builtPaths::program));
+}
+
+ScopedMonoTestGain::ScopedMonoTestGain()
+{
+    ::setenv ("ONDREL_TEST_GAIN_MONO", "1", 1);
+}
+
+ScopedMonoTestGain::~ScopedMonoTestGain()
+{
+    ::unsetenv ("ONDREL_TEST_GAIN_MONO");
+}
+
+} // namespace ondrel::test

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ondrel::test
+{
+
+//==============================================================================
+/*  Where the tests find the VST3 test plug-ins and the program that scans them. The
+    build makes the bundles before any test program that links this; a test copies the
+    ones it needs into a temporary folder (usually ~/.vst3 of its temporary home) and
+    scans or loads them from there.
+
+      "Test Gain"  stereo effect; mono-only where ONDREL_TEST_GAIN_MONO is "1" when an
+                   instance is made (ScopedMonoTestGain). Parameters "gain" (0 to 4, its
+                   state), "latency" (0 to 4096 samples, also the real delay), "fault"
+                   ("None", "NaN", "Throw" in processBlock) and "editorSize" ("400x300",
+                   "600x300", "80x40": its own editor's size)
+      "Test Key"   stereo effect with a stereo side-chain bus; writes the key to its output
+      "Test Synth" MIDI sine instrument, stereo output
+      "Test Crash" and "Test Hang": modules that end the process or block when loaded
+*/
+
+/** The five bundle names, in the order above. */
+juce::StringArray testBundleNames();
+
+/** The bundle folder "<name>.vst3" the build made; a jassert and an empty file for an
+    unknown name. */
+juce::File builtTestBundle (const juce::String& name);
+
+/** Copies the named bundles (all five when none are named) into the folder, each as
+    "<name>.vst3" with its Contents/x86_64-linux/<name>.so, and returns the copies in
+    the order named. */
+juce::Array<juce::File> installTestBundles (const juce::File& folder, const juce::StringArray& names = {});
+
+/** ~/.vst3 of the current HOME (the test's temporary home). */
+juce::File userVst3Folder();
+
+/** The program ondrel-quen of this build: the scan worker the tests start. */
+juce::File builtProgram();
+
+/** Makes "Test Gain" instances mono-only while it exists (the environment variable
+    ONDREL_TEST_GAIN_MONO, which a scan worker started meanwhile inherits). */
+class ScopedMonoTestGain
+{
+public:
+    ScopedMonoTestGain();
+    ~ScopedMonoTestGain();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedMonoTestGain)
+};
+
+} // namespace ondrel::test

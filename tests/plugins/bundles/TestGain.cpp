@@ -1,0 +1,191 @@
+// "Test Gain": a stereo effect for the plug-in tests (mono-only when the environment
+// variable ONDREL_TEST_GAIN_MONO is "1" where an instance is made).
+//   "gain"       linear factor 0 to 4 (default 1); the plug-in's state is this value
+//   "latency"    0 to 4096 samples: the output is delayed by as much and the delay is
+//                reported with setLatencySamples
+//   "fault"      "None", "NaN" (processBlock writes NaN) or "Throw" (processBlock throws)
+//   "editorSize" "400x300", "600x300" or "80x40": the size of its own editor
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstdlib>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+constexpr int maxLatency = 4096;
+
+bool monoVariant()
+{
+    const auto* value = std::getenv ("ONDREL_TEST_GAIN_MONO");
+    return value != nullptr && juce::String (value) == "1";
+}
+
+//==============================================================================
+class TestGainEditor final : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    TestGainEditor (juce::AudioProcessor& p, juce::AudioParameterChoice& sizeIn)
+        : juce::AudioProcessorEditor (p), sizeParam (sizeIn)
+    {
+        setResizable (false, false);
+        applySize();
+        startTimerHz (30);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff204060));
+        g.setColour (juce::Colours::white);
+        g.drawText ("Test Gain", getLocalBounds(), juce::Justification::centred);
+    }
+
+private:
+    void timerCallback() override { applySize(); }
+
+    void applySize()
+    {
+        static const int sizes[][2] = { { 400, 300 }, { 600, 300 }, { 80, 40 } };
+        const auto& size = sizes[juce::jlimit (0, 2, sizeParam.getIndex())];
+        if (getWidth() != size[0] || getHeight() != size[1])
+            setSize (size[0], size[1]);
+    }
+
+    juce::AudioParameterChoice& sizeParam;
+};
+
+//==============================================================================
+class TestGainProcessor final : public juce::AudioProcessor
+{
+public:
+    TestGainProcessor() : TestGainProcessor (monoVariant()) {}
+
+    explicit TestGainProcessor (bool monoIn) : juce::AudioProcessor (busesFor (monoIn)), mono (monoIn)
+    {
+        addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 4.0f, 1.0f));
+        addParameter (latency = new juce::AudioParameterInt (juce::ParameterID { "latency", 1 }, "Latency", 0, maxLatency, 0));
+        addParameter (fault = new juce::AudioParameterChoice (juce::ParameterID { "fault", 1 }, "Fault",
+                                                              juce::StringArray { "None", "NaN", "Throw" }, 0));
+        addParameter (editorSize = new juce::AudioParameterChoice (juce::ParameterID { "editorSize", 1 }, "Editor Size",
+                                                                   juce::StringArray { "400x300", "600x300", "80x40" }, 0));
+    }
+
+    const juce::String getName() const override { return "Test Gain"; }
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
+    {
+        const auto wanted = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        return layouts.getMainInputChannelSet() == wanted && layouts.getMainOutputChannelSet() == wanted;
+    }
+
+    void prepareToPlay (double, int) override
+    {
+        delayLines.assign ((size_t) getTotalNumOutputChannels(), std::vector<float> (maxLatency + 1, 0.0f));
+        writePos = 0;
+        activeLatency = latency->get();
+        setLatencySamples (activeLatency);
+    }
+
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
+    {
+        juce::ScopedNoDenormals noDenormals;
+
+        if (fault->getIndex() == 2)
+            throw std::runtime_error ("Test Gain was asked to throw");
+
+        if (fault->getIndex() == 1)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), std::numeric_limits<float>::quiet_NaN(),
+                                                   buffer.getNumSamples());
+            return;
+        }
+
+        const int wantedLatency = latency->get();
+        if (wantedLatency != activeLatency)
+        {
+            activeLatency = wantedLatency;
+            for (auto& line : delayLines)
+                std::fill (line.begin(), line.end(), 0.0f);
+            setLatencySamples (activeLatency);
+        }
+
+        const float g = gain->get();
+        const int channels = juce::jmin (buffer.getNumChannels(), (int) delayLines.size());
+        const int size = maxLatency + 1;
+        int pos = writePos;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* data = buffer.getWritePointer (ch);
+            auto& line = delayLines[(size_t) ch];
+            pos = writePos;
+
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+            {
+                line[(size_t) pos] = data[i];
+                data[i] = g * line[(size_t) ((pos - activeLatency + size) % size)];
+                pos = (pos + 1) % size;
+            }
+        }
+        writePos = pos;
+    }
+
+    bool hasEditor() const override { return true; }
+    juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *editorSize); }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** The state is the gain value, a 32-bit float. */
+    void getStateInformation (juce::MemoryBlock& destData) override
+    {
+        juce::MemoryOutputStream (destData, false).writeFloat (gain->get());
+    }
+
+    void setStateInformation (const void* data, int sizeInBytes) override
+    {
+        if (data == nullptr || sizeInBytes < 4)
+            return;
+
+        juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
+        const auto value = in.readFloat();
+        if (std::isfinite (value))
+            *gain = juce::jlimit (0.0f, 4.0f, value);
+    }
+
+private:
+    static BusesProperties busesFor (bool mono)
+    {
+        const auto set = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        return BusesProperties().withInput ("Input", set, true).withOutput ("Output", set, true);
+    }
+
+    const bool mono;
+    juce::AudioParameterFloat* gain = nullptr;
+    juce::AudioParameterInt* latency = nullptr;
+    juce::AudioParameterChoice* fault = nullptr;
+    juce::AudioParameterChoice* editorSize = nullptr;
+
+    std::vector<std::vector<float>> delayLines;
+    int writePos = 0;
+    int activeLatency = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestGainProcessor)
+};
+} // namespace
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TestGainProcessor();
+}
