@@ -162,10 +162,16 @@ OndrelApplication::~OndrelApplication()
 void OndrelApplication::initialise (const juce::String& commandLine)
 {
     // A scan worker makes nothing of its own: no helpers, folders, settings or windows.
+    // It serves the scanner until the connection goes; one that cannot connect (its
+    // scanner is gone) ends at once with a failure status, never as a second mixer.
     if (runScanWorkerIfRequested (commandLine))
     {
         scanWorker = true;
-        hooks.quit();
+        if (! isScanWorkerConnected())
+        {
+            setApplicationReturnValue (1);
+            hooks.quit();
+        }
         return;
     }
 
@@ -268,6 +274,12 @@ void OndrelApplication::systemRequestedQuit()
 
 void OndrelApplication::shutdown()
 {
+    if (scanWorker)
+    {
+        endScanWorker();
+        return;
+    }
+
     splash.reset();
     shuttingDown = true;
     setSettingsProblemHandler (nullptr);

@@ -96,12 +96,15 @@ TEST_F (Startup, ScannerIdOnTheCommandLineMakesNoFolderSettingOrWindow)
         OndrelApplication app (hooks());
         app.initialise ("--ondrelpluginscan:pipe-0");
 
+        // No scanner made that pipe: the worker cannot connect and ends with a failure.
         EXPECT_TRUE (app.isScanWorker());
         EXPECT_EQ (quitCalls, 1);
+        EXPECT_EQ (app.getApplicationReturnValue(), 1);
         EXPECT_FALSE (app.hasFocusHelpers());
         EXPECT_EQ (app.getSplash(), nullptr);
         test::runMessageLoopFor (250);
         EXPECT_EQ (app.getMainWindow(), nullptr);
+        app.shutdown();
     }
     EXPECT_EQ (everythingUnder (tempHome.home()), before);
 }

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "plugins/Superprocess.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The known-plug-in list's scanner: every file is scanned by a worker process (this
+    program started with the worker id), so a plug-in that crashes or hangs while it is
+    loaded costs only that file, which the list then records as failed.
+
+    One worker serves the files of a scan until one fails; the next file gets a new
+    worker. Calls from several threads take turns. Each file waits for its reply in steps of 50 ms, 601 of them by default
+    (about 30 s). Runs on the thread of the framework's scan (a pool thread in the
+    program); needs no message loop.
+*/
+class OutOfProcessScanner final : public juce::KnownPluginList::CustomScanner
+{
+public:
+    /** The default number of 50 ms waits for one file's reply. */
+    static constexpr int defaultWaits = 601;
+
+    /** The worker is `workerExecutable` (default: this program's own file); a file waits
+        at most `maxWaits` steps of 50 ms. */
+    explicit OutOfProcessScanner (juce::File workerExecutable = {}, int maxWaits = defaultWaits);
+
+    ~OutOfProcessScanner() override;
+
+    /** Scans one file in the worker. False (the file failed) when the worker cannot be
+        started or reached, crashes or does not answer in time; true with no description
+        when the scan's pool job is asked to stop. */
+    bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                             const juce::String& fileOrIdentifier) override;
+
+    /** Ends the worker at the end of a scan. */
+    void scanFinished() override;
+
+    //==============================================================================
+    /** The process id of the running worker, 0 when there is none. Any thread. */
+    int workerProcessId() const noexcept { return currentWorker.load(); }
+
+    /** How many workers this scanner has started. Any thread. */
+    int workersStarted() const noexcept { return started.load(); }
+
+private:
+    /** Ends the worker (giving one that is idle graceMs to quit by itself) and drops the link. */
+    void dropWorker (int graceMs);
+
+    const juce::File executable;
+    const int maxWaits;
+    std::mutex scanLock;   // a scan with several pool threads must not share the worker at once
+    std::unique_ptr<Superprocess> superprocess;
+    std::atomic<int> currentWorker { 0 };
+    std::atomic<int> started { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OutOfProcessScanner)
+};
+
+} // namespace ondrel
