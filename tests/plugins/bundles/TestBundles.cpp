@@ -71,6 +71,26 @@ juce::File builtProgram()
     return juce::File (juce::CharPointer_UTF8 (builtPaths::program));
 }
 
+std::unique_ptr<juce::AudioPluginInstance> loadTestPlugin (const juce::File& bundle, double sampleRate, int blockSize)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> types;
+    format.findAllTypesForFile (types, bundle.getFullPathName());
+    if (types.size() != 1)
+        return nullptr;
+
+    juce::String error;
+    return format.createInstanceFromDescription (*types[0], sampleRate, blockSize, error);
+}
+
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name)
+{
+    for (auto* param : processor.getParameters())
+        if (param->getName (128) == name)
+            return param;
+    return nullptr;
+}
+
 ScopedMonoTestGain::ScopedMonoTestGain()
 {
     ::setenv ("ONDREL_TEST_GAIN_MONO", "1", 1);

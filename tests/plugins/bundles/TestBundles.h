@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
 
 namespace ondrel::test
 {
@@ -38,6 +40,15 @@ juce::File userVst3Folder();
 
 /** The program ondrel-quen of this build: the scan worker the tests start. */
 juce::File builtProgram();
+
+/** An instance of the plug-in in the bundle, made in this process by the framework's
+    VST3 hosting (not yet prepared); nullptr when the bundle holds no single plug-in.
+    Message thread. */
+std::unique_ptr<juce::AudioPluginInstance> loadTestPlugin (const juce::File& bundle, double sampleRate = 48000.0,
+                                                           int blockSize = 256);
+
+/** The plug-in's parameter of that name, nullptr when it has none. */
+juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& name);
 
 /** Makes "Test Gain" instances mono-only while it exists (the environment variable
     ONDREL_TEST_GAIN_MONO, which a scan worker started meanwhile inherits). */

@@ -56,7 +56,7 @@ private:
 };
 
 //==============================================================================
-class TestGainProcessor final : public juce::AudioProcessor
+class TestGainProcessor final : public juce::AudioProcessor, private juce::AudioProcessorParameter::Listener
 {
 public:
     TestGainProcessor() : TestGainProcessor (monoVariant()) {}
@@ -69,7 +69,13 @@ public:
                                                               juce::StringArray { "None", "NaN", "Throw" }, 0));
         addParameter (editorSize = new juce::AudioParameterChoice (juce::ParameterID { "editorSize", 1 }, "Editor Size",
                                                                    juce::StringArray { "400x300", "600x300", "80x40" }, 0));
+
+        // The latency is reported as soon as the parameter changes, so that a host asking
+        // before or after its next block hears the same.
+        latency->addListener (this);
     }
+
+    ~TestGainProcessor() override { latency->removeListener (this); }
 
     const juce::String getName() const override { return "Test Gain"; }
 
@@ -110,7 +116,6 @@ public:
             activeLatency = wantedLatency;
             for (auto& line : delayLines)
                 std::fill (line.begin(), line.end(), 0.0f);
-            setLatencySamples (activeLatency);
         }
 
         const float g = gain->get();
@@ -165,6 +170,9 @@ public:
     }
 
 private:
+    void parameterValueChanged (int, float) override { setLatencySamples (latency->get()); }
+    void parameterGestureChanged (int, bool) override {}
+
     static BusesProperties busesFor (bool mono)
     {
         const auto set = mono ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();

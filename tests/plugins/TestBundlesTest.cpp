@@ -1,0 +1,172 @@
+// The test plug-ins themselves, loaded through the framework's VST3 hosting: the
+// switches the plug-in tests rely on work across the plug-in boundary.
+#include "MessageLoop.h"
+#include "TempHome.h"
+#include "TestBundles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+using namespace ondrel;
+
+class TestBundles : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto& bundle : test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth" }))
+            bundles.set (bundle.getFileNameWithoutExtension(), bundle.getFullPathName());
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::String& name)
+    {
+        return test::loadTestPlugin (juce::File (bundles[name]), rate, block);
+    }
+
+    static juce::AudioProcessorParameter* parameter (juce::AudioPluginInstance& p, const juce::String& name)
+    {
+        return test::findParameter (p, name);
+    }
+
+    static void setValue (juce::AudioPluginInstance& p, const juce::String& name, float normalised)
+    {
+        auto* param = parameter (p, name);
+        ASSERT_NE (param, nullptr) << name;
+        param->setValueNotifyingHost (normalised);
+    }
+
+    juce::HashMap<juce::String, juce::String> bundles;
+    static constexpr double rate = 48000.0;
+    static constexpr int block = 256;
+};
+
+TEST_F (TestBundles, TestGainScalesDelaysAndKeepsItsGainAsState)
+{
+    auto gain = load ("Test Gain");
+    ASSERT_NE (gain, nullptr);
+    for (const auto* name : { "Gain", "Latency", "Fault", "Editor Size" })
+        EXPECT_NE (parameter (*gain, name), nullptr) << name;
+    EXPECT_EQ (gain->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (gain->getMainBusNumOutputChannels(), 2);
+    EXPECT_TRUE (gain->hasEditor());
+
+    setValue (*gain, "Gain", 0.5f / 4.0f);            // a factor of 0.5
+    setValue (*gain, "Latency", 100.0f / 4096.0f);    // 100 samples
+    gain->prepareToPlay (rate, block);
+    test::runMessageLoopUntil ([&] { return gain->getLatencySamples() == 100; }, 5000);
+    EXPECT_EQ (gain->getLatencySamples(), 100);
+
+    juce::AudioBuffer<float> buffer (2, block);
+    buffer.clear();
+    buffer.setSample (0, 0, 1.0f);
+    buffer.setSample (1, 0, 1.0f);
+    juce::MidiBuffer midi;
+    gain->processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 100), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 100), 0.5f);
+    EXPECT_FLOAT_EQ (buffer.getMagnitude (0, 0, 100), 0.0f);
+
+    // The state is the gain; another instance takes it back.
+    juce::MemoryBlock state;
+    gain->getStateInformation (state);
+    auto other = load ("Test Gain");
+    ASSERT_NE (other, nullptr);
+    other->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_NEAR (parameter (*other, "Gain")->getValue(), 0.125f, 1.0e-4f);
+    gain->releaseResources();
+}
+
+TEST_F (TestBundles, TestGainWritesNanOrThrowsWhenAskedTo)
+{
+    auto gain = load ("Test Gain");
+    ASSERT_NE (gain, nullptr);
+    gain->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+
+    setValue (*gain, "Fault", 0.5f);   // "NaN"
+    buffer.clear();
+    gain->processBlock (buffer, midi);
+    EXPECT_TRUE (std::isnan (buffer.getSample (0, 10)));
+
+    setValue (*gain, "Fault", 1.0f);   // "Throw"
+    buffer.clear();
+    EXPECT_ANY_THROW (gain->processBlock (buffer, midi));
+
+    setValue (*gain, "Fault", 0.0f);
+    buffer.clear();
+    gain->processBlock (buffer, midi);
+    EXPECT_FLOAT_EQ (buffer.getMagnitude (0, block), 0.0f);
+    gain->releaseResources();
+}
+
+TEST_F (TestBundles, TestGainIsMonoOnlyWhenTheEnvironmentSaysSo)
+{
+    const test::ScopedMonoTestGain mono;
+    auto gain = load ("Test Gain");
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->getMainBusNumInputChannels(), 1);
+    EXPECT_EQ (gain->getMainBusNumOutputChannels(), 1);
+}
+
+TEST_F (TestBundles, TestKeyWritesItsSideChainKeyToItsOutput)
+{
+    auto key = load ("Test Key");
+    ASSERT_NE (key, nullptr);
+    ASSERT_EQ (key->getBusCount (true), 2);
+    EXPECT_EQ (key->getBus (true, 1)->getNumberOfChannels(), 2);
+    EXPECT_FALSE (key->hasEditor());
+
+    key->enableAllBuses();
+    key->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (4, block);
+    for (int ch = 0; ch < 4; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), ch < 2 ? 0.1f : 0.7f, block);
+    juce::MidiBuffer midi;
+    key->processBlock (buffer, midi);
+
+    EXPECT_FLOAT_EQ (buffer.getSample (0, 5), 0.7f);
+    EXPECT_FLOAT_EQ (buffer.getSample (1, 5), 0.7f);
+    key->releaseResources();
+}
+
+TEST_F (TestBundles, TestSynthPlaysASineForANote)
+{
+    auto synth = load ("Test Synth");
+    ASSERT_NE (synth, nullptr);
+    EXPECT_TRUE (synth->acceptsMidi());
+    EXPECT_EQ (synth->getTotalNumInputChannels(), 0);
+    EXPECT_EQ (synth->getMainBusNumOutputChannels(), 2);
+
+    synth->prepareToPlay (rate, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127), 0);
+
+    // 0.1 s of A4 (440 Hz): about 88 sign changes, peaks of a quarter.
+    int crossings = 0;
+    float peak = 0.0f, last = 0.0f;
+    for (int done = 0; done < (int) rate / 10; done += block)
+    {
+        buffer.clear();
+        synth->processBlock (buffer, midi);
+        midi.clear();
+        for (int i = 0; i < block; ++i)
+        {
+            const auto s = buffer.getSample (0, i);
+            if ((s >= 0.0f) != (last >= 0.0f))
+                ++crossings;
+            last = s;
+            peak = std::max (peak, std::abs (s));
+        }
+        EXPECT_FLOAT_EQ (buffer.getSample (1, 17), buffer.getSample (0, 17));
+    }
+    EXPECT_NEAR (crossings, 88, 4);
+    EXPECT_NEAR (peak, 0.25f, 0.01f);
+    synth->releaseResources();
+}
+
+} // namespace
