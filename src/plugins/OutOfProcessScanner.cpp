@@ -29,6 +29,11 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 {
     const std::lock_guard<std::mutex> l (scanLock);
 
+    // A worker that went away while it waited for this file (a plug-in's own thread may
+    // have ended it) is replaced, rather than costing this file.
+    if (superprocess != nullptr && superprocess->hasWorkerEnded())
+        dropWorker (0);
+
     if (superprocess == nullptr)
     {
         superprocess = std::make_unique<Superprocess>();

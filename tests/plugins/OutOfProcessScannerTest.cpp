@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <set>
 
@@ -135,6 +136,29 @@ TEST_F (OutOfProcessScannerTest, AfterACrashTheNextFileIsScannedByANewWorker)
     EXPECT_TRUE (gainAnswer);
     ASSERT_EQ (gain.size(), 1);
     EXPECT_EQ (gain[0]->name, "Test Gain");
+    EXPECT_EQ (scanner.workersStarted(), 2);
+    expectNoWorkerLeft();
+}
+
+TEST_F (OutOfProcessScannerTest, AWorkerThatEndedBetweenFilesIsReplacedWithoutFailingTheNextFile)
+{
+    OutOfProcessScanner scanner (test::builtProgram());
+    bool first = false, second = false;
+    juce::OwnedArray<juce::PluginDescription> gain, key;
+
+    runScan (scanner, [&]
+             {
+                 first = scanner.findPluginTypesFor (format, gain, bundles["Test Gain"]);
+                 ::kill (scanner.workerProcessId(), SIGKILL);
+                 juce::Thread::sleep (200);
+                 second = scanner.findPluginTypesFor (format, key, bundles["Test Key"]);
+                 scanner.scanFinished();
+             });
+
+    EXPECT_TRUE (first);
+    EXPECT_TRUE (second);
+    ASSERT_EQ (key.size(), 1);
+    EXPECT_EQ (key[0]->name, "Test Key");
     EXPECT_EQ (scanner.workersStarted(), 2);
     expectNoWorkerLeft();
 }
