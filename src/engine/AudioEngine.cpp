@@ -222,7 +222,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     preparedBlock = std::max (2 * device->getCurrentBufferSizeSamples(), minPreparedBlock);
     sampleRate = device->getCurrentSampleRate();
-    samplePads.sampleRate = sampleRate;
+    samplePads.setDeviceRate (sampleRate);
 
     // A restart at the same rate (the JACK device restarts on every port connection
     // change) keeps the recorder's ring and what it holds; only a new rate, or a ring
@@ -701,35 +701,12 @@ AudioEngine::StereoSource AudioEngine::sidechainSource (int s, int n) noexcept
 
 void AudioEngine::feedTaps (int n) noexcept
 {
+    // A source that is gone (or has short buffers) records silence, so the take still runs to its end.
     auto& tap = samplePads.recordingTap;
-    const auto state = tap.state.load (std::memory_order_acquire);
-
-    if (state == SamplePads::RecordingTap::recording)
-    {
-        // A source that is gone records silence, so the recording still runs to its end.
-        auto src = sidechainSource (tap.source.load (std::memory_order_relaxed), n);
-
-        if (src.left == nullptr)
-            src = { silenceBuffer.channel (0), silenceBuffer.channel (1) };
-
-        const int before = tap.writePosition;
-        const int count = std::min (tap.capacity - before, n);
-
-        if (count >= 1 && (int) tap.left.size() >= before + count && (int) tap.right.size() >= before + count)
-        {
-            std::memcpy (tap.left.data() + before, src.left, sizeof (float) * (size_t) count);
-            std::memcpy (tap.right.data() + before, src.right != nullptr ? src.right : src.left,
-                         sizeof (float) * (size_t) count);
-            tap.writePosition = before + count;
-        }
-
-        if (before + n >= tap.capacity)
-            tap.state.store (SamplePads::RecordingTap::finished, std::memory_order_release);
-    }
-    else if (state == SamplePads::RecordingTap::stopAsked)
-    {
-        tap.state.store (SamplePads::RecordingTap::finished, std::memory_order_release);
-    }
+    auto padSource = tap.wantsSource() ? sidechainSource (tap.source.load (std::memory_order_relaxed), n) : StereoSource {};
+    if (padSource.left == nullptr)
+        padSource = { silenceBuffer.channel (0), silenceBuffer.channel (1) };
+    tap.feed (padSource.left, padSource.right, n);
 
     const auto s = retroRecorder.source.load (std::memory_order_relaxed);
 

@@ -1,7 +1,7 @@
 #include "pads/RetroTakes.h"
 
 #include "core/Translation.h"
-#include "ui/WindowPlacement.h"
+#include "pads/PadDialogs.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -93,12 +93,8 @@ juce::String recordingDiskLowText (juce::int64 freeBytes)
 
 void showRecordingDiskAlert (const juce::String& text)
 {
-    showAlertAtPointer (juce::MessageBoxOptions()
-                            .withIconType (juce::MessageBoxIconType::WarningIcon)
-                            .withTitle (translate ("Recording disk"))
-                            .withMessage (text)
-                            .withButton ("OK"),
-                        nullptr);
+    // The box answers nothing, so it outlives the set that showed it.
+    PadDialogs::create (nullptr)->showMessage (PadDialogs::Icon::warning, translate ("Recording disk"), text);
 }
 
 } // namespace ondrel

@@ -1,140 +1,329 @@
+// The pad bank's samples: decoding, the handoff to the audio thread and the late free,
+// clearing, swapping, gains, the played region, trimming and renaming.
+
 #include "pads/SamplePads.h"
+
+#include "core/Translation.h"
+#include "platform/FileEntries.h"
+#include "platform/FileReading.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace ondrel
 {
-
-SamplePads::SamplePads()
-{
-    for (int i = 0; i < numPads; ++i)
-        pads[(size_t) i].midiNote = firstMidiNote + i;
-}
-
-void SamplePads::render (float* left, float* right, int n, double) noexcept
-{
-    if (n <= 0)
-        return;
-
-    // No pad plays yet: the source carries silence.
-    if (left != nullptr)
-        std::fill (left, left + n, 0.0f);
-
-    if (right != nullptr)
-        std::fill (right, right + n, 0.0f);
-}
-
-void SamplePads::handleMidi (const juce::MidiMessage&) noexcept
-{
-}
-
 namespace
 {
+std::atomic<std::int64_t> sampleCounter { 0 };
+
+constexpr float silenceThreshold = 0.0031622776f;   // 10^(-2.5), -50 dBFS
+constexpr float normalizedPeak = 0.891f;
+constexpr int framesPerRead = 1 << 16;
+
 float linearPadGain (float gainDb)
 {
     return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
 }
+
+float peakOf (const std::vector<float>& channel)
+{
+    float peak = 0.0f;
+    for (auto v : channel)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
+
+/** A reader for the file, tried first with the formats its extension names, then with the
+    others; every try opens the file anew through the regular-file door. */
+std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto tryFormat = [&file] (juce::AudioFormat& format) -> std::unique_ptr<juce::AudioFormatReader>
+    {
+        auto stream = openRegularFileForReading (file);
+        if (stream == nullptr)
+            return {};
+        auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 32768, true);
+        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (buffered.release(), true));
+    };
+
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto reader = tryFormat (*format))
+                return reader;
+
+    for (auto* format : formats)
+        if (! format->canHandleFile (file))
+            if (auto reader = tryFormat (*format))
+                return reader;
+
+    return {};
+}
 } // namespace
+
+//==============================================================================
+PadSample::PadSample() : id (sampleCounter.fetch_add (1) + 1) {}
+
+//==============================================================================
+SamplePads::SamplePads (Clock& c) : clock (c)
+{
+    formats.registerBasicFormats();
+
+    for (int i = 0; i < numPads; ++i)
+        pads[(size_t) i].midiNote.store (firstMidiNote + i);
+
+    for (auto& time : lastCcTime)
+        time.store (0);
+}
+
+SamplePads::~SamplePads() = default;
+
+void SamplePads::changed()
+{
+    if (onChange)
+        onChange();
+}
+
+//==============================================================================
+std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto reader = openReader (formats, file);
+    if (reader == nullptr)
+        return {};
+
+    const double rate = reader->sampleRate;
+    if (! (rate > 0.0) || rate > highestSampleRate || reader->lengthInSamples < 1)
+        return {};
+
+    const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (rate * longestSampleSeconds));
+    if (frames < 1)
+        return {};
+
+    try
+    {
+        auto sample = std::make_shared<PadSample>();
+        sample->left.resize ((size_t) frames);
+        sample->right.resize ((size_t) frames);
+        sample->sampleRate = rate;
+        sample->length = frames;
+
+        // Only channels 1 and 2 are read; a mono file's right channel is its left.
+        const bool stereo = reader->numChannels >= 2;
+        for (int done = 0; done < frames;)
+        {
+            const int chunk = std::min (framesPerRead, frames - done);
+            float* destinations[] = { sample->left.data() + done, sample->right.data() + done };
+            if (! reader->read (destinations, stereo ? 2 : 1, done, chunk))
+                return {};
+            done += chunk;
+        }
+
+        if (! stereo)
+            sample->right = sample->left;
+
+        const float peak = std::max (peakOf (sample->left), stereo ? peakOf (sample->right) : 0.0f);
+        sample->normalizeGain = peak > 0.0001f ? std::min (normalizedPeak / peak, 100.0f) : 1.0f;
+        return sample;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+}
+
+bool SamplePads::loadInto (int pad, const juce::File& file)
+{
+    if (! juce::isPositiveAndBelow (pad, numPads))
+        return false;
+
+    auto sample = decodeSampleFile (formats, file);
+    if (sample == nullptr)
+        return false;
+
+    auto& p = pads[(size_t) pad];
+    p.name = file.getFileNameWithoutExtension();
+    p.path = file.getFullPathName();
+    p.start.store (0.0f);
+    p.end.store (1.0f);
+    installSample (pad, std::move (sample));
+    return true;
+}
+
+bool SamplePads::loadSample (int pad, const juce::File& file)
+{
+    if (! loadInto (pad, file))
+        return false;
+
+    changed();
+    return true;
+}
+
+bool SamplePads::loadSampleSilently (int pad, const juce::File& file)
+{
+    return loadInto (pad, file);
+}
+
+void SamplePads::installSample (int pad, std::shared_ptr<const PadSample> s)
+{
+    auto& p = pads[(size_t) pad];
+    p.sample.store (s.get(), std::memory_order_release);
+
+    if (p.sampleHolder != nullptr)
+        retiredSamples.push_back ({ std::move (p.sampleHolder), clock.millisecondCounter() });
+
+    p.sampleHolder = std::move (s);
+}
+
+void SamplePads::releaseRetiredSamples()
+{
+    const auto now = clock.millisecondCounter();
+    retiredSamples.erase (std::remove_if (retiredSamples.begin(), retiredSamples.end(),
+                                          [now] (const RetiredSample& r) { return (std::uint32_t) (now - r.time) > retireMillis; }),
+                          retiredSamples.end());
+}
+
+//==============================================================================
+void SamplePads::clearPad (int pad)
+{
+    auto& p = pads[(size_t) pad];
+    p.name = {};
+    p.path = {};
+    p.start.store (0.0f);
+    p.end.store (1.0f);
+    installSample (pad, nullptr);
+    changed();
+}
+
+void SamplePads::swapPads (int a, int b)
+{
+    if (a == b || ! juce::isPositiveAndBelow (a, numPads) || ! juce::isPositiveAndBelow (b, numPads))
+        return;
+
+    auto& x = pads[(size_t) a];
+    auto& y = pads[(size_t) b];
+    auto swapAtomic = [] (auto& first, auto& second) { first.store (second.exchange (first.load())); };
+
+    swapAtomic (x.sample, y.sample);
+    swapAtomic (x.gain, y.gain);
+    swapAtomic (x.start, y.start);
+    swapAtomic (x.end, y.end);
+    swapAtomic (x.midiNote, y.midiNote);
+    swapAtomic (x.cc, y.cc);
+    swapAtomic (x.choke, y.choke);
+    std::swap (x.sampleHolder, y.sampleHolder);
+    std::swap (x.name, y.name);
+    std::swap (x.path, y.path);
+    std::swap (x.gainDb, y.gainDb);
+    std::swap (x.colour, y.colour);
+    changed();
+}
 
 void SamplePads::setPadGain (int pad, float gainDb)
 {
-    if (pad < 0 || pad >= numPads)
+    if (! juce::isPositiveAndBelow (pad, numPads))
         return;
 
     pads[(size_t) pad].gainDb = gainDb;
     pads[(size_t) pad].gain.store (linearPadGain (gainDb));
-
-    if (onChange)
-        onChange();
+    changed();
 }
 
 void SamplePads::setMasterGain (float gainDb)
 {
     masterGainDb = std::isfinite (gainDb) ? juce::jlimit (-60.0f, 6.0f, gainDb) : 0.0f;
-    masterGain.store (std::pow (10.0f, masterGainDb / 20.0f));
+    masterGain.store (masterGainDb <= -59.9f ? 0.0f : std::pow (10.0f, masterGainDb / 20.0f));
 }
 
-juce::var SamplePads::toVar() const
+namespace
 {
-    juce::Array<juce::var> padList;
-    for (const auto& pad : pads)
+/** The region rule of setStartEnd, also applied to every region read from a record. */
+std::pair<float, float> heldRegion (float start, float end)
+{
+    const float s = std::isnan (start) ? 0.0f : juce::jlimit (0.0f, 0.999f, start);
+    const float e = std::isnan (end) ? 1.0f : std::min (end, 1.0f);
+    return { s, std::max (e, s + 0.001f) };
+}
+} // namespace
+
+void SamplePads::setStartEnd (int pad, float start, float end)
+{
+    const auto [s, e] = heldRegion (start, end);
+    pads[(size_t) pad].start.store (s);
+    pads[(size_t) pad].end.store (e);
+    changed();
+}
+
+void SamplePads::autoTrim (int pad)
+{
+    const auto sample = pads[(size_t) pad].sampleHolder;
+    if (sample == nullptr || sample->length < 64)
+        return;
+
+    const int length = sample->length;
+    const auto& l = sample->left;
+    const auto& r = sample->right;
+    auto loud = [&] (int i) { return std::abs (l[(size_t) i]) >= silenceThreshold || std::abs (r[(size_t) i]) >= silenceThreshold; };
+
+    int first = 0;
+    while (first < length - 1 && ! loud (first))
+        ++first;
+
+    int last = length - 1;
+    while (last > first && ! loud (last))
+        --last;
+
+    first -= (int) (sample->sampleRate * 0.005);
+    last += (int) (sample->sampleRate * 0.03);
+    setStartEnd (pad, (float) std::max (first, 0) / (float) length,
+                 (float) (std::min (last, length - 1) + 1) / (float) length);
+}
+
+bool SamplePads::renameSampleFile (int pad, const juce::String& newName, juce::String& error)
+{
+    error = {};
+    auto& p = pads[(size_t) pad];
+    const juce::File file (p.path);
+
+    if (p.path.isEmpty() || ! juce::File::isAbsolutePath (p.path) || ! file.existsAsFile())
     {
-        auto* object = new juce::DynamicObject();
-        object->setProperty ("path", pad.path);
-        object->setProperty ("name", pad.name);
-        object->setProperty ("gain", (double) pad.gainDb);
-        object->setProperty ("start", pad.start);
-        object->setProperty ("end", pad.end);
-        object->setProperty ("note", pad.midiNote);
-        object->setProperty ("choke", pad.choke);
-        object->setProperty ("cc", pad.cc);
-        object->setProperty ("key", pad.key);
-        object->setProperty ("colour", pad.colour);
-        object->setProperty ("keyV2", true);
-        padList.add (juce::var (object));
+        error = translate ("The sample file no longer exists on disk.");
+        return false;
     }
 
-    auto* bank = new juce::DynamicObject();
-    bank->setProperty ("midiPort", midiPort);
-    bank->setProperty ("midiChannel", midiChannel);
-    bank->setProperty ("velocity", velocity.load());
-    bank->setProperty ("normalize", normalize.load());
-    bank->setProperty ("masterGain", (double) masterGainDb);
-    bank->setProperty ("pads", padList);
-    return juce::var (bank);
-}
-
-void SamplePads::fromVar (const juce::var& value)
-{
-    const auto* padList = value.isArray() ? value.getArray() : value["pads"].getArray();
-    const bool isBank = value.isObject();
-
-    midiPort = isBank ? value.getProperty ("midiPort", "*").toString() : juce::String ("*");
-    midiChannel = isBank ? (int) value.getProperty ("midiChannel", 0) : 0;
-    velocity.store (isBank ? (bool) value.getProperty ("velocity", true) : true);
-    normalize.store (isBank ? (bool) value.getProperty ("normalize", true) : true);
-    setMasterGain (isBank ? (float) (double) value.getProperty ("masterGain", 0.0) : 0.0f);
-
-    for (int i = 0; i < numPads; ++i)
+    const auto name = juce::File::createLegalFileName (newName.trim());
+    if (name.isEmpty())
     {
-        auto& pad = pads[(size_t) i];
-        pad.key = 0;
-        pad.midiNote = -1;
-        pad.choke = 0;
-        pad.cc = -1;
-        pad.gainDb = 0.0f;
-        pad.gain.store (1.0f);
-        pad.path = {};
-        pad.name = {};
-        pad.start = 0.0;
-        pad.end = 1.0;
+        error = translate ("Enter a file name.");
+        return false;
+    }
 
-        if (padList == nullptr || i >= padList->size())
-            continue;
+    // childEntry: a name such as "~x" or ".." names an entry of the folder, never another place.
+    const auto target = childEntry (file.getParentDirectory(), name + file.getFileExtension());
+    if (target.getFullPathName().equalsIgnoreCase (file.getFullPathName()))
+        return true;
 
-        const auto& pv = padList->getReference (i);
-        pad.gainDb = (float) (double) pv.getProperty ("gain", 0.0);
-        pad.gain.store (linearPadGain (pad.gainDb));
-        pad.midiNote = (int) pv.getProperty ("note", firstMidiNote + i);
-        pad.choke = (int) pv.getProperty ("choke", 0);
-        pad.cc = (int) pv.getProperty ("cc", -1);
-        pad.colour = (int) pv.getProperty ("colour", -1);
+    if (target.exists())
+    {
+        error = translate ("A file named \"") + target.getFileName() + translate ("\" already exists in that folder.");
+        return false;
+    }
 
-        const int key = (int) pv.getProperty ("key", 0);
-        const bool oldDefault = ! pv.hasProperty ("keyV2") && key == (int) oldDefaultKeys[i];
-        pad.key = oldDefault ? 0 : key;
+    if (! renameWithoutReplacing (file, target))
+    {
+        error = translate ("Could not rename the file (check the folder permissions).");
+        return false;
+    }
 
-        // No sample is decoded yet: a pad that names a file keeps it with its name and
-        // range, so a bank read and written again loses nothing.
-        pad.path = pv.getProperty ("path", "").toString();
-        if (pad.path.isNotEmpty())
+    const auto oldPath = p.path;
+    for (auto& other : pads)
+        if (other.path == oldPath)
         {
-            pad.name = pv.getProperty ("name", "").toString();
-            pad.start = (double) pv.getProperty ("start", 0.0);
-            pad.end = (double) pv.getProperty ("end", 1.0);
+            other.path = target.getFullPathName();
+            other.name = target.getFileNameWithoutExtension();
         }
-    }
+
+    changed();
+    return true;
 }
 
 } // namespace ondrel

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "pads/RecordSource.h"
+#include "platform/Clock.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
-
-#include <functional>
+#include <juce_audio_formats/juce_audio_formats.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace ondrel
@@ -16,116 +18,304 @@ namespace ondrel
 
 //==============================================================================
 /**
-    The sixteen sample pads, as far as the audio engine uses them: the engine renders
-    them into its Sample Pads source once per block and fills the pad-recording tap.
-    Playback, triggering, kits and the pad window come with the pads' own code; until
-    then the pads are silent. What the mixer window touches is here already: each pad's
-    computer key and gain, the bank's MIDI port and channel, its change callback and
-    the bank record the settings keep.
+    One decoded sample of a pad: two channels of equal length at the file's own rate.
+    It is never changed once a pad holds it; the message thread owns it through shared
+    pointers and the audio thread reads it through a bare pointer.
+*/
+struct PadSample
+{
+    /** An empty sample with the next process-wide id (1, 2, 3, ...). Any thread. */
+    PadSample();
+
+    /** Channel 1, and channel 2 (a copy of channel 1 for a mono file), `length` frames each. */
+    std::vector<float> left, right;
+    /** The file's own rate in Hz. */
+    double sampleRate = 48000.0;
+    /** Frames held (at most 120 s of the file). */
+    int length = 0;
+    /** The gain that brings the sample's peak to 0.891 (at most 100; 1 for near silence). */
+    float normalizeGain = 1.0f;
+    /** Unique among all samples made in this process. */
+    const std::int64_t id;
+};
+
+//==============================================================================
+/**
+    The sixteen sample pads: for each pad the loaded sample, its gain, played region,
+    MIDI note and controller, computer key, choke group and colour; for the bank the MIDI
+    port and channel, the velocity and normalize switches, the master gain, the pending
+    MIDI learn and a recording into a pad.
+
+    Threads: the message thread makes every change (the operations below); the audio
+    thread renders the pads (`render`) and feeds a recording (`recordingTap.feed`) once
+    per block; MIDI input threads trigger the pads (`handleMidi`). Nothing is locked:
+    shared values are atomic words, and a sample the audio thread may still read is
+    retired when it is replaced and freed by `releaseRetiredSamples` no earlier than
+    2500 ms later.
+
+    Operations that can fail answer false (or -1) and, where the user must be told, fill
+    an error text; none throws. Pads are numbered 0..15 here and 1..16 in texts.
 */
 class SamplePads
 {
 public:
     static constexpr int numPads = 16;
     static constexpr int firstMidiNote = 36;
+    /** A replaced sample stays alive at least this long. */
+    static constexpr std::uint32_t retireMillis = 2500;
+    /** The longest part of a file that is decoded, and the longest pad recording, in seconds. */
+    static constexpr double longestSampleSeconds = 120.0, longestRecordingSeconds = 60.0;
+    /** The highest file rate a sample may have, in Hz; files claiming more are refused. */
+    static constexpr double highestSampleRate = 768000.0;
 
     /** The characters of the keys that older bank records gave the pads by default. */
     static constexpr const char* oldDefaultKeys = "1234QWERASDFZXCV";
 
-    /** One pad's record; the pad number + 36 is its MIDI note at construction. */
+    /** One pad. The voice fields belong to the audio thread alone. */
     struct Pad
     {
-        int midiNote = firstMidiNote;
-        /** Key code of the computer key that plays the pad (letters upper case); 0 = none. Message thread. */
-        int key = 0;
-        /** The gain as the user set it, in dB. Message thread. */
-        float gainDb = 0.0f;
-        /** The linear gain the audio thread applies. */
+        /** The audio thread's view of the loaded sample (not owning); null = empty pad. */
+        std::atomic<const PadSample*> sample { nullptr };
+        /** Linear pad gain. */
         std::atomic<float> gain { 1.0f };
-        /** A velocity above 0 asks the audio thread to start the pad (computer keys give 1). */
+        /** The played region as fractions of the sample's length (kept by setStartEnd's rule). */
+        std::atomic<float> start { 0.0f }, end { 1.0f };
+        /** A velocity above 0 asks the next block to start the pad (views and keys store 1). Any thread. */
         std::atomic<float> trigger { 0.0f };
-        /** The sample file's full path and the pad's name (both empty for an empty pad),
-            the played part of the sample as fractions, the choke group (0 none), the MIDI
-            controller (-1 none) and the colour index (-1 none). Message thread. */
-        juce::String path, name;
-        double start = 0.0, end = 1.0;
-        int choke = 0;
-        int cc = -1;
+        /** Whether the voice was still playing at the end of the last block (audio thread; views read it). */
+        std::atomic<bool> playing { false };
+        /** MIDI note and controller that trigger the pad (-1 none), choke group 1..8 (0 none). */
+        std::atomic<int> midiNote { firstMidiNote }, cc { -1 }, choke { 0 };
+        /** Largest absolute sample the pad made in the last block, fade included (audio thread; views read it). */
+        std::atomic<float> level { 0.0f };
+
+        // The voice: audio thread only.
+        const PadSample* voiceSample = nullptr;
+        double position = 0.0;
+        bool active = false;
+        float voiceVelocity = 1.0f;
+        int framesPlayed = 0;
+        float lastLeft = 0.0f, lastRight = 0.0f;
+        float fadeLeft = 0.0f, fadeRight = 0.0f;
+        int fadeRemaining = 0;
+
+        // Message thread.
+        /** The owning reference of `sample`. */
+        std::shared_ptr<const PadSample> sampleHolder;
+        /** Display name (the file name without extension when loaded) and the file's full path. */
+        juce::String name, path;
+        /** The gain as the user set it, in dB. */
+        float gainDb = 0.0f;
+        /** Key code of the computer key that plays the pad (letters upper case); 0 = none. */
+        int key = 0;
+        /** Colour index 0..7; -1 = the default colour of the pad's position. */
         int colour = -1;
+
+        /** True when a sample is loaded. Message thread. */
+        bool isLoaded() const noexcept { return sampleHolder != nullptr; }
     };
 
-    /** The pad-recording tap that the engine fills from its source. */
+    //==============================================================================
+    /** The recording into a pad: the message thread arms it (startRecording), the engine
+        feeds it after every block (feed), the message thread collects it (finishRecording). */
     struct RecordingTap
     {
-        static constexpr int recording = 1, stopAsked = 2, finished = 3;
+        static constexpr int idle = 0, recording = 1, stopAsked = 2, finished = 3;
 
-        /** 1 recording, 2 stop asked, 3 finished (set by the engine), anything else idle. */
-        std::atomic<std::int32_t> state { 0 };
-        /** The recorded source: 1..4999 a channel (type × 100 + index + 1), 5001..5384 bus n − 5000. */
+        /** 0 idle, 1 recording, 2 stop asked (a view stores it over 1), 3 finished (take waiting). */
+        std::atomic<std::int32_t> state { idle };
+        /** The recorded source: 1..4999 a channel (type × 100 + index + 1), 5001..5384 bus id − 5001. */
         std::atomic<std::int32_t> source { 0 };
-        /** Samples written so far (engine). */
-        std::int32_t writePosition = 0;
-        /** Length of the recording buffers in samples. */
+        /** Frames recorded so far (the views show the time from it). */
+        std::atomic<std::int32_t> writePosition { 0 };
+        /** Frames the buffers hold. Message thread, before the state becomes 1. */
         std::int32_t capacity = 0;
-        /** The recording, at least capacity samples each. */
+        /** The rate the recording started at, in Hz. Message thread. */
+        double rate = 48000.0;
+        /** The take, `capacity` frames each while recording. */
         std::vector<float> left, right;
+
+        /** Whether the engine should look for the source's buffers this block. Audio thread. */
+        bool wantsSource() const noexcept { return state.load (std::memory_order_acquire) == recording; }
+
+        /** One engine block of n frames: a stop request finishes; while recording, copies
+            up to the free room from left and right (right null: left again; left null: the
+            frames are counted, nothing copied) and finishes when the buffers are full.
+            Never allocates. Audio thread. */
+        void feed (const float* sourceLeft, const float* sourceRight, int n) noexcept;
     };
 
-    SamplePads();
+    //==============================================================================
+    /** The default bank (notes 36..51, no keys); the clock times retirement, the MIDI
+        controller guard and recording names. */
+    explicit SamplePads (Clock& clock = Clock::system());
+    ~SamplePads();
 
-    /** Renders the pads into left and right for n frames at the given rate. Audio thread. */
-    void render (float* left, float* right, int n, double rate) noexcept;
+    //==============================================================================
+    /** Decodes the file (channels 1 and 2, at most 120 s) into a new sample; null when
+        it is no regular file, no decoder reads it, it has no frames or an unusable rate,
+        or memory runs out. Message thread (any thread, with its own format manager). */
+    static std::shared_ptr<PadSample> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file);
 
-    /** Reacts to a note-on or control change from the pads' MIDI route. MIDI thread. */
+    /** Decodes the file into the pad (name from the file, region 0..1), then onChange.
+        False, with the pad as it was, for a pad outside 0..15 or a file that cannot be decoded. */
+    bool loadSample (int pad, const juce::File& file);
+
+    /** loadSample without onChange (used while a bank record is read). */
+    bool loadSampleSilently (int pad, const juce::File& file);
+
+    /** The sample handoff: publishes s (null empties the pad) and retires the old one. */
+    void installSample (int pad, std::shared_ptr<const PadSample> s);
+
+    /** Frees retired samples older than 2500 ms. Called by the interface timers. */
+    void releaseRetiredSamples();
+
+    /** Samples retired and not yet freed. */
+    int retiredSampleCount() const noexcept { return (int) retiredSamples.size(); }
+
+    /** Empties the pad's sample, name, path and region; note, controller, key, choke,
+        gain and colour stay. Then onChange. */
+    void clearPad (int pad);
+
+    /** Exchanges two pads' samples, gains, regions, notes, controllers, chokes, names,
+        paths and colours (keys and voices stay with the position); then onChange. Nothing
+        when a = b or either lies outside 0..15. */
+    void swapPads (int a, int b);
+
+    /** Stores the pad's gain in dB and its linear value (0 at or below -59.9 dB), then
+        onChange. Nothing for a pad outside 0..15. */
+    void setPadGain (int pad, float gainDb);
+
+    /** Sets the played region: start held to 0..0.999, end to at most 1 and then at least
+        start + 0.001 (a NaN start gives 0, a NaN end 1); then onChange. */
+    void setStartEnd (int pad, float start, float end);
+
+    /** Sets the region around the audible part (-50 dBFS), 5 ms before and 30 ms after;
+        nothing for an empty pad or one shorter than 64 frames. */
+    void autoTrim (int pad);
+
+    /** The bank's master gain in dB, held to -60..+6; linear 0 at or below -59.9 dB.
+        Does not call onChange. */
+    void setMasterGain (float gainDb);
+
+    /** Renames the pad's sample file on disk (same folder, same extension) and every pad
+        that uses the file; never replaces a file. False with `error` set when it cannot. */
+    bool renameSampleFile (int pad, const juce::String& newName, juce::String& error);
+
+    //==============================================================================
+    /** The bank record: "midiPort", "midiChannel", "velocity", "normalize", "masterGain"
+        and "pads" (16 objects with "path", "name", "gain", "start", "end", "note",
+        "choke", "cc", "key", "colour" and "keyV2"), in that order. */
+    juce::var toVar() const;
+
+    /** Applies a bank record (an object with "pads", or the pads array itself): missing
+        values take their defaults, a pad whose path is the loaded one keeps its sample,
+        others are decoded again (a missing file leaves the pad empty), regions are held
+        by setStartEnd's rule, and a key that a record without "keyV2" holds at the pad's
+        old default key is dropped. Does not call onChange. */
+    void fromVar (const juce::var& value);
+
+    /** The default bank: fromVar of a void value. */
+    void reset() { fromVar (juce::var()); }
+
+    /** Writes the bank as a kit file (multi-line JSON, LF line ends); with samples, copies
+        the sample files into "<kit name> Samples" beside it and stores relative paths.
+        False with `error` set when a folder, copy or the kit cannot be written. */
+    bool exportKit (const juce::File& kitFile, bool withSamples, juce::String& error);
+
+    /** Reads a kit file into the bank, finding samples beside the kit when their paths
+        moved, then onChange. False with "<file name> is not a sample pad kit." and the
+        bank unchanged for a missing, oversized or malformed file. Samples it could not
+        load are named by kitImportNotice(). */
+    bool importKit (const juce::File& kitFile, juce::String& error);
+
+    /** After importKit: the notice that names the samples the kit could not load, or empty. */
+    juce::String kitImportNotice() const;
+
+    /** The file names of the samples the last importKit could not load. */
+    juce::StringArray kitSamplesNotLoaded;
+
+    //==============================================================================
+    /** Renders the pads into left and right (overwritten) for n frames at the device rate:
+        stop-all, chokes, triggered voices with their ramps and fades, the master gain
+        ramp. Never allocates, locks or frees. Audio thread. */
+    void render (float* left, float* right, int n, double deviceRate) noexcept;
+
+    /** Completes a pending MIDI learn, or turns a note-on or controller move into pad
+        triggers (the controller guard is 80 ms). Never allocates, locks or frees. MIDI thread. */
     void handleMidi (const juce::MidiMessage& message) noexcept;
 
     //==============================================================================
-    /** Stores the pad's gain in dB and its linear value (0 at or below -59.9 dB), then
-        onChange. Nothing for a pad outside 0..15. Message thread. */
-    void setPadGain (int pad, float gainDb);
+    /** Arms a recording of the source (record source id) into the pad for at most 60 s.
+        Refused while one runs or waits to be collected, for a source id <= 0, or when the
+        buffers cannot be had. */
+    bool startRecording (int pad, int sourceId);
 
-    /** The bank record: "midiPort", "midiChannel", "velocity", "normalize", "masterGain"
-        and "pads" (16 objects with "path", "name", "gain", "start", "end", "note",
-        "choke", "cc", "key", "colour" and "keyV2"), in that order. Message thread. */
-    juce::var toVar() const;
+    /** Asks a running recording to stop (the next block finishes it). */
+    void stopRecording() noexcept;
 
-    /** Applies a bank record (an object with "pads", or the pads array itself); missing
-        values take their defaults, and a key that a record without "keyV2" holds at the
-        pad's old default key is dropped. A pad keeps its colour when the record has no
-        object for it. Does not call onChange. Message thread. */
-    void fromVar (const juce::var& value);
+    /** Collects a finished take: trims its silent ends, writes it as "Rec_<time>.wav"
+        (24-bit stereo, never over another file) in padsRoot/"Recording" and loads it into
+        the pad. The pad, or -1 (nothing finished, a take under 64 frames, or a file that
+        could not be written or loaded: then recordingError says why). The state is idle after. */
+    int finishRecording();
 
-    /** The default bank: fromVar of a void value. Message thread. */
-    void reset() { fromVar (juce::var()); }
+    /** Why the last finishRecording gave no pad ("Could not write the recording"), or empty. */
+    juce::String recordingError;
 
-    /** The bank's master gain in dB, held to -60 .. +6. Message thread. */
-    void setMasterGain (float gainDb);
-
-    /** Frees replaced samples once the audio thread is past them. Message thread. */
-    void releaseRetiredSamples() {}
+    /** Sets the device rate (the engine, at device start); a running recording started at
+        another rate is finished, to be written at the rate it started with. */
+    void setDeviceRate (double rate) noexcept;
 
     //==============================================================================
-    /** The pads' rate in Hz, set by the engine at device start. */
-    double sampleRate = 48000.0;
-    /** Identifier of the MIDI input whose messages trigger the pads; "*" = any input. Message thread. */
+    /** Play every sample at its normalizeGain; MIDI velocity sets the hit level (off: 1). */
+    std::atomic<bool> normalize { true }, velocity { true };
+    /** A view stores true to stop every pad; the next block clears it. */
+    std::atomic<bool> stopAllRequest { false };
+    /** Identifier of the MIDI input whose messages trigger the pads; "*" = any. Message thread. */
     juce::String midiPort { "*" };
     /** MIDI channel 1..16 that triggers the pads; 0 = any. Message thread. */
     int midiChannel = 0;
-    /** Whether the pads follow the played velocity, and whether samples are normalised. */
-    std::atomic<bool> velocity { true }, normalize { true };
-    /** The bank's master gain in dB and linear. */
-    float masterGainDb = 0.0f;
-    std::atomic<float> masterGain { 1.0f };
-    std::array<Pad, numPads> pads;
+    /** The device rate in Hz (setDeviceRate). */
+    std::atomic<double> sampleRate { 48000.0 };
+    /** The sources a pad can record from; installed by the mixer. Message thread. */
+    std::function<std::vector<RecordSource>()> recordSourceProvider;
+    /** The recording into a pad. */
     RecordingTap recordingTap;
+    /** The pad the recording goes into, and the source a view chose (source id + 1; 0 none). Message thread. */
+    int recordPad = 0, recordSourceChoice = 0;
+    std::array<Pad, numPads> pads;
     /** Told after the bank changed (the mixer marks it for saving). Message thread. */
     std::function<void()> onChange;
     /** Told a pad's new key code (the pad window shows it). Message thread. */
     std::function<void (int pad, int key)> onKeyChanged;
-    /** The sources a pad can record from; installed by the mixer. Message thread. */
-    std::function<std::vector<RecordSource>()> recordSourceProvider;
+    /** The master gain: linear (read by the audio thread) and in dB (message thread). */
+    std::atomic<float> masterGain { 1.0f };
+    float masterGainDb = 0.0f;
+    /** The master gain the audio thread applied last (its ramp state). Audio thread. */
+    float masterGainNow = 1.0f;
+    /** Decoders of sample files: WAV, AIFF, FLAC, Ogg Vorbis and MP3. Message thread. */
+    juce::AudioFormatManager formats;
+    /** Per controller number: millisecond time of its last accepted trigger (0 never). MIDI threads. */
+    std::array<std::atomic<std::uint32_t>, 128> lastCcTime {};
+    /** Pad waiting for MIDI learn (-1 none), and the count of completed learns. */
+    std::atomic<int> learnPad { -1 }, learnCount { 0 };
 
 private:
+    struct RetiredSample
+    {
+        std::shared_ptr<const PadSample> sample;
+        std::uint32_t time = 0;
+    };
+
+    void changed();
+    bool loadInto (int pad, const juce::File& file);
+    void cut (Pad&) noexcept;
+    void renderPad (Pad&, float* left, float* right, int n, double deviceRate) noexcept;
+
+    Clock& clock;
+    std::vector<RetiredSample> retiredSamples;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePads)
 };
 

@@ -21,6 +21,51 @@ struct ScopedDescriptor
 
     JUCE_DECLARE_NON_COPYABLE (ScopedDescriptor)
 };
+
+/** Reads an open descriptor by position (pread), so seeking costs no system call. */
+class DescriptorInputStream final : public juce::InputStream
+{
+public:
+    DescriptorInputStream (int d, juce::int64 size) noexcept : fd (d), length (size) {}
+    ~DescriptorInputStream() override { ::close (fd); }
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, length, newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        if (maxBytes <= 0 || position >= length)
+            return 0;
+
+        for (;;)
+        {
+            const auto got = ::pread (fd, destination, (size_t) maxBytes, (off_t) position);
+
+            if (got < 0 && errno == EINTR)
+                continue;
+
+            if (got <= 0)
+                return 0;
+
+            position += got;
+            return (int) got;
+        }
+    }
+
+private:
+    const int fd;
+    const juce::int64 length;
+    juce::int64 position = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)
+};
 } // namespace
 
 FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data)
@@ -86,6 +131,46 @@ FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, ju
 
     data.setSize (used);
     return FileReadResult::ok;
+}
+
+std::unique_ptr<juce::InputStream> openRegularFileForReading (const juce::File& file)
+{
+    if (file == juce::File())
+        return {};
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+    if (fd < 0)
+        return {};
+
+    struct stat info {};
+
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode) || info.st_size < 0)
+    {
+        ::close (fd);
+        return {};
+    }
+
+    return std::make_unique<DescriptorInputStream> (fd, (juce::int64) info.st_size);
+}
+
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (from == juce::File() || to == juce::File())
+        return false;
+
+    const auto* source = from.getFullPathName().toRawUTF8();
+    const auto* target = to.getFullPathName().toRawUTF8();
+
+    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
+        return true;
+
+    // File systems without the no-replace rename: a last look, then a plain rename.
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+
+    struct stat info {};
+    return ::lstat (target, &info) != 0 && errno == ENOENT && ::rename (source, target) == 0;
 }
 
 bool renameWithoutFollowingLinks (const juce::File& from, const juce::File& to)

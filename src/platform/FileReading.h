@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <memory>
 
 namespace ondrel
 {
@@ -27,6 +28,17 @@ enum class FileReadResult
 /** Reads the whole regular file (following links) into `data`, at most maxBytes bytes.
     Opens without blocking, so a pipe at the path is refused rather than waited on. */
 FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data);
+
+/** A stream over the whole regular file (following links), or null when nothing is
+    there, it is a folder, pipe, device or socket, or it cannot be opened. Opened without
+    blocking, so a pipe at the path is refused rather than waited on; reads block as for
+    any file. The stream may be used on any one thread at a time. */
+std::unique_ptr<juce::InputStream> openRegularFileForReading (const juce::File& file);
+
+/** Renames the file at `from` to `to` only when nothing is at `to` (checked by the
+    rename itself where the file system can, so a file made there meanwhile is never
+    replaced). True when it was renamed. */
+bool renameWithoutReplacing (const juce::File& from, const juce::File& to);
 
 /** Renames the entry at `from` (a link itself, not what it names) to `to`, replacing a
     file, a link or an empty folder there. True when it was renamed. */

@@ -46,4 +46,17 @@ bool appendToFileWithoutFollowingLinks (const juce::File& file, const void* data
     return ok;
 }
 
+bool createNewFileExclusively (const juce::File& file)
+{
+    if (file == juce::File())
+        return false;
+
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    return ::close (fd) == 0;
+}
+
 } // namespace ondrel

@@ -13,4 +13,8 @@ namespace ondrel
 */
 bool appendToFileWithoutFollowingLinks (const juce::File& file, const void* data, std::size_t numBytes);
 
+/** Creates the file, empty, only when nothing is at its name (no link followed, no file
+    replaced). True when this call made it. Any thread; blocks for the file access. */
+bool createNewFileExclusively (const juce::File& file);
+
 } // namespace ondrel

@@ -1,0 +1,316 @@
+// The pad bank's record (settings, documents, scenes) and the kit files that carry it
+// with copies of the samples.
+
+#include "pads/SamplePads.h"
+
+#include "core/SafeJson.h"
+#include "core/Translation.h"
+#include "platform/FileEntries.h"
+#include "platform/FileReading.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace ondrel
+{
+namespace
+{
+/** The largest kit file read; a kit of sixteen pads is a few kilobytes. */
+constexpr std::size_t largestKitBytes = 4 * 1024 * 1024;
+
+float linearPadGain (float gainDb)
+{
+    return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
+}
+
+float numberOr (const juce::var& object, const char* key, double fallback)
+{
+    const auto& value = object[key];
+    return (float) (value.isDouble() || value.isInt() || value.isInt64() || value.isBool() ? (double) value : fallback);
+}
+
+int integerOr (const juce::var& object, const char* key, int fallback)
+{
+    const auto& value = object[key];
+    if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool()))
+        return fallback;
+
+    const auto d = (double) value;
+    return std::isfinite (d) ? (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d)
+                             : fallback;
+}
+
+/** The last part of a stored path, by either separator (kits may come from Windows). */
+juce::String fileNameOfStoredPath (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
+}
+
+/** A by-name candidate in the folder; none for a name that is not a plain file name. */
+juce::File namedIn (const juce::File& folder, const juce::String& name)
+{
+    if (name.isEmpty() || name == "." || name == "..")
+        return {};
+    return childEntry (folder, name);
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    return file != juce::File() && openRegularFileForReading (file) != nullptr;
+}
+
+/** A path from the root ("~" and relative paths are not: a record names its files in full). */
+bool isFullPath (const juce::String& path)
+{
+    return path.startsWithChar ('/');
+}
+
+juce::File kitSamplesFolder (const juce::File& kitFile)
+{
+    return kitFile.getParentDirectory().getChildFile (kitFile.getFileNameWithoutExtension() + " Samples");
+}
+} // namespace
+
+//==============================================================================
+juce::var SamplePads::toVar() const
+{
+    juce::Array<juce::var> padList;
+    for (const auto& pad : pads)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("path", pad.path);
+        object->setProperty ("name", pad.name);
+        object->setProperty ("gain", (double) pad.gainDb);
+        object->setProperty ("start", (double) pad.start.load());
+        object->setProperty ("end", (double) pad.end.load());
+        object->setProperty ("note", pad.midiNote.load());
+        object->setProperty ("choke", pad.choke.load());
+        object->setProperty ("cc", pad.cc.load());
+        object->setProperty ("key", pad.key);
+        object->setProperty ("colour", pad.colour);
+        object->setProperty ("keyV2", true);
+        padList.add (juce::var (object));
+    }
+
+    auto* bank = new juce::DynamicObject();
+    bank->setProperty ("midiPort", midiPort);
+    bank->setProperty ("midiChannel", midiChannel);
+    bank->setProperty ("velocity", velocity.load());
+    bank->setProperty ("normalize", normalize.load());
+    bank->setProperty ("masterGain", (double) masterGainDb);
+    bank->setProperty ("pads", padList);
+    return juce::var (bank);
+}
+
+void SamplePads::fromVar (const juce::var& value)
+{
+    const auto* padList = value.isArray() ? value.getArray() : value["pads"].getArray();
+    const bool isBank = value.isObject();
+
+    midiPort = isBank && value.hasProperty ("midiPort") ? value["midiPort"].toString() : juce::String ("*");
+    midiChannel = isBank ? integerOr (value, "midiChannel", 0) : 0;
+    velocity.store (isBank ? (bool) value.getProperty ("velocity", true) : true);
+    normalize.store (isBank ? (bool) value.getProperty ("normalize", true) : true);
+    setMasterGain (isBank ? numberOr (value, "masterGain", 0.0) : 0.0f);
+
+    for (int i = 0; i < numPads; ++i)
+    {
+        auto& pad = pads[(size_t) i];
+        pad.key = 0;
+
+        const juce::var* pv = padList != nullptr && i < padList->size() ? &padList->getReference (i) : nullptr;
+        const auto path = pv != nullptr ? (*pv)["path"].toString() : juce::String();
+
+        // A pad that already plays this very file keeps it without decoding it again.
+        const bool keep = path.isNotEmpty() && path == pad.path && pad.isLoaded();
+        if (! keep)
+        {
+            installSample (i, nullptr);
+            pad.name = {};
+            pad.path = {};
+            pad.start.store (0.0f);
+            pad.end.store (1.0f);
+        }
+
+        pad.midiNote.store (-1);
+        pad.choke.store (0);
+        pad.cc.store (-1);
+        pad.gainDb = 0.0f;
+        pad.gain.store (1.0f);
+
+        if (pv == nullptr)
+            continue;
+
+        pad.gainDb = numberOr (*pv, "gain", 0.0);
+        pad.gain.store (linearPadGain (pad.gainDb));
+        pad.midiNote.store (integerOr (*pv, "note", firstMidiNote + i));
+        pad.choke.store (integerOr (*pv, "choke", 0));
+        pad.cc.store (integerOr (*pv, "cc", -1));
+        pad.colour = integerOr (*pv, "colour", -1);
+
+        const int key = integerOr (*pv, "key", 0);
+        const bool oldDefault = ! pv->hasProperty ("keyV2") && key == (int) oldDefaultKeys[i];
+        pad.key = oldDefault ? 0 : key;
+
+        const bool loaded = keep || (isFullPath (path) && loadSampleSilently (i, juce::File (path)));
+        if (loaded)
+        {
+            if (pv->hasProperty ("name"))
+                pad.name = (*pv)["name"].toString();
+
+            // A record's region is held like any other: no record can send the voice outside its sample.
+            const auto region = std::make_pair (numberOr (*pv, "start", 0.0), numberOr (*pv, "end", 1.0));
+            const float s = std::isnan (region.first) ? 0.0f : juce::jlimit (0.0f, 0.999f, region.first);
+            const float e = std::isnan (region.second) ? 1.0f : std::min (region.second, 1.0f);
+            pad.start.store (s);
+            pad.end.store (std::max (e, s + 0.001f));
+        }
+    }
+}
+
+//==============================================================================
+bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::String& error)
+{
+    error = {};
+    auto record = toVar();
+
+    if (withSamples)
+    {
+        const auto folder = kitSamplesFolder (kitFile);
+        if (! folder.createDirectory() || ! folder.isDirectory())
+        {
+            error = translate ("Could not create the folder ") + folder.getFullPathName();
+            return false;
+        }
+
+        std::map<juce::String, juce::String> chosen;   // source path -> copied name
+        std::set<juce::String> used;                   // lower-case names taken
+        auto* padList = record["pads"].getArray();
+
+        for (auto& pv : *padList)
+        {
+            const auto path = pv["path"].toString();
+            const juce::File source (path);
+            if (! isFullPath (path) || ! isRegularFile (source))
+                continue;
+
+            juce::String name;
+            if (auto found = chosen.find (path); found != chosen.end())
+            {
+                name = found->second;
+            }
+            else
+            {
+                name = source.getFileName();
+                for (int n = 2; used.count (name.toLowerCase()) != 0; ++n)
+                    name = source.getFileNameWithoutExtension() + " (" + juce::String (n) + ")" + source.getFileExtension();
+
+                used.insert (name.toLowerCase());
+                chosen[path] = name;
+
+                const auto dest = childEntry (folder, name);
+                const bool same = dest.getFullPathName() == source.getFullPathName()
+                                  || (dest.existsAsFile() && dest.getSize() == source.getSize());
+                if (! same && ! copyRegularFile (source, dest))
+                {
+                    error = translate ("Could not copy ") + source.getFileName() + " to " + folder.getFullPathName();
+                    return false;
+                }
+            }
+
+            if (auto* object = pv.getDynamicObject())
+                object->setProperty ("path", folder.getFileName() + "/" + name);
+        }
+    }
+
+    const auto text = juce::JSON::toString (record, false, 15).removeCharacters ("\r");
+
+    juce::TemporaryFile temporary (kitFile, juce::TemporaryFile::useHiddenFile);
+    bool written = false;
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+        written = out.openedOk() && out.writeText (text, false, false, nullptr);
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        error = translate ("Could not write ") + kitFile.getFullPathName();
+        return false;
+    }
+    return true;
+}
+
+bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
+{
+    error = {};
+    kitSamplesNotLoaded.clear();
+
+    juce::MemoryBlock data;
+    juce::var record;
+    const bool read = readRegularFile (kitFile, largestKitBytes, data) == FileReadResult::ok
+                      && parseJsonSafely (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize()), record);
+
+    if (! read || ! record.isObject() || ! record["pads"].isArray())
+    {
+        error = kitFile.getFileName() + translate (" is not a sample pad kit.");
+        return false;
+    }
+
+    const auto kitFolder = kitFile.getParentDirectory();
+    const auto samplesFolder = kitSamplesFolder (kitFile);
+    juce::StringArray wanted;
+
+    for (auto& pv : *record["pads"].getArray())
+    {
+        auto* object = pv.getDynamicObject();
+        const auto path = object != nullptr ? pv["path"].toString() : juce::String();
+        wanted.add (path);
+        if (path.isEmpty())
+            continue;
+
+        // A relative path is followed only while it stays inside the kit's folder.
+        juce::File resolved;
+        if (isFullPath (path))
+            resolved = juce::File (path);
+        else if (! path.startsWithChar ('~'))
+            if (const auto inside = kitFolder.getChildFile (path.replaceCharacter ('\\', '/')); inside.isAChildOf (kitFolder))
+                resolved = inside;
+
+        if (! isRegularFile (resolved))
+        {
+            const auto name = fileNameOfStoredPath (path);
+            resolved = juce::File();
+            for (const auto& candidate : { namedIn (samplesFolder, name), namedIn (kitFolder, name) })
+                if (isRegularFile (candidate))
+                {
+                    resolved = candidate;
+                    break;
+                }
+        }
+
+        if (resolved != juce::File())
+            object->setProperty ("path", resolved.getFullPathName());
+    }
+
+    fromVar (record);
+
+    for (int i = 0; i < juce::jmin (numPads, wanted.size()); ++i)
+        if (wanted[i].isNotEmpty() && ! pads[(size_t) i].isLoaded())
+            kitSamplesNotLoaded.add (fileNameOfStoredPath (wanted[i]));
+
+    changed();
+    return true;
+}
+
+juce::String SamplePads::kitImportNotice() const
+{
+    if (kitSamplesNotLoaded.isEmpty())
+        return {};
+
+    return translate ("These samples of the kit could not be found or read:") + "\n" + kitSamplesNotLoaded.joinIntoString ("\n");
+}
+
+} // namespace ondrel
