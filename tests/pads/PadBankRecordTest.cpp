@@ -51,16 +51,16 @@ TEST (SamplePads, TheBankRecordReadsBackAndDropsTheOldDefaultKeys)
     EXPECT_EQ (copy.pads[0].key, '1');   // written with "keyV2": kept
     EXPECT_EQ (copy.pads[7].key, 'K');
     EXPECT_FLOAT_EQ (copy.pads[7].gainDb, -6.0f);
-    EXPECT_EQ (copy.pads[7].midiNote, 43);
+    EXPECT_EQ (copy.pads[7].midiNote.load(), 43);
     EXPECT_EQ (changes, 0);
 
     // An older record without "keyV2" loses a key that equals the pad's old default.
     copy.fromVar (juce::JSON::parse ("{\"pads\": [{\"key\": 49}, {\"key\": 49}, {\"note\": 60}]}"));
     EXPECT_EQ (copy.pads[0].key, 0);
     EXPECT_EQ (copy.pads[1].key, 49);
-    EXPECT_EQ (copy.pads[2].midiNote, 60);
-    EXPECT_EQ (copy.pads[0].midiNote, 36);
-    EXPECT_EQ (copy.pads[3].midiNote, -1);   // no record for it
+    EXPECT_EQ (copy.pads[2].midiNote.load(), 60);
+    EXPECT_EQ (copy.pads[0].midiNote.load(), 36);
+    EXPECT_EQ (copy.pads[3].midiNote.load(), -1);   // no record for it
     EXPECT_EQ (copy.midiPort, "*");
 
     copy.fromVar (juce::var ("nonsense"));

@@ -1,4 +1,6 @@
-#include "pads/SamplePads.h"
+#include "PadTestFiles.h"
+
+#include "TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +10,15 @@ using namespace ondrel;
 
 TEST (SamplePads, TheRecordCarriesEveryPadSettingAndResetGivesTheDefaultBank)
 {
+    test::ScopedTempHome home;
+    const auto kick = test::writeConstantWav (home.home().getChildFile ("kick.wav"), 0.5f, 480);
     SamplePads pads;
     pads.velocity = false;
     pads.setMasterGain (-7.5f);
+    ASSERT_TRUE (pads.loadSample (4, kick));
     auto& pad = pads.pads[4];
-    pad.path = "/samples/kick.wav";
     pad.name = "Kick";
-    pad.start = 0.25;
-    pad.end = 0.75;
+    pads.setStartEnd (4, 0.25f, 0.75f);
     pad.choke = 2;
     pad.cc = 20;
     pad.colour = 5;
@@ -33,12 +36,13 @@ TEST (SamplePads, TheRecordCarriesEveryPadSettingAndResetGivesTheDefaultBank)
     EXPECT_FALSE (copy.velocity.load());
     EXPECT_TRUE (copy.normalize.load());
     EXPECT_FLOAT_EQ (copy.masterGainDb, -7.5f);
-    EXPECT_EQ (copy.pads[4].path, "/samples/kick.wav");
+    EXPECT_EQ (copy.pads[4].path, kick.getFullPathName());
+    EXPECT_TRUE (copy.pads[4].isLoaded());
     EXPECT_EQ (copy.pads[4].name, "Kick");
-    EXPECT_DOUBLE_EQ (copy.pads[4].start, 0.25);
-    EXPECT_DOUBLE_EQ (copy.pads[4].end, 0.75);
-    EXPECT_EQ (copy.pads[4].choke, 2);
-    EXPECT_EQ (copy.pads[4].cc, 20);
+    EXPECT_FLOAT_EQ (copy.pads[4].start.load(), 0.25f);
+    EXPECT_FLOAT_EQ (copy.pads[4].end.load(), 0.75f);
+    EXPECT_EQ (copy.pads[4].choke.load(), 2);
+    EXPECT_EQ (copy.pads[4].cc.load(), 20);
     EXPECT_EQ (copy.pads[4].colour, 5);
     EXPECT_EQ (juce::JSON::toString (copy.toVar(), true, 15), juce::JSON::toString (record, true, 15));
 
@@ -53,9 +57,10 @@ TEST (SamplePads, TheRecordCarriesEveryPadSettingAndResetGivesTheDefaultBank)
     for (const auto& p : copy.pads)
     {
         EXPECT_TRUE (p.path.isEmpty());
-        EXPECT_EQ (p.midiNote, -1);
-        EXPECT_EQ (p.cc, -1);
-        EXPECT_EQ (p.choke, 0);
+        EXPECT_FALSE (p.isLoaded());
+        EXPECT_EQ (p.midiNote.load(), -1);
+        EXPECT_EQ (p.cc.load(), -1);
+        EXPECT_EQ (p.choke.load(), 0);
         EXPECT_EQ (p.key, 0);
         EXPECT_FLOAT_EQ (p.gainDb, 0.0f);
     }
