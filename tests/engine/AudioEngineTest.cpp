@@ -1,4 +1,6 @@
+#include "AllocationCounter.h"
 #include "EngineTestRig.h"
+#include "engine/RoutingIds.h"
 
 #include <gtest/gtest.h>
 
@@ -1098,6 +1100,40 @@ TEST (AudioEngine, PadRecordingTapFillsAndFinishes)
     tap.state = SamplePads::RecordingTap::stopAsked;
     rig.device.runBlocks (1);
     EXPECT_EQ (tap.state.load(), SamplePads::RecordingTap::finished);
+}
+
+TEST (AudioEngine, APadHitSoundsThroughTheSamplePadsSourceAndRecordsIntoAPadWithoutTouchingTheHeap)
+{
+    EngineRig rig;
+    auto sample = std::make_shared<PadSample>();
+    sample->left.assign (48000, 0.5f);
+    sample->right.assign (48000, 0.25f);
+    sample->length = 48000;
+    sample->sampleRate = 48000.0;
+    auto& pads = rig.engine->samplePads;
+    pads.normalize = false;
+    pads.installSample (0, sample);
+
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, RoutingId::samplePadsSource, masterOut);
+    rig.addChannel (EngineChannel::master, 1, 0, hwPair1);
+    rig.start();
+    rig.device.runBlocks (2);   // past the fade-in
+    ASSERT_TRUE (pads.startRecording (3, 0 * 100 + 1 + 1));   // Audio channel 1
+
+    std::size_t allocations = 0;
+    {
+        AllocationCounter::ScopedArm arm;
+        pads.pads[0].trigger = 1.0f;
+        rig.device.runBlocks (4);
+        allocations = arm.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (pads.pads[0].playing.load());
+    EXPECT_FLOAT_EQ (ch.tapL[100], 0.5f);
+    EXPECT_FLOAT_EQ (ch.tapR[100], 0.25f);
+    EXPECT_EQ (pads.recordingTap.writePosition.load(), 4 * 128);
+    EXPECT_FLOAT_EQ (pads.recordingTap.left[200], 0.5f);
+    EXPECT_FLOAT_EQ (pads.recordingTap.right[200], 0.25f);
 }
 
 TEST (AudioEngine, RecorderTakesMasterOneAfterItsFader)
