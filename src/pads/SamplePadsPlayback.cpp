@@ -50,6 +50,44 @@ struct Voice
         lastR = r;
         return true;
     }
+
+    /** How many of the next frames are steady: past the attack ramp (97 frames, so the
+        head factor is 1 whatever the rounding), at least one step short of the end ramp,
+        of the end and of the last frame pair, so next() would give each of them exactly
+        as steady() does. */
+    inline int steadyFrames() const noexcept
+    {
+        if (framesPlayed < 97 || ! (position >= 0.0))
+            return 0;
+
+        const double limit = std::min (std::min (endPos - 97.0 * step, stopAt - step), (double) lastFrame - 1.0 - step);
+        return position < limit ? (int) std::min ((limit - position) / step, 1.0e9) : 0;
+    }
+
+    /** m steady frames added into l and r: next() with the ramps at 1 and no end in reach.
+        Returns their peak. */
+    inline float steady (float* outL, float* outR, int m) noexcept
+    {
+        double p = position;
+        float peak = 0.0f, l = lastL, r = lastR;
+        for (int j = 0; j < m; ++j)
+        {
+            const int i0 = (int) p;
+            const float f = (float) (p - (double) i0);
+            const float a = sl[i0], b = sr[i0];
+            l = (a + (sl[i0 + 1] - a) * f) * g;
+            r = (b + (sr[i0 + 1] - b) * f) * g;
+            p += step;
+            outL[j] += l;
+            outR[j] += r;
+            peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+        }
+        position = p;
+        framesPlayed += m;
+        lastL = l;
+        lastR = r;
+        return peak;
+    }
 };
 } // namespace
 
@@ -197,13 +235,21 @@ void SamplePads::renderPad (Pad& p, float* left, float* right, int n, double dev
         }
     }
 
-    for (; active && k < n; ++k)
+    while (active && k < n)
     {
+        if (const int m = std::min (v.steadyFrames(), n - k); m > 0)
+        {
+            peak = std::max (peak, v.steady (left + k, right + k, m));
+            k += m;
+            continue;
+        }
+
         float l, r;
         active = v.next (l, r);
         left[k] += l;
         right[k] += r;
         peak = std::max (peak, std::max (std::abs (l), std::abs (r)));
+        ++k;
     }
 
     if (p.active)
