@@ -2,6 +2,11 @@
 
 #include "core/Translation.h"
 #include "effects/framework/InsertEffect.h"
+#include "effectui/visuals/DelayVisual.h"
+#include "effectui/visuals/GateReverbVisual.h"
+#include "effectui/visuals/NonLinVisual.h"
+#include "effectui/visuals/ReverbVisual.h"
+#include "effectui/visuals/VocalVerbVisual.h"
 
 namespace ondrel
 {
@@ -20,17 +25,17 @@ const VisualRow visualTable[] = {
     { { { 2, "Detector" } },                                T::translated, nullptr /* HistoryVisual, detector mode */ },
     { { { 9, "Waveform" } },                                T::translated, nullptr /* HistoryVisual, waveform mode */ },
     { { { 4, "Transfer" }, { 10, "Transfer" }, { 16, "Transfer" } }, T::asGiven, nullptr /* TransferVisual */ },
-    { { { 5, "Decay" } },                                   T::asGiven,    nullptr /* ReverbVisual */ },
-    { { { 6, "Taps" } },                                    T::asGiven,    nullptr /* DelayVisual */ },
+    { { { 5, "Decay" } },                                   T::asGiven,    &makeVisual<ReverbVisual> },
+    { { { 6, "Taps" } },                                    T::asGiven,    &makeVisual<DelayVisual> },
     { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
                                                             T::translated, nullptr /* ModVisual */ },
     { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
     { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, nullptr /* ColourVisual */ },
     { { { 27, "Wave" } },                                   T::asGiven,    nullptr /* ToneVisual */ },
     { { { 29, "Key and reduction" } },                      T::translated, nullptr /* DuckingVisual */ },
-    { { { 38, "Gate" } },                                   T::asGiven,    nullptr /* GateReverbVisual */ },
-    { { { 39, "Reflections" } },                            T::asGiven,    nullptr /* NonLinVisual */ },
-    { { { 40, "Voice and tail" } },                         T::translated, nullptr /* VocalVerbVisual */ },
+    { { { 38, "Gate" } },                                   T::asGiven,    &makeVisual<GateReverbVisual> },
+    { { { 39, "Reflections" } },                            T::asGiven,    &makeVisual<NonLinVisual> },
+    { { { 40, "Voice and tail" } },                         T::translated, &makeVisual<VocalVerbVisual> },
     { { { 50, "Delay" } },                                  T::accessible, nullptr /* LipSyncVisual */ },
     { { { 51, "Notch comb" } },                             T::translated, nullptr /* HumVisual */ },
     { { { 52, "Loudness" } },                               T::accessible, nullptr /* LoudnessVisual */ },
