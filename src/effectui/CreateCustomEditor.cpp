@@ -1,0 +1,115 @@
+#include "effectui/CreateCustomEditor.h"
+
+#include "effects/framework/BusCompEffect.h"
+#include "effects/framework/InsertEffect.h"
+#include "effects/framework/StripGEffect.h"
+#include "effects/framework/VuMeterEffect.h"
+#include "effects/space/EnvShaper.h"
+#include "effects/space/HarmonizerEffect.h"
+#include "effects/space/MeterEffect.h"
+#include "effects/space/SpectrumEffect.h"
+#include "effects/space/TapeStopEffect.h"
+#include "effectui/PluginSeam.h"
+#include "hardware/CableOutSink.h"
+
+namespace ondrel
+{
+
+namespace
+{
+/** Stands in for a hand-drawn editor that is still to come: the generic editor of the
+    effect, whatever else the row hands over. */
+class PendingEditor final : public GenericEffectEditor
+{
+public:
+    template <typename... Faces>
+    explicit PendingEditor (InsertEffect& effect, Faces&...)
+        : GenericEffectEditor (effect)
+    {
+    }
+};
+
+/** The Output Router's maker: Editor (effect, the same object as CableOut::Sink), else
+    the generic editor. */
+template <typename Editor>
+std::unique_ptr<juce::Component> makeEditorWithSink (InsertEffect& effect)
+{
+    if (auto* sink = dynamic_cast<CableOut::Sink*> (&effect))
+        return std::make_unique<Editor> (effect, *sink);
+
+    return std::make_unique<GenericEffectEditor> (effect);
+}
+
+/** The FX Chain's maker until its view exists; then a StripContent over a new FxModel of
+    the effect as the FX Chain effect and fxChainParams, decided by the type id alone. */
+std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
+{
+    return std::make_unique<GenericEffectEditor> (effect);
+}
+
+/*
+    One row per type id, tested in this order. A row whose editor is still to come makes
+    a PendingEditor through the maker its editor will use, so the row's issue replaces
+    only "PendingEditor" with the editor class (and includes its header).
+*/
+const EditorRow editorTable[] = {
+    { 3,  &makeEditor<PendingEditor>,                       "EqEditor" },
+    { 12, &makeEditor<PendingEditor>,                       "TempoDetectEditor" },
+    { 13, &makeEditorAs<MeterEffect, PendingEditor>,        "MeterEditor" },
+    { 14, &makeEditorAs<SpectrumEffect, PendingEditor>,     "SpectrumEditor" },
+    { 17, &makeEditorAs<HarmonizerEffect, PendingEditor>,   "HarmonizerEditor" },
+    { 33, &makeEditor<PendingEditor>,                       "Eq32Editor" },
+    { 31, &makeEditorWithSink<PendingEditor>,               "CableOutEditor" },
+    { 20, &makeEditorAs<EnvShaperEffect, PendingEditor>,    "EnvShaperEditor" },
+    { 37, &makeFxChainEditor,                               "StripContent" },
+    { 42, &makeEditorAs<StripGEffect, PendingEditor>,       "StripGEditor" },
+    { 43, &makeEditorAs<VuMeterEffect, PendingEditor>,      "VuMeterEditor" },
+    { 68, &makeEditorWithParams<14, PendingEditor>,         "SubBoosterEditor" },
+    { 57, &makeEditor<PendingEditor>,                       "PassiveEqEditor" },
+    { 72, &makeEditor<PendingEditor>,                       "ConsoleEqEditor" },
+    { 73, &makeEditor<PendingEditor>,                       "PlateReverbEditor" },
+    { 74, &makeEditor<PendingEditor>,                       "BassContourEditor" },
+    { 44, &makeEditorAs<BusCompEffect, PendingEditor>,      "BusCompEditor" },
+    { 45, &makeEditor<PendingEditor>,                       "VinylNoiseEditor" },
+    { 46, &makeEditorAs<TapeStopEffect, PendingEditor>,     "TapeStopEditor" },
+    { 28, &makeEditor<PendingEditor>,                       "MultibandCompEditor" },
+};
+} // namespace
+
+//==============================================================================
+EditorRows editorRows() noexcept
+{
+    return { editorTable, std::size (editorTable) };
+}
+
+const EditorRow* findEditorRow (EditorRows rows, int typeId) noexcept
+{
+    for (const auto& row : rows)
+        if (row.typeId == typeId)
+            return &row;
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::Component> createEditorFromRows (EditorRows rows, InsertEffect& effect)
+{
+    if (const auto* row = findEditorRow (rows, effect.typeId()); row != nullptr && row->make != nullptr)
+        if (auto editor = row->make (effect))
+            return editor;
+
+    auto& seam = EffectUi::pluginSeam();
+
+    // A hosted plug-in is known by its class, not by its type id.
+    if (seam.isHostedPlugin (effect))
+        if (auto holder = seam.createPluginEditorHolder (effect))
+            return holder;
+
+    return std::make_unique<GenericEffectEditor> (effect);
+}
+
+std::unique_ptr<juce::Component> createCustomEditor (InsertEffect& effect)
+{
+    return createEditorFromRows (editorRows(), effect);
+}
+
+} // namespace ondrel
