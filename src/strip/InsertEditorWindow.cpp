@@ -1,5 +1,6 @@
 #include "strip/InsertEditorWindow.h"
 
+#include "effectui/CreateCustomEditor.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel
@@ -12,24 +13,6 @@ InsertEditorMaker& installedMaker()
     static InsertEditorMaker maker;
     return maker;
 }
-
-/** The content of the plain window: the effect's name. */
-class PlainEditorContent final : public juce::Component
-{
-public:
-    explicit PlainEditorContent (const juce::String& name)
-    {
-        label.setText (name, juce::dontSendNotification);
-        label.setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (label);
-        setSize (360, 160);
-    }
-
-    void resized() override { label.setBounds (getLocalBounds()); }
-
-private:
-    juce::Label label;
-};
 
 bool hasDisplay()
 {
@@ -104,9 +87,7 @@ std::unique_ptr<InsertEditorWindow> makeInsertEditorWindow (const InsertEditorRe
     if (auto& maker = installedMaker())
         return maker (request);
 
-    return std::make_unique<InsertEditorWindow> (request.title,
-                                                 std::make_unique<PlainEditorContent> (request.effect.name()),
-                                                 hasDisplay());
+    return std::make_unique<InsertEditorWindow> (request.title, createCustomEditor (request.effect), hasDisplay());
 }
 
 } // namespace ondrel

@@ -15,7 +15,7 @@ namespace ondrel
     The window of one insert's editor, as the strip holds it: its close button and the
     user's resizing reach the strip through two callbacks. The effect-window layer makes
     the real windows (with their bypass frame) through the installed maker; without one
-    a plain window holds the effect's name. Message thread.
+    a plain window holds the editor that createCustomEditor picks. Message thread.
 */
 class InsertEditorWindow : public juce::DocumentWindow
 {
@@ -59,7 +59,7 @@ struct InsertEditorRequest
 /** Makes the editor window of an insert (null: no window could be made). */
 using InsertEditorMaker = std::function<std::unique_ptr<InsertEditorWindow> (const InsertEditorRequest&)>;
 
-/** Installs the maker of editor windows (empty: the plain window). Message thread. */
+/** Installs the maker of editor windows (empty: the plain window around the effect's editor). Message thread. */
 void setInsertEditorMaker (InsertEditorMaker maker);
 
 /** A new editor window from the installed maker, or the plain one. Message thread. */

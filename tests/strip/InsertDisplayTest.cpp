@@ -2,6 +2,9 @@
 
 #include "MessageLoop.h"
 #include "effects/framework/EffectRegistry.h"
+#include "effects/space/Delay.h"
+#include "effectui/GenericEffectEditor.h"
+#include "effectui/visuals/DelayVisual.h"
 #include "strip/widgets/FilterScPanel.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +103,54 @@ TEST (InsertEditorDisplay, TheOwnWindowOpensAndClosesFromItsButton)
     }
 
     registerEffectCreator (4, {});
+}
+
+TEST (InsertEditorDisplay, ADelayOpensInTheGenericEditorWhoseKnobsTurnTheStripsEffect)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    registerEffectCreator (6, [] { return makeDelay(); });
+
+    {
+        StripArea area;
+        auto& s = area.add (Type::audio, 1);
+        s.addInsertSlotItem (0, 6, {});
+        s.insertBoxes[0].setSelectedId (6, juce::dontSendNotification);
+        s.syncInsertSlots();
+        ASSERT_NE (s.insertEditors[0], nullptr);
+        ASSERT_NE (s.insertEffects[0], nullptr);
+        auto& window = *s.insertEditors[0];
+        EXPECT_TRUE (window.isOnDesktop());
+
+        auto* editor = dynamic_cast<GenericEffectEditor*> (window.getContentComponent());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (&editor->getEffect(), s.insertEffects[0].get());
+        EXPECT_EQ (editor->getControls().size(), 9);
+        ASSERT_NE (dynamic_cast<DelayVisual*> (editor->getVisual()), nullptr);
+        EXPECT_EQ (editor->getVisual()->getCaption(), "Taps");
+        EXPECT_TRUE (editor->getVisual()->isShowing());
+        EXPECT_GE (window.getContentComponent()->getWidth(), 560);
+
+        // The Feedback knob takes the focus from the keyboard; Up turns it one step.
+        auto& feedback = editor->getControls()[Delay::feedback]->knob;
+        EXPECT_EQ (feedback.getTitle(), "Feedback");
+        runMessageLoopFor (100);
+        feedback.grabKeyboardFocus();
+        ASSERT_TRUE (runMessageLoopUntil ([&feedback] { return feedback.hasKeyboardFocus (false); }, 2000));
+        ASSERT_NE (window.getPeer(), nullptr);
+        window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::upKey));
+        EXPECT_FLOAT_EQ (s.insertEffects[0]->param (Delay::feedback), 36.0f);
+
+        // The editor's tick follows a change made elsewhere.
+        s.insertEffects[0]->setParamClamped (Delay::feedback, 60.0f);
+        EXPECT_TRUE (runMessageLoopUntil ([&feedback] { return feedback.getValue() == 60.0; }, 2000));
+
+        s.insertEditors[0]->closeButtonPressed();
+        EXPECT_TRUE (runMessageLoopUntil ([&s] { return s.insertEditors[0] == nullptr; }, 3000));
+    }
+
+    registerEffectCreator (6, {});
 }
 
 } // namespace
