@@ -1,82 +1,130 @@
 #include "plugins/PluginStatePool.h"
 
-#include <mutex>
-#include <unordered_map>
-
 namespace ondrel
 {
+
 namespace
 {
-struct Pool
-{
-    std::mutex lock;
-    std::unordered_map<std::string, juce::String> texts;
-};
-
-Pool& pool()
-{
-    static Pool p;
-    return p;
-}
-
-std::uint64_t fnv1a (const juce::String& text) noexcept
-{
-    std::uint64_t h = 0xcbf29ce484222325ull;
-
-    for (auto p = text.toRawUTF8(); *p != 0; ++p)
-    {
-        h ^= (std::uint8_t) *p;
-        h *= 0x100000001b3ull;
-    }
-
-    return h;
-}
-
-juce::String hex64 (std::uint64_t v)
+juce::String lowerHex (std::uint64_t v)
 {
     static const char digits[] = "0123456789abcdef";
-    char out[17] {};
-    int n = 0;
+    char out[16];
+    int n = 16;
 
-    // Without leading zeros; 0 is "0".
-    bool started = false;
-
-    for (int shift = 60; shift >= 0; shift -= 4)
+    do
     {
-        const auto d = (int) ((v >> shift) & 0xf);
-
-        if (d != 0 || started || shift == 0)
-        {
-            out[n++] = digits[d];
-            started = true;
-        }
+        out[--n] = digits[v & 0xf];
+        v >>= 4;
     }
+    while (v != 0);
 
-    return juce::String (out, (size_t) n);
+    return juce::String (out + n, (size_t) (16 - n));
 }
 } // namespace
 
-juce::String storePluginState (const juce::String& stateText)
+//==============================================================================
+juce::String PluginStatePool::store (const juce::String& text)
 {
-    if (stateText.isEmpty())
+    if (text.isEmpty())
         return {};
 
-    auto handle = juce::String (pluginStateHandlePrefix) + hex64 (fnv1a (stateText));
-    auto& p = pool();
-    const std::lock_guard<std::mutex> guard (p.lock);
-    p.texts[handle.toStdString()] = stateText;
+    const auto base = pluginStateHandleFor (text);
+    const std::lock_guard<std::mutex> guard (lock);
+
+    // A different text under the handle is a hash collision: the next free "-k" is used.
+    auto handle = base;
+
+    for (int k = 1;; ++k)
+    {
+        const auto found = texts.find (handle);
+
+        if (found == texts.end())
+            break;
+
+        if (found->second == text)
+            return handle;
+
+        handle = base + "-" + juce::String (k);
+    }
+
+    texts.emplace (handle, text);
+    order.push_back (handle);
+    total += (std::uint64_t) text.length();
+
+    while (total > limit && order.size() > 1)
+    {
+        const auto oldest = texts.find (order.front());
+        total -= (std::uint64_t) oldest->second.length();
+        texts.erase (oldest);
+        order.pop_front();
+    }
+
     return handle;
+}
+
+juce::String PluginStatePool::textOf (const juce::String& handle) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = texts.find (handle);
+    return found != texts.end() ? found->second : juce::String();
+}
+
+juce::String PluginStatePool::resolve (const juce::String& textOrHandle) const
+{
+    return isPluginStateHandle (textOrHandle) ? textOf (textOrHandle) : textOrHandle;
+}
+
+std::uint64_t PluginStatePool::totalLength() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return total;
+}
+
+int PluginStatePool::size() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return (int) texts.size();
+}
+
+juce::StringArray PluginStatePool::handles() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    juce::StringArray result;
+
+    for (const auto& handle : order)
+        result.add (handle);
+
+    return result;
+}
+
+void PluginStatePool::clear()
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    texts.clear();
+    order.clear();
+    total = 0;
+}
+
+//==============================================================================
+PluginStatePool& pluginStatePool()
+{
+    static PluginStatePool pool;
+    return pool;
+}
+
+juce::String pluginStateHandleFor (const juce::String& stateText)
+{
+    return juce::String (pluginStateHandlePrefix) + lowerHex ((std::uint64_t) stateText.hashCode64());
+}
+
+juce::String storePluginState (const juce::String& stateText)
+{
+    return pluginStatePool().store (stateText);
 }
 
 juce::String pooledPluginState (const juce::String& handle)
 {
-    auto& p = pool();
-    const std::lock_guard<std::mutex> guard (p.lock);
-
-    if (auto found = p.texts.find (handle.toStdString()); found != p.texts.end())
-        return found->second;
-
-    return {};
+    return pluginStatePool().textOf (handle);
 }
 
 bool isPluginStateHandle (const juce::String& text)
@@ -86,7 +134,7 @@ bool isPluginStateHandle (const juce::String& text)
 
 juce::String resolvePluginState (const juce::String& stateOrHandle)
 {
-    return isPluginStateHandle (stateOrHandle) ? pooledPluginState (stateOrHandle) : stateOrHandle;
+    return pluginStatePool().resolve (stateOrHandle);
 }
 
 } // namespace ondrel

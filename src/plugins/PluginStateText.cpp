@@ -1,4 +1,4 @@
-#include "strip/state/PluginStateText.h"
+#include "plugins/PluginStateText.h"
 
 namespace ondrel
 {
