@@ -1,17 +1,395 @@
 #include "plugins/PluginHost.h"
 
+#include "core/AppFolders.h"
+#include "core/SafeXml.h"
+#include "core/Translation.h"
+#include "effects/framework/EffectRegistry.h"
+#include "platform/FileReading.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/OutOfProcessScanner.h"
+#include "plugins/PluginCategories.h"
+#include "plugins/PluginStateText.h"
+
 namespace ondrel
 {
 
+namespace
+{
+/** The root element of one of the host's files: none for a missing file; none and
+    `unreadable` for a file that is there but not the host's XML. */
+std::unique_ptr<juce::XmlElement> readHostFile (const juce::File& file, const char* rootName, bool& unreadable)
+{
+    unreadable = false;
+
+    if (! file.exists() && ! isSymbolicLinkAt (file))
+        return {};
+
+    auto xml = parseXmlFileSafely (file);
+
+    if (xml == nullptr || ! xml->hasTagName (rootName))
+    {
+        unreadable = true;
+        return {};
+    }
+
+    return xml;
+}
+
+/** Moves an unreadable file to "<name>.unreadable.xml" (or a numbered sibling when that is
+    taken) before anything overwrites it. */
+void keepAside (const juce::File& file)
+{
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileNameWithoutExtension() + ".unreadable",
+                                                                          ".xml", true);
+    renameWithoutFollowingLinks (file, aside);
+}
+
+bool writeHostFile (const juce::XmlElement& xml, const juce::File& file)
+{
+    // The framework's default text format: declaration, UTF-8, CRLF, lines wrapped at 60.
+    return file.getParentDirectory().createDirectory() && xml.writeTo (file);
+}
+
+void installEffectHooks()
+{
+    auto& hooks = pluginEffectHooks();
+    hooks.create = [] (int id, juce::String& error) { return PluginHost::instance().createEffect (id, error); };
+    hooks.nameForId = [] (int id) { return PluginHost::instance().nameForId (id); };
+    hooks.copyState = [] (const InsertEffect& source, InsertEffect& target)
+    {
+        const auto* from = dynamic_cast<const HostedPluginEffect*> (&source);
+        auto* to = dynamic_cast<HostedPluginEffect*> (&target);
+
+        if (from == nullptr || to == nullptr)
+            return;
+
+        juce::MemoryBlock state;
+        from->plugin().getStateInformation (state);
+        to->setState (pluginStateToText (state));
+    };
+}
+
+std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInstance> instance, int typeId,
+                                          bool isInstrument, juce::String& error)
+{
+    auto effect = std::make_unique<HostedPluginEffect> (std::move (instance), typeId, isInstrument);
+
+    if (effect->layoutOk())
+        return effect;
+
+    error = translate (PluginHost::noLayoutText);
+    return {};
+}
+
+constexpr double creationRate = 48000.0;
+constexpr int creationBlock = 512;
+} // namespace
+
+//==============================================================================
+PluginHost::PluginHost (Options optionsIn) : options (std::move (optionsIn)) {}
+
+// The list goes with the host, and it has no message of its own in flight once it is gone.
+PluginHost::~PluginHost() = default;
+
 PluginHost& PluginHost::instance()
 {
-    static PluginHost host;
+    static PluginHost& host = []() -> PluginHost&
+    {
+        static PluginHost processHost { Options() };
+        installEffectHooks();
+        return processHost;
+    }();
+
     return host;
 }
 
+juce::FileSearchPath PluginHost::vst3SearchPath()
+{
+    juce::FileSearchPath path;
+    path.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"));
+    path.add (juce::File ("/usr/lib/vst3"));
+    path.add (juce::File ("/usr/local/lib/vst3"));
+    return path;
+}
+
+juce::File PluginHost::folder() const
+{
+    const auto place = options.folder != juce::File() ? options.folder : familyDataFolder();
+    place.createDirectory();
+    return place;
+}
+
+juce::String PluginHost::takeListProblem()
+{
+    if (! std::exchange (listProblem, false))
+        return {};
+
+    return translate (unreadableListText);
+}
+
+//==============================================================================
 void PluginHost::ensureLoaded()
 {
-    loaded = true;
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (std::exchange (loaded, true))
+        return;
+
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    bool unreadable = false;
+
+    if (auto xml = readHostFile (knownListFile(), "KNOWNPLUGINS", unreadable))
+        known.recreateFromXml (*xml);
+
+    if (unreadable)
+    {
+        keepAside (knownListFile());
+        listProblem = true;
+    }
+
+    if (auto xml = readHostFile (prefsFile(), "PluginPrefs", unreadable))
+        preferences = PluginPrefs::fromXml (*xml);
+
+    if (unreadable)
+        keepAside (prefsFile());
+
+    rebuildIds();
+    known.setCustomScanner (std::make_unique<OutOfProcessScanner> (options.scanWorkerProgram, options.scanWaits));
+    known.addChangeListener (this);
+}
+
+void PluginHost::rebuildIds()
+{
+    // getTypes copies the list under its lock: a scan may be adding to it meanwhile.
+    ids = PluginIds::assign (known.getTypes());
+    auto sets = PluginIds::visible (ids, preferences.disabled, preferences.formatFilter, preferences.prefer);
+    visibleEffects = std::move (sets.effects);
+    visibleInstruments = std::move (sets.instruments);
+}
+
+void PluginHost::saveKnownList (juce::ChangeBroadcaster*)
+{
+    writeKnownList();
+    rebuildIds();
+    sendChangeMessage();
+}
+
+bool PluginHost::writeKnownList()
+{
+    const auto xml = known.createXml();
+    return xml != nullptr && writeHostFile (*xml, knownListFile());
+}
+
+bool PluginHost::savePrefs()
+{
+    return writeHostFile (*preferences.toXml(), prefsFile());
+}
+
+void PluginHost::preferenceChanged (bool rebuild)
+{
+    savePrefs();
+
+    if (rebuild)
+        rebuildIds();
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+bool PluginHost::getDescription (int id, juce::PluginDescription& out) const
+{
+    const auto found = ids.find (id);
+
+    if (found == ids.end())
+        return false;
+
+    out = found->second;
+    return true;
+}
+
+juce::String PluginHost::nameForId (int id) const
+{
+    const auto found = ids.find (id);
+    return found != ids.end() ? found->second.name : juce::String();
+}
+
+int PluginHost::idForIdentifier (const juce::String& identifier) const
+{
+    for (const auto& [id, description] : ids)
+        if (description.createIdentifierString() == identifier)
+            return id;
+
+    return 0;
+}
+
+//==============================================================================
+void PluginHost::setFormatFilter (int filter)
+{
+    preferences.formatFilter = juce::jlimit (0, 2, filter);
+    preferenceChanged (true);
+}
+
+void PluginHost::setPrefer (int preferred)
+{
+    preferences.prefer = juce::jlimit (0, 2, preferred);
+    preferenceChanged (true);
+}
+
+void PluginHost::setMenuView (int view)
+{
+    preferences.menuView = juce::jlimit (0, 1, view);
+    preferenceChanged (false);
+}
+
+void PluginHost::setGroupBuiltIn (bool shouldGroup)
+{
+    preferences.groupBuiltIn = shouldGroup;
+    preferenceChanged (false);
+}
+
+void PluginHost::setEnabled (const juce::PluginDescription& description, bool enabled)
+{
+    const auto key = description.createIdentifierString();
+
+    if (enabled)
+        preferences.disabled.erase (key);
+    else
+        preferences.disabled.insert (key);
+
+    preferenceChanged (true);
+}
+
+bool PluginHost::isEnabled (const juce::PluginDescription& description) const
+{
+    return preferences.disabled.count (description.createIdentifierString()) == 0;
+}
+
+void PluginHost::setCategory (const juce::PluginDescription& description, const juce::String& category)
+{
+    const auto key = description.createIdentifierString();
+
+    if (category.isNotEmpty())
+        preferences.categories[key] = category;
+    else
+        preferences.categories.erase (key);
+
+    preferenceChanged (false);
+}
+
+bool PluginHost::hasCategoryOverride (const juce::PluginDescription& description) const
+{
+    return preferences.categories.count (description.createIdentifierString()) > 0;
+}
+
+juce::String PluginHost::categoryFor (const juce::PluginDescription& description) const
+{
+    const auto found = preferences.categories.find (description.createIdentifierString());
+    return found != preferences.categories.end() ? found->second : automaticCategory (description);
+}
+
+juce::String PluginHost::automaticCategory (const juce::PluginDescription& description)
+{
+    return classifyPlugin (description.name, description.category, description.isInstrument, description.manufacturerName);
+}
+
+void PluginHost::noteRecent (int typeId)
+{
+    juce::String key;
+
+    if (typeId < 2)
+        return;
+
+    if (typeId < PluginIds::first)
+    {
+        key = "b:" + juce::String (typeId);
+    }
+    else
+    {
+        const auto found = ids.find (typeId);
+
+        if (found == ids.end())
+            return;
+
+        key = "p:" + found->second.createIdentifierString();
+    }
+
+    auto& recent = preferences.recent;
+    recent.removeString (key);
+    recent.insert (0, key);
+
+    while (recent.size() > PluginPrefs::maxRecent)
+        recent.remove (recent.size() - 1);
+
+    preferenceChanged (false);
+}
+
+std::vector<int> PluginHost::recentBuiltInIds() const
+{
+    std::vector<int> result;
+
+    for (const auto& key : preferences.recent)
+        if (key.startsWith ("b:"))
+            result.push_back (key.substring (2).getIntValue());
+
+    return result;
+}
+
+//==============================================================================
+std::unique_ptr<InsertEffect> PluginHost::createEffect (int typeId, juce::String& error)
+{
+    ensureLoaded();
+    error.clear();
+    juce::PluginDescription description;
+
+    if (! getDescription (typeId, description))
+    {
+        error = translate (notKnownText);
+        return {};
+    }
+
+    auto instance = formats.createPluginInstance (description, creationRate, creationBlock, error);
+
+    if (instance == nullptr)
+    {
+        error = translate (error);
+        return {};
+    }
+
+    return makeEffect (std::move (instance), typeId, description.isInstrument, error);
+}
+
+void PluginHost::createEffectAsync (int typeId, CreateCallback done)
+{
+    ensureLoaded();
+    juce::PluginDescription description;
+
+    if (! getDescription (typeId, description))
+    {
+        if (done)
+            done (nullptr, translate (notKnownText));
+
+        return;
+    }
+
+    // The reply keeps only what it needs: the host may be gone when it comes.
+    const bool isInstrument = description.isInstrument;
+    formats.createPluginInstanceAsync (description, creationRate, creationBlock,
+                                       [typeId, isInstrument, done] (std::unique_ptr<juce::AudioPluginInstance> instance,
+                                                                     const juce::String& frameworkError)
+                                       {
+                                           juce::String error;
+                                           std::unique_ptr<InsertEffect> effect;
+
+                                           if (instance == nullptr)
+                                               error = translate (frameworkError.isNotEmpty() ? frameworkError
+                                                                                              : juce::String (notCreatedText));
+                                           else
+                                               effect = makeEffect (std::move (instance), typeId, isInstrument, error);
+
+                                           if (done)
+                                               done (std::move (effect), error);
+                                       });
 }
 
 } // namespace ondrel

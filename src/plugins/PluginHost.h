@@ -1,44 +1,218 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "effects/framework/InsertEffect.h"
+#include "plugins/PluginIds.h"
+#include "plugins/PluginPrefs.h"
+#include "plugins/PluginSearch.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 namespace ondrel
 {
 
 //==============================================================================
 /**
-    The process-wide plug-in host: the list of known plug-ins and the insert menu's
-    view of it. It tells its change listeners (on the message thread) about every
-    change of the list. VST3 hosting and scanning are not built yet: the list is
-    empty and never changes. Message thread.
+    The one process-wide object through which the mixer knows its VST3 plug-ins.
+
+    It owns the known-plug-in list (what scans found, and the files that failed), gives
+    every known plug-in its type id (PluginIds), decides which are visible in the menus
+    and the search (format filter, format preference, switched-off plug-ins), keeps the
+    user's plug-in preferences (PluginPrefs) and makes hosted plug-in effects.
+
+    Files, in folder() (<XDG_CONFIG_HOME>/Ondrel, made when missing):
+      "KnownPlugins.xml"  the framework's known-plug-in XML, rewritten on every change of
+                          the list
+      "PluginPrefs.xml"   the preferences, rewritten by every setter; read back at load
+    A file that cannot be read is kept as "KnownPlugins.unreadable.xml" /
+    "PluginPrefs.unreadable.xml" before anything is written, and the host starts with an
+    empty list or the default preferences (listProblem() says so once for the list).
+
+    A scan may add to the list from any thread (the manager scans on a pool thread): the
+    host reads the list only through copies made under the list's lock and rebuilds its
+    ids and visible sets on the list's change message, on the message thread; then it
+    sends its own (asynchronous, coalesced) change message. Its listeners hear of every
+    change of ids, visible sets and preferences that way.
+
+    Everything here is a message-thread call except instance(). The audio thread never
+    touches the host: a hosted effect holds its own plug-in instance.
 */
-class PluginHost : public juce::ChangeBroadcaster
+class PluginHost : public juce::ChangeBroadcaster, private juce::ChangeListener
 {
 public:
-    /** The one host of the process, made on first use. */
+    /** Where a host keeps its files and what scans its plug-ins. */
+    struct Options
+    {
+        juce::File folder;               ///< the files' folder; empty: <XDG_CONFIG_HOME>/Ondrel, looked up at each use
+        juce::File scanWorkerProgram;    ///< the scan worker; empty: this program
+        int scanWaits = 601;             ///< 50 ms steps a file may take in the worker
+    };
+
+    /** The error text for an id that is not in the known list. */
+    static constexpr const char* notKnownText = "Plug-In is not in the known list (rescan in Setup > Plug-Ins).";
+    /** The error text for a plug-in without a stereo or mono layout. */
+    static constexpr const char* noLayoutText = "Plug-In does not support a stereo or mono layout.";
+    /** The error text of a failed asynchronous creation that the framework gave no text for. */
+    static constexpr const char* notCreatedText = "Could not create the plug-in.";
+    /** What the manager says once after the known list could not be read. */
+    static constexpr const char* unreadableListText = "The plug-in list could not be read; scan again.";
+
+    /** A host with its own files (tests make these); the program uses instance(). */
+    explicit PluginHost (Options options);
+    ~PluginHost() override;
+
+    /** The process-wide host, made on the first call (any thread) and never destroyed
+        before the process ends. Its first call installs createEffect as the effect
+        registry's plug-in hooks. */
     static PluginHost& instance();
 
-    /** On first use sets up the plug-in formats and reads the known-plug-in list; later
-        calls do nothing. */
+    //==============================================================================
+    /** On the first call: the VST3 format, KnownPlugins.xml, PluginPrefs.xml, the ids and
+        visible sets, the out-of-process scanner and the list's listener. Later calls do
+        nothing. Loading writes no file. */
     void ensureLoaded();
 
     /** Whether ensureLoaded has run. */
     bool isLoaded() const noexcept { return loaded; }
 
-    /** Number of known plug-ins. */
-    int numKnownPlugins() const noexcept { return 0; }
+    /** The known-plug-in list (the manager's list component scans into it). */
+    juce::KnownPluginList& knownList() noexcept { return known; }
 
-    /** The insert menu's view: 0 by manufacturer, 1 by category. */
-    int menuView = 0;
-    /** Whether the insert menu groups the built-in effects by category. */
-    bool groupBuiltIn = false;
+    /** The plug-in formats (VST3 only, once loaded). */
+    juce::AudioPluginFormatManager& formatManager() noexcept { return formats; }
+
+    /** Where VST3 plug-ins are looked for: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3. */
+    static juce::FileSearchPath vst3SearchPath();
+
+    /** The folder of the host's files, made when missing. */
+    juce::File folder() const;
+    juce::File knownListFile() const { return folder().getChildFile ("KnownPlugins.xml"); }
+    juce::File prefsFile() const { return folder().getChildFile ("PluginPrefs.xml"); }
+
+    /** The translated unreadableListText the first time it is asked after the known list
+        could not be read at load; empty otherwise. */
+    juce::String takeListProblem();
+
+    //==============================================================================
+    /** Rebuilds the ids and both visible sets from a copy of the known list. */
+    void rebuildIds();
+
+    /** The known list changed: writes KnownPlugins.xml, rebuilds the ids, sends a change
+        message. The list's change messages arrive here. */
+    void saveKnownList (juce::ChangeBroadcaster* source);
+
+    /** Writes KnownPlugins.xml only; false when it could not be written. */
+    bool writeKnownList();
+
+    /** Writes PluginPrefs.xml; false when it could not be written. */
+    bool savePrefs();
+
+    //==============================================================================
+    /** Whether the id names a known plug-in (visible or not). */
+    bool isKnownId (int id) const { return ids.count (id) > 0; }
+
+    /** Copies the description of a known id; false for an unknown one. */
+    bool getDescription (int id, juce::PluginDescription& out) const;
+
+    /** The plug-in's name; empty for an unknown id. */
+    juce::String nameForId (int id) const;
+
+    /** The id of a plug-in by its identifier string (a "p:" recent key); 0 when unknown. */
+    int idForIdentifier (const juce::String& identifier) const;
+
+    /** Whether the id is one of the visible effects or instruments. */
+    bool isVisibleId (int id) const { return visibleEffects.count (id) > 0 || visibleInstruments.count (id) > 0; }
+
+    /** Every known plug-in by id. */
+    const std::map<int, juce::PluginDescription>& idMap() const noexcept { return ids; }
+    /** The visible effect plug-ins, by ascending id. */
+    const std::set<int>& visibleEffectIds() const noexcept { return visibleEffects; }
+    /** The visible instrument plug-ins, by ascending id. */
+    const std::set<int>& visibleInstrumentIds() const noexcept { return visibleInstruments; }
+
+    //==============================================================================
+    /** The preferences as they stand. */
+    const PluginPrefs& prefs() const noexcept { return preferences; }
+
+    /** 0 every format, 1 only "AudioUnit" (none here), 2 only "VST3". */
+    int formatFilter() const noexcept { return preferences.formatFilter; }
+    /** 0 every duplicate, 1 prefer "AudioUnit", 2 prefer "VST3". */
+    int prefer() const noexcept { return preferences.prefer; }
+    /** The insert menu groups plug-ins by 1 category or 0 manufacturer. */
+    int menuView() const noexcept { return preferences.menuView; }
+    /** Whether the built-in effects menu groups them by category. */
+    bool groupBuiltIn() const noexcept { return preferences.groupBuiltIn; }
+
+    /** Set the value (0..2), save, rebuild the visible sets, change message. */
+    void setFormatFilter (int filter);
+    void setPrefer (int preferred);
+    /** Sets the menu view (0..1), saves, change message. */
+    void setMenuView (int view);
+    /** Sets the built-in grouping, saves, change message. */
+    void setGroupBuiltIn (bool shouldGroup);
+
+    /** Switches a plug-in on or off (off: in neither visible set, still creatable); save,
+        rebuild, change message. */
+    void setEnabled (const juce::PluginDescription& description, bool enabled);
+    bool isEnabled (const juce::PluginDescription& description) const;
+
+    /** A non-empty text overrides the plug-in's category, an empty one removes the
+        override; save, change message. */
+    void setCategory (const juce::PluginDescription& description, const juce::String& category);
+    bool hasCategoryOverride (const juce::PluginDescription& description) const;
+    /** The override when there is one, else automaticCategory. */
+    juce::String categoryFor (const juce::PluginDescription& description) const;
+    /** classifyPlugin of the description's name, category, instrument flag and maker. */
+    static juce::String automaticCategory (const juce::PluginDescription& description);
+
+    /** Records an inserted effect at the front of the recent list ("b:<id>" for a built-in
+        id from 2, "p:<identifier>" for a known plug-in; nothing for anything else), at most
+        five, no repeats; save, change message. */
+    void noteRecent (int typeId);
+    /** The recent keys, newest first. */
+    const juce::StringArray& recentKeys() const noexcept { return preferences.recent; }
+    /** The built-in ids among the recent keys, newest first ("b:" and no digits gives 0). */
+    std::vector<int> recentBuiltInIds() const;
+
+    /** Replaces the built-in effects the search offers (the strip stores them as it builds
+        its insert menu). */
+    void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) { searchEntryCache = std::move (entries); }
+    const std::vector<PluginSearch::Entry>& searchEntries() const noexcept { return searchEntryCache; }
+
+    //==============================================================================
+    /** Receives the effect (or null) and an error text, on the message thread. */
+    using CreateCallback = std::function<void (std::unique_ptr<InsertEffect>, juce::String)>;
+
+    /** A new hosted effect for a plug-in id at 48000 Hz and 512 frames (unprepared), or null
+        with the error text: notKnownText, the framework's text (may be empty) or noLayoutText. */
+    std::unique_ptr<InsertEffect> createEffect (int typeId, juce::String& error);
+
+    /** The same, made by the framework's asynchronous creation; `done` runs on the message
+        thread (at once, for an unknown id) with the effect or null and notKnownText, the
+        framework's text or notCreatedText, or noLayoutText. Without `done` the result is
+        deleted. The host may go before the reply: the reply needs nothing of it. */
+    void createEffectAsync (int typeId, CreateCallback done);
 
 private:
-    PluginHost() = default;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override { saveKnownList (source); }
+    void preferenceChanged (bool rebuild);
 
+    Options options;
+    juce::AudioPluginFormatManager formats;
+    juce::KnownPluginList known;
+    std::map<int, juce::PluginDescription> ids;
+    std::set<int> visibleEffects, visibleInstruments;
+    PluginPrefs preferences;
+    std::vector<PluginSearch::Entry> searchEntryCache;
     bool loaded = false;
+    bool listProblem = false;
 
-    JUCE_DECLARE_NON_COPYABLE (PluginHost)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
 };
 
 } // namespace ondrel

@@ -2,7 +2,10 @@
 
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
+#include "plugins/PluginStatePool.h"
+#include "strip/StripCapture.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel
@@ -10,37 +13,26 @@ namespace ondrel
 
 namespace
 {
-/** The strips' view of the process-wide plug-in host. The host lists no plug-ins yet, so
-    every plug-in id is unknown: its creation fails at once with the host's text. */
+/** The strips' view of the process-wide plug-in host: a thin forwarder. The insert menu's
+    plug-in part and the search are the built-in submenu and nothing until they exist. */
 class ProcessPluginHost final : public InsertPluginHost
 {
 public:
+    static PluginHost& host() { return PluginHost::instance(); }
+
     void createEffectAsync (int pluginId, CreateCallback callback) override
     {
-        juce::String error;
-
-        if (auto& hooks = pluginEffectHooks(); hooks.create && isKnownId (pluginId))
+        host().createEffectAsync (pluginId, [callback = std::move (callback)] (std::unique_ptr<InsertEffect> effect, juce::String error)
         {
-            auto effect = hooks.create (pluginId, error);
-            callback (std::move (effect), error);
-            return;
-        }
-
-        callback (nullptr, notKnownText());
+            if (callback)
+                callback (std::move (effect), error);
+        });
     }
 
-    bool isKnownId (int) const override { return PluginHost::instance().numKnownPlugins() > 0; }
-    bool isVisibleId (int) const override { return false; }
-
-    juce::String nameForId (int pluginId) const override
-    {
-        if (auto& hooks = pluginEffectHooks(); hooks.nameForId)
-            return hooks.nameForId (pluginId);
-
-        return {};
-    }
-
-    void noteRecent (int) override {}
+    bool isKnownId (int pluginId) const override { return host().isKnownId (pluginId); }
+    bool isVisibleId (int pluginId) const override { return host().isVisibleId (pluginId); }
+    juce::String nameForId (int pluginId) const override { return host().nameForId (pluginId); }
+    void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
     void addInsertMenuItems (juce::PopupMenu& root, bool, const juce::PopupMenu* builtInMenu, int currentId) override
     {
@@ -51,24 +43,32 @@ public:
 
     void showSearch (juce::Component&, std::function<void (int)>, bool, int) override {}
 
-    bool groupBuiltIn() const override { return PluginHost::instance().groupBuiltIn; }
+    bool groupBuiltIn() const override { return host().groupBuiltIn(); }
+    void setGroupBuiltIn (bool shouldGroup) override { host().setGroupBuiltIn (shouldGroup); }
+    void setMenuView (int view) override { host().setMenuView (view); }
 
-    void setGroupBuiltIn (bool shouldGroup) override
+    bool isHostedPlugin (const InsertEffect& effect) const override
     {
-        auto& host = PluginHost::instance();
-        host.groupBuiltIn = shouldGroup;
-        host.sendChangeMessage();
+        return dynamic_cast<const HostedPluginEffect*> (&effect) != nullptr;
     }
 
-    void setMenuView (int view) override
+    juce::String pluginState (InsertEffect& effect) override
     {
-        auto& host = PluginHost::instance();
-        host.menuView = juce::jlimit (0, 1, view);
-        host.sendChangeMessage();
+        auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);
+
+        if (hosted == nullptr)
+            return {};
+
+        // What goes into files is the state as it is now: a parameter the plug-in changed
+        // without a gesture does not count as an edit, so the cached text may be older.
+        return keepPluginStateInline() ? hosted->getState() : hosted->currentState();
     }
 
-    juce::String pluginState (InsertEffect&) override { return {}; }
-    bool setPluginState (InsertEffect&, const juce::String&) override { return false; }
+    bool setPluginState (InsertEffect& effect, const juce::String& state) override
+    {
+        auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);
+        return hosted != nullptr && hosted->setState (resolvePluginState (state));
+    }
 };
 
 InsertPluginHost*& installedHost() noexcept

@@ -50,10 +50,10 @@ juce::PopupMenu MainComponent::buildSetupMenu (bool maintenance)
     menu.addItem (2, translate ("Plug-Ins"));
 
     juce::PopupMenu sort;
-    sort.addItem (31, translate ("By category (Dynamics, EQ, Reverb ...)"), true, host.menuView == 1);
-    sort.addItem (30, translate ("By manufacturer"), true, host.menuView == 0);
+    sort.addItem (31, translate ("By category (Dynamics, EQ, Reverb ...)"), true, host.menuView() == 1);
+    sort.addItem (30, translate ("By manufacturer"), true, host.menuView() == 0);
     sort.addSeparator();
-    sort.addItem (32, translate ("Group built-in effects by category"), true, host.groupBuiltIn);
+    sort.addItem (32, translate ("Group built-in effects by category"), true, host.groupBuiltIn());
     menu.addSubMenu (translate ("Sort plug-ins in the menu"), sort);
 
     juce::PopupMenu language;
@@ -108,8 +108,8 @@ void MainComponent::runSetupMenuChoice (int itemId)
         case 3: launchAudioDeviceDialog (deviceManager, setupButton); break;
         case 2: break; // the plug-in manager window is not part of this build
         case 30:
-        case 31: host.menuView = itemId - 30; break;
-        case 32: host.groupBuiltIn = ! host.groupBuiltIn; break;
+        case 31: host.setMenuView (itemId - 30); break;
+        case 32: host.setGroupBuiltIn (! host.groupBuiltIn()); break;
         case 90:
         case 91: switchLanguage (itemId == 91 ? 1 : 0); break;
         case 40:

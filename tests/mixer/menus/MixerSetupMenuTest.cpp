@@ -33,8 +33,8 @@ protected:
     void TearDown() override
     {
         manualDataProvider() = nullptr;
-        PluginHost::instance().menuView = 0;
-        PluginHost::instance().groupBuiltIn = false;
+        PluginHost::instance().setMenuView (1);
+        PluginHost::instance().setGroupBuiltIn (true);
         CapturingMixerTest::TearDown();
     }
 
@@ -84,7 +84,7 @@ TEST_F (MixerSetupMenuTest, PreferenceItemsSwitchAndStoreTheirValues)
     mixer->runSetupMenuChoice (46);
     EXPECT_TRUE (reverseWheelEnabled());
     EXPECT_EQ (stored ("reverseWheel"), "1");
-    EXPECT_EQ (tickedIds (mixer->buildSetupMenu (false)), (juce::Array<int> { 30, 90, 40, 46, 100, 81 }));
+    EXPECT_EQ (tickedIds (mixer->buildSetupMenu (false)), (juce::Array<int> { 31, 32, 90, 40, 46, 100, 81 }));
 
     // Automatic update checks are on while the setting was never written; the item turns them off.
     EXPECT_EQ (stored ("updateAuto"), "<absent>");
@@ -93,12 +93,21 @@ TEST_F (MixerSetupMenuTest, PreferenceItemsSwitchAndStoreTheirValues)
     mixer->runSetupMenuChoice (81);
     EXPECT_EQ (stored ("updateAuto"), "1");
 
-    mixer->runSetupMenuChoice (31);
+    // The plug-in host starts by category with the built-in effects grouped; the items
+    // switch both and the host keeps them in its preferences file.
+    mixer->runSetupMenuChoice (30);
     mixer->runSetupMenuChoice (32);
-    EXPECT_EQ (PluginHost::instance().menuView, 1);
-    EXPECT_TRUE (PluginHost::instance().groupBuiltIn);
-    EXPECT_TRUE (tickedIds (mixer->buildSetupMenu (false)).contains (31));
-    EXPECT_TRUE (tickedIds (mixer->buildSetupMenu (false)).contains (32));
+    auto& host = PluginHost::instance();
+    EXPECT_EQ (host.menuView(), 0);
+    EXPECT_FALSE (host.groupBuiltIn());
+    const auto ticked = tickedIds (mixer->buildSetupMenu (false));
+    EXPECT_TRUE (ticked.contains (30));
+    EXPECT_FALSE (ticked.contains (31));
+    EXPECT_FALSE (ticked.contains (32));
+    const auto prefs = juce::parseXML (host.prefsFile());
+    ASSERT_NE (prefs, nullptr);
+    EXPECT_EQ (prefs->getStringAttribute ("menuView"), "0");
+    EXPECT_EQ (prefs->getStringAttribute ("groupBuiltIn"), "0");
 }
 
 TEST_F (MixerSetupMenuTest, SwitchingTheLanguageSaysSoInTheNewLanguageOnlyWhenItChanged)

@@ -1,0 +1,467 @@
+#include "plugins/HostedPluginEffect.h"
+
+#include "engine/BeatClock.h"
+#include "plugins/PluginStatePool.h"
+#include "plugins/PluginStateText.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ondrel
+{
+
+namespace
+{
+const ParamDef keySourceParam { "Key Source", 0.0f, 6000.0f, 0.0f, "", 0.0f, 0, "KEY", 1.0f, "@key" };
+
+constexpr int minimumBlock = 64;
+constexpr int reservedMidiBytes = 2048;
+constexpr int allSoundOffController = 120;
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+/** Takes the plug-in's current layout, changes it, and keeps it when the plug-in takes it. */
+template <typename Change>
+bool tryLayout (juce::AudioProcessor& p, Change&& change)
+{
+    auto layout = p.getBusesLayout();
+    change (layout);
+    return p.checkBusesLayoutSupported (layout) && p.setBusesLayout (layout);
+}
+
+void disableBusesFrom (juce::AudioProcessor& p, bool isInput, int first)
+{
+    for (int i = first; i < p.getBusCount (isInput); ++i)
+        if (auto* bus = p.getBus (isInput, i))
+            bus->enable (false);
+}
+
+/** The 16 All Sound Off messages an instrument gets after a reset, as raw bytes. */
+struct SoundOffMessages
+{
+    SoundOffMessages() noexcept
+    {
+        for (int ch = 0; ch < 16; ++ch)
+        {
+            bytes[ch][0] = (juce::uint8) (0xb0 | ch);
+            bytes[ch][1] = (juce::uint8) allSoundOffController;
+            bytes[ch][2] = 0;
+        }
+    }
+
+    juce::uint8 bytes[16][3];
+};
+
+const SoundOffMessages soundOff;
+
+void fillNaN (float* left, float* right, int n) noexcept
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    juce::FloatVectorOperations::fill (left, nan, n);
+
+    if (right != left)
+        juce::FloatVectorOperations::fill (right, nan, n);
+}
+} // namespace
+
+//==============================================================================
+juce::Optional<juce::AudioPlayHead::PositionInfo> HostedPluginEffect::Head::getPosition() const
+{
+    PositionInfo info;
+    const auto ppq = beatClock::beatPosition().load (std::memory_order_relaxed);
+    const auto count = samples.load (std::memory_order_relaxed);
+    const auto r = rate.load (std::memory_order_relaxed);
+
+    info.setBpm ((double) beatClock::globalTempo().load (std::memory_order_relaxed));
+    info.setTimeSignature (TimeSignature { 4, 4 });
+    info.setPpqPosition (ppq);
+    info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
+    info.setTimeInSamples (count);
+    info.setTimeInSeconds (r > 0.0 ? (double) count / r : 0.0);
+    info.setIsPlaying (beatClock::transportRunning().load (std::memory_order_relaxed));
+    return info;
+}
+
+//==============================================================================
+HostedPluginEffect::HostedPluginEffect (std::unique_ptr<juce::AudioPluginInstance> plugin, int typeIdIn, bool isInstrumentIn)
+    : collector (std::make_shared<juce::MidiMessageCollector>()),
+      instance (std::move (plugin)),
+      type (typeIdIn),
+      instrument (isInstrumentIn)
+{
+    if (instance == nullptr)
+        return;
+
+    layoutAccepted = instrument ? negotiateInstrumentLayout() : negotiateEffectLayout();
+
+    if (sideChain)
+        initParamValues();
+
+    instance->addListener (this);
+}
+
+HostedPluginEffect::~HostedPluginEffect()
+{
+    if (instance != nullptr)
+    {
+        instance->removeListener (this);
+        instance->setPlayHead (nullptr);
+        instance->releaseResources();
+    }
+
+    scratch.setSize (0, 0);
+    midiBuffer.clear();
+    instance.reset();
+}
+
+bool HostedPluginEffect::negotiateEffectLayout()
+{
+    auto& p = *instance;
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto monoSet = juce::AudioChannelSet::mono();
+    const int inputs = p.getBusCount (true);
+
+    if (p.getBusCount (false) < 1 || inputs < 1)
+        return false;
+
+    disableBusesFrom (p, false, 1);
+    disableBusesFrom (p, true, 2);
+
+    const auto mains = [] (const juce::AudioChannelSet& set)
+    {
+        return [set] (Layout& layout)
+        {
+            layout.getChannelSet (true, 0) = set;
+            layout.getChannelSet (false, 0) = set;
+        };
+    };
+
+    const auto withKey = [&] (const juce::AudioChannelSet& set)
+    {
+        return tryLayout (p, [&] (Layout& layout)
+        {
+            mains (set) (layout);
+            layout.getChannelSet (true, 1) = stereo;
+        });
+    };
+
+    const auto withoutKey = [&] (const juce::AudioChannelSet& set)
+    {
+        return tryLayout (p, [&] (Layout& layout)
+        {
+            mains (set) (layout);
+
+            if (inputs > 1)
+                layout.getChannelSet (true, 1) = juce::AudioChannelSet::disabled();
+        });
+    };
+
+    struct Attempt
+    {
+        bool needsKeyBus;
+        bool key;
+        bool isMono;
+    };
+
+    for (const auto& attempt : { Attempt { true, true, false }, Attempt { true, true, true },
+                                 Attempt { false, false, false }, Attempt { false, false, true } })
+    {
+        if (attempt.needsKeyBus && inputs < 2)
+            continue;
+
+        const auto& set = attempt.isMono ? monoSet : stereo;
+
+        if (attempt.key ? withKey (set) : withoutKey (set))
+        {
+            mono = attempt.isMono;
+            mainChannelCount = mono ? 1 : 2;
+            sideChain = attempt.key;
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool HostedPluginEffect::negotiateInstrumentLayout()
+{
+    auto& p = *instance;
+
+    if (p.getBusCount (false) < 1)
+        return false;
+
+    disableBusesFrom (p, true, 0);
+    disableBusesFrom (p, false, 1);
+
+    for (const auto& set : { juce::AudioChannelSet::stereo(), juce::AudioChannelSet::mono() })
+    {
+        if (tryLayout (p, [&set] (Layout& layout) { layout.getChannelSet (false, 0) = set; }))
+        {
+            mono = set.size() == 1;
+            mainChannelCount = mono ? 1 : 2;
+            return true;
+        }
+    }
+
+    mono = false;
+    mainChannelCount = 2;
+    return p.getTotalNumOutputChannels() > 0;
+}
+
+//==============================================================================
+juce::String HostedPluginEffect::name() const
+{
+    return instance != nullptr ? instance->getName() : juce::String();
+}
+
+const ParamDef* HostedPluginEffect::paramDef (int) const
+{
+    return &keySourceParam;
+}
+
+int HostedPluginEffect::latencySamples() const
+{
+    return instance != nullptr ? juce::jmax (0, instance->getLatencySamples()) : 0;
+}
+
+void HostedPluginEffect::prepare (double rate, int maxBlockSize)
+{
+    const int block = juce::jmax (minimumBlock, maxBlockSize);
+
+    if (prepared.load() && layoutAccepted && juce::approximatelyEqual (rate, preparedRate) && block == preparedBlock)
+        return;
+
+    head.rate.store (rate);
+    prepared.store (false);
+    chunkSize = block;
+    head.samples.store (0);
+
+    // Without a layout, or without a rate, audio passes through unchanged.
+    if (! layoutAccepted || instance == nullptr || ! (rate > 0.0))
+        return;
+
+    sampleRate = rate;
+    auto& p = *instance;
+    p.releaseResources();
+    p.setRateAndBufferSizeDetails (rate, block);
+    p.setPlayHead (&head);
+    collector->reset (rate);
+    p.prepareToPlay (rate, block);
+
+    const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels(), 2);
+
+    if (scratch.getNumChannels() != channels || scratch.getNumSamples() != block)
+        scratch.setSize (channels, block);
+
+    scratch.clear();
+    midiBuffer.ensureSize (reservedMidiBytes);
+    midiBuffer.clear();
+
+    direct = ! instrument && ! mono && ! sideChain && channels == 2;
+    preparedBlock = block;
+    preparedRate = rate;
+    prepared.store (true);
+}
+
+void HostedPluginEffect::reset() noexcept
+{
+    if (instance == nullptr)
+        return;
+
+    instance->reset();
+
+    // The All Sound Off messages go with the next chunk's MIDI: the collector's queue
+    // would allocate here.
+    if (instrument)
+        soundOffPending.store (true);
+}
+
+void HostedPluginEffect::process (float* left, float* right, int numSamples) noexcept
+{
+    run (left, right, nullptr, nullptr, numSamples);
+}
+
+void HostedPluginEffect::processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
+                                         int numSamples) noexcept
+{
+    run (left, right, keyLeft, keyRight, numSamples);
+}
+
+void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
+{
+    if (! prepared.load (std::memory_order_relaxed) || n <= 0 || left == nullptr || right == nullptr)
+        return;
+
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (direct && left != right)
+        runDirect (left, right, n);
+    else
+        runGeneral (left, right, keyLeft, keyRight, n);
+}
+
+bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // An exception out of the plug-in must not end the audio thread: the block becomes
+    // non-finite, and the engine silences it and resets the effect as for any such block.
+    try
+    {
+        instance->processBlock (buffer, midiBuffer);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+void HostedPluginEffect::runDirect (float* left, float* right, int n) noexcept
+{
+    for (int offset = 0; offset < n;)
+    {
+        const int chunk = juce::jmin (chunkSize, n - offset);
+        float* channels[2] = { left + offset, right + offset };
+        juce::AudioBuffer<float> buffer (channels, 2, chunk);
+        midiBuffer.clear();
+
+        if (! callPlugin (buffer))
+        {
+            fillNaN (left, right, n);
+            return;
+        }
+
+        head.samples.fetch_add (chunk, std::memory_order_relaxed);
+        offset += chunk;
+    }
+}
+
+void HostedPluginEffect::runGeneral (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
+{
+    const int channelCount = scratch.getNumChannels();
+    auto* const* channels = scratch.getArrayOfWritePointers();
+
+    for (int offset = 0; offset < n;)
+    {
+        const int chunk = juce::jmin (chunkSize, n - offset);
+        const float* inL = left + offset;
+        const float* inR = right + offset;
+
+        if (instrument)
+        {
+            juce::FloatVectorOperations::clear (channels[0], chunk);
+            juce::FloatVectorOperations::clear (channels[1], chunk);
+        }
+        else if (mono)
+        {
+            juce::FloatVectorOperations::add (channels[0], inL, inR, chunk);
+            juce::FloatVectorOperations::multiply (channels[0], 0.5f, chunk);
+        }
+        else
+        {
+            juce::FloatVectorOperations::copy (channels[0], inL, chunk);
+            juce::FloatVectorOperations::copy (channels[1], inR, chunk);
+        }
+
+        for (int ch = mainChannelCount; ch < channelCount; ++ch)
+            juce::FloatVectorOperations::clear (channels[ch], chunk);
+
+        if (! instrument && sideChain && channelCount >= mainChannelCount + 2)
+        {
+            const float* kL = keyLeft != nullptr ? keyLeft + offset : inL;
+            const float* kR = keyLeft != nullptr ? (keyRight != nullptr ? keyRight + offset : kL) : inR;
+            juce::FloatVectorOperations::copy (channels[mainChannelCount], kL, chunk);
+            juce::FloatVectorOperations::copy (channels[mainChannelCount + 1], kR, chunk);
+        }
+
+        midiBuffer.clear();
+
+        if (instrument)
+        {
+            if (soundOffPending.exchange (false))
+                for (const auto& message : soundOff.bytes)
+                    midiBuffer.addEvent (message, 3, 0);
+
+            collector->removeNextBlockOfMessages (midiBuffer, chunk);
+        }
+
+        juce::AudioBuffer<float> buffer (channels, channelCount, chunk);
+
+        if (! callPlugin (buffer))
+        {
+            fillNaN (left, right, n);
+            return;
+        }
+
+        juce::FloatVectorOperations::copy (left + offset, channels[0], chunk);
+        juce::FloatVectorOperations::copy (right + offset, channels[mono ? 0 : 1], chunk);
+        head.samples.fetch_add (chunk, std::memory_order_relaxed);
+        offset += chunk;
+    }
+}
+
+//==============================================================================
+juce::String HostedPluginEffect::getState()
+{
+    juce::MemoryBlock block;
+    instance->getStateInformation (block);
+    return pluginStateToText (block);
+}
+
+bool HostedPluginEffect::setState (const juce::String& text)
+{
+    const auto bytes = pluginStateFromText (text);
+
+    if (bytes.isEmpty())
+        return false;
+
+    // 0 means "no quiet time", so a time that wraps onto 0 or 1 is kept as 1.
+    auto until = juce::Time::getMillisecondCounter() + quietAfterLoadMs;
+
+    if (until <= 1)
+        until = 1;
+
+    quietUntil.store (until);
+    instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    stateText = text;
+    stateHandleText = storePluginState (text);
+    stateEditCount = edits.load();
+    return true;
+}
+
+juce::String HostedPluginEffect::currentState()
+{
+    const int seen = edits.load();
+
+    if (seen != stateEditCount)
+    {
+        stateText = getState();
+        stateHandleText = storePluginState (stateText);
+        stateEditCount = seen;
+    }
+
+    return stateText;
+}
+
+juce::String HostedPluginEffect::stateHandle()
+{
+    currentState();
+    return stateHandleText;
+}
+
+void HostedPluginEffect::bumpEditCount() noexcept
+{
+    const auto until = quietUntil.load();
+
+    if (until != 0 && (std::int32_t) (until - juce::Time::getMillisecondCounter()) > 0)
+        return;
+
+    edits.fetch_add (1);
+}
+
+void HostedPluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.programChanged || details.nonParameterStateChanged)
+        bumpEditCount();
+}
+
+} // namespace ondrel

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "effects/framework/InsertEffect.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The insert effect that runs a hosted (VST3) plug-in in a channel's insert slot.
+
+    It owns the plug-in instance, negotiates a stereo or mono layout with it (with a
+    stereo side-chain on the second input bus when the plug-in has one), feeds it the
+    strip's stereo signal in place in chunks of at most the prepared block (with the key
+    on the side-chain, and MIDI from its collector for an instrument), gives it a play
+    head that follows the mixer's tempo and beat clock, reports its latency, counts the
+    user's edits of the plug-in and keeps its state as a state text.
+
+    Threads: process, processWithKey and reset run on the audio thread and neither
+    allocate nor lock on this side (the plug-in and the framework's VST3 layer may; the
+    MIDI collector has its own lock). prepare runs before processing, never beside it.
+    Creation, the state texts and the accessors are message-thread calls; edits may be
+    counted from any thread the plug-in notifies on.
+*/
+class HostedPluginEffect final : public InsertEffect, public juce::AudioProcessorListener
+{
+public:
+    //==============================================================================
+    /** The plug-in's play head: the mixer's tempo, beat position and transport, 4/4, and
+        a sample counter that every processed chunk advances and every prepare that
+        prepares restarts. Any thread. */
+    class Head final : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        /** Samples processed since the last prepare that prepared. */
+        std::int64_t sampleCount() const noexcept { return samples.load (std::memory_order_relaxed); }
+
+        /** The rate of the last prepare, 48000 before the first. */
+        double sampleRate() const noexcept { return rate.load (std::memory_order_relaxed); }
+
+    private:
+        friend class HostedPluginEffect;
+        std::atomic<std::int64_t> samples { 0 };
+        std::atomic<double> rate { 48000.0 };
+    };
+
+    //==============================================================================
+    /** Edits the plug-in reports this long after a state load are not counted (ms). */
+    static constexpr std::uint32_t quietAfterLoadMs = 600;
+
+    /** Takes the instance and negotiates its layout; check layoutOk() before using it.
+        Message thread. */
+    HostedPluginEffect (std::unique_ptr<juce::AudioPluginInstance> instance, int typeId, bool isInstrument);
+
+    /** Stops listening, releases and deletes the plug-in. Message thread. */
+    ~HostedPluginEffect() override;
+
+    //==============================================================================
+    /** False when the plug-in offered no stereo or mono layout: such an effect is never used. */
+    bool layoutOk() const noexcept { return layoutAccepted; }
+    /** Whether the plug-in runs with mono main buses (fed (L + R) / 2, its output on both sides). */
+    bool isMono() const noexcept { return mono; }
+    /** Whether the plug-in's second input bus takes the side-chain key. */
+    bool hasSideChain() const noexcept { return sideChain; }
+    /** Channels of the main buses: 2 stereo, 1 mono. */
+    int mainChannels() const noexcept { return mainChannelCount; }
+    /** The largest chunk handed to the plug-in (the prepared block, at least 64). */
+    int blockSize() const noexcept { return chunkSize; }
+    /** Whether a prepare with a good layout has run. */
+    bool isPrepared() const noexcept { return prepared.load (std::memory_order_relaxed); }
+    /** Whether the next block takes the direct path (the strip's buffers handed over as they are). */
+    bool usesDirectPath() const noexcept { return direct; }
+
+    /** The hosted plug-in. */
+    juce::AudioPluginInstance& plugin() const noexcept { return *instance; }
+    /** Whether the plug-in is an instrument (its MIDI comes from midiCollector). */
+    bool isInstrument() const noexcept { return instrument; }
+    /** The MIDI input of an instrument, shared with the mixer's MIDI routes. */
+    std::shared_ptr<juce::MidiMessageCollector> midiCollector() const noexcept { return collector; }
+    /** The play head the plug-in reads. */
+    const Head& playHead() const noexcept { return head; }
+
+    //==============================================================================
+    /** The plug-in's state as a state text now (empty for an empty state). Message thread. */
+    juce::String getState();
+
+    /** Loads a state text into the plug-in. False, touching nothing, for an empty text or
+        one the checked decoder refuses. Change notices of the plug-in in the next 600 ms
+        are not counted as edits. Message thread. */
+    bool setState (const juce::String& stateText);
+
+    /** The cached state text, taken anew when the plug-in was edited since. Message thread. */
+    juce::String currentState();
+
+    /** The state pool's handle of currentState. Message thread. */
+    juce::String stateHandle();
+
+    /** Counts one user edit of the plug-in, unless within the quiet time after a load. Any thread. */
+    void bumpEditCount() noexcept;
+
+    /** The edits counted so far. Any thread. */
+    int editCount() const noexcept { return edits.load(); }
+
+    //==============================================================================
+    int typeId() const override { return type; }
+    juce::String name() const override;
+    int numParams() const override { return sideChain ? 1 : 0; }
+    const ParamDef* paramDef (int i) const override;
+    void prepare (double sampleRate, int maxBlockSize) override;
+    void reset() noexcept override;
+    void process (float* left, float* right, int numSamples) noexcept override;
+    int latencySamples() const override;
+    int keyParamIndex() const override { return sideChain ? 0 : -1; }
+    void processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
+                         int numSamples) noexcept override;
+
+    //==============================================================================
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { bumpEditCount(); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { bumpEditCount(); }
+
+private:
+    bool negotiateEffectLayout();
+    bool negotiateInstrumentLayout();
+    void run (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void runDirect (float* left, float* right, int n) noexcept;
+    void runGeneral (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    bool callPlugin (juce::AudioBuffer<float>& buffer) noexcept;
+
+    std::shared_ptr<juce::MidiMessageCollector> collector;
+    std::atomic<int> edits { 0 };
+    std::atomic<std::uint32_t> quietUntil { 0 };
+    juce::String stateText, stateHandleText;
+    int stateEditCount = -1;
+
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    const int type;
+    const bool instrument;
+    bool layoutAccepted = false;
+    bool mono = false;
+    bool sideChain = false;
+    bool direct = false;
+    int mainChannelCount = 2;
+    int chunkSize = 512;
+    double preparedRate = 0.0;
+    int preparedBlock = 0;
+    std::atomic<bool> prepared { false };
+    std::atomic<bool> soundOffPending { false };
+
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midiBuffer;
+    Head head;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedPluginEffect)
+};
+
+} // namespace ondrel

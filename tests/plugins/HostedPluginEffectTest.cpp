@@ -1,0 +1,517 @@
+// The hosted effect around in-process plug-ins of the test's own making: layouts, the
+// two audio paths, chunks, the play head, reset, faults and the state texts.
+#include "engine/BeatClock.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginStatePool.h"
+
+#include "AllocationCounter.h"
+#include "FakePluginInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using namespace ondrel;
+using test::FakePluginInstance;
+using Set = juce::AudioChannelSet;
+using Layout = juce::AudioProcessor::BusesLayout;
+using Buses = FakePluginInstance::BusesProperties;
+
+constexpr int typeId = 0x40001234;
+
+//==============================================================================
+/** What a table row's plug-in has and takes. */
+struct LayoutRow
+{
+    const char* what;
+    bool instrument;
+    std::vector<Set> inputs, outputs;   // the plug-in's buses as it comes
+    std::function<bool (const Layout&)> supports;
+    bool ok, mono, sideChain;
+    int scratchChannels;   // the channels of the buffers handed to the plug-in
+};
+
+Buses busesOf (const std::vector<Set>& inputs, const std::vector<Set>& outputs)
+{
+    Buses buses;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        buses.addBus (true, "In " + juce::String ((int) i), inputs[i], true);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        buses.addBus (false, "Out " + juce::String ((int) i), outputs[i], true);
+    return buses;
+}
+
+bool mains (const Layout& l, const Set& set)
+{
+    return l.getMainInputChannelSet() == set && l.getMainOutputChannelSet() == set;
+}
+
+bool keyIs (const Layout& l, const Set& set)
+{
+    return l.inputBuses.size() > 1 && l.inputBuses[1] == set;
+}
+
+const auto stereo = Set::stereo();
+const auto mono = Set::mono();
+
+class HostedLayout : public ::testing::TestWithParam<LayoutRow>
+{
+};
+
+TEST_P (HostedLayout, IsNegotiatedInTheOrderOfPreference)
+{
+    const auto& row = GetParam();
+    auto plugin = std::make_unique<FakePluginInstance> (busesOf (row.inputs, row.outputs), row.supports, row.instrument);
+    auto* fake = plugin.get();
+    HostedPluginEffect effect (std::move (plugin), typeId, row.instrument);
+
+    ASSERT_EQ (effect.layoutOk(), row.ok) << row.what;
+
+    if (! row.ok)
+        return;
+
+    EXPECT_EQ (effect.isMono(), row.mono) << row.what;
+    EXPECT_EQ (effect.hasSideChain(), row.sideChain) << row.what;
+    EXPECT_EQ (effect.mainChannels(), row.mono ? 1 : 2) << row.what;
+    EXPECT_EQ (effect.numParams(), row.sideChain ? 1 : 0) << row.what;
+    EXPECT_EQ (effect.keyParamIndex(), row.sideChain ? 0 : -1) << row.what;
+
+    // Only the buses in use stay enabled.
+    for (int i = 0; i < fake->getBusCount (true); ++i)
+        EXPECT_EQ (fake->getBus (true, i)->isEnabled(), ! row.instrument && (i == 0 || (i == 1 && row.sideChain)))
+            << row.what << " input " << i;
+    for (int i = 1; i < fake->getBusCount (false); ++i)
+        EXPECT_FALSE (fake->getBus (false, i)->isEnabled()) << row.what << " output " << i;
+
+    effect.prepare (48000.0, 128);
+    std::vector<float> l (128, 0.1f), r (128, 0.2f);
+    effect.process (l.data(), r.data(), 128);
+    EXPECT_EQ (fake->lastChannels, row.scratchChannels) << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostedLayout, ::testing::Values (
+    LayoutRow { "stereo effect", false, { stereo }, { stereo }, [] (const Layout& l) { return mains (l, stereo); },
+                true, false, false, 2 },
+    LayoutRow { "mono-only effect", false, { stereo }, { stereo }, [] (const Layout& l) { return mains (l, mono); },
+                true, true, false, 2 },
+    LayoutRow { "stereo with a stereo side-chain", false, { stereo, stereo }, { stereo },
+                [] (const Layout& l) { return mains (l, stereo) && keyIs (l, stereo); }, true, false, true, 4 },
+    LayoutRow { "mono with a stereo side-chain", false, { stereo, stereo }, { stereo },
+                [] (const Layout& l) { return mains (l, mono) && keyIs (l, stereo); }, true, true, true, 3 },
+    LayoutRow { "a side-chain bus it only takes disabled", false, { stereo, stereo }, { stereo },
+                [] (const Layout& l) { return mains (l, stereo) && keyIs (l, Set::disabled()); }, true, false, false, 2 },
+    LayoutRow { "extra buses are switched off", false, { stereo, stereo, stereo }, { stereo, stereo },
+                [] (const Layout& l) { return mains (l, stereo); }, true, false, true, 4 },
+    LayoutRow { "only surround", false, { Set::create5point1() }, { Set::create5point1() },
+                [] (const Layout& l) { return mains (l, Set::create5point1()); }, false, false, false, 0 },
+    LayoutRow { "no input bus", false, {}, { stereo }, [] (const Layout&) { return true; }, false, false, false, 0 },
+    LayoutRow { "no output bus", false, { stereo }, {}, [] (const Layout&) { return true; }, false, false, false, 0 },
+    LayoutRow { "stereo instrument with an input", true, { stereo }, { stereo },
+                [] (const Layout& l) { return l.getMainOutputChannelSet() == stereo; }, true, false, false, 2 },
+    LayoutRow { "mono instrument", true, {}, { stereo },
+                [] (const Layout& l) { return l.getMainOutputChannelSet() == mono; }, true, true, false, 2 },
+    LayoutRow { "surround instrument keeps its own layout", true, {}, { Set::create5point1() },
+                [] (const Layout& l) { return l.getMainOutputChannelSet() == Set::create5point1(); }, true, false, false, 6 },
+    LayoutRow { "instrument without outputs", true, {}, {}, [] (const Layout&) { return true; }, false, false, false, 0 }));
+
+//==============================================================================
+struct Fixture
+{
+    explicit Fixture (std::unique_ptr<FakePluginInstance> p = FakePluginInstance::stereoEffect(), bool instrument = false)
+        : fake (p.get()), effect (std::move (p), typeId, instrument)
+    {
+    }
+
+    FakePluginInstance* fake;
+    HostedPluginEffect effect;
+};
+
+std::unique_ptr<FakePluginInstance> monoEffect()
+{
+    return std::make_unique<FakePluginInstance> (busesOf ({ stereo }, { stereo }), [] (const Layout& l) { return mains (l, mono); });
+}
+
+std::unique_ptr<FakePluginInstance> keyedEffect()
+{
+    return std::make_unique<FakePluginInstance> (busesOf ({ stereo, stereo }, { stereo }),
+                                                 [] (const Layout& l) { return mains (l, stereo) && keyIs (l, stereo); });
+}
+
+std::unique_ptr<FakePluginInstance> instrument()
+{
+    return std::make_unique<FakePluginInstance> (busesOf ({}, { stereo }),
+                                                 [] (const Layout& l) { return l.getMainOutputChannelSet() == stereo; }, true);
+}
+
+TEST (HostedPluginEffect, NamesItselfAfterThePluginAndKeepsItsTypeId)
+{
+    Fixture f;
+    EXPECT_EQ (f.effect.typeId(), typeId);
+    EXPECT_EQ (f.effect.name(), "Fake");
+    EXPECT_EQ (&f.effect.plugin(), f.fake);
+    EXPECT_FALSE (f.effect.isInstrument());
+    EXPECT_NE (f.effect.midiCollector(), nullptr);
+}
+
+TEST (HostedPluginEffect, TheKeySourceParameterStartsAtNone)
+{
+    Fixture f (keyedEffect());
+    ASSERT_EQ (f.effect.numParams(), 1);
+    const auto* def = f.effect.paramDef (0);
+    EXPECT_STREQ (def->name, "Key Source");
+    EXPECT_EQ (def->minValue, 0.0f);
+    EXPECT_EQ (def->maxValue, 6000.0f);
+    EXPECT_EQ (def->step, 1.0f);
+    EXPECT_STREQ (def->section, "KEY");
+    EXPECT_TRUE (def->isKeySource());
+    EXPECT_EQ (def->enabledIfParam, -1);
+    EXPECT_EQ (f.effect.param (0), 0.0f);
+}
+
+TEST (HostedPluginEffect, ASmallBlockPreparesAs64AndTheSamePrepareTwiceKeepsThePlayHead)
+{
+    Fixture f;
+    f.effect.prepare (48000.0, 32);
+    EXPECT_EQ (f.effect.blockSize(), 64);
+    EXPECT_EQ (f.fake->preparedBlock, 64);
+    EXPECT_EQ (f.fake->getPlayHead(), &f.effect.playHead());
+    EXPECT_TRUE (f.effect.isPrepared());
+
+    std::vector<float> l (100), r (100);
+    f.effect.process (l.data(), r.data(), 100);
+    EXPECT_EQ (f.effect.playHead().sampleCount(), 100);
+
+    const int prepares = f.fake->prepares;
+    f.effect.prepare (48000.0, 32);
+    EXPECT_EQ (f.fake->prepares, prepares);
+    EXPECT_EQ (f.effect.playHead().sampleCount(), 100);
+
+    // Another rate prepares again and restarts the counter.
+    f.effect.prepare (44100.0, 32);
+    EXPECT_EQ (f.fake->prepares, prepares + 1);
+    EXPECT_EQ (f.effect.playHead().sampleCount(), 0);
+    EXPECT_EQ (f.effect.playHead().sampleRate(), 44100.0);
+}
+
+TEST (HostedPluginEffect, UnpreparedItPassesAudioThroughUnchanged)
+{
+    Fixture f;
+    std::vector<float> l (64, 0.3f), r (64, -0.3f);
+    f.effect.process (l.data(), r.data(), 64);
+    EXPECT_EQ (f.fake->chunkCount, 0);
+    EXPECT_EQ (l[10], 0.3f);
+    EXPECT_EQ (r[10], -0.3f);
+
+    f.effect.prepare (0.0, 64);   // no rate yet: still unprepared
+    EXPECT_FALSE (f.effect.isPrepared());
+}
+
+TEST (HostedPluginEffect, TheDirectPathHandsOverTheStripsBuffersInChunks)
+{
+    Fixture f;
+    f.effect.prepare (48000.0, 512);
+    ASSERT_TRUE (f.effect.usesDirectPath());
+
+    std::vector<float> l (1000, 0.1f), r (1000, 0.2f);
+    f.effect.process (l.data(), r.data(), 1000);
+    ASSERT_EQ (f.fake->chunkCount, 2);
+    EXPECT_EQ (f.fake->chunks[0], 512);
+    EXPECT_EQ (f.fake->chunks[1], 488);
+    EXPECT_EQ (f.fake->lastFirstChannel, l.data() + 512);
+    EXPECT_EQ (l[999], 0.5f);
+    EXPECT_EQ (r[999], 1.0f);
+    EXPECT_EQ (f.effect.playHead().sampleCount(), 1000);
+}
+
+TEST (HostedPluginEffect, TheGeneralPathCopiesInChunksOfThePreparedBlock)
+{
+    Fixture f (keyedEffect());
+    f.effect.prepare (48000.0, 512);
+    ASSERT_FALSE (f.effect.usesDirectPath());
+
+    std::vector<float> l (1000, 0.1f), r (1000, 0.2f);
+    f.effect.process (l.data(), r.data(), 1000);
+    ASSERT_EQ (f.fake->chunkCount, 2);
+    EXPECT_EQ (f.fake->chunks[0], 512);
+    EXPECT_EQ (f.fake->chunks[1], 488);
+    EXPECT_EQ (l[999], 0.5f);
+    EXPECT_EQ (r[999], 1.0f);
+
+    // The same plug-in given one buffer for both sides takes the general path too.
+    Fixture same;
+    same.effect.prepare (48000.0, 512);
+    same.effect.process (l.data(), l.data(), 600);
+    EXPECT_NE (same.fake->lastFirstChannel, l.data() + 512);
+    EXPECT_EQ (l[599], 1.0f);
+}
+
+TEST (HostedPluginEffect, AMonoPluginGetsTheMidOfBothSidesAndFeedsBoth)
+{
+    Fixture f (monoEffect());
+    f.fake->onProcess = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&) { b.applyGain (0, 0, b.getNumSamples(), 0.5f); };
+    f.effect.prepare (48000.0, 64);
+
+    std::vector<float> l (64, 0.6f), r (64, 0.2f);
+    f.effect.process (l.data(), r.data(), 64);
+    EXPECT_FLOAT_EQ (l[7], 0.2f);   // (0.6 + 0.2) / 2 through a gain of 0.5
+    EXPECT_FLOAT_EQ (r[7], 0.2f);
+}
+
+struct KeyRow
+{
+    const char* what;
+    bool keyLeft, keyRight;
+    float expectedL, expectedR;
+};
+
+class HostedKey : public ::testing::TestWithParam<KeyRow>
+{
+};
+
+TEST_P (HostedKey, TheSideChainGetsTheKeyOrTheMainSignal)
+{
+    const auto& row = GetParam();
+    Fixture f (keyedEffect());
+    // The plug-in writes its side-chain to its output.
+    f.fake->onProcess = [] (juce::AudioBuffer<float>& b, juce::MidiBuffer&)
+    {
+        b.copyFrom (0, 0, b, 2, 0, b.getNumSamples());
+        b.copyFrom (1, 0, b, 3, 0, b.getNumSamples());
+    };
+    f.effect.prepare (48000.0, 64);
+
+    std::vector<float> l (64, 0.1f), r (64, 0.2f), kl (64, 0.7f), kr (64, 0.9f);
+    f.effect.processWithKey (l.data(), r.data(), row.keyLeft ? kl.data() : nullptr, row.keyRight ? kr.data() : nullptr, 64);
+    EXPECT_FLOAT_EQ (l[3], row.expectedL) << row.what;
+    EXPECT_FLOAT_EQ (r[3], row.expectedR) << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, HostedKey, ::testing::Values (
+    KeyRow { "no key: the main signal", false, false, 0.1f, 0.2f },
+    KeyRow { "a stereo key", true, true, 0.7f, 0.9f },
+    KeyRow { "a mono key on both sides", true, false, 0.7f, 0.7f }));
+
+TEST (HostedPluginEffect, AnInstrumentIgnoresItsInputAndTakesTheCollectorsMidi)
+{
+    Fixture f (instrument(), true);
+    bool silentInput = true;
+    f.fake->onProcess = [&] (juce::AudioBuffer<float>& b, juce::MidiBuffer&)
+    {
+        silentInput = silentInput && b.getMagnitude (0, b.getNumSamples()) == 0.0f;
+        b.clear();
+        b.setSample (0, 0, 0.25f);
+        b.setSample (1, 0, 0.25f);
+    };
+    f.effect.prepare (48000.0, 64);
+    EXPECT_FALSE (f.effect.usesDirectPath());
+
+    f.effect.midiCollector()->addMessageToQueue (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100)
+                                                     .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    std::vector<float> l (64, 0.9f), r (64, 0.9f);
+    f.effect.process (l.data(), r.data(), 64);
+    EXPECT_TRUE (silentInput);
+    EXPECT_EQ (f.fake->lastMidiEvents, 1);
+    EXPECT_EQ (l[0], 0.25f);
+    EXPECT_EQ (l[1], 0.0f);
+}
+
+TEST (HostedPluginEffect, AResetSendsAllSoundOffOnEveryChannelWithTheNextChunkWithoutAllocating)
+{
+    Fixture f (instrument(), true);
+    f.effect.prepare (48000.0, 64);
+    std::vector<float> l (64), r (64);
+    f.effect.process (l.data(), r.data(), 64);
+
+    std::size_t allocations = 0;
+    {
+        test::AllocationCounter::ScopedArm arm;
+        f.effect.reset();
+        f.effect.process (l.data(), r.data(), 64);
+        allocations = arm.allocations();
+    }
+
+    EXPECT_EQ (f.fake->resets, 1);
+    EXPECT_EQ (f.fake->soundOffs, 16);
+    EXPECT_EQ (f.fake->lastMidiEvents, 16);
+    EXPECT_EQ (allocations, 0u);
+
+    f.effect.process (l.data(), r.data(), 64);
+    EXPECT_EQ (f.fake->soundOffs, 16);   // once
+
+    // An effect is only reset.
+    Fixture effect;
+    effect.effect.prepare (48000.0, 64);
+    effect.effect.reset();
+    effect.effect.process (l.data(), r.data(), 64);
+    EXPECT_EQ (effect.fake->resets, 1);
+    EXPECT_EQ (effect.fake->lastMidiEvents, 0);
+}
+
+TEST (HostedPluginEffect, BothPathsAllocateNothing)
+{
+    for (auto* make : { &FakePluginInstance::stereoEffect, &monoEffect, &keyedEffect })
+    {
+        Fixture f (make());
+        f.effect.prepare (48000.0, 256);
+        std::vector<float> l (1000, 0.1f), r (1000, 0.2f), k (1000, 0.3f);
+        test::AllocationCounter::ScopedArm arm;
+        f.effect.process (l.data(), r.data(), 1000);
+        f.effect.processWithKey (l.data(), r.data(), k.data(), nullptr, 1000);
+        f.effect.reset();
+        EXPECT_EQ (arm.allocations(), 0u) << f.effect.mainChannels() << " " << f.effect.hasSideChain();
+    }
+}
+
+TEST (HostedPluginEffect, AThrowingPluginMakesTheBlockNonFinite)
+{
+    for (auto* make : { &FakePluginInstance::stereoEffect, &keyedEffect })
+    {
+        Fixture f (make());
+        f.effect.prepare (48000.0, 64);
+        f.fake->throwing = true;
+        std::vector<float> l (200, 0.1f), r (200, 0.2f);
+        f.effect.process (l.data(), r.data(), 200);
+
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_TRUE (std::isnan (l[i])) << i;
+            ASSERT_TRUE (std::isnan (r[i])) << i;
+        }
+
+        // It runs on once the plug-in stops throwing.
+        f.fake->throwing = false;
+        f.effect.process (l.data(), r.data(), 200);
+        EXPECT_EQ (l[150], 0.5f);
+    }
+}
+
+TEST (HostedPluginEffect, ThePlayHeadFollowsTheBeatClockInFourFour)
+{
+    beatClock::resetToDefaults();
+    beatClock::globalTempo().store (96.0f);
+    beatClock::beatPosition().store (10.5);
+    beatClock::transportRunning().store (false);
+
+    Fixture f;
+    f.effect.prepare (48000.0, 64);
+    std::vector<float> l (480), r (480);
+    f.effect.process (l.data(), r.data(), 480);
+
+    const auto position = f.effect.playHead().getPosition();
+    ASSERT_TRUE (position.hasValue());
+    EXPECT_EQ (*position->getBpm(), 96.0);
+    EXPECT_EQ (position->getTimeSignature()->numerator, 4);
+    EXPECT_EQ (position->getTimeSignature()->denominator, 4);
+    EXPECT_EQ (*position->getPpqPosition(), 10.5);
+    EXPECT_EQ (*position->getPpqPositionOfLastBarStart(), 8.0);
+    EXPECT_EQ (*position->getTimeInSamples(), 480);
+    EXPECT_DOUBLE_EQ (*position->getTimeInSeconds(), 0.01);
+    EXPECT_FALSE (position->getIsPlaying());
+    EXPECT_FALSE (position->getLoopPoints().hasValue());
+    EXPECT_FALSE (position->getBarCount().hasValue());
+    beatClock::resetToDefaults();
+}
+
+TEST (HostedPluginEffect, LatencyIsThePluginsAndNeverBelowZero)
+{
+    Fixture f;
+    f.fake->setLatencySamples (480);
+    EXPECT_EQ (f.effect.latencySamples(), 480);
+    f.fake->setLatencySamples (-3);
+    EXPECT_EQ (f.effect.latencySamples(), 0);
+}
+
+//==============================================================================
+TEST (HostedPluginEffect, TheStateTextIsTheFrameworksMemoryBlockText)
+{
+    Fixture f;
+    EXPECT_EQ (f.effect.getState(), "");
+    f.fake->state = juce::MemoryBlock ("abc", 3);
+    EXPECT_EQ (f.effect.getState(), juce::MemoryBlock ("abc", 3).toBase64Encoding());
+}
+
+TEST (HostedPluginEffect, BadStateTextsAreRefusedWithoutTouchingThePlugin)
+{
+    Fixture f;
+    f.fake->state = juce::MemoryBlock ("keep", 4);
+
+    for (const auto* text : { "", "3.abc!", "99999999999.x", "0.", "4.abc", "#ps:f4046" })
+    {
+        EXPECT_FALSE (f.effect.setState (text)) << text;
+        EXPECT_EQ (f.fake->stateLoads, 0) << text;
+    }
+
+    EXPECT_EQ (f.fake->state, juce::MemoryBlock ("keep", 4));
+}
+
+TEST (HostedPluginEffect, ALoadedStateIsKeptThroughThePluginsNoticesOfTheLoad)
+{
+    Fixture f;
+    const auto text = juce::MemoryBlock ("loaded state", 12).toBase64Encoding();
+    ASSERT_TRUE (f.effect.setState (text));
+    EXPECT_EQ (f.fake->state, juce::MemoryBlock ("loaded state", 12));
+
+    // The plug-in tells of its change within 600 ms (and writes its own form of the state).
+    f.fake->state = juce::MemoryBlock ("its own form", 12);
+    f.effect.audioProcessorChanged (f.fake, juce::AudioProcessorListener::ChangeDetails().withNonParameterStateChanged (true));
+    f.effect.audioProcessorParameterChangeGestureBegin (f.fake, 0);
+    EXPECT_EQ (f.effect.editCount(), 0);
+    EXPECT_EQ (f.effect.currentState(), text);
+    EXPECT_EQ (f.effect.stateHandle(), pluginStateHandleFor (text));
+    EXPECT_EQ (pooledPluginState (f.effect.stateHandle()), text);
+}
+
+TEST (HostedPluginEffect, EditsAfterTheQuietTimeRefreshTheCachedState)
+{
+    Fixture f;
+    f.fake->state = juce::MemoryBlock ("first", 5);
+    const auto first = f.effect.currentState();
+    EXPECT_EQ (first, juce::MemoryBlock ("first", 5).toBase64Encoding());
+
+    // Without an edit the cache stands, whatever the plug-in holds.
+    f.fake->state = juce::MemoryBlock ("second", 6);
+    EXPECT_EQ (f.effect.currentState(), first);
+
+    // A latency change alone is no edit; a program change, other state and gestures are.
+    f.effect.audioProcessorChanged (f.fake, juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
+    f.effect.audioProcessorParameterChanged (f.fake, 0, 0.5f);
+    EXPECT_EQ (f.effect.editCount(), 0);
+    f.effect.audioProcessorChanged (f.fake, juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    f.effect.audioProcessorParameterChangeGestureBegin (f.fake, 0);
+    f.effect.audioProcessorParameterChangeGestureEnd (f.fake, 0);
+    EXPECT_EQ (f.effect.editCount(), 3);
+    EXPECT_EQ (f.effect.currentState(), juce::MemoryBlock ("second", 6).toBase64Encoding());
+
+    // After a load, edits count again once the quiet time is over.
+    ASSERT_TRUE (f.effect.setState (juce::MemoryBlock ("third", 5).toBase64Encoding()));
+    f.effect.bumpEditCount();
+    EXPECT_EQ (f.effect.editCount(), 3);
+    std::this_thread::sleep_for (std::chrono::milliseconds (HostedPluginEffect::quietAfterLoadMs + 50));
+    f.effect.bumpEditCount();
+    EXPECT_EQ (f.effect.editCount(), 4);
+}
+
+TEST (HostedPluginEffect, DestructionStopsListeningClearsThePlayHeadReleasesAndDeletesThePlugin)
+{
+    auto plugin = FakePluginInstance::stereoEffect();
+    auto trace = plugin->trace;
+
+    {
+        HostedPluginEffect effect (std::move (plugin), typeId, false);
+        effect.prepare (48000.0, 64);
+        EXPECT_EQ (trace->listeners, 1);
+        EXPECT_NE (trace->playHead, nullptr);
+        trace->releases = 0;
+    }
+
+    EXPECT_TRUE (trace->deleted);
+    EXPECT_EQ (trace->listeners, 0);
+    EXPECT_EQ (trace->playHead, nullptr);
+    EXPECT_EQ (trace->releases, 1);
+}
+
+} // namespace
