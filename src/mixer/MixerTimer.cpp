@@ -8,6 +8,7 @@
 #include "engine/BeatClock.h"
 #include "engine/RoutingIds.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "plugins/HostedPluginEffect.h"
 
 #include <cmath>
 
@@ -18,10 +19,12 @@ namespace
 constexpr int pushMargin = 240;
 constexpr std::uint32_t activityLitMs = 150;
 
-/** The MIDI input of an insert that plays notes (a hosted instrument); none until
-    plug-ins are hosted. */
-std::shared_ptr<juce::MidiMessageCollector> midiCollectorOf (InsertEffect*)
+/** The MIDI input of an insert that plays notes (a hosted instrument), else none. */
+std::shared_ptr<juce::MidiMessageCollector> midiCollectorOf (InsertEffect* effect)
 {
+    if (auto* hosted = dynamic_cast<HostedPluginEffect*> (effect); hosted != nullptr && hosted->isInstrument())
+        return hosted->midiCollector();
+
     return nullptr;
 }
 } // namespace

@@ -189,7 +189,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
 }
 
 void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
-                                   const juce::String&)
+                                   const juce::String& error)
 {
     auto* strip = ticket.strip.getComponent();
 
@@ -212,10 +212,21 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         strip->failedPluginId[s] = ticket.pluginId;
         auto message = translate ("Could not load the plug-in");
 
-        if (const auto name = host.nameForId (ticket.pluginId); name.isNotEmpty())
+        // A plug-in the host no longer knows is named as the project or preset named it.
+        auto name = host.nameForId (ticket.pluginId);
+
+        if (name.isEmpty())
+            name = strip->keptPluginName[s];
+
+        if (name.isNotEmpty())
             message << " \"" << name << "\"";
 
-        showInsertWarning (translate ("Plug-In"), message + translate (". It may be unsupported, damaged, or not an effect."));
+        message << translate (". It may be unsupported, damaged, or not an effect.");
+
+        if (error.isNotEmpty())
+            message << "\n" << error;
+
+        showInsertWarning (translate ("Plug-In"), message);
         return;
     }
 

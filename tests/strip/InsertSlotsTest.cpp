@@ -152,7 +152,8 @@ TEST (PluginLoads, AnUnknownIdAlertsOnceAndIsNotRetried)
 
     ASSERT_EQ (rig.ui.alertTitles.size(), 1);
     EXPECT_EQ (rig.ui.alertTitles[0], "Plug-In");
-    EXPECT_EQ (rig.ui.alertMessages[0], "Could not load the plug-in. It may be unsupported, damaged, or not an effect.");
+    EXPECT_EQ (rig.ui.alertMessages[0], "Could not load the plug-in. It may be unsupported, damaged, or not an effect.\n"
+                                        "Plug-In is not in the known list (rescan in Setup > Plug-Ins).");
     EXPECT_EQ (s.insertBoxes[0].getSelectedId(), unknownPlugin);
     EXPECT_EQ (s.failedPluginId[0], unknownPlugin);
     EXPECT_TRUE (s.insertBoxes[0].getText().startsWith ("(missing) "));
@@ -182,7 +183,8 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     rig.host.completeNext (true);
 
     ASSERT_EQ (rig.ui.alertMessages.size(), 1);
-    EXPECT_EQ (rig.ui.alertMessages[0], "Could not load the plug-in \"Beta\". It may be unsupported, damaged, or not an effect.");
+    EXPECT_EQ (rig.ui.alertMessages[0], "Could not load the plug-in \"Beta\". It may be unsupported, damaged, or not an effect.\n"
+                                        "no usable bus layout");
     EXPECT_EQ (s.failedPluginId[2], pluginB);
     EXPECT_EQ (s.keptPluginState[2], "saved");
     EXPECT_EQ (s.keptPluginName[2], "Beta");
