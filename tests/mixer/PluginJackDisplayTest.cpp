@@ -1,0 +1,281 @@
+// The program on the private JACK server with "Test Gain" in a strip's first insert slot:
+// it halves a test tone, a project keeps it with its state, and a project whose plug-in
+// is gone opens with one warning and keeps the slot as it was.
+#include "MessageLoop.h"
+#include "MixerTestRig.h"
+#include "TestBundles.h"
+
+#include "effects/space/SpaceEffects.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginHost.h"
+#include "strip/InsertPluginHost.h"
+#include "strip/StripCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+using namespace ondrel;
+
+constexpr int testToneId = 27;
+constexpr int toBus1 = 7001;
+constexpr int fromBus1 = 13;
+constexpr float halfInDb = -6.0206f;
+
+class PluginOnJack : public test::MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        registerSpaceEffects();
+        setInsertAlertSink ([this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); });
+
+        // A scan's result on disk, as the program finds it at start: "Test Gain" in ~/.vst3.
+        test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
+        {
+            PluginHost scanned { PluginHost::Options() };
+            scanned.ensureLoaded();
+            juce::VST3PluginFormat format;
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, test::userVst3Folder().getChildFile ("Test Gain.vst3").getFullPathName());
+            ASSERT_EQ (found.size(), 1);
+            scanned.knownList().addType (*found[0]);
+            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanned.isKnownId (PluginIds::hashIdOf (found[0]->createIdentifierString())); }, 3000));
+            gainId = PluginIds::hashIdOf (found[0]->createIdentifierString());
+            ASSERT_TRUE (scanned.knownListFile().existsAsFile());
+        }
+
+        makeMixer();
+    }
+
+    void TearDown() override
+    {
+        mixer.reset();
+        setInsertAlertSink (nullptr);
+        MixerTest::TearDown();
+    }
+
+    void makeMixer()
+    {
+        auto options = testOptions();
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        {
+            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        };
+        mixer = std::make_unique<MainComponent> (options);
+        mixer->showAlert = [this] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool) { alerts.add (o.getMessage()); };
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+    }
+
+    ChannelStrip& audioStrip (int index)
+    {
+        for (auto* s : mixer->strips)
+            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == index)
+                return *s;
+
+        ADD_FAILURE() << "no Audio strip " << index;
+        return *mixer->strips.getFirst();
+    }
+
+    /** Audio 1 plays a -12 dBFS 1 kHz tone into Bus 1, Audio 2 takes Bus 1. */
+    void toneThroughBusOne()
+    {
+        auto& source = audioStrip (1);
+        auto settings = captureStripSettings (source);
+        settings.insertId[0] = testToneId;
+        settings.insertNp[0] = 6;
+        settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
+        settings.outputId = toBus1;
+        applyStripSettings (source, settings);
+
+        auto& target = audioStrip (2);
+        auto into = captureStripSettings (target);
+        into.inputId = fromBus1;
+        applyStripSettings (target, into);
+    }
+
+    /** The hosted effect in slot 0 of Audio 2 once one has arrived that `isWanted` (when
+        given) accepts; the last one seen (or null) after 5 s. */
+    HostedPluginEffect* waitForHostedEffect (std::function<bool (HostedPluginEffect&)> isWanted = {})
+    {
+        HostedPluginEffect* hosted = nullptr;
+        test::runMessageLoopUntil ([&]
+        {
+            hosted = dynamic_cast<HostedPluginEffect*> (audioStrip (2).insertEffects[0].get());
+            return hosted != nullptr && (! isWanted || isWanted (*hosted));
+        }, 5000);
+        return hosted;
+    }
+
+    static float gainValueOf (HostedPluginEffect& effect)
+    {
+        auto* param = test::findParameter (effect.plugin(), "Gain");
+        return param != nullptr ? param->getValue() : -1.0f;
+    }
+
+    /** The strip's loudest output over `ms`, in dBFS, with the interface timer (which reads
+        and resets the meters) stopped meanwhile. */
+    float outputPeakOver (ChannelStrip& strip, int ms)
+    {
+        test::runMessageLoopFor (300);   // pushes and a few blocks with what was just set
+        mixer->stopTimer();
+        strip.engineChannel.outPeakL.exchange (0.0f);
+        juce::Thread::sleep (60);
+        strip.engineChannel.outPeakL.exchange (0.0f);
+        float peak = 0.0f;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            peak = std::max (peak, strip.engineChannel.outPeakL.exchange (0.0f));
+            juce::Thread::sleep (2);
+        }
+        mixer->startTimer (33);
+        return juce::Decibels::gainToDecibels (peak, -100.0f);
+    }
+
+    static void setGain (HostedPluginEffect& effect, float gain)
+    {
+        auto* param = test::findParameter (effect.plugin(), "Gain");
+        ASSERT_NE (param, nullptr);
+        param->beginChangeGesture();
+        param->setValueNotifyingHost (gain / 4.0f);
+        param->endChangeGesture();
+    }
+
+    /** Test Gain in Audio 2's first slot, chosen in the slot as the user does. */
+    HostedPluginEffect* chooseTestGain()
+    {
+        auto& strip = audioStrip (2);
+        strip.addInsertSlotItem (0, gainId, {});
+        strip.insertBoxes[0].setSelectedId (gainId, juce::sendNotificationSync);
+        return waitForHostedEffect();
+    }
+
+    int gainId = 0;
+    std::unique_ptr<MainComponent> mixer;
+    juce::StringArray warnings, alerts;
+};
+
+//==============================================================================
+TEST_F (PluginOnJack, TestGainAtHalfHalvesAToneAndAProjectBringsItBackWithItsState)
+{
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+    ASSERT_TRUE (PluginHost::instance().isKnownId (gainId));
+
+    toneThroughBusOne();
+    auto& strip = audioStrip (2);
+    const auto dry = outputPeakOver (strip, 200);
+    ASSERT_GT (dry, -20.0f) << "the tone reaches Audio 2";
+
+    auto* gain = chooseTestGain();
+    ASSERT_NE (gain, nullptr) << warnings.joinIntoString ("\n");
+    EXPECT_EQ (gain->typeId(), gainId);
+    EXPECT_NEAR (outputPeakOver (strip, 200), dry, 0.2f) << "at its default gain of 1";
+
+    setGain (*gain, 0.5f);
+    EXPECT_NEAR (outputPeakOver (strip, 200), dry + halfInDb, 0.3f);
+    const auto state = gain->getState();
+
+    // Saved, changed, and opened again: the gain is 0.5 again.
+    const auto file = tempHome.home().getChildFile ("Gain.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains (state)) << "the file holds the full state text";
+    EXPECT_FALSE (text.contains ("#ps:"));
+
+    setGain (*gain, 1.0f);
+    EXPECT_NEAR (outputPeakOver (strip, 200), dry, 0.3f);
+
+    // The slot loads its plug-in asynchronously: until then it may still hold the old one.
+    ASSERT_TRUE (mixer->project().openSession (file));
+    auto* reopened = waitForHostedEffect ([] (HostedPluginEffect& e) { return std::abs (gainValueOf (e) - 0.125f) < 1.0e-4f; });
+    ASSERT_NE (reopened, nullptr) << warnings.joinIntoString ("\n");
+    EXPECT_NEAR (gainValueOf (*reopened), 0.125f, 1.0e-4f);
+    EXPECT_NEAR (outputPeakOver (audioStrip (2), 200), dry + halfInDb, 0.3f);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+}
+
+struct GoneRow
+{
+    const char* what;
+    bool unknownId;   // else the id is known but its bundle was removed
+};
+
+class PluginGoneOnJack : public PluginOnJack, public ::testing::WithParamInterface<GoneRow>
+{
+};
+
+TEST_P (PluginGoneOnJack, AProjectOpensWithOneWarningAndKeepsTheSlotForTheNextSave)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
+    toneThroughBusOne();
+    auto* gain = chooseTestGain();
+    ASSERT_NE (gain, nullptr);
+    setGain (*gain, 0.5f);
+    const auto state = gain->getState();
+    const auto first = tempHome.home().getChildFile ("Gain.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (first));
+
+    // The plug-in goes: its bundle is removed (no instance is left to keep it loaded), or
+    // the project names an id that nothing knows.
+    mixer.reset();
+    int id = gainId;
+    if (GetParam().unknownId)
+    {
+        id = gainId == 0x7ffffff0 ? 0x7ffffff1 : 0x7ffffff0;
+        ASSERT_FALSE (PluginHost::instance().isKnownId (id));
+        first.replaceWithText (first.loadFileAsString().replace (juce::String (gainId), juce::String (id)));
+    }
+    else
+    {
+        ASSERT_TRUE (test::userVst3Folder().getChildFile ("Test Gain.vst3").deleteRecursively());
+    }
+
+    makeMixer();
+    warnings.clear();
+    alerts.clear();
+    ASSERT_TRUE (mixer->project().openSession (first));
+    test::runMessageLoopUntil ([&] { return ! warnings.isEmpty(); }, 5000);
+    test::runMessageLoopFor (300);   // room for a second warning, which must not come
+
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (warnings[0].contains ("\"Test Gain\"")) << warnings[0];
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+
+    auto& strip = audioStrip (2);
+    EXPECT_EQ (strip.insertEffects[0], nullptr);
+    EXPECT_EQ (strip.insertBoxes[0].getSelectedId(), id);
+
+    // Saving again writes the entry, its name and its state as they were.
+    const auto second = tempHome.home().getChildFile ("Again.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (second));
+    {
+        const ScopedPluginStateForm inlineStates (true);
+        const auto settings = captureStripSettings (strip);
+        EXPECT_EQ (settings.insertId[0], id);
+        EXPECT_EQ (settings.insertPluginName[0], "Test Gain");
+        EXPECT_EQ (settings.insertPluginState[0], state);
+    }
+    const auto text = second.loadFileAsString();
+    EXPECT_TRUE (text.contains (state));
+    EXPECT_TRUE (text.contains (juce::String (id)));
+    EXPECT_TRUE (text.contains ("Test Gain"));
+    EXPECT_EQ (warnings.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PluginGoneOnJack, ::testing::Values (GoneRow { "bundle removed", false },
+                                                                      GoneRow { "unknown id", true }));
+
+} // namespace
