@@ -1,0 +1,125 @@
+// A 128-frame stereo block at 48 kHz through "Test Gain" in a hosted effect, on the direct
+// path (the strip's buffers handed over) and on the general path (the mono-only variant),
+// beside the bare plug-in call with the buffer the effect hands it, so that the effect's
+// own part is the difference. The direct path at 1024 frames shows that part does not
+// grow with the block. Under callgrind only the measured calls are collected
+// (bench/plugins/callgrind-process.sh divides by the "measured calls" printed at exit).
+
+#include "plugins/HostedPluginEffect.h"
+
+#include "TestBundles.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#if defined(__has_include)
+ #if __has_include(<valgrind/callgrind.h>)
+  #include <valgrind/callgrind.h>
+  #define ONDREL_BENCH_CALLGRIND 1
+ #endif
+#endif
+
+namespace
+{
+using namespace ondrel;
+
+struct MeasuredCalls
+{
+    long long count = 0;
+
+    ~MeasuredCalls()
+    {
+       #if ONDREL_BENCH_CALLGRIND
+        if (RUNNING_ON_VALGRIND)
+            std::fprintf (stderr, "measured calls: %lld\n", count);
+       #endif
+    }
+};
+
+MeasuredCalls measuredCalls;
+
+void toggleCollection() noexcept
+{
+   #if ONDREL_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+   #endif
+}
+
+enum Path { direct = 0, general = 1 };
+
+/** "Test Gain" at a gain of 0.5, prepared at 48 kHz for blocks of `frames`. */
+std::unique_ptr<HostedPluginEffect> testGain (Path path, int frames)
+{
+    std::unique_ptr<test::ScopedMonoTestGain> mono;
+    if (path == general)
+        mono = std::make_unique<test::ScopedMonoTestGain>();
+
+    auto instance = test::loadTestPlugin (test::builtTestBundle ("Test Gain"), 48000.0, frames);
+    if (instance == nullptr)
+        return {};
+
+    auto effect = std::make_unique<HostedPluginEffect> (std::move (instance), 0x40000000, false);
+    effect->prepare (48000.0, frames);
+    test::findParameter (effect->plugin(), "Gain")->setValueNotifyingHost (0.5f / 4.0f);
+    return effect;
+}
+
+void BM_HostedProcess (benchmark::State& state)
+{
+    const auto path = (Path) state.range (0);
+    const int frames = (int) state.range (1);
+    auto effect = testGain (path, frames);
+    if (effect == nullptr || effect->usesDirectPath() != (path == direct))
+    {
+        state.SkipWithError ("Test Gain did not load as asked");
+        return;
+    }
+
+    std::vector<float> left ((size_t) frames, 0.25f), right ((size_t) frames, -0.25f);
+
+    for (auto _ : state)
+    {
+        toggleCollection();
+        effect->process (left.data(), right.data(), frames);
+        toggleCollection();
+        ++measuredCalls.count;
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_HostedProcess)->ArgNames ({ "path", "frames" })->Args ({ direct, 128 })->Args ({ general, 128 })->Args ({ direct, 1024 });
+
+/** The plug-in alone, called as the effect calls it: on the strip's two buffers (direct),
+    or on a scratch buffer of two channels (general). */
+void BM_BarePlugin (benchmark::State& state)
+{
+    const auto path = (Path) state.range (0);
+    const int frames = (int) state.range (1);
+    auto effect = testGain (path, frames);
+    if (effect == nullptr)
+    {
+        state.SkipWithError ("Test Gain did not load");
+        return;
+    }
+
+    std::vector<float> left ((size_t) frames, 0.25f), right ((size_t) frames, -0.25f);
+    float* channels[2] = { left.data(), right.data() };
+    juce::AudioBuffer<float> buffer (channels, 2, frames);
+    juce::MidiBuffer midi;
+    midi.ensureSize (2048);
+    auto& plugin = effect->plugin();
+
+    for (auto _ : state)
+    {
+        toggleCollection();
+        plugin.processBlock (buffer, midi);
+        toggleCollection();
+        ++measuredCalls.count;
+        benchmark::DoNotOptimize (left.data());
+    }
+}
+BENCHMARK (BM_BarePlugin)->ArgNames ({ "path", "frames" })->Args ({ direct, 128 })->Args ({ general, 128 })->Args ({ direct, 1024 });
+
+} // namespace
