@@ -67,6 +67,9 @@ endmacro()
 # Label "display": the test sees the virtual
 # display of scripts/test (all others run with no DISPLAY). Label "jack": the test
 # needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
+# Label "pulse": the test needs the private PulseAudio server of scripts/test
+# (PULSE_SERVER names it) and skips without it; such tests take turns on the server,
+# since each one's players are every lister's to see.
 function(ondrel_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
     ondrel_program(${name} ondrel_test_support ${ARG_SOURCES})
@@ -86,23 +89,33 @@ function(ondrel_test name)
         # The test display has no window manager: its atoms are made before JUCE starts.
         target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/tests/support/BareDisplayAtoms.cpp")
     endif()
-    # Tests on the one private JACK server open clients of fixed names: one at a time.
-    set(lock "")
+    # Tests on the one private JACK server open clients of fixed names, and tests on the
+    # one private PulseAudio server play what every lister there sees: one at a time each.
+    set(locks "")
     if("jack" IN_LIST ARG_LABELS)
-        set(lock RESOURCE_LOCK jack-server)
+        list(APPEND locks jack-server)
     endif()
-    # The discovered tests take one label through PROPERTIES (a list would be split into
-    # further properties); a test with several gets them all from a file that ctest reads
-    # after the list of discovered tests.
+    if("pulse" IN_LIST ARG_LABELS)
+        list(APPEND locks pulse-server)
+    endif()
+    set(lock "")
+    if(locks)
+        list(GET locks 0 first_lock)
+        set(lock RESOURCE_LOCK ${first_lock})
+    endif()
+    # The discovered tests take one label and one lock through PROPERTIES (a list would be
+    # split into further properties); a test with several gets them all from a file that
+    # ctest reads after the list of discovered tests.
     list(GET ARG_LABELS 0 first_label)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${first_label} ENVIRONMENT "${env}" RUN_SERIAL ${serial} ${lock})
     list(LENGTH ARG_LABELS label_count)
-    if(label_count GREATER 1)
+    list(LENGTH locks lock_count)
+    if(label_count GREATER 1 OR lock_count GREATER 1)
         set(labels_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
         file(WRITE "${labels_file}"
              "if(DEFINED ${name}_TESTS)\n"
-             "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\n"
+             "    set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\" RESOURCE_LOCK \"${locks}\")\n"
              "endif()\n")
         set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${labels_file}")
     endif()
