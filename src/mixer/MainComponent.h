@@ -95,6 +95,8 @@ public:
         Clock* clock = nullptr;
         /** False: no automatic update check is scheduled (tests stay off the network). */
         bool automaticUpdateCheck = true;
+        /** What lists and captures other applications; null: the sound server's. */
+        std::shared_ptr<appcap::AppCaptureBackend> appCaptureBackend;
     };
 
     MainComponent();

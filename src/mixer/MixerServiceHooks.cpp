@@ -322,7 +322,10 @@ void MainComponent::showAppCaptureMessage (const juce::String& text)
                        .withMessage (text)
                        .withButton ("OK")
                        .withAssociatedComponent (this);
-    showAlertAtPointer (options, nullptr);
+    if (showAlert)
+        showAlert (options, nullptr, true);
+    else
+        showAlertAtPointer (options, nullptr);
 }
 
 } // namespace ondrel

@@ -19,7 +19,7 @@ void MainComponent::readFirstSettingsGroup()
     if (! s.isAvailable())
     {
         // The capture manager exists with or without settings; it keeps its defaults.
-        appCapture = std::make_unique<AppCaptureManager> (engine.captureRings.data());
+        appCapture = std::make_unique<AppCaptureManager> (engine.captureRings.data(), options.appCaptureBackend, clock);
         connectAppCaptureMessages();
         return;
     }
@@ -40,7 +40,7 @@ void MainComponent::readFirstSettingsGroup()
     namesFollowHardware() = s.readBool ("namesFollowHardware", true);
 
     appInputsFromVar (s.readText ("appInputs"));
-    appCapture = std::make_unique<AppCaptureManager> (engine.captureRings.data());
+    appCapture = std::make_unique<AppCaptureManager> (engine.captureRings.data(), options.appCaptureBackend, clock);
     appCapture->muteWhileCapturing = s.readBool ("appCaptureMute", true);
 
     setReverseWheelEnabled (s.readBool ("reverseWheel", false));

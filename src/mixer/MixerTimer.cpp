@@ -9,6 +9,7 @@
 #include "engine/RoutingIds.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "plugins/HostedPluginEffect.h"
+#include "strip/routing/ListRebuildQueue.h"
 
 #include <cmath>
 
@@ -151,7 +152,9 @@ void MainComponent::syncAppInputs()
         file->saveIfNeeded();
     }
 
-    // The strips' input lists show the new applications with their next rebuild.
+    // The input lists offer the applications that play now.
+    for (auto* strip : strips)
+        queueListRebuild (*strip, false);
 }
 
 std::vector<MidiRoute> MainComponent::buildMidiRoutes()

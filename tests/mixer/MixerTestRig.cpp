@@ -81,6 +81,20 @@ public:
 };
 
 NoMidiInputs noMidiInputs;
+
+/** No application plays, so that no test sees what the machine's sound server plays. */
+class NoApplications final : public appcap::AppCaptureBackend
+{
+public:
+    appcap::AudioAppList listAudioApplications() override { return {}; }
+
+    std::unique_ptr<Capture> openAppCapture (const std::vector<std::uint32_t>&, appcap::DeliverFunction, void*, double&,
+                                             juce::String& error) override
+    {
+        error = appcap::noProcessText;
+        return nullptr;
+    }
+};
 } // namespace
 
 MainComponent::Options MixerTest::testOptions()
@@ -88,6 +102,7 @@ MainComponent::Options MixerTest::testOptions()
     MainComponent::Options options;
     options.midiPorts = &noMidiInputs;
     options.automaticUpdateCheck = false;
+    options.appCaptureBackend = std::make_shared<NoApplications>();
     return options;
 }
 

@@ -106,7 +106,7 @@ protected:
     /** The application settings file as it is stored now. */
     static std::unique_ptr<juce::PropertiesFile> storedSettings();
 
-    /** Options that keep the machine's MIDI inputs out of the test. */
+    /** Options that keep the machine's MIDI inputs and sound server out of the test. */
     static MainComponent::Options testOptions();
 
     /** A mixer on the fake device type (2 in, 2 out, 48 kHz, 512), its device opened. */
