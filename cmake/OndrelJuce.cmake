@@ -23,6 +23,9 @@ set(ONDREL_JUCE_DEFINITIONS
     JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
     JUCE_ALSA=1
     JUCE_JACK=1
+    # Every JACK client of the program carries its name, so that a patchbay restoring
+    # connections by client name finds the mixer again after a restart.
+    "JUCE_JACK_CLIENT_NAME=\"Ondrel Quen\""
     JUCE_PLUGINHOST_VST3=1
     JUCE_PLUGINHOST_VST=0
     JUCE_PLUGINHOST_LADSPA=0

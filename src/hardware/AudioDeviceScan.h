@@ -23,11 +23,12 @@ namespace ondrel
 */
 std::vector<OndrelCables::Device> scanAudioDevices (juce::AudioIODeviceType& type, juce::AudioIODevice* openDevice);
 
-/** The client name JUCE gives every JACK client of this program. */
-constexpr const char* ownJackClientName = "JUCEJack";
+/** The client name JUCE gives every JACK client of this program (the JUCE build's
+    JUCE_JACK_CLIENT_NAME). */
+constexpr const char* ownJackClientName = JUCE_JACK_CLIENT_NAME;
 
-/** True for the program's own JACK client names: "JUCEJack" and the server's suffixed
-    forms of it ("JUCEJack-01", ...). */
+/** True for the program's own JACK client names: "Ondrel Quen" and the server's suffixed
+    forms of it ("Ondrel Quen-01", ...). */
 bool isOwnJackClientName (const juce::String& name);
 
 /** True for a name the device type offers that is one of the program's own devices. */

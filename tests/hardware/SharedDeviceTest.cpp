@@ -121,13 +121,13 @@ TEST_F (SharedDeviceTest, NamesAreMatchedExactlyAndARefusingDeviceStaysClosed)
 TEST_F (SharedDeviceTest, TheProgramsOwnJackClientsAreNeverOpened)
 {
     FakeOutputDevices fakes ("JACK");
-    fakes.add ("JUCEJack");
-    fakes.add ("JUCEJack-01");
+    fakes.add ("Ondrel Quen");
+    fakes.add ("Ondrel Quen-01");
     fakes.add ("ondrel-probe");
 
     SharedDevice device;
-    EXPECT_FALSE (device.open ("JUCEJack"));
-    EXPECT_FALSE (device.open ("JUCEJack-01"));
+    EXPECT_FALSE (device.open ("Ondrel Quen"));
+    EXPECT_FALSE (device.open ("Ondrel Quen-01"));
     EXPECT_TRUE (device.open ("ondrel-probe"));
 
     struct Row
@@ -136,13 +136,14 @@ TEST_F (SharedDeviceTest, TheProgramsOwnJackClientsAreNeverOpened)
         bool own;
     };
 
-    for (const auto& row : { Row { "JUCEJack", true }, Row { "JUCEJack-01", true }, Row { "JUCEJack-123", true },
-                             Row { "JUCEJack-", false }, Row { "JUCEJack-1a", false }, Row { "JUCEJackX", false },
-                             Row { "JUCEJack 01", false }, Row { "system", false }, Row { "jucejack", false } })
+    for (const auto& row : { Row { "Ondrel Quen", true }, Row { "Ondrel Quen-01", true }, Row { "Ondrel Quen-123", true },
+                             Row { "Ondrel Quen-", false }, Row { "Ondrel Quen-1a", false }, Row { "Ondrel QuenX", false },
+                             Row { "Ondrel Quen 01", false }, Row { "system", false }, Row { "ondrel quen", false },
+                             Row { "JUCEJack", false } })
         EXPECT_EQ (isOwnJackClientName (row.name), row.own) << row.name;
 
-    EXPECT_TRUE (isOwnDeviceOfType ("JACK", "JUCEJack-02"));
-    EXPECT_FALSE (isOwnDeviceOfType ("ALSA", "JUCEJack-02"));
+    EXPECT_TRUE (isOwnDeviceOfType ("JACK", "Ondrel Quen-02"));
+    EXPECT_FALSE (isOwnDeviceOfType ("ALSA", "Ondrel Quen-02"));
 }
 
 //==============================================================================
@@ -448,7 +449,7 @@ TEST_F (SharedDeviceTest, TheDeviceListMergesDirectionsAndLeavesOutTheProgramsOw
     fakes.add ("system", duplex);
     fakes.add ("ondrel-probe");
     fakes.addInput ("mic", 1);
-    fakes.add ("JUCEJack-01", duplex);
+    fakes.add ("Ondrel Quen-01", duplex);
     fakes.add ("Ondrel-Music Out");
     fakes.add ("Ondrel-16");
 
