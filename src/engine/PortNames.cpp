@@ -3,6 +3,8 @@
 #include "core/SafeJson.h"
 #include "core/Translation.h"
 
+#include <utility>
+
 namespace ondrel
 {
 
@@ -188,6 +190,50 @@ void setUserPortName (int kind, int n, const juce::String& name)
 
     if (auto& hook = portNamesChangedHook())
         hook();
+}
+
+void setIoUserName (IoNames::Kind kind, int index, const juce::String& name)
+{
+    if (kind != IoNames::inputPair && kind != IoNames::outputPair)
+    {
+        setUserPortName (kind, index, name);
+        return;
+    }
+
+    const int channelKind = kind - 1;
+    const auto oldName = userPortName (kind, index);
+    const auto base = name.trim().substring (0, IoNames::pairChannelBaseLength);
+
+    // The pair and its two channels change as one: the hook hears of it once, at the end.
+    auto hook = std::exchange (portNamesChangedHook(), nullptr);
+
+    setUserPortName (kind, index, name);
+
+    const struct
+    {
+        int channel;
+        const char* suffix;
+    } sides[] = { { 2 * index - 1, " L" }, { 2 * index, " R" } };
+
+    for (const auto& side : sides)
+    {
+        if (base.isNotEmpty())
+        {
+            setUserPortName (channelKind, side.channel, base + side.suffix);
+        }
+        else if (oldName.isNotEmpty())
+        {
+            // A channel the user renamed after naming the pair keeps its own name.
+            const auto derived = oldName.substring (0, IoNames::pairChannelBaseLength) + side.suffix;
+            if (userPortName (channelKind, side.channel) == derived)
+                setUserPortName (channelKind, side.channel, {});
+        }
+    }
+
+    portNamesChangedHook() = std::move (hook);
+
+    if (auto& restored = portNamesChangedHook())
+        restored();
 }
 
 juce::String userPortNamesToVar()

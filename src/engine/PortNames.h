@@ -33,6 +33,9 @@ namespace IoNames
 
     /** The longest user name kept by setUserPortName, in characters. */
     constexpr int maxUserNameLength = 24;
+
+    /** The characters of a pair's name that its two channel names keep before " L" / " R". */
+    constexpr int pairChannelBaseLength = 22;
 }
 
 /** User names by key ("im:3", "b:12"); std::less of juce::String compares code points. */
@@ -54,6 +57,13 @@ juce::String userPortName (int kind, int n);
 /** Trims the name, keeps its first 24 characters, stores it (an empty result removes the
     entry) and then calls portNamesChangedHook when set. Message thread. */
 void setUserPortName (int kind, int n, const juce::String& name);
+
+/** The user interface's rename of one port, pair, bus or group: a channel, bus or group
+    name is set as setUserPortName does. A pair's name (trimmed, at most 24 characters)
+    also names its two channels: its first 22 characters and " L" / " R". Clearing a pair
+    removes only the channel names still equal to the ones its old name gave them.
+    portNamesChangedHook is called once, after every name is in place. Message thread. */
+void setIoUserName (IoNames::Kind kind, int index, const juce::String& name);
 
 /** The whole map as one-line JSON object text, keys ascending ("ioNames"). Message thread. */
 juce::String userPortNamesToVar();

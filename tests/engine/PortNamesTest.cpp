@@ -72,6 +72,77 @@ namespace
     }
 
     //==============================================================================
+    // The user interface's rename: a pair names its channels, and the mixer hears once.
+    struct IoRename
+    {
+        const char* what;
+        PortNameMap before;
+        IoNames::Kind kind;
+        int index;
+        const char* name;
+        PortNameMap after;
+    };
+
+    class SetIoUserName : public PortNames,
+                          public ::testing::WithParamInterface<IoRename>
+    {
+    };
+
+    TEST_P (SetIoUserName, StoresTheNamesAndCallsTheHookOnce)
+    {
+        const auto& row = GetParam();
+        userPortNames() = row.before;
+
+        // The map is complete when the hook runs.
+        PortNameMap seen;
+        portNamesChangedHook() = [this, &seen] { ++hookCalls; seen = userPortNames(); };
+
+        setIoUserName (row.kind, row.index, juce::String::fromUTF8 (row.name));
+
+        EXPECT_EQ (userPortNames(), row.after) << row.what;
+        EXPECT_EQ (seen, row.after) << row.what;
+        EXPECT_EQ (hookCalls, 1) << row.what;
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Table, SetIoUserName, ::testing::Values (
+        IoRename { "a pair names its channels, blanks trimmed", {}, IoNames::inputPair, 1, " Mic ",
+                   { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Mic R" } } },
+        IoRename { "earlier channel names are replaced", { { "im:1", "Old" }, { "im:2", "Guitar" }, { "im:3", "Keys" } },
+                   IoNames::inputPair, 1, "Mic",
+                   { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Mic R" }, { "im:3", "Keys" } } },
+        IoRename { "output pair 3", {}, IoNames::outputPair, 3, "Headphones",
+                   { { "op:3", "Headphones" }, { "om:5", "Headphones L" }, { "om:6", "Headphones R" } } },
+        IoRename { "30 characters: 24 for the pair, 22 + L / R for the channels", {}, IoNames::outputPair, 1,
+                   "abcdefghijklmnopqrstuvwxyz1234",
+                   { { "op:1", "abcdefghijklmnopqrstuvwx" }, { "om:1", "abcdefghijklmnopqrstuv L" },
+                     { "om:2", "abcdefghijklmnopqrstuv R" } } },
+        IoRename { "clearing removes the derived names", { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Mic R" } },
+                   IoNames::inputPair, 1, "", {} },
+        IoRename { "clearing keeps a channel renamed after the pair",
+                   { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Guitar" } }, IoNames::inputPair, 1, "",
+                   { { "im:2", "Guitar" } } },
+        IoRename { "clearing compares exactly", { { "ip:2", "Mic" }, { "im:3", "mic L" }, { "im:4", "Mic R" } },
+                   IoNames::inputPair, 2, "   ", { { "im:3", "mic L" } } },
+        IoRename { "clearing a 30-character pair removes its cut channel names",
+                   { { "op:1", "abcdefghijklmnopqrstuvwx" }, { "om:1", "abcdefghijklmnopqrstuv L" },
+                     { "om:2", "abcdefghijklmnopqrstuv R" } }, IoNames::outputPair, 1, "", {} },
+        IoRename { "clearing an unnamed pair leaves its channels", { { "im:1", "Kick" }, { "im:2", "Snare" } },
+                   IoNames::inputPair, 1, "", { { "im:1", "Kick" }, { "im:2", "Snare" } } },
+        IoRename { "a channel leaves its pair alone", { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Mic R" } },
+                   IoNames::inputChannel, 2, "Guitar",
+                   { { "ip:1", "Mic" }, { "im:1", "Mic L" }, { "im:2", "Guitar" } } },
+        IoRename { "a bus touches no other key", { { "b:2", "FX" } }, IoNames::bus, 1, " Reverb ",
+                   { { "b:1", "Reverb" }, { "b:2", "FX" } } },
+        IoRename { "a group", {}, IoNames::group, 16, "Drums", { { "g:16", "Drums" } } }));
+
+    TEST_F (PortNames, SetIoUserNameWithoutHookIsFine)
+    {
+        setIoUserName (IoNames::outputPair, 1, "Speakers");
+        EXPECT_EQ (userPortName (IoNames::outputChannel, 2), "Speakers R");
+        EXPECT_FALSE (portNamesChangedHook());
+    }
+
+    //==============================================================================
     TEST_F (PortNames, ToVarIsOneLineWithAscendingKeys)
     {
         userPortNames()["im:3"] = "Desk mic";

@@ -34,7 +34,7 @@ void handleIoRenameMenuResult (juce::Component* owner, int portType, int index, 
 {
     if (result == 2)
     {
-        setUserPortName (portType, index, {});
+        setIoUserName (static_cast<IoNames::Kind> (portType), index, {});
 
         if (done)
             done();
@@ -71,9 +71,10 @@ void askPortName (juce::Component* owner, int portType, int index, std::function
 
 void finishPortNameDialog (int portType, int index, int result, const juce::String& text, const std::function<void()>& done)
 {
-    // The name service trims the text and removes the user name when nothing is left.
+    // The name service trims the text and removes the user name when nothing is left; a
+    // pair's name also names its two channels.
     if (result == 1)
-        setUserPortName (portType, index, text);
+        setIoUserName (static_cast<IoNames::Kind> (portType), index, text);
 
     if (done)
         done();

@@ -11,14 +11,15 @@ namespace ondrel
 /*
     Renaming a port (hardware input or output, pair, bus, group) from a strip: the small
     rename menu, the dialog that asks for the name, and the port behind a routing id.
-    The names are stored by setUserPortName. Message thread.
+    The names are stored by setIoUserName, so a pair's name also names its channels. Message thread.
 */
 
 /** The rename menu of (type, n): id 1 Rename "<shown name>", id 2 Reset name (enabled
     only while the port has a user name). */
 juce::PopupMenu ioRenameMenu (int portType, int index);
 
-/** The rename menu's result: 2 removes the user name and then calls `done`; 1 asks for
+/** The rename menu's result: 2 removes the user name (a pair's derived channel names
+    with it) and then calls `done`; 1 asks for
     the name (askPortName); 0 (dismissed) does nothing and does not call `done`. */
 void handleIoRenameMenuResult (juce::Component* owner, int portType, int index, int result, std::function<void()> done);
 
@@ -26,8 +27,8 @@ void handleIoRenameMenuResult (juce::Component* owner, int portType, int index, 
     pointer; `done` (may be empty) is called for any result. */
 void askPortName (juce::Component* owner, int portType, int index, std::function<void()> done);
 
-/** The dialog's result: for 1 `text` becomes the user name (an empty text removes it);
-    then `done` for any result. */
+/** The dialog's result: for 1 `text` becomes the user name (an empty text removes it;
+    a pair's channels follow, setIoUserName); then `done` for any result. */
 void finishPortNameDialog (int portType, int index, int result, const juce::String& text, const std::function<void()>& done);
 
 /** The port (an IoNames kind, with its number in `index`) behind an input or output

@@ -75,6 +75,23 @@ TEST (PortRenamingTest, ResetAndTheDialogResultCallTheCompletionADismissedMenuDo
     EXPECT_EQ (destinationDisplayName (destinationIdForGroup (1)), portDisplayName (IoNames::group, 1));
 }
 
+TEST (PortRenamingTest, NamingAPairFromAStripNamesItsChannelsAndResetClearsThem)
+{
+    Names names;
+    int calls = 0;
+    portNamesChangedHook() = [&calls] { ++calls; };
+
+    finishPortNameDialog (IoNames::outputPair, 2, 1, " Monitors ", nullptr);
+    EXPECT_EQ (userPortName (IoNames::outputPair, 2), "Monitors");
+    EXPECT_EQ (userPortName (IoNames::outputChannel, 3), "Monitors L");
+    EXPECT_EQ (userPortName (IoNames::outputChannel, 4), "Monitors R");
+    EXPECT_EQ (calls, 1);
+
+    handleIoRenameMenuResult (nullptr, IoNames::outputPair, 2, 2, nullptr);
+    EXPECT_TRUE (userPortNames().empty());
+    EXPECT_EQ (calls, 2);
+}
+
 TEST (PortRenamingTest, OnlyHardwarePortsBusesAndGroupsHaveAPortBehindTheirRoutingId)
 {
     struct Case
