@@ -5,6 +5,7 @@
 #include "engine/MidiRouter.h"
 #include "hardware/AppCaptureManager.h"
 #include "hardware/HardwareSetup.h"
+#include "hardware/views/HardwareSetupWindow.h"
 #include "mixer/AppProperties.h"
 #include "mixer/toolbar/CpuMeter.h"
 #include "mixer/learn/MidiDeviceListPoll.h"
@@ -191,6 +192,9 @@ public:
     void connectAppCaptureMessages();
     /** Opens the audio device from the saved device state and hardware set-up. */
     void openAudioDevice();
+    /** With nothing stored: the state that opens the JACK type's default ports when a JACK
+        server answers, else null (the device manager's default, ALSA's default device). */
+    std::unique_ptr<juce::XmlElement> firstStartDeviceState();
     /** Reads the settings of the second group (clock port to sample pads) and gives the
         scene keys their defaults. */
     void readSecondSettingsGroup();
@@ -675,7 +679,14 @@ public:
     void showSamplePads();
     /** Opens the Key Commands window, or brings it to the front. */
     void showKeyCommands();
+    /** Makes the hardware set-up window once (centred on the mixer) or rebuilds its pages,
+        then shows it on its "Hardware" tab, in front, with the keyboard focus. */
     void showHardwareSetup();
+    /** What the devices page is given: the listed devices and the current set-up. */
+    HardwareDialogInfo hardwareDialogInfo();
+    /** Posts a rebuild of the hardware set-up window's pages, done while the mixer and the
+        window exist and the window is visible (after new hardware opened). */
+    void rebuildVisibleHardwareSetupLater();
     /** The toolbar components that Left and Right travel along, in their order. */
     std::array<juce::Component*, 22> toolbarFocusRing();
     /** Gives the focus to the next ring member that can take it after the one holding
@@ -767,6 +778,9 @@ public:
     int recorderMaxMinutes = 0;
     bool retroRecord = false;
     HardwareSetup currentHardwareSetup;
+    /** The set-up last asked for (stored at start, or applied): while the devices of it that
+        are here make the current set-up, the set-up window lists the others as not connected. */
+    HardwareSetup askedHardwareSetup;
     juce::File currentFile;
     std::unique_ptr<juce::FileChooser> fileChooser;
     juce::RecentlyOpenedFilesList recentFiles;
@@ -785,7 +799,10 @@ public:
     std::vector<OndrelCables::Device> listedDevices;   ///< the last scan of listTypeDevices
     bool deviceListStale = true;                       ///< the next listing scans again
     AudioEngine engine;
-    std::unique_ptr<juce::Component> hardwareSetupWindow, resetWindow, recordingSetupWindow;
+    /** The one hardware set-up window, made at first use and afterwards only hidden,
+        rebuilt and shown again. */
+    std::unique_ptr<HardwareSetupWindow> hardwareSetupWindow;
+    std::unique_ptr<juce::Component> resetWindow, recordingSetupWindow;
     std::unique_ptr<AppCaptureManager> appCapture;
     juce::Component::SafePointer<juce::Component> toolbarMenuButton, toolbarMenuOwner;
     std::unique_ptr<juce::Component> padWindow, padDock;

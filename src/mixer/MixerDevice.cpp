@@ -58,7 +58,10 @@ void MainComponent::openAudioDevice()
 
     HardwareSetup resolved;
     if (s.isAvailable() && s.readText ("hardwareSetup").isNotEmpty())
-        resolved = resolveHardwareSetup (hardwareSetupFromVar (s.readJson ("hardwareSetup")));
+    {
+        askedHardwareSetup = hardwareSetupFromVar (s.readJson ("hardwareSetup"));
+        resolved = resolveHardwareSetup (askedHardwareSetup);
+    }
 
     if (state != nullptr && ! resolved.devices.empty())
     {
@@ -81,6 +84,10 @@ void MainComponent::openAudioDevice()
     if (options.addDeviceTypes)
         options.addDeviceTypes (deviceManager);
 
+    // A stored set-up always wins; the first start prefers a JACK server that answers.
+    if (options.openAudioDevice && state == nullptr && ! (s.isAvailable() && s.readText ("hardwareSetup").isNotEmpty()))
+        state = firstStartDeviceState();
+
     // A device that cannot be opened falls back to the default one; its error is not shown.
     if (options.openAudioDevice)
         deviceManager.initialise (512, 512, state.get(), true, {});
@@ -98,6 +105,31 @@ void MainComponent::openAudioDevice()
     {
         audioDeviceChanged();
     }
+}
+
+std::unique_ptr<juce::XmlElement> MainComponent::firstStartDeviceState()
+{
+    // The framework's first type with devices is ALSA, which reaches a running JACK server
+    // only through its bridge device (large buffers, gaps in the output): JACK itself is
+    // taken when its server answers. The types scan as they are made.
+    for (auto* type : deviceManager.getAvailableDeviceTypes())
+    {
+        if (type->getTypeName() != "JACK")
+            continue;
+
+        const auto outputs = type->getDeviceNames (false);
+        const auto inputs = type->getDeviceNames (true);
+        if (outputs.isEmpty() && inputs.isEmpty())
+            return nullptr;
+
+        auto state = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        state->setAttribute ("deviceType", "JACK");
+        state->setAttribute ("audioOutputDeviceName", outputs[juce::jmax (0, type->getDefaultDeviceIndex (false))]);
+        state->setAttribute ("audioInputDeviceName", inputs[juce::jmax (0, type->getDefaultDeviceIndex (true))]);
+        return state;
+    }
+
+    return nullptr;
 }
 
 //==============================================================================

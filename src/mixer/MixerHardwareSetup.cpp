@@ -44,6 +44,8 @@ void MainComponent::applyHardwareSetup (const HardwareSetup& setup, bool remap)
     if (! openHardwareDevices (resolved))
         return;
 
+    askedHardwareSetup = resolved;
+
     if (remap)
         remapStripPorts (previous, resolved, true);
 
@@ -117,6 +119,7 @@ bool MainComponent::openHardwareDevices (const HardwareSetup& setup)
     currentHardwareSetup = setup;
     refreshHardwarePortNames();
     updateDeviceStatus();
+    rebuildVisibleHardwareSetupLater();
 
     return true;
 }
@@ -179,22 +182,72 @@ void MainComponent::reportMissingDevices (const juce::StringArray& names)
 }
 
 //==============================================================================
+HardwareDialogInfo MainComponent::hardwareDialogInfo()
+{
+    HardwareDialogInfo info;
+
+    for (const auto& device : listAudioDevices())
+        info.devices.push_back ({ device.name, device.inputs, device.outputs, device.isVirtualCable });
+
+    // Devices of the asked set-up that are gone are listed, not connected, while the others
+    // make the set-up the mixer runs on; "Apply" leaves them out.
+    const bool askedIsHere = ! askedHardwareSetup.devices.empty() && askedHardwareSetup != currentHardwareSetup
+                             && resolveHardwareSetup (askedHardwareSetup) == currentHardwareSetup;
+    info.current = askedIsHere ? askedHardwareSetup : currentHardwareSetup;
+    return info;
+}
+
 void MainComponent::showHardwareSetup()
 {
-    // The device, its channels, rate and buffer size. The selector follows the device
-    // manager by itself, and choosing another device there makes the set-up follow it
-    // through the device manager's change notice.
-    if (hardwareSetupWindow == nullptr)
+    if (hardwareSetupWindow != nullptr)
     {
-        auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager, 0, 256, 0, 256, false, false, false, false);
-        selector->setSize (520, 420);
-        auto window = std::make_unique<MixerToolWindow> (translate ("Hardware Setup"), std::move (selector), false, nullptr);
+        hardwareSetupWindow->impl().build();
+    }
+    else
+    {
+        // The window may outlive a call into the mixer: its hooks hold a weak reference.
+        const juce::Component::SafePointer<MainComponent> safe (this);
+
+        HardwareSetupWindow::Hooks hooks;
+        hooks.deviceManager = &deviceManager;
+        hooks.getDialogInfo = [safe]
+        {
+            if (safe == nullptr)
+                return HardwareDialogInfo();
+
+            // A window asks for a fresh list each time it builds.
+            refreshAudioDeviceList();
+            return safe->hardwareDialogInfo();
+        };
+        hooks.getSetup = [safe] { return safe != nullptr ? safe->currentHardwareSetup : HardwareSetup(); };
+        hooks.storeDefaultMasterOut = [safe]
+        {
+            if (safe != nullptr)
+                safe->settings().write ("defaultMasterOut", defaultMasterOutput());
+        };
+        hooks.applySetup = [safe] (const HardwareSetup& setup)
+        {
+            if (safe != nullptr)
+                safe->applyHardwareSetup (setup, true);
+        };
+
+        auto window = std::make_unique<HardwareSetupWindow> (std::move (hooks));
         window->centreAroundComponent (this, window->getWidth(), window->getHeight());
         hardwareSetupWindow = std::move (window);
     }
 
+    hardwareSetupWindow->tabs().setCurrentTabIndex (0, true);
     hardwareSetupWindow->setVisible (true);
     hardwareSetupWindow->toFront (true);
+}
+
+void MainComponent::rebuildVisibleHardwareSetupLater()
+{
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safe != nullptr && safe->hardwareSetupWindow != nullptr && safe->hardwareSetupWindow->isVisible())
+            safe->hardwareSetupWindow->impl().build();
+    });
 }
 
 } // namespace ondrel
