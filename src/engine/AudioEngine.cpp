@@ -42,6 +42,7 @@ AudioEngine::AudioEngine (Clock& c)
     : aliveToken (std::make_shared<bool> (true)),
       workerPool (c),
       retroRecorder (c),
+      retroPlayer (c),
       clock (c),
       ticksPerSecond ((double) c.highResolutionTicksPerSecond())
 {
@@ -227,14 +228,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     // A restart at the same rate (the JACK device restarts on every port connection
     // change) keeps the recorder's ring and what it holds; only a new rate, or a ring
     // that is missing or should not be there, builds it again.
-    const bool ringWanted = retroRecorder.enabled.load() && sampleRate > 1000.0;
-    const bool ringThere = retroRecorder.ring.load() != nullptr;
-
-    if (retroRecorder.rate != sampleRate || ringWanted != ringThere)
-    {
-        retroRecorder.rate = sampleRate;
-        retroRecorder.rebuild();
-    }
+    retroRecorder.setSampleRate (sampleRate);
 
     publishedRate.store (sampleRate);
     publishedBlock.store (preparedBlock);

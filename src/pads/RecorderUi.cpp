@@ -49,8 +49,8 @@ RecorderUi::Content::Content (Host h) : host (std::move (h))
     recordButton.onClick = [this] { if (host.startRecording) host.startRecording(); };
     stopButton.onClick = [this]
     {
-        if (host.player != nullptr && host.player->playing.load())
-            host.player->playing.store (false);
+        if (host.player != nullptr && host.player->isPlayingTake())
+            host.player->stop();
         else if (host.stopRecording)
             host.stopRecording();
     };
@@ -122,10 +122,7 @@ bool RecorderUi::Content::playSelected()
     take->buffer.setSize (2, frames);
     reader->read (&take->buffer, 0, frames, 0, true, true);
 
-    host.player->playing.store (false);
-    host.player->take = std::move (take);
-    host.player->positionFrames.store (0);
-    host.player->seekRequest.store (0);
+    host.player->load (std::move (take));
     host.player->play();
     if (host.takeLoaded)
         host.takeLoaded (takeFiles[row]);

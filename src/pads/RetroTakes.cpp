@@ -2,99 +2,196 @@
 
 #include "core/Translation.h"
 #include "pads/PadDialogs.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "platform/FileReading.h"
+#include "platform/NoFollowFile.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <new>
 
 namespace ondrel
 {
 
-std::shared_ptr<RetroRecorder::Take> RetroRecorder::snapshot (double seconds) const
+namespace
 {
-    auto take = std::make_shared<Take>();
-    auto* rg = ring.load (std::memory_order_acquire);
-    if (rg == nullptr || seconds <= 0.0 || rate <= 0.0)
-        return take;
+    constexpr int takeFileBufferBytes = 16384;
 
-    const auto written = rg->writeCounter.load (std::memory_order_acquire);
-    const auto wanted = (std::int64_t) std::min (seconds * rate, (double) std::numeric_limits<std::int32_t>::max());
-    const auto frames = (int) std::min ({ written, (std::int64_t) rg->length, wanted });
-    if (frames <= 0)
-        return take;
-
-    take->sampleRate = rate;
-    take->buffer.setSize (2, frames);
-
-    // The newest `frames` frames end at the write position; copy them in up to two pieces.
-    const auto len = (std::int64_t) rg->length;
-    auto start = (int) ((written - frames) % len);
-    int done = 0;
-    while (done < frames)
+    juce::String cannotWriteText (const juce::File& file)
     {
-        const int chunk = (int) std::min<std::int64_t> (frames - done, len - start);
-        std::memcpy (take->buffer.getWritePointer (0, done), rg->left + start, (size_t) chunk * sizeof (float));
-        std::memcpy (take->buffer.getWritePointer (1, done), rg->right + start, (size_t) chunk * sizeof (float));
-        done += chunk;
-        start = 0;
+        return translate ("Cannot write ") + "\"" + file.getFullPathName() + "\".";
     }
-    return take;
 }
 
-juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& file)
+//==============================================================================
+juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& requested)
 {
-    if (take.buffer.getNumSamples() <= 0 || take.sampleRate <= 0.0)
-        return translate ("The recording is empty.");
-    if (file.exists())
-        return translate ("A file of this name exists already: ") + file.getFullPathName();
-    if (! file.getParentDirectory().createDirectory())
-        return translate ("The folder could not be made: ") + file.getParentDirectory().getFullPathName();
+    if (take.buffer.getNumSamples() <= 0 || take.buffer.getNumChannels() <= 0 || ! (take.sampleRate > 0.0))
+        return translate ("Nothing has been recorded yet.");
 
+    auto file = requested;
     const auto extension = file.getFileExtension().toLowerCase();
+    if (extension != ".wav" && extension != ".aif" && extension != ".aiff")
+        file = file.withFileExtension (".wav");
+
+    const bool aiff = file.hasFileExtension ("aif;aiff");
+
+    // The name is taken only when nothing is there yet: a save never replaces a take,
+    // not even one made in the same second by another save.
+    file.getParentDirectory().createDirectory();
+    if (! createNewFileExclusively (file))
+        return cannotWriteText (file);
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file, takeFileBufferBytes);
+    if (! stream->openedOk())
+    {
+        stream.reset();
+        file.deleteFile();
+        return cannotWriteText (file);
+    }
+
     std::unique_ptr<juce::AudioFormat> format;
-    if (extension == ".aif" || extension == ".aiff")
+    if (aiff)
         format = std::make_unique<juce::AiffAudioFormat>();
     else
         format = std::make_unique<juce::WavAudioFormat>();
 
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), take.sampleRate, 2, 24, {}, 0));
+    if (writer == nullptr)
     {
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        if (! stream->openedOk())
-            return translate ("The file could not be written: ") + file.getFullPathName();
-
-        writer.reset (format->createWriterFor (stream.get(), take.sampleRate, 2, 24, {}, 0));
-        if (writer == nullptr)
-        {
-            stream.reset();
-            file.deleteFile();
-            return translate ("The file could not be written: ") + file.getFullPathName();
-        }
-        stream.release(); // the writer owns it now
+        stream.reset();
+        file.deleteFile();
+        return translate ("The file format could not be created.");
     }
+    auto* output = stream.release(); // the writer owns it now
 
-    const bool ok = writer->writeFromAudioSampleBuffer (take.buffer, 0, take.buffer.getNumSamples());
-    writer.reset(); // finishes the header and closes the file
+    // Both channels of a stereo take; a mono one is written to both.
+    const float* channels[] = { take.buffer.getReadPointer (0),
+                                take.buffer.getReadPointer (take.buffer.getNumChannels() > 1 ? 1 : 0) };
+    const bool ok = writer->writeFromFloatArrays (channels, 2, take.buffer.getNumSamples());
+    output->flush();
+    const bool flushed = output->getStatus().wasOk();
+    writer.reset(); // completes the header and closes the file
 
-    if (! ok)
+    if (! ok || ! flushed)
     {
         file.deleteFile();
-        return translate ("The file could not be written: ") + file.getFullPathName();
+        return translate ("Writing the file failed (disk full?).");
     }
     return {};
 }
 
 juce::String recordingDiskLowText (juce::int64 freeBytes)
 {
-    return translate ("At least 20 GB must stay free on the recording disk. Free now: ")
-           + juce::File::descriptionOfSizeInBytes (freeBytes);
+    return translate ("There is not enough free space on the recording disk: at least 20 GB must stay free (")
+           + juce::File::descriptionOfSizeInBytes (freeBytes)
+           + translate (" free now). Free some space or choose another folder in Setup > Recording Folder.");
 }
 
 void showRecordingDiskAlert (const juce::String& text)
 {
     // The box answers nothing, so it outlives the set that showed it.
     PadDialogs::create (nullptr)->showMessage (PadDialogs::Icon::warning, translate ("Recording disk"), text);
+}
+
+juce::String remainingRecordTimeText (juce::int64 freeBytes, double rate)
+{
+    const auto gigabytes = juce::String ((double) freeBytes / 1.0e9, 1);
+
+    if (freeBytes > recordingDiskReserveBytes && rate > 0.0)
+    {
+        const auto minutes = (juce::int64) ((double) (freeBytes - recordingDiskReserveBytes) / (rate * 6.0) / 60.0);
+        const auto time = minutes < 120 ? juce::String (minutes) + translate (" minutes")
+                                        : juce::String (minutes / 60) + translate (" hours");
+        return "Remaining: " + time + " (" + gigabytes + " GB free)";
+    }
+
+    return translate ("Remaining: none (") + gigabytes + " GB free)";
+}
+
+juce::String formatMinutesSeconds (double seconds)
+{
+    const auto whole = seconds > 0.0 ? (juce::int64) std::floor (std::min (seconds, 1.0e15) + 0.5) : (juce::int64) 0;
+    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+juce::int64 takeFrameLimit (int memoryMegabytes, double rate)
+{
+    const auto quarter = ((juce::int64) std::max (memoryMegabytes, 0) + 1) * 32768;
+    const auto tenMinutes = rate > 0.0 ? (juce::int64) std::floor (std::min (rate, 1.0e9) * 600.0) : (juce::int64) 0;
+
+    if (quarter < tenMinutes)
+        return tenMinutes;
+
+    return std::min<juce::int64> (quarter, 1073741823);
+}
+
+//==============================================================================
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    auto stream = openRegularFileForReading (file);
+    if (stream == nullptr)
+        return {};
+
+    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+}
+
+namespace
+{
+    /** The header's values, its length cut to what the file's bytes can hold. */
+    TakeFileInfo infoOfReader (const juce::AudioFormatReader& reader, const juce::File& file)
+    {
+        TakeFileInfo info;
+        if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate) || reader.numChannels == 0
+            || reader.lengthInSamples <= 0)
+            return info;
+
+        const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8));
+        info.frames = std::min<juce::int64> (reader.lengthInSamples, file.getSize() / bytesPerFrame);
+        info.sampleRate = info.frames > 0 ? reader.sampleRate : 0.0;
+        info.channels = (int) reader.numChannels;
+        return info;
+    }
+}
+
+TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    if (auto reader = openTakeReader (formats, file))
+        return infoOfReader (*reader, file);
+
+    return {};
+}
+
+std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                   juce::int64 frameLimit, juce::int64& fileFrames)
+{
+    fileFrames = 0;
+    auto reader = openTakeReader (formats, file);
+    if (reader == nullptr)
+        return {};
+
+    const auto info = infoOfReader (*reader, file);
+    fileFrames = info.frames;
+    const auto n = (int) std::min<juce::int64> ({ info.frames, std::max<juce::int64> (frameLimit, 0), 1073741823 });
+    if (n <= 0)
+        return {};
+
+    try
+    {
+        auto take = std::make_shared<RetroRecorder::Take>();
+        take->sampleRate = info.sampleRate;
+        take->buffer.setSize (2, n);   // every frame is read (frames past the data as 0)
+        if (! reader->read (&take->buffer, 0, n, 0, true, true))
+            return {};
+
+        if (reader->numChannels == 1)
+            take->buffer.copyFrom (1, 0, take->buffer, 0, 0, n);
+
+        return take;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return {};
+    }
 }
 
 } // namespace ondrel

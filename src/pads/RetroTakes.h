@@ -2,6 +2,7 @@
 
 #include "pads/RetroRecorder.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -10,21 +11,67 @@ namespace ondrel
 {
 
 //==============================================================================
-/*  Takes of the recorder of the recent past: saving one as a file, and the messages
-    about the recording disk.
+/*  Takes of the recorder and player as files: writing one, reading one back, and the
+    texts about the recording disk and the time shared by the recorder window and the
+    main window's retrospective save.
 */
 
-/** Writes the take as stereo 24-bit WAV, or AIFF when the name ends in ".aif" or
-    ".aiff"; an empty text on success, else the error (a partly written file is
-    removed). Never replaces an existing file. Any thread. */
+/** The free space the recording disk keeps in any case: 20 GiB. */
+constexpr juce::int64 recordingDiskReserveBytes = 21474836480LL;
+
+/** Writes the take as stereo 24-bit PCM: AIFF when the extension is ".aif" or ".aiff"
+    (any case), WAV otherwise; a file whose extension is none of ".wav", ".aif", ".aiff"
+    gets ".wav". Returns an empty text on success, else the translated error ("Nothing
+    has been recorded yet." for an empty take); a partly written file is removed. Never
+    replaces a file that exists. Any thread; touches no user interface. */
 juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& file);
 
 /** The translated message that at least 20 GB must stay free on the recording disk,
     with the free size. Any thread. */
 juce::String recordingDiskLowText (juce::int64 freeBytes);
 
-/** Shows the text in a warning alert titled "Recording disk" with an "OK" button,
-    asynchronously. Message thread. */
+/** Shows the text in a warning box titled "Recording disk" with an "OK" button, through
+    the pad dialogs. Message thread. */
 void showRecordingDiskAlert (const juce::String& text);
+
+/** "Remaining: " with the whole minutes (or hours from 120 minutes on) of stereo 24-bit
+    audio at `rate` that fit above the 20 GiB reserve, and the free gigabytes; or
+    "Remaining: none (…)" at or below the reserve. Any thread. */
+juce::String remainingRecordTimeText (juce::int64 freeBytes, double rate);
+
+/** Minutes, ":" and two digits of seconds of the seconds rounded to whole seconds
+    ("0:59", "62:05"); negative or not-a-number seconds count as 0. Any thread. */
+juce::String formatMinutesSeconds (double seconds);
+
+/** The most frames a take read from a file may hold: a quarter of the memory as stereo
+    float frames ((megabytes + 1) x 32768), but at least ten minutes at the rate and at
+    most 1,073,741,823. */
+juce::int64 takeFrameLimit (int memoryMegabytes, double rate);
+
+/** What a take file holds by its header, for the list and for loading. */
+struct TakeFileInfo
+{
+    /** Frames: as the header says, but never more than the file's bytes can hold; 0 when
+        unreadable or without a positive rate. */
+    juce::int64 frames = 0;
+    double sampleRate = 0.0;
+    int channels = 0;
+
+    double seconds() const noexcept { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
+};
+
+/** A reader for the file when it is a regular file of a known format (never waits on a
+    pipe), else null. Message thread. */
+std::unique_ptr<juce::AudioFormatReader> openTakeReader (juce::AudioFormatManager& formats, const juce::File& file);
+
+/** The header of a take file; all 0 when it cannot be read. Message thread. */
+TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::File& file);
+
+/** Reads frames 0 .. min (length, frameLimit) - 1 of the file into a stereo take (a mono
+    file in both channels, of more channels the first two); null when it cannot be read,
+    holds no frames, has no positive rate, or the memory cannot be had. `fileFrames`
+    gets the file's length. Message thread. */
+std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                   juce::int64 frameLimit, juce::int64& fileFrames);
 
 } // namespace ondrel

@@ -209,14 +209,10 @@ class PlayerOutputs : public ::testing::TestWithParam<PlayerRow> {};
 TEST_P (PlayerOutputs, AddPlayerToHardware)
 {
     EngineRig rig ({ 2, 4, 48000.0, 128 });
-    rig.engine->retroPlayer.renderTake = [] (float* l, float* r, int n, double)
-    {
-        juce::FloatVectorOperations::fill (l, 0.4f, n);
-        juce::FloatVectorOperations::fill (r, 0.2f, n);
-    };
+    rig.playTake ([] (int) { return 0.4f; }, [] (int) { return 0.2f; });
     rig.engine->playerOutIds[0] = GetParam().destination;
     rig.start();
-    rig.device.runBlocks (2);
+    rig.device.runBlocks (3);   // past the player's fade-in
 
     for (int c = 0; c < 4; ++c)
         EXPECT_FLOAT_EQ (rig.out (c)[17], GetParam().expected[c]) << "output " << c;
@@ -233,11 +229,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, PlayerOutputs, ::testing::Values (
 TEST (AudioEngine, PlayerIntoGroupPassesThroughTheGroup)
 {
     EngineRig rig ({ 2, 2, 48000.0, 128 });
-    rig.engine->retroPlayer.renderTake = [] (float* l, float* r, int n, double)
-    {
-        juce::FloatVectorOperations::fill (l, 0.4f, n);
-        juce::FloatVectorOperations::fill (r, 0.4f, n);
-    };
+    rig.playTake ([] (int) { return 0.4f; }, [] (int) { return 0.4f; });
     rig.engine->playerOutIds[0] = 2;   // Group 1
     auto& group = rig.addChannel (EngineChannel::group, 1, 0, masterOut);
     group.fader = 0.5f;

@@ -65,10 +65,7 @@ TEST (EngineAllocation, BlocksAllocateNothingWhileStripsChange)
     for (int i = 0; i < numChannels; ++i)
         spares.push_back (std::make_unique<TestEffect> (1.1f));
 
-    rig.engine->retroPlayer.renderTake = [] (float* l, float* r, int n, double)
-    {
-        for (int i = 0; i < n; ++i) { l[i] += 0.01f; r[i] += 0.01f; }
-    };
+    rig.playTake ([] (int) { return 0.01f; }, [] (int) { return 0.01f; });
     rig.engine->playerOutIds[0] = 2;
     rig.engine->playerOutIds[1] = 11;
     rig.start();

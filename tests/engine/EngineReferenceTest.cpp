@@ -423,16 +423,8 @@ void buildInserts (Session& session)
     master.inserts[0] = &session.effect (0.8f);
     master.panWet[0] = 0.9f;
 
-    auto renderPhase = std::make_shared<double> (0.0);
-    rig.engine->retroPlayer.renderTake = [renderPhase] (float* l, float* r, int n, double)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] += (float) (0.1 * std::sin (*renderPhase));
-            r[i] += (float) (0.1 * std::cos (*renderPhase));
-            *renderPhase += 0.02;
-        }
-    };
+    rig.playTake ([] (int i) { return (float) (0.1 * std::sin (0.02 * i)); },
+                  [] (int i) { return (float) (0.1 * std::cos (0.02 * i)); });
     rig.engine->playerOutIds[0] = destinationIdForOutputPair (4);
 }
 

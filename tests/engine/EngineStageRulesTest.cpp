@@ -169,11 +169,7 @@ TEST (EngineStageRules, ExtraSourcesAndInputsAreSummed)
     EngineRig rig;
     rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t)
                                   { juce::FloatVectorOperations::fill (d, c == 0 ? 0.5f : 0.25f, n); });
-    rig.engine->retroPlayer.renderTake = [] (float* l, float* r, int n, double)
-    {
-        juce::FloatVectorOperations::fill (l, 0.1f, n);
-        juce::FloatVectorOperations::fill (r, 0.2f, n);
-    };
+    rig.playTake ([] (int) { return 0.1f; }, [] (int) { return 0.2f; });
     auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, noOutput);
     ch.extraSources[0] = EngineChannel::extraSourcePlayer;
     ch.extraSources[1] = 0x0ABCDEF;   // an application that is not captured: nothing

@@ -114,6 +114,22 @@ struct EngineRig
 
     const float* out (int channel) const { return device.lastOutput().getReadPointer (channel); }
 
+    /** Loads a take of `frames` frames at the device's rate, frame i holding left (i) and
+        right (i), and plays it: from the 257th sample on the player renders it unfaded. */
+    void playTake (const std::function<float (int)>& left, const std::function<float (int)>& right, int frames = 480000)
+    {
+        auto take = std::make_shared<RetroRecorder::Take>();
+        take->sampleRate = setup.sampleRate;
+        take->buffer.setSize (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            take->buffer.setSample (0, i, left (i));
+            take->buffer.setSample (1, i, right (i));
+        }
+        engine->retroPlayer.load (std::move (take));
+        engine->retroPlayer.play();
+    }
+
     FakeAudioIODevice::Setup setup;
     ManualClock clock;
     std::unique_ptr<AudioEngine> engine;

@@ -168,7 +168,7 @@ TEST_F (MixerTest, RewindAndForwardStayInsideTheRecording)
     auto take = std::make_shared<RetroRecorder::Take>();
     take->buffer.setSize (2, 480000);
     take->sampleRate = 48000.0;
-    player.take = take;
+    player.load (take);
 
     struct Row { int position; double step; int expected; };
     const Row rows[] = {
@@ -190,7 +190,7 @@ TEST_F (MixerTest, RewindAndForwardStayInsideTheRecording)
     auto tiny = std::make_shared<RetroRecorder::Take>();
     tiny->buffer.setSize (2, 1);
     tiny->sampleRate = 48000.0;
-    player.take = tiny;
+    player.load (tiny);
     mixer->forwardButton.onClick();
     EXPECT_EQ (player.positionFrames.load(), 0);
 }
@@ -211,7 +211,7 @@ TEST_F (MixerTest, TransportButtonsDriveTheRecorderAndPlayer)
     auto take = std::make_shared<RetroRecorder::Take>();
     take->buffer.setSize (2, 4800);
     take->sampleRate = 48000.0;
-    mixer->engine.retroPlayer.take = take;
+    mixer->engine.retroPlayer.load (take);
     mixer->engine.retroPlayer.positionFrames.store (4799);
     mixer->playButton.onClick();
     EXPECT_TRUE (mixer->engine.retroPlayer.playing.load());

@@ -185,7 +185,7 @@ TEST_F (MixerRecorderTest, StopWhilePlayingStopsPlaybackOnly)
     take->sampleRate = 48000.0;
     take->buffer.setSize (2, 48000);
     auto& player = mixer->engine.retroPlayer;
-    player.take = take;
+    player.load (take);
     player.play();
     record (1.0);
     mixer->updateTransportButtons();
@@ -199,7 +199,7 @@ TEST_F (MixerRecorderTest, StopWhilePlayingStopsPlaybackOnly)
     EXPECT_EQ (mixer->savesRunning, 0);
     EXPECT_TRUE (recorder().isEnabled());
 
-    player.take = nullptr;
+    player.load (nullptr);
     mixer->updateTransportButtons();
     EXPECT_FALSE (mixer->playButton.isEnabled());
     EXPECT_FALSE (mixer->forwardButton.isEnabled());

@@ -100,7 +100,7 @@ TEST (RetroPlayer, PlayStartsAgainFromTheStartAtTheEnd)
     auto take = std::make_shared<RetroRecorder::Take>();
     take->buffer.setSize (2, 100);
     take->sampleRate = 48000.0;
-    player.take = take;
+    player.load (take);
 
     struct Row { int position; int expectedPosition; int expectedSeek; };
     const Row rows[] = { { 97, 97, -1 }, { 98, 0, 0 }, { 150, 0, 0 } };

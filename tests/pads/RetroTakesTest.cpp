@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <numeric>
 
 namespace
@@ -25,9 +27,7 @@ void feed (RetroRecorder& recorder, int frames)
 TEST (RetroTakes, ASnapshotHoldsTheNewestSecondsInOrderAcrossTheRingsEnd)
 {
     RetroRecorder recorder;
-    recorder.rate = 1001.0;   // a ring of 304 305 frames
-    recorder.setEnabled (true);
-    recorder.rebuild();
+    recorder.setSampleRate (1001.0);   // a ring of 304 304 frames
     EXPECT_EQ (recorder.snapshot (10.0)->buffer.getNumSamples(), 0);
 
     feed (recorder, 500);
@@ -70,7 +70,7 @@ protected:
 
 TEST_F (RetroTakeFileTest, WritesStereo24BitWavOrAiffByTheName)
 {
-    for (const auto* name : { "take.wav", "take.aif", "take.AIFF", "take.flac" })
+    for (const auto* name : { "take.wav", "take.aif", "take.AIFF" })
     {
         const auto file = tempHome.home().getChildFile ("out").getChildFile (name);
         ASSERT_EQ (writeTakeFile (tone(), file), "") << name;
@@ -94,15 +94,169 @@ TEST_F (RetroTakeFileTest, WritesStereo24BitWavOrAiffByTheName)
 TEST_F (RetroTakeFileTest, RefusesEmptyTakesAndNeverReplacesAFile)
 {
     const auto file = tempHome.home().getChildFile ("take.wav");
-    EXPECT_NE (writeTakeFile ({}, file), "");
+    EXPECT_EQ (writeTakeFile ({}, file), "Nothing has been recorded yet.");
+    auto silentRate = tone();
+    silentRate.sampleRate = 0.0;
+    EXPECT_EQ (writeTakeFile (silentRate, file), "Nothing has been recorded yet.");
     EXPECT_FALSE (file.exists());
 
+    // A background save never replaces a take made in the same second.
     ASSERT_TRUE (file.replaceWithText ("keep me"));
-    EXPECT_NE (writeTakeFile (tone(), file), "");
+    EXPECT_EQ (writeTakeFile (tone(), file), "Cannot write \"" + file.getFullPathName() + "\".");
     EXPECT_EQ (file.loadFileAsString(), "keep me");
 
-    EXPECT_TRUE (recordingDiskLowText (10LL << 30).contains ("20 GB"));
-    EXPECT_TRUE (recordingDiskLowText (10LL << 30).contains (juce::File::descriptionOfSizeInBytes (10LL << 30)));
+    const auto blocked = tempHome.home().getChildFile ("plain").getChildFile ("take.wav");
+    ASSERT_TRUE (blocked.getParentDirectory().replaceWithText ("a file where the folder should be"));
+    EXPECT_EQ (writeTakeFile (tone(), blocked), "Cannot write \"" + blocked.getFullPathName() + "\".");
+}
+
+TEST_F (RetroTakeFileTest, TheExtensionChoosesTheFormatAndAnUnknownOneBecomesWav)
+{
+    struct Row { const char* given; const char* written; bool aiff; };
+    const Row rows[] = { { "x.mp3", "x.wav", false }, { "y.AIFF", "y.AIFF", true }, { "z.aif", "z.aif", true },
+                         { "w.WAV", "w.WAV", false }, { "v", "v.wav", false } };
+    for (const auto& row : rows)
+    {
+        const auto folder = tempHome.home().getChildFile ("ext");
+        ASSERT_EQ (writeTakeFile (tone(), folder.getChildFile (row.given)), "") << row.given;
+        const auto written = folder.getChildFile (row.written);
+        ASSERT_TRUE (written.existsAsFile()) << row.given;
+        EXPECT_FALSE (juce::String (row.given) != row.written && folder.getChildFile (row.given).exists()) << row.given;
+
+        juce::AiffAudioFormat aif;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (row.aiff ? aif.createReaderFor (written.createInputStream().release(), true)
+                                                                  : wav.createReaderFor (written.createInputStream().release(), true));
+        ASSERT_NE (reader, nullptr) << row.given;
+        EXPECT_EQ (reader->lengthInSamples, 4410);
+    }
+}
+
+TEST (RetroTakeTexts, MinutesAndSecondsRoundToWholeSeconds)
+{
+    const std::pair<double, const char*> rows[] = {
+        { 0.0, "0:00" }, { 59.4, "0:59" }, { 59.5, "1:00" }, { 3725.0, "62:05" }, { 9.6, "0:10" },
+        { -4.0, "0:00" }, { std::nan (""), "0:00" },
+    };
+    for (const auto& [seconds, text] : rows)
+        EXPECT_EQ (formatMinutesSeconds (seconds), text) << seconds;
+}
+
+TEST (RetroTakeTexts, TheRemainingTimeCountsWhatFitsAboveTheReserve)
+{
+    const std::pair<juce::int64, const char*> rows[] = {
+        { 50000000000LL, "Remaining: 27 hours (50.0 GB free)" },
+        { 22000000000LL, "Remaining: 30 minutes (22.0 GB free)" },
+        { 21474836480LL, "Remaining: none (21.5 GB free)" },
+        { 1000000000LL, "Remaining: none (1.0 GB free)" },
+        { 21474836480LL + 288000LL * 60 * 120, "Remaining: 2 hours (23.5 GB free)" },
+        { 21474836480LL + 288000LL * 60 * 119, "Remaining: 119 minutes (23.5 GB free)" },
+    };
+    for (const auto& [free, text] : rows)
+        EXPECT_EQ (remainingRecordTimeText (free, 48000.0), text) << free;
+}
+
+TEST (RetroTakeTexts, TheDiskTextNamesTheReserveAndTheFreeSize)
+{
+    EXPECT_EQ (recordingDiskLowText (10LL << 30),
+               "There is not enough free space on the recording disk: at least 20 GB must stay free (10.0 GB"
+               " free now). Free some space or choose another folder in Setup > Recording Folder.");
+}
+
+TEST (RetroTakeTexts, TheFrameLimitIsAQuarterOfTheMemoryButAtLeastTenMinutes)
+{
+    struct Row { int megabytes; double rate; juce::int64 frames; };
+    const Row rows[] = { { 8192, 48000.0, 268468224 }, { 2048, 48000.0, 67141632 }, { 256, 48000.0, 28800000 },
+                         { 1 << 20, 48000.0, 1073741823 }, { 0, 0.0, 32768 } };
+    for (const auto& row : rows)
+        EXPECT_EQ (takeFrameLimit (row.megabytes, row.rate), row.frames) << row.megabytes;
+}
+
+//==============================================================================
+/** Take files that come from outside: odd channel counts, lying headers. */
+class TakeFileReadingTest : public test::TempHomeTest
+{
+protected:
+    void SetUp() override { formats.registerBasicFormats(); }
+
+    juce::File writeWav (const juce::String& name, int channels, int frames, double rate = 48000.0)
+    {
+        const auto file = tempHome.home().getChildFile (name);
+        juce::AudioBuffer<float> buffer (channels, frames);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < frames; ++i)
+                buffer.setSample (ch, i, 0.1f * (float) (ch + 1));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned) channels, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        return file;
+    }
+
+    /** Overwrites 4 little-endian bytes after the first `tag` of the file. */
+    static void patch (const juce::File& file, const char* tag, int offset, juce::uint32 value)
+    {
+        juce::MemoryBlock data;
+        file.loadFileAsData (data);
+        auto* bytes = static_cast<char*> (data.getData());
+        for (size_t i = 0; i + 8 < data.getSize(); ++i)
+            if (std::memcmp (bytes + i, tag, 4) == 0)
+            {
+                for (int b = 0; b < 4; ++b)
+                    bytes[i + (size_t) offset + (size_t) b] = (char) ((value >> (8 * b)) & 0xff);
+                break;
+            }
+        file.replaceWithData (data.getData(), data.getSize());
+    }
+
+    juce::AudioFormatManager formats;
+};
+
+TEST_F (TakeFileReadingTest, MonoFillsBothChannelsAndOfMoreChannelsTheFirstTwoAreRead)
+{
+    juce::int64 length = 0;
+    auto mono = readTakeFile (formats, writeWav ("mono.wav", 1, 1000), 1 << 20, length);
+    ASSERT_NE (mono, nullptr);
+    EXPECT_EQ (length, 1000);
+    EXPECT_EQ (mono->buffer.getNumChannels(), 2);
+    EXPECT_NEAR (mono->buffer.getSample (1, 500), 0.1f, 1.0e-5f);
+
+    auto three = readTakeFile (formats, writeWav ("three.wav", 3, 1000), 1 << 20, length);
+    ASSERT_NE (three, nullptr);
+    EXPECT_NEAR (three->buffer.getSample (0, 10), 0.1f, 1.0e-5f);
+    EXPECT_NEAR (three->buffer.getSample (1, 10), 0.2f, 1.0e-5f);
+
+    auto cut = readTakeFile (formats, writeWav ("long.wav", 2, 5000), 1200, length);
+    ASSERT_NE (cut, nullptr);
+    EXPECT_EQ (cut->buffer.getNumSamples(), 1200);
+    EXPECT_EQ (length, 5000);
+}
+
+TEST_F (TakeFileReadingTest, LyingOrEmptyHeadersGiveNoTakeOrWhatTheFileHolds)
+{
+    juce::int64 length = -1;
+    const auto empty = writeWav ("empty.wav", 2, 0);
+    EXPECT_EQ (readTakeFile (formats, empty, 1 << 20, length), nullptr);
+    EXPECT_EQ (readTakeFileInfo (formats, empty).seconds(), 0.0);
+
+    const auto noRate = writeWav ("norate.wav", 2, 1000);
+    patch (noRate, "fmt ", 12, 0);
+    EXPECT_EQ (readTakeFile (formats, noRate, 1 << 20, length), nullptr);
+    EXPECT_EQ (readTakeFileInfo (formats, noRate).seconds(), 0.0);
+
+    // A data chunk claiming far more than the file holds is read as what is there.
+    const auto claims = writeWav ("claims.wav", 2, 1000);
+    patch (claims, "data", 4, 0x7ffffff0u);
+    const auto info = readTakeFileInfo (formats, claims);
+    EXPECT_LE (info.frames, claims.getSize() / 6);
+    EXPECT_GE (info.frames, 1000);
+    const auto take = readTakeFile (formats, claims, 1 << 30, length);
+    ASSERT_NE (take, nullptr);
+    EXPECT_LE (take->buffer.getNumSamples(), claims.getSize() / 6);
+
+    const auto text = tempHome.home().getChildFile ("text.wav");
+    text.replaceWithText ("not audio");
+    EXPECT_EQ (readTakeFile (formats, text, 1 << 20, length), nullptr);
+    EXPECT_EQ (readTakeFile (formats, tempHome.home().getChildFile ("missing.wav"), 1 << 20, length), nullptr);
 }
 
 } // namespace
