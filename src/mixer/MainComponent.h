@@ -783,6 +783,8 @@ public:
     HardwareSetup askedHardwareSetup;
     juce::File currentFile;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    /** The recording folder's chooser (the recorder's dialogs). */
+    std::unique_ptr<PadDialogs> recorderDialogs;
     juce::RecentlyOpenedFilesList recentFiles;
     float shownTempo = -1.0f;
     bool shownTempoAutomatic = false;

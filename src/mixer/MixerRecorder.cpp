@@ -9,7 +9,9 @@
 #include "engine/PortNames.h"
 #include "mixer/MixerAlerts.h"
 #include "mixer/MixerWindows.h"
+#include "pads/PadDialogs.h"
 #include "pads/RecorderUi.h"
+#include "pads/RecordingSetupWindow.h"
 #include "pads/RetroTakes.h"
 #include "ui/Announce.h"
 #include "ui/OndrelLookAndFeel.h"
@@ -158,13 +160,15 @@ void MainComponent::showRetroSourceMenu()
 
 void MainComponent::chooseRetroFolder()
 {
-    fileChooser = std::make_unique<juce::FileChooser> (translate ("Recording folder (Retrospective Record)"), retroFolder(), "");
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
-                              [safe = juce::Component::SafePointer<MainComponent> (this)] (const juce::FileChooser& chooser)
-                              {
-                                  if (safe != nullptr)
-                                      safe->retroFolderChosen (chooser.getResult());
-                              });
+    if (recorderDialogs == nullptr)
+        recorderDialogs = PadDialogs::create (*this);
+
+    PadDialogs::FileRequest request;
+    request.title = translate ("Recording folder (Retrospective Record)");
+    request.initial = retroFolder();
+    request.mode = PadDialogs::FileRequest::Mode::chooseFolder;
+    // The answer arrives only while the dialogs, and so the mixer, exist.
+    recorderDialogs->chooseFile (request, [this] (const juce::File& folder) { retroFolderChosen (folder); });
 }
 
 void MainComponent::retroFolderChosen (const juce::File& folder)
@@ -185,9 +189,9 @@ juce::File MainComponent::nextRecordingFile (juce::Time when)
 void MainComponent::retroStop()
 {
     auto& player = engine.retroPlayer;
-    if (player.playing.load() && player.take != nullptr)
+    if (player.isPlayingTake())
     {
-        player.playing.store (false);
+        player.stop();
         updateTransportButtons();
         return;
     }
@@ -267,9 +271,13 @@ void MainComponent::showRecorder()
     RecorderUi::Host host;
     host.recorder = &engine.retroRecorder;
     host.player = &engine.retroPlayer;
-    host.folder = [safe] { return safe != nullptr ? safe->retroFolder() : juce::File(); };
+    host.recordingFolder = [safe] { return safe != nullptr ? safe->retroFolder() : juce::File(); };
     host.sources = [safe] { return safe != nullptr ? safe->recorderSourceList() : std::vector<RecordSource> {}; };
-    host.outputMenu = [safe] (juce::Component& at)
+    host.currentSource = [safe] { return safe != nullptr ? (int) safe->engine.retroRecorder.source.load() : 0; };
+    host.setSource = [safe] (int code) { if (safe != nullptr) safe->setRetroSource (code); };
+    host.beginTakeRecording = [safe] { if (safe != nullptr) safe->startRetroRecording(); };
+    host.endTakeRecording = [safe] { if (safe != nullptr) safe->stopRetroRecording(); };
+    host.showOutputMenu = [safe] (juce::Component& at)
     {
         if (safe == nullptr)
             return;
@@ -280,12 +288,8 @@ void MainComponent::showRecorder()
                                                              safe->togglePlayerOutput (result);
                                                      });
     };
-    host.outputSummary = [safe] { return safe != nullptr ? safe->playerOutputSummary() : juce::String(); };
-    host.source = [safe] { return safe != nullptr ? (int) safe->engine.retroRecorder.source.load() : 0; };
-    host.setSource = [safe] (int code) { if (safe != nullptr) safe->setRetroSource (code); };
-    host.startRecording = [safe] { if (safe != nullptr) safe->startRetroRecording(); };
-    host.maxTakeSeconds = [safe] { return safe != nullptr ? safe->recorderMaxMinutes * 60 : 0; };
-    host.stopRecording = [safe] { if (safe != nullptr) safe->stopRetroRecording(); };
+    host.maxTakeSeconds = [safe] { return safe != nullptr ? safe->recorderMaxMinutes * 60.0 : 0.0; };
+    host.outputLabel = [safe] { return safe != nullptr ? safe->playerOutputSummary() : juce::String(); };
 
     auto window = std::make_unique<RecorderUi::Window> (std::move (host), this);
     window->onClose = [safe]
@@ -305,9 +309,8 @@ void MainComponent::showRecordingSetup()
 {
     if (recordingSetupWindow != nullptr)
     {
-        if (auto* window = dynamic_cast<juce::DocumentWindow*> (recordingSetupWindow.get()))
-            if (auto* content = dynamic_cast<RecordingSetupWindow::Content*> (window->getContentComponent()))
-                content->refresh();
+        if (auto* window = dynamic_cast<RecordingSetupWindow*> (recordingSetupWindow.get()))
+            window->content().refresh();
     }
     else
     {
@@ -328,7 +331,7 @@ void MainComponent::showRecordingSetup()
         host.playerOutputMenu = [safe] { return safe != nullptr ? safe->buildPlayerOutputMenu() : juce::PopupMenu(); };
         host.playerOutputResult = [safe] (int id) { if (safe != nullptr) safe->togglePlayerOutput (id); };
 
-        auto window = makeRecordingSetupWindow (std::make_unique<RecordingSetupWindow::Content> (std::move (host)));
+        auto window = std::make_unique<RecordingSetupWindow> (std::move (host));
         window->centreAroundComponent (this, window->getWidth(), window->getHeight());
         recordingSetupWindow = std::move (window);
     }

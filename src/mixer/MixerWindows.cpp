@@ -35,9 +35,4 @@ std::unique_ptr<juce::DocumentWindow> makeCpuWindow (std::unique_ptr<juce::Compo
     return window;
 }
 
-std::unique_ptr<juce::DocumentWindow> makeRecordingSetupWindow (std::unique_ptr<juce::Component> panel)
-{
-    return std::make_unique<MixerToolWindow> (translate ("Recording Setup"), std::move (panel), false, nullptr);
-}
-
 } // namespace ondrel

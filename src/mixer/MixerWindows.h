@@ -34,8 +34,4 @@ private:
     of the message loop). */
 std::unique_ptr<juce::DocumentWindow> makeCpuWindow (std::unique_ptr<juce::Component> panel, std::function<void()> onClose);
 
-/** The "Recording Setup" window with the recording set-up panel, not shown yet; its close
-    button hides it. */
-std::unique_ptr<juce::DocumentWindow> makeRecordingSetupWindow (std::unique_ptr<juce::Component> panel);
-
 } // namespace ondrel

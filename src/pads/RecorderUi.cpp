@@ -1,8 +1,7 @@
 #include "pads/RecorderUi.h"
 
 #include "core/Translation.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "pads/RetroTakes.h"
 
 #include <algorithm>
 
@@ -10,187 +9,335 @@ namespace ondrel
 {
 namespace
 {
-const juce::Colour panelColour (0xff2a2a2e), textColour (0xffd8d8dc), dimText (0xff909098);
+const juce::Colour recorderBackground (0xff38383c), recorderBars (0xff2a2a2e), recorderLines (0xff151517),
+    recorderDark (0xff1a1a1e), recorderText (0xffd8d8dc), recorderDimText (0xff909098);
 
-bool isRecordingFile (const juce::File& f)
+juce::String playerOutputHint()
 {
-    return f.hasFileExtension ("wav;aif;aiff");
-}
-
-/** The source menu's items: the sources in their order, ids from 1. */
-void fillSources (juce::ComboBox& box, const std::vector<RecordSource>& sources, int current)
-{
-    box.clear (juce::dontSendNotification);
-    for (size_t i = 0; i < sources.size(); ++i)
-        box.addItem (sources[i].name, (int) i + 1);
-    for (size_t i = 0; i < sources.size(); ++i)
-        if (sources[i].code == current)
-            box.setSelectedId ((int) i + 1, juce::dontSendNotification);
+    return translate ("Output: choose ") + "\"" + translate ("Player") + "\""
+           + translate (" in a channel's INPUT (or tick it on top of the input).");
 }
 } // namespace
 
 //==============================================================================
-RecorderUi::Content::Content (Host h) : host (std::move (h))
+RecorderUi::Content::VolumeSlider::VolumeSlider()
+    : juce::Slider (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight)
 {
-    for (auto* b : { &recordButton, &stopButton, &playButton, &outputButton, &folderButton })
-        addAndMakeVisible (*b);
-    recordButton.setButtonText (translate ("Rec"));
-    stopButton.setButtonText (translate ("Stop"));
-    playButton.setButtonText (translate ("Play"));
-    folderButton.setButtonText (translate ("Show folder"));
+}
+
+void RecorderUi::Content::VolumeSlider::lookAndFeelChanged()
+{
+    juce::Slider::lookAndFeelChanged();
+    titleTextBox();
+}
+
+void RecorderUi::Content::VolumeSlider::titleTextBox()
+{
+    for (auto* child : getChildren())
+        if (auto* box = dynamic_cast<juce::Label*> (child))
+            box->setTitle ("Playback volume in dB");
+}
+
+//==============================================================================
+RecorderUi::Content::Content (Host h, Clock& c) : host (std::move (h)), clock (c), dialogs (PadDialogs::create (*this))
+{
+    formats.registerBasicFormats();
+    setTitle (translate ("Player"));
+
+    for (auto* label : { &sourceCaption, &volumeCaption })
+    {
+        label->setColour (juce::Label::textColourId, recorderDimText);
+        addAndMakeVisible (*label);
+    }
+    sourceCaption.setText (translate ("Source"), juce::dontSendNotification);
+    volumeCaption.setText (translate ("Volume"), juce::dontSendNotification);
 
     addAndMakeVisible (sourceBox);
     sourceBox.setTitle (translate ("Recording source"));
-    addAndMakeVisible (takeList);
-    takeList.setModel (this);
-    takeList.setTitle (translate ("Recordings"));
-    takeList.setColour (juce::ListBox::backgroundColourId, panelColour);
-
-    recordButton.onClick = [this] { if (host.startRecording) host.startRecording(); };
-    stopButton.onClick = [this]
-    {
-        if (host.player != nullptr && host.player->isPlayingTake())
-            host.player->stop();
-        else if (host.stopRecording)
-            host.stopRecording();
-    };
-    playButton.onClick = [this] { playSelected(); };
-    outputButton.onClick = [this] { if (host.outputMenu) host.outputMenu (outputButton); };
-    folderButton.onClick = [this]
-    {
-        if (host.folder)
-            host.folder().revealToUser();
-    };
     sourceBox.onChange = [this]
     {
         const auto index = sourceBox.getSelectedId() - 1;
-        if (index >= 0 && index < (int) shownSources.size() && host.setSource)
+        if (juce::isPositiveAndBelow (index, (int) shownSources.size()) && host.setSource)
             host.setSource (shownSources[(size_t) index].code);
     };
 
-    refreshSources();
+    addAndMakeVisible (outputButton);
+    outputButton.setTitle (translate ("Player output"));
+    outputButton.setTooltip (translate ("Where the take is sent: also straight to the Master, Groups, Buses or hardware outputs (tick one or more), besides the INPUT ")
+                             + "\"" + translate ("Player") + "\"" + translate (" of a channel."));
+    outputButton.onClick = [this]
+    {
+        if (host.showOutputMenu)
+            host.showOutputMenu (outputButton);
+    };
+
+    addAndMakeVisible (volumeSlider);
+    volumeSlider.setTitle (translate ("Playback volume"));
+    volumeSlider.setRange (-60.0, 6.0, 0.1);
+    volumeSlider.setTextValueSuffix (" dB");
+    volumeSlider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 62, 20);
+    volumeSlider.setDoubleClickReturnValue (true, 0.0);
+    // The player keeps its volume across windows: the slider opens where it stands.
+    volumeSlider.setValue (host.player != nullptr ? RetroPlayer::decibelsOfGain (host.player->volume.load()) : 0.0,
+                           juce::dontSendNotification);
+    volumeSlider.titleTextBox();
+    volumeSlider.onValueChange = [this] { volumeMoved(); };
+
+    const std::pair<juce::TextButton*, const char*> transport[] = {
+        { &recButton, "Record" }, { &stopButton, "Stop" }, { &playButton, "Play" }, { &loopButton, "Loop" }
+    };
+    for (const auto& [button, title] : transport)
+    {
+        addAndMakeVisible (*button);
+        button->setTitle (translate (title));
+    }
+    recButton.setButtonText ("REC");
+    stopButton.setButtonText ("STOP");
+    playButton.setButtonText ("PLAY");
+    loopButton.setButtonText ("LOOP");
+    loopButton.setClickingTogglesState (true);
+    recButton.onClick = [this]
+    {
+        if (takeRecording)
+            stopTake();
+        else
+            startTake();
+    };
+    stopButton.onClick = [this] { stopPressed(); };
+    playButton.onClick = [this] { playSelection(); };
+
+    addAndMakeVisible (elapsedLabel);
+    elapsedLabel.setTitle (translate ("Elapsed recording time"));
+    elapsedLabel.setFont (juce::Font (22.0f, juce::Font::bold));
+    elapsedLabel.setJustificationType (juce::Justification::centredLeft);
+    elapsedLabel.setColour (juce::Label::textColourId, recorderText);
+
+    addAndMakeVisible (positionLabel);
+    positionLabel.setJustificationType (juce::Justification::centredRight);
+    positionLabel.setColour (juce::Label::textColourId, recorderDimText);
+
+    addAndMakeVisible (takeList);
+    takeList.setTitle (translate ("Takes"));
+    takeList.setModel (this);
+    takeList.setMultipleSelectionEnabled (true);
+    takeList.setRowHeight (26);
+    takeList.setColour (juce::ListBox::backgroundColourId, recorderBackground);
+
+    addAndMakeVisible (messageLine);
+    messageLine.setFont (juce::Font (12.0f));
+    messageLine.setColour (juce::Label::textColourId, recorderDimText);
+    messageLine.setText (playerOutputHint(), juce::dontSendNotification);
+
+    freeBytesOf = [] (const juce::File& f) { return f.getBytesFreeOnVolume(); };
+    memoryMegabytes = [] { return juce::SystemStats::getMemorySizeInMegabytes(); };
+
+    fillSources();
+    updateOutputButton();
     refreshTakes();
-    setSize (420, 360);
-    startTimer (500);
+    setSize (820, 560);
+    startTimer (50);
 }
 
 RecorderUi::Content::~Content()
 {
+    stopTimer();
+    finishTake (false);
     takeList.setModel (nullptr);
 }
 
-void RecorderUi::Content::refreshSources()
+//==============================================================================
+void RecorderUi::Content::fillSources()
 {
-    shownSources = host.sources ? host.sources() : std::vector<RecordSource> {};
-    fillSources (sourceBox, shownSources, host.source ? host.source() : 0);
+    std::vector<SourceOption> offered;
+    if (host.sources)
+        offered = host.sources();
+    else
+        offered.push_back ({ 0, "Master", true });
+
+    shownSources.clear();
+    for (auto& option : offered)
+        if (option.name.isNotEmpty())
+            shownSources.push_back (option);
+
+    const auto current = host.currentSource ? host.currentSource() : 0;
+    sourceBox.clear (juce::dontSendNotification);
+    int selected = 1;
+    for (size_t i = 0; i < shownSources.size(); ++i)
+    {
+        sourceBox.addItem (shownSources[i].name, (int) i + 1);
+        if (shownSources[i].code == current && selected == 1)
+            selected = (int) i + 1;
+    }
+    if (! shownSources.empty())
+        sourceBox.setSelectedId (selected, juce::dontSendNotification);
 }
 
-void RecorderUi::Content::refreshTakes (const juce::File& file)
+void RecorderUi::Content::updateOutputButton()
 {
-    takeFiles.clear();
-    if (host.folder)
-        for (const auto& entry : juce::RangedDirectoryIterator (host.folder(), false, "*", juce::File::findFiles))
-            if (isRecordingFile (entry.getFile()))
-                takeFiles.add (entry.getFile());
-
-    std::stable_sort (takeFiles.begin(), takeFiles.end(), [] (const juce::File& a, const juce::File& b)
-                      {
-                          const auto ta = a.getLastModificationTime(), tb = b.getLastModificationTime();
-                          return ta != tb ? ta > tb : a.getFileName() > b.getFileName();
-                      });
-    takeList.updateContent();
-    takeList.selectRow (std::max (0, takeFiles.indexOf (file)));
-    takeList.repaint();
+    const auto text = translate ("Output: ") + (host.outputLabel ? host.outputLabel() : translate ("Channel only")) + "  v";
+    if (outputButton.getButtonText() != text)
+        outputButton.setButtonText (text);
 }
 
-bool RecorderUi::Content::playSelected()
+void RecorderUi::Content::setMessage (const juce::String& text)
 {
-    const auto row = takeList.getSelectedRow();
-    if (host.player == nullptr || ! juce::isPositiveAndBelow (row, takeFiles.size()))
-        return false;
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (takeFiles[row]));
-    if (reader == nullptr || reader->lengthInSamples <= 0)
-        return false;
-
-    const auto limitSeconds = host.maxTakeSeconds && host.maxTakeSeconds() > 0 ? host.maxTakeSeconds() : 300;
-    const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (reader->sampleRate * limitSeconds));
-    auto take = std::make_shared<RetroRecorder::Take>();
-    take->sampleRate = reader->sampleRate;
-    take->buffer.setSize (2, frames);
-    reader->read (&take->buffer, 0, frames, 0, true, true);
-
-    host.player->load (std::move (take));
-    host.player->play();
-    if (host.takeLoaded)
-        host.takeLoaded (takeFiles[row]);
-    return true;
+    messageLine.setText (text, juce::dontSendNotification);
 }
 
-void RecorderUi::Content::timerCallback()
+juce::int64 RecorderUi::Content::freeBytesAt (const juce::File& file) const
 {
-    const bool on = host.recorder != nullptr && host.recorder->isEnabled();
-    recordButton.setToggleState (on, juce::dontSendNotification);
-    playButton.setEnabled (! takeFiles.isEmpty());
-    if (host.outputSummary)
-        if (const auto text = translate ("Output: ") + host.outputSummary(); outputButton.getButtonText() != text)
-            outputButton.setButtonText (text);
+    return freeBytesOf ? freeBytesOf (file) : file.getBytesFreeOnVolume();
 }
 
-void RecorderUi::Content::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+void RecorderUi::Content::volumeMoved()
 {
-    if (! juce::isPositiveAndBelow (row, takeFiles.size()))
-        return;
-    if (selected)
-        g.fillAll (juce::Colour (0xff3a5a8a));
-    g.setColour (textColour);
-    g.setFont ((float) height * 0.55f);
-    g.drawText (takeFiles[row].getFileNameWithoutExtension(), 6, 0, width - 12, height, juce::Justification::centredLeft);
+    if (host.player != nullptr)
+        host.player->volume.store (RetroPlayer::gainOfDecibels (volumeSlider.getValue()));
 }
 
-void RecorderUi::Content::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+void RecorderUi::Content::stopPressed()
 {
-    takeList.selectRow (row);
-    playSelected();
+    if (takeRecording)
+        stopTake();
+    else if (auto* player = host.player)
+    {
+        if (player->isPlayingTake())
+            player->stop();
+        else
+            player->seek (0.0);
+    }
+    wasPlaying = false;
 }
 
+//==============================================================================
 void RecorderUi::Content::resized()
 {
-    auto area = getLocalBounds().reduced (8);
-    auto top = area.removeFromTop (28);
-    sourceBox.setBounds (top.removeFromLeft (top.getWidth() / 2).reduced (2, 0));
-    outputButton.setBounds (top.reduced (2, 0));
-    area.removeFromTop (6);
-    auto buttons = area.removeFromBottom (28);
-    const auto w = buttons.getWidth() / 4;
-    for (auto* b : { &recordButton, &stopButton, &playButton, &folderButton })
-        b->setBounds (buttons.removeFromLeft (w).reduced (2, 0));
-    area.removeFromBottom (6);
-    takeList.setBounds (area);
+    const int w = getWidth(), h = getHeight();
+
+    // The top row: the source and the output from the left, the volume group taking
+    // what is left of its 260 px on the right.
+    auto top = juce::Rectangle<int> (12, 8, std::max (0, w - 24), 28);
+    sourceCaption.setBounds (top.removeFromLeft (48));
+    sourceBox.setBounds (top.removeFromLeft (200));
+    top.removeFromLeft (8);
+    outputButton.setBounds (top.removeFromLeft (190));
+    auto volume = top.removeFromRight (std::min (260, top.getWidth()));
+    volumeCaption.setBounds (volume.removeFromLeft (52));
+    volumeSlider.setBounds (volume.removeFromLeft (208));
+
+    int x = 12;
+    for (auto* button : { &recButton, &stopButton, &playButton, &loopButton })
+    {
+        button->setBounds (x, 50, 82, 32);
+        x += 88;
+    }
+    elapsedLabel.setBounds (370, 50, 86, 32);
+    positionLabel.setBounds (456, 50, std::max (0, w - 468), 32);
+
+    waveArea = { 0, 88, w, 120 };
+    headerArea = { 0, 209, w, 22 };
+    takeList.setBounds (0, 231, w, std::max (0, h - 257));
+    messageLine.setBounds (12, h - 24, std::max (0, w - 24), 22);
+
+    if (waveformView != nullptr)
+        waveformView->setBounds (waveArea);
 }
 
 void RecorderUi::Content::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff38383c));
-    if (takeFiles.isEmpty())
+    const int w = getWidth();
+    g.fillAll (recorderBackground);
+    g.setColour (recorderBars);
+    g.fillRect (0, 0, w, 88);
+    g.fillRect (headerArea);
+    g.setColour (recorderLines);
+    g.fillRect (0, 87, w, 1);
+    g.fillRect (headerArea.getX(), headerArea.getBottom() - 1, headerArea.getWidth(), 1);
+
+    if (waveformView == nullptr)
     {
-        g.setColour (dimText);
-        g.drawText (translate ("No recordings yet. Press Rec, play something, then Stop."), takeList.getBounds(),
+        g.setColour (recorderDark);
+        g.fillRect (waveArea);
+        g.setColour (recorderDimText);
+        g.setFont (juce::Font (12.0f));
+        g.drawText (takeRecording ? translate ("Recording...") : translate ("Select a take, or press REC"), waveArea,
                     juce::Justification::centred);
+    }
+
+    g.setColour (recorderDimText);
+    g.setFont (juce::Font (11.0f));
+    const int y = headerArea.getY(), hh = headerArea.getHeight();
+    g.drawText (translate ("Take (newest first)"), 12, y, w - 400, hh, juce::Justification::centredLeft);
+    g.drawText (translate ("Length"), w - 330, y, 70, hh, juce::Justification::centredLeft);
+    g.drawText (translate ("Date"), w - 250, y, 200, hh, juce::Justification::centredLeft);
+}
+
+void RecorderUi::Content::timerCallback()
+{
+    updateOutputButton();
+
+    if (takeRecording)
+    {
+        pumpTake();
+        if (takeRecording)
+        {
+            const auto limit = host.maxTakeSeconds ? host.maxTakeSeconds() : 0.0;
+            elapsedLabel.setText (formatMinutesSeconds (takeSeconds), juce::dontSendNotification);
+            positionLabel.setText ("REC  " + formatMinutesSeconds (takeSeconds)
+                                       + (limit > 0.0 ? " / " + formatMinutesSeconds (limit) : juce::String()),
+                                   juce::dontSendNotification);
+            repaint();
+            return;
+        }
+    }
+
+    if (elapsedLabel.getText().isNotEmpty())
+        elapsedLabel.setText ({}, juce::dontSendNotification);
+
+    auto* player = host.player;
+    if (player == nullptr || loaded == nullptr)
+        return;
+
+    const bool playing = player->isPlayingTake();
+    const double length = loaded->sampleRate > 0.0 ? loaded->buffer.getNumSamples() / loaded->sampleRate : 0.0;
+    const double position = player->positionSeconds();
+    positionLabel.setText (formatMinutesSeconds (position) + " / " + formatMinutesSeconds (length), juce::dontSendNotification);
+
+    if (wasPlaying && ! playing && loopButton.getToggleState() && position >= length - 0.1)
+    {
+        player->seek (0.0);
+        player->play();
+    }
+    else
+    {
+        wasPlaying = playing;
     }
 }
 
 //==============================================================================
 RecorderUi::Window::Window (Host host, juce::Component* owner)
-    : juce::DocumentWindow (translate ("Recorder"), juce::Colour (0xff2a2a2e), juce::DocumentWindow::closeButton)
+    : juce::DocumentWindow (translate ("Player"), juce::Colour (0xff38383c), juce::DocumentWindow::closeButton, false)
 {
+    // Everything is set before the window goes on the desktop: on Linux each of these
+    // calls on a desktop window makes its peer again.
     setUsingNativeTitleBar (true);
     setContentOwned (new Content (std::move (host)), true);
+    setResizable (true, false);
+    setResizeLimits (620, 420, 1600, 1200);
+
     if (owner != nullptr)
-        centreAroundComponent (owner, getWidth(), getHeight());
+    {
+        const auto centre = owner->getScreenBounds().getCentre();
+        setTopLeftPosition (centre.x - 410, centre.y - 280);
+    }
+    else
+    {
+        centreWithSize (getWidth(), getHeight());
+    }
+
+    addToDesktop();
     setVisible (true);
+    toFront (true);
 }
 
 RecorderUi::Window::~Window() = default;
@@ -206,93 +353,6 @@ void RecorderUi::Window::closeButtonPressed()
 RecorderUi::Content& RecorderUi::Window::content() const
 {
     return *static_cast<Content*> (getContentComponent());
-}
-
-//==============================================================================
-RecordingSetupWindow::Content::Content (RecordingSetupHost h) : host (std::move (h))
-{
-    for (auto* c : std::initializer_list<juce::Component*> { &sourceBox, &formatBox, &maxTimeBox, &folderLabel,
-                                                             &folderButton, &outputButton, &retroToggle })
-        addAndMakeVisible (*c);
-
-    sourceBox.setTitle (translate ("Recording source"));
-    formatBox.setTitle (translate ("File format"));
-    formatBox.addItem ("WAV", 1);
-    formatBox.addItem ("AIFF", 2);
-    maxTimeBox.setTitle (translate ("Maximum record time"));
-    for (int i = 0; i < host.maxMinuteChoices.size(); ++i)
-    {
-        const auto minutes = host.maxMinuteChoices[i];
-        maxTimeBox.addItem (minutes == 0 ? translate ("No limit") : juce::String (minutes) + translate (" minutes"), i + 1);
-    }
-    folderButton.setButtonText (translate ("Choose folder..."));
-    retroToggle.setButtonText (translate ("Retrospective Record (always recording)"));
-    folderLabel.setColour (juce::Label::textColourId, textColour);
-
-    sourceBox.onChange = [this]
-    {
-        const auto index = sourceBox.getSelectedId() - 1;
-        if (index >= 0 && index < (int) shownSources.size() && host.setSource)
-            host.setSource (shownSources[(size_t) index].code);
-    };
-    formatBox.onChange = [this] { if (host.setAiff) host.setAiff (formatBox.getSelectedId() == 2); };
-    maxTimeBox.onChange = [this]
-    {
-        const auto index = maxTimeBox.getSelectedId() - 1;
-        if (juce::isPositiveAndBelow (index, host.maxMinuteChoices.size()) && host.setMaxMinutes)
-            host.setMaxMinutes (host.maxMinuteChoices[index]);
-    };
-    folderButton.onClick = [this] { if (host.chooseFolder) host.chooseFolder(); };
-    retroToggle.onClick = [this] { if (host.setRetroRecord) host.setRetroRecord (retroToggle.getToggleState()); };
-    outputButton.setButtonText (translate ("Player outputs..."));
-    outputButton.onClick = [this]
-    {
-        if (! host.playerOutputMenu)
-            return;
-        host.playerOutputMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&outputButton),
-                                               [safe = juce::Component::SafePointer<Content> (this)] (int result)
-                                               {
-                                                   if (safe != nullptr && result != 0 && safe->host.playerOutputResult)
-                                                       safe->host.playerOutputResult (result);
-                                               });
-    };
-
-    refresh();
-    setSize (460, 260);
-}
-
-void RecordingSetupWindow::Content::refresh()
-{
-    shownSources = host.sources ? host.sources() : std::vector<RecordSource> {};
-    fillSources (sourceBox, shownSources, host.source ? host.source() : 0);
-    formatBox.setSelectedId (host.isAiff && host.isAiff() ? 2 : 1, juce::dontSendNotification);
-    const auto minutes = host.maxMinutes ? host.maxMinutes() : 0;
-    maxTimeBox.setSelectedId (host.maxMinuteChoices.indexOf (minutes) + 1, juce::dontSendNotification);
-    folderLabel.setText (host.folder ? host.folder().getFullPathName() : juce::String(), juce::dontSendNotification);
-    retroToggle.setToggleState (host.retroRecord && host.retroRecord(), juce::dontSendNotification);
-}
-
-void RecordingSetupWindow::Content::resized()
-{
-    auto area = getLocalBounds().reduced (10);
-    const auto row = [&area] { auto r = area.removeFromTop (28); area.removeFromTop (6); return r.withTrimmedLeft (140); };
-    sourceBox.setBounds (row());
-    formatBox.setBounds (row());
-    maxTimeBox.setBounds (row());
-    auto folderRow = row();
-    folderButton.setBounds (folderRow.removeFromRight (130));
-    folderLabel.setBounds (folderRow);
-    retroToggle.setBounds (row().withX (10).withWidth (getWidth() - 20));
-    outputButton.setBounds (row());
-}
-
-void RecordingSetupWindow::Content::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff38383c));
-    g.setColour (dimText);
-    const char* captions[] = { "Source", "File format", "Maximum time", "Folder", "", "Player" };
-    for (int i = 0; i < 6; ++i)
-        g.drawText (translate (captions[i]), 10, 10 + i * 34, 130, 28, juce::Justification::centredLeft);
 }
 
 } // namespace ondrel

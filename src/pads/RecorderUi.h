@@ -1,12 +1,18 @@
 #pragma once
 
+#include "pads/PadDialogs.h"
 #include "pads/RecordSource.h"
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
+#include "pads/RetroWaveform.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "platform/Clock.h"
+
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ondrel
@@ -14,68 +20,187 @@ namespace ondrel
 
 //==============================================================================
 /**
-    The recorder window: the takes saved in the recording folder (newest first) with
-    their playback through the engine's player, the recorded source, Rec and Stop, and
-    the player's outputs. It reaches the mixer only through its host. Message thread.
+    The recorder window ("Player"): the recorded source, the player's output and
+    volume; REC, STOP, PLAY and LOOP with the elapsed time and the position; the
+    waveform of the loaded take; the takes of the recording folder, newest first; and a
+    message line. REC streams a take from the recorder's ring into a new WAV file every
+    50 ms (RecorderUiTakes.cpp); the list loads, plays, renames, reveals and trashes
+    takes (RecorderUiList.cpp). It reaches the mixer only through its host and the
+    engine's recorder and player. Message thread.
 */
 namespace RecorderUi
 {
-    /** The recorder window's connection to the mixer; any callback may be empty. */
+    /** One recording source of the source box: its name and recording source code. */
+    using SourceOption = RecordSource;
+
+    /** The window's connection to the mixer; any callback may be empty. */
     struct Host
     {
         RetroRecorder* recorder = nullptr;
         RetroPlayer* player = nullptr;
-
-        std::function<juce::File()> folder;
-        std::function<std::vector<RecordSource>()> sources;
-        /** Opens the player-output menu at the component. */
-        std::function<void (juce::Component&)> outputMenu;
-        std::function<juce::String()> outputSummary;
-        std::function<int()> source;
+        /** The recording folder. */
+        std::function<juce::File()> recordingFolder;
+        /** "Master" (code 0), the channels, buses 1 to 4. */
+        std::function<std::vector<SourceOption>()> sources;
+        /** The recording source code. */
+        std::function<int()> currentSource;
         std::function<void (int code)> setSource;
-        std::function<void()> startRecording;
-        /** The longest take in seconds; 0 = none set (the window keeps its own 300 s). */
-        std::function<int()> maxTakeSeconds;
-        std::function<void()> stopRecording;
-        /** Told the file a take was loaded from into the player. */
-        std::function<void (const juce::File&)> takeLoaded;
+        /** Switches retrospective recording on for a take. */
+        std::function<void()> beginTakeRecording;
+        /** Switches it off again unless Retrospective Record keeps it on. */
+        std::function<void()> endTakeRecording;
+        /** Opens the player-output menu at the component. */
+        std::function<void (juce::Component&)> showOutputMenu;
+        /** The longest take in seconds; 0 = no limit. */
+        std::function<double()> maxTakeSeconds;
+        /** "Channel only", the one destination's name, or the count + " outputs". */
+        std::function<juce::String()> outputLabel;
+    };
+
+    /** One listed take file. */
+    struct TakeEntry
+    {
+        juce::File file;
+        /** Length in seconds; 0 when it cannot be read. */
+        double seconds = 0.0;
+        /** Last-write time in ms since 1970; 0 when it cannot be read. */
+        juce::int64 modified = 0;
     };
 
     class Content final : public juce::Component,
-                          private juce::ListBoxModel,
-                          private juce::Timer
+                          private juce::Timer,
+                          private juce::ListBoxModel
     {
     public:
-        explicit Content (Host host);
+        /** The content at 820 x 560 with the takes listed; its timers and the take's
+            disk checks follow the clock. */
+        explicit Content (Host host, Clock& clock = Clock::system());
         ~Content() override;
 
-        /** Lists the recordings of the folder again, newest first, and selects `file`. */
-        void refreshTakes (const juce::File& file = {});
-        /** Loads the selected take into the player and plays it; false when none could be read. */
-        bool playSelected();
+        //==============================================================================
+        // The source box and the output button.
+        void fillSources();
+        void updateOutputButton();
 
-        const juce::Array<juce::File>& takes() const noexcept { return takeFiles; }
-        int selectedTake() const { return takeList.getSelectedRow(); }
+        // The take recorder (RecorderUiTakes.cpp).
+        void startTake();
+        void pumpTake();
+        void stopTake();
+        bool isRecordingTake() const noexcept { return takeRecording; }
+        const juce::File& currentTakeFile() const noexcept { return takeFile; }
+        double recordedSeconds() const noexcept { return takeSeconds; }
 
-        void resized() override;
+        // The takes list (RecorderUiList.cpp).
+        /** Lists the takes of the recording folder again, newest first, and selects the
+            rows of `toSelect` (which loads it). */
+        void refreshTakes (const juce::File& toSelect = {});
+        /** Reads the file into a take for the player and the waveform. */
+        void loadTake (const juce::File& file);
+        /** Plays the loaded take, loading the first selected one when there is none. */
+        void playSelection();
+        /** Moves the files to the trash (unloading the loaded one first), then lists again. */
+        void moveToTrash (const juce::Array<juce::File>& files);
+        /** The files of the selected rows, in row order. */
+        juce::Array<juce::File> selectedTakeFiles() const;
+        /** Asks for the take's new name. */
+        void askRename (const juce::File& file);
+        /** Renames the take as asked (nothing unless confirmed with a new legal name). */
+        void renameTake (bool confirmed, const juce::String& typedName, const juce::File& file);
+        /** The menu of a right click for n selected takes. */
+        static juce::PopupMenu takeMenu (int selectedCount);
+        /** Runs a menu result for the files selected at the click and the clicked file. */
+        void runTakeMenuChoice (int result, const juce::Array<juce::File>& files, const juce::File& clicked);
+
+        const std::vector<TakeEntry>& takes() const noexcept { return takeEntries; }
+        const std::shared_ptr<const RetroRecorder::Take>& loadedTake() const noexcept { return loaded; }
+        RetroUi::Waveform* waveform() const noexcept { return waveformView.get(); }
+        juce::String message() const { return messageLine.getText(); }
+        juce::Rectangle<int> waveformArea() const noexcept { return waveArea; }
+        juce::Rectangle<int> listHeaderArea() const noexcept { return headerArea; }
+
+        //==============================================================================
         void paint (juce::Graphics&) override;
+        void resized() override;
+        /** The 50 ms tick: output button, take pump and labels, position, loop. */
+        void timerCallback() override;
 
+        /** The free bytes of the volume of a file for this user; -1 or 0 when unknown
+            (replaceable for tests). */
+        std::function<juce::int64 (const juce::File&)> freeBytesOf;
+        /** The computer's memory in MB for the take frame limit (replaceable for tests). */
+        std::function<int()> memoryMegabytes;
+
+        /** The volume slider, whose text box carries its own accessible title. */
+        class VolumeSlider final : public juce::Slider
+        {
+        public:
+            VolumeSlider();
+            void lookAndFeelChanged() override;
+            /** Titles the text box (it is made again on every style change). */
+            void titleTextBox();
+        };
+
+        juce::Label sourceCaption, volumeCaption, elapsedLabel, positionLabel, messageLine;
         juce::ComboBox sourceBox;
-        juce::TextButton recordButton, stopButton, playButton, outputButton, folderButton;
-        juce::ListBox takeList;
+        juce::TextButton outputButton, recButton, stopButton, playButton, loopButton;
+        VolumeSlider volumeSlider;
+        juce::ListBox takeList { "takes" };
 
     private:
-        int getNumRows() override { return takeFiles.size(); }
+        // ListBoxModel
+        int getNumRows() override { return (int) takeEntries.size(); }
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool selected) override;
+        juce::String getNameForRow (int row) override;
+        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
         void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
-        void timerCallback() override;
-        void refreshSources();
+        void selectedRowsChanged (int lastRowSelected) override;
+        void deleteKeyPressed (int lastRowSelected) override;
+        void returnKeyPressed (int lastRowSelected) override;
+
+        void setMessage (const juce::String& text);
+        void showTakeMenu (int row);
+        void stopPressed();
+        void volumeMoved();
+        juce::int64 freeBytesAt (const juce::File& file) const;
+        /** Moves what the ring holds beyond the read position into the file, at most
+            8 x 16384 frames. */
+        void moveTakeFrames();
+        /** Ends a take: drains, completes the file, calls endTakeRecording; with
+            `showResult` also the labels, message, alerts and the list. */
+        void finishTake (bool showResult);
+        void refuseTake (const juce::String& text);
 
         Host host;
-        juce::Array<juce::File> takeFiles;
-        std::vector<RecordSource> shownSources;
+        Clock& clock;
+        std::unique_ptr<PadDialogs> dialogs;
+        juce::AudioFormatManager formats;
+        std::vector<SourceOption> shownSources;
+        std::vector<TakeEntry> takeEntries;
+        std::shared_ptr<const RetroRecorder::Take> loaded;
+        std::unique_ptr<RetroUi::Waveform> waveformView;
+        bool wasPlaying = false;
+        juce::Rectangle<int> waveArea, headerArea;
+
+        // The take recorder.
+        bool takeRecording = false;
+        double takeRate = 0.0;
+        juce::File takeFile;
+        std::unique_ptr<juce::AudioFormatWriter> takeWriter;
+        std::int64_t takeReadPos = 0;
+        double takeSeconds = 0.0;
+        bool takeGap = false;
+        bool takeWriteFailed = false;
+        bool stopForDisk = false;
+        bool stopForMaxTime = false;
+        std::uint32_t lastDiskCheck = 0;
+        juce::AudioBuffer<float> transfer { 2, 16384 };
+
+        JUCE_DECLARE_WEAK_REFERENCEABLE (Content)
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
     };
 
+    /** The "Player" window: one Content, resizable within 620..1600 x 420..1200, centred
+        on its owner; the close button runs onClose (the owner deletes it later). */
     class Window final : public juce::DocumentWindow
     {
     public:
@@ -85,55 +210,9 @@ namespace RecorderUi
         void closeButtonPressed() override;
         Content& content() const;
 
-        /** Runs when the close button is pressed (the owner deletes the window later). */
+        /** Runs when the close button is pressed; without it the window hides. */
         std::function<void()> onClose;
     };
 }
-
-//==============================================================================
-/** The Recording Setup window's connection to the mixer, in its order. */
-struct RecordingSetupHost
-{
-    std::function<std::vector<RecordSource>()> sources;
-    std::function<int()> source;
-    std::function<void (int code)> setSource;
-    std::function<bool()> isAiff;
-    std::function<void (bool aiff)> setAiff;
-    /** The maximum times offered, in minutes (0 = no limit set). */
-    juce::Array<int> maxMinuteChoices;
-    std::function<int()> maxMinutes;
-    std::function<void (int minutes)> setMaxMinutes;
-    std::function<juce::File()> folder;
-    std::function<void()> chooseFolder;
-    std::function<bool()> retroRecord;
-    std::function<void (bool on)> setRetroRecord;
-    std::function<juce::PopupMenu()> playerOutputMenu;
-    std::function<void (int menuId)> playerOutputResult;
-};
-
-/** The Recording Setup window's content (the mixer puts it into its tool window). */
-struct RecordingSetupWindow
-{
-    class Content final : public juce::Component
-    {
-    public:
-        explicit Content (RecordingSetupHost host);
-
-        /** Reloads every value from the host. */
-        void refresh();
-
-        void resized() override;
-        void paint (juce::Graphics&) override;
-
-        juce::ComboBox sourceBox, formatBox, maxTimeBox;
-        juce::Label folderLabel;
-        juce::TextButton folderButton, outputButton;
-        juce::ToggleButton retroToggle;
-
-    private:
-        RecordingSetupHost host;
-        std::vector<RecordSource> shownSources;
-    };
-};
 
 } // namespace ondrel

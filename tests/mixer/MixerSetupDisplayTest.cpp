@@ -2,6 +2,7 @@
 
 #include "pads/PadViews.h"
 #include "pads/RecorderUi.h"
+#include "pads/RecordingSetupWindow.h"
 #include "pads/RetroTakes.h"
 #include "ui/ResetWindow.h"
 
@@ -94,8 +95,9 @@ TEST_F (MixerSetupDisplayTest, StopSavesTheTakeOffTheMessageThreadAndListsIt)
 
     auto* window = recorderWindow();
     ASSERT_NE (window, nullptr);
-    ASSERT_EQ (window->content().takes().size(), 1);
-    EXPECT_EQ (window->content().selectedTake(), 0);
+    ASSERT_EQ (window->content().takes().size(), 1u);
+    EXPECT_EQ (window->content().selectedTakeFiles(), juce::Array<juce::File> { file });
+    ASSERT_NE (window->content().loadedTake(), nullptr);   // selecting it loaded it
 
     // A second save in the same second gets a bracketed sibling, listed and selected first.
     record (0.5);
@@ -103,12 +105,12 @@ TEST_F (MixerSetupDisplayTest, StopSavesTheTakeOffTheMessageThreadAndListsIt)
     ASSERT_TRUE (waitForSaves());
     EXPECT_TRUE (mixer->retroFolder().getChildFile ("Recording 2026-03-07 21.15.00(2).wav").existsAsFile());
     EXPECT_EQ (recorderWindow(), window);
-    EXPECT_EQ (window->content().takes().size(), 2);
-    EXPECT_EQ (window->content().takes()[window->content().selectedTake()].getFileName(),
-               "Recording 2026-03-07 21.15.00(2).wav");
+    EXPECT_EQ (window->content().takes().size(), 2u);
+    ASSERT_EQ (window->content().selectedTakeFiles().size(), 1);
+    EXPECT_EQ (window->content().selectedTakeFiles()[0].getFileName(), "Recording 2026-03-07 21.15.00(2).wav");
 
-    // Playing a listed take loads it into the player.
-    EXPECT_TRUE (window->content().playSelected());
+    // Playing the selected take plays the one it loaded.
+    window->content().playSelection();
     EXPECT_TRUE (mixer->engine.retroPlayer.playing.load());
     ASSERT_NE (mixer->engine.retroPlayer.take, nullptr);
     EXPECT_EQ (mixer->engine.retroPlayer.take->buffer.getNumSamples(), 24000);
@@ -147,21 +149,21 @@ TEST_F (MixerSetupDisplayTest, TheRecorderWindowsUseTheMixersSettings)
     EXPECT_EQ (mixer->recorderWindow, nullptr);
 
     mixer->runSetupMenuChoice (53);
-    auto* setup = dynamic_cast<juce::DocumentWindow*> (mixer->recordingSetupWindow.get());
+    auto* setup = dynamic_cast<RecordingSetupWindow*> (mixer->recordingSetupWindow.get());
     ASSERT_NE (setup, nullptr);
     EXPECT_TRUE (setup->isVisible());
-    auto* panel = dynamic_cast<RecordingSetupWindow::Content*> (setup->getContentComponent());
-    ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->maxTimeBox.getNumItems(), 5);
-    panel->maxTimeBox.setSelectedId (3, juce::sendNotificationSync);
+    auto* panel = &setup->content();
+    EXPECT_EQ (panel->timeBox.getNumItems(), 5);
+    panel->timeBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (mixer->recorderMaxMinutes, 60);
-    panel->formatBox.setSelectedId (2, juce::sendNotificationSync);
+    panel->aiffButton.triggerClick();
+    test::runMessageLoopFor (20);
     EXPECT_TRUE (mixer->isRetroAiff());
 
     mixer->setRecorderMaxMinutes (240);
     mixer->showRecordingSetup();
     EXPECT_EQ (mixer->recordingSetupWindow.get(), setup);
-    EXPECT_EQ (panel->maxTimeBox.getText(), "240 minutes");
+    EXPECT_EQ (panel->timeBox.getText(), "4 hours");
 }
 
 TEST_F (MixerSetupDisplayTest, PinningMovesThePadsBetweenTheirWindowAndTheDock)

@@ -36,16 +36,6 @@ TEST (MixerWindows, TheCpuWindowIsShownOnTopAndClosesThroughItsCallback)
     EXPECT_EQ (closes, 1);
 }
 
-TEST (MixerWindows, TheRecordingSetupWindowWaitsToBeShown)
-{
-    auto window = makeRecordingSetupWindow (panelOfSize (400, 300));
-    EXPECT_EQ (window->getName(), "Recording Setup");
-    EXPECT_TRUE (window->isOnDesktop());
-    EXPECT_FALSE (window->isVisible());
-    EXPECT_FALSE (window->isAlwaysOnTop());
-    EXPECT_FALSE (window->isResizable());
-}
-
 juce::Component* modalTop()
 {
     return juce::ModalComponentManager::getInstance()->getModalComponent (0);

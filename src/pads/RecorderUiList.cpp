@@ -1,0 +1,318 @@
+// The takes list of the recorder window: the takes of the recording folder, newest
+// first; loading one into the player and the waveform, playing, renaming, revealing
+// and moving takes to the trash.
+
+#include "pads/RecorderUi.h"
+
+#include "core/Translation.h"
+#include "pads/RetroTakes.h"
+#include "platform/FileEntries.h"
+#include "platform/FileReading.h"
+#include "platform/RecycleBin.h"
+#include "platform/ShellOpen.h"
+#include "ui/OndrelLookAndFeel.h"
+
+#include <algorithm>
+
+namespace ondrel
+{
+namespace
+{
+enum TakeMenuItem
+{
+    takeMenuPlay = 1,
+    takeMenuRename,
+    takeMenuReveal,
+    takeMenuTrash,
+    takeMenuSelectAll
+};
+
+bool isTakeFileName (const juce::File& file)
+{
+    // The extension is compared without regard to case: "x.WAV" is a take too.
+    return file.hasFileExtension ("wav;aif;aiff");
+}
+} // namespace
+
+//==============================================================================
+void RecorderUi::Content::refreshTakes (const juce::File& toSelect)
+{
+    takeList.deselectAllRows();
+    takeEntries.clear();
+
+    const auto folder = host.recordingFolder ? host.recordingFolder() : juce::File();
+    if (folder != juce::File() && folder.isDirectory())
+    {
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            if (! isTakeFileName (file))
+                continue;
+
+            TakeEntry take;
+            take.file = file;
+            take.modified = file.getLastModificationTime().toMilliseconds();
+            take.seconds = readTakeFileInfo (formats, file).seconds();
+            takeEntries.push_back (take);
+        }
+    }
+
+    std::stable_sort (takeEntries.begin(), takeEntries.end(), [] (const TakeEntry& a, const TakeEntry& b)
+                      {
+                          if (a.modified != b.modified)
+                              return a.modified > b.modified;
+                          return a.file.getFileName() > b.file.getFileName();
+                      });
+
+    takeList.updateContent();
+    takeList.repaint();
+
+    if (toSelect != juce::File())
+        for (size_t i = 0; i < takeEntries.size(); ++i)
+            if (takeEntries[i].file == toSelect)
+                takeList.selectRow ((int) i);
+}
+
+juce::Array<juce::File> RecorderUi::Content::selectedTakeFiles() const
+{
+    juce::Array<juce::File> files;
+    for (size_t i = 0; i < takeEntries.size(); ++i)
+        if (takeList.isRowSelected ((int) i))
+            files.add (takeEntries[i].file);
+    return files;
+}
+
+//==============================================================================
+void RecorderUi::Content::loadTake (const juce::File& file)
+{
+    auto* player = host.player;
+    if (player == nullptr)
+        return;
+
+    const auto cannotRead = [this, &file]
+    {
+        setMessage (translate ("Cannot read ") + "\"" + file.getFileName() + "\".");
+    };
+
+    auto reader = openTakeReader (formats, file);
+    const double rate = reader != nullptr ? reader->sampleRate : 0.0;
+    reader.reset();
+    const auto limit = takeFrameLimit (memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes(), rate);
+
+    juce::int64 fileFrames = 0;
+    auto take = readTakeFile (formats, file, limit, fileFrames);
+    if (take == nullptr)
+    {
+        // Unreadable, empty or too big for the memory: the loaded take stays.
+        cannotRead();
+        return;
+    }
+
+    std::shared_ptr<const RetroRecorder::Take> shared = std::move (take);
+    player->load (shared);
+    loaded = shared;
+
+    if (waveformView != nullptr)
+        removeChildComponent (waveformView.get());
+    waveformView = std::make_unique<RetroUi::Waveform> (loaded, player);
+    waveformView->onSeek = [player] (double seconds) { player->seek (seconds); };
+    addAndMakeVisible (*waveformView);
+    waveformView->setBounds (waveArea);
+
+    const auto frames = loaded->buffer.getNumSamples();
+    if (limit < fileFrames)
+        setMessage (translate ("Only the first ") + juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))
+                    + translate (" minutes of this long take are played here (the file holds all of it)."));
+    else
+        setMessage (translate ("Output: choose ") + "\"" + translate ("Player") + "\""
+                    + translate (" in a channel's INPUT (or tick it on top of the input)."));
+    repaint();
+}
+
+void RecorderUi::Content::playSelection()
+{
+    auto* player = host.player;
+    if (takeRecording || player == nullptr)
+        return;
+
+    if (loaded == nullptr || player->take == nullptr)
+    {
+        const auto files = selectedTakeFiles();
+        if (! files.isEmpty())
+            loadTake (files[0]);
+    }
+
+    player->play();
+    wasPlaying = true;
+}
+
+void RecorderUi::Content::moveToTrash (const juce::Array<juce::File>& files)
+{
+    for (const auto& file : files)
+    {
+        const auto row = takeList.getLastRowSelected();
+        if (loaded != nullptr && juce::isPositiveAndBelow (row, (int) takeEntries.size()) && takeEntries[(size_t) row].file == file)
+        {
+            if (host.player != nullptr)
+                host.player->load (nullptr);
+            loaded.reset();
+            if (waveformView != nullptr)
+                removeChildComponent (waveformView.get());
+            waveformView.reset();
+        }
+
+        if (! moveToRecycleBin (file))
+            setMessage (translate ("Cannot move ") + "\"" + file.getFileName() + translate ("\" to the Trash."));
+    }
+
+    refreshTakes();
+    repaint();
+}
+
+//==============================================================================
+void RecorderUi::Content::askRename (const juce::File& file)
+{
+    PadDialogs::TextRequest request;
+    request.title = translate ("Rename take");
+    request.message = translate ("Take name:");
+    request.text = file.getFileNameWithoutExtension();
+    request.label = "Name:";
+    request.confirmButton = translate ("Rename");
+    request.cancelButton = translate ("Cancel");
+
+    dialogs->askText (request, [safe = juce::WeakReference<Content> (this), file] (bool confirmed, const juce::String& text)
+                      {
+                          if (auto* self = safe.get())
+                              self->renameTake (confirmed, text, file);
+                      });
+}
+
+void RecorderUi::Content::renameTake (bool confirmed, const juce::String& typedName, const juce::File& file)
+{
+    if (! confirmed)
+        return;
+
+    const auto name = juce::File::createLegalFileName (typedName.trim()).trim();
+    if (name.isEmpty() || name == file.getFileNameWithoutExtension())
+        return;
+
+    // The new name stays in the take's folder whatever it holds, and never replaces a file.
+    const auto target = childEntry (file.getParentDirectory(), name + file.getFileExtension());
+    if (target.exists() || ! renameWithoutReplacing (file, target))
+    {
+        setMessage (translate ("Cannot rename: ") + "\"" + name + translate ("\" exists or the file is in use."));
+        return;
+    }
+
+    refreshTakes (target);
+}
+
+//==============================================================================
+juce::PopupMenu RecorderUi::Content::takeMenu (int n)
+{
+    juce::PopupMenu menu;
+    menu.addItem (takeMenuPlay, translate ("Play"), n == 1);
+    menu.addItem (takeMenuRename, "Rename...", n == 1);
+    menu.addItem (takeMenuReveal, translate ("Show in Explorer"), n == 1);
+    menu.addSeparator();
+    menu.addItem (takeMenuTrash, n == 1 ? juce::String ("Move to Trash")
+                                        : translate ("Move ") + juce::String (n) + translate (" takes to Trash"));
+    menu.addItem (takeMenuSelectAll, translate ("Select All"));
+    return menu;
+}
+
+void RecorderUi::Content::runTakeMenuChoice (int result, const juce::Array<juce::File>& files, const juce::File& clicked)
+{
+    switch (result)
+    {
+        case takeMenuPlay:      playSelection(); break;
+        case takeMenuRename:    askRename (clicked); break;
+        case takeMenuReveal:    openInFileManager (clicked); break;
+        case takeMenuTrash:     moveToTrash (files); break;
+        case takeMenuSelectAll: takeList.selectRangeOfRows (0, (int) takeEntries.size() - 1); break;
+        default: break;
+    }
+}
+
+void RecorderUi::Content::showTakeMenu (int row)
+{
+    if (! juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        return;
+
+    if (! takeList.isRowSelected (row))
+        takeList.selectRow (row);
+
+    const auto files = selectedTakeFiles();
+    const auto clicked = takeEntries[(size_t) row].file;
+    const auto options = juce::PopupMenu::Options().withStandardItemHeight (beginBigMenu()).withMousePosition();
+    takeMenu (files.size()).showMenuAsync (options, [safe = juce::WeakReference<Content> (this), files, clicked] (int result)
+                                           {
+                                               if (auto* self = safe.get())
+                                                   self->runTakeMenuChoice (result, files, clicked);
+                                           });
+}
+
+//==============================================================================
+void RecorderUi::Content::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool selected)
+{
+    if (! juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        return;
+
+    const auto& take = takeEntries[(size_t) row];
+    if (selected)
+        g.fillAll (juce::Colour (0xff5a5a62));
+
+    g.setColour (juce::Colour (0xffd8d8dc));
+    g.setFont (juce::Font (13.0f));
+    g.drawText (take.file.getFileNameWithoutExtension(), 12, 0, width - 400, height, juce::Justification::centredLeft, true);
+    g.drawText (formatMinutesSeconds (take.seconds), width - 330, 0, 70, height, juce::Justification::centredLeft);
+    g.setColour (juce::Colour (0xff909098));
+    g.drawText (juce::Time (take.modified).formatted ("%d %b %Y  %H:%M"), width - 250, 0, 200, height,
+                juce::Justification::centredLeft);
+}
+
+juce::String RecorderUi::Content::getNameForRow (int row)
+{
+    if (! juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        return {};
+
+    const auto& take = takeEntries[(size_t) row];
+    return take.file.getFileNameWithoutExtension() + ", " + formatMinutesSeconds (take.seconds);
+}
+
+void RecorderUi::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        showTakeMenu (row);
+}
+
+void RecorderUi::Content::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
+{
+    if (! juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        return;
+
+    takeList.selectRow (row);
+    playSelection();
+}
+
+void RecorderUi::Content::selectedRowsChanged (int)
+{
+    if (takeRecording || takeList.getNumSelectedRows() != 1)
+        return;
+
+    const auto row = takeList.getSelectedRow (0);
+    if (juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        loadTake (takeEntries[(size_t) row].file);
+}
+
+void RecorderUi::Content::deleteKeyPressed (int)
+{
+    moveToTrash (selectedTakeFiles());
+}
+
+void RecorderUi::Content::returnKeyPressed (int)
+{
+    playSelection();
+}
+
+} // namespace ondrel
