@@ -7,6 +7,7 @@
 #include "engine/PortNames.h"
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/SharedDevice.h"
+#include "mixer/commands/CommandCatalogue.h"
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
@@ -60,6 +61,12 @@ void MainComponent::installKeyAndLearnHooks()
     sumBusNamesProvider() = [this] { return summingBusNames(); };
     keyCommandNameHook() = [this] (const juce::KeyPress& key) { return keyUseName (key); };
     keyCommandTakenHook() = [this] (const juce::KeyPress& key) { return takeKeyFromCommand (key); };
+    commandForKeyHook() = [this] (const juce::KeyPress& key) { return commandIdForKey (key); };
+    commandNameHook() = [] (const juce::String& id)
+    {
+        const auto* row = KeyCommands::findCommandRow (id);
+        return row != nullptr ? translate (row->nameText()) : juce::String();
+    };
     shortcutConflictHook() = [this] (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm)
     {
         showShortcutConflict (keyText, usedBy, std::move (onConfirm));
@@ -144,6 +151,8 @@ void MainComponent::emptyHooks()
     sumBusNamesProvider() = nullptr;
     keyCommandNameHook() = nullptr;
     keyCommandTakenHook() = nullptr;
+    commandForKeyHook() = nullptr;
+    commandNameHook() = nullptr;
     shortcutConflictHook() = nullptr;
     contextMenuKeyHook() = nullptr;
     learnPathNameHook() = nullptr;
@@ -181,26 +190,8 @@ void MainComponent::assignPadKey (int pad, const juce::String& keyText)
     if (! isPadIndex (pad))
         return;
 
-    auto& pads = engine.samplePads;
     const int code = keyText.isEmpty() ? 0 : padKeyCodeOf (juce::KeyPress::createFromDescription (keyText).getKeyCode());
-
-    // No two pads share a key.
-    if (code != 0)
-        for (int other = 0; other < SamplePads::numPads; ++other)
-            if (other != pad && pads.pads[(size_t) other].key == code)
-            {
-                pads.pads[(size_t) other].key = 0;
-                if (pads.onKeyChanged)
-                    pads.onKeyChanged (other, 0);
-            }
-
-    pads.pads[(size_t) pad].key = code;
-    if (pads.onKeyChanged)
-        pads.onKeyChanged (pad, code);
-
-    // The keys are part of the pad bank: a change is saved with it.
-    if (pads.onChange)
-        pads.onChange();
+    engine.samplePads.setPadKey (pad, code);
 }
 
 juce::String MainComponent::auxDefaultName (int n) const

@@ -228,6 +228,27 @@ void SamplePads::setPadGain (int pad, float gainDb)
     changed();
 }
 
+void SamplePads::setPadKey (int pad, int keyCode)
+{
+    if (! juce::isPositiveAndBelow (pad, numPads))
+        return;
+
+    // No two pads share a key: the key moves from the pad that had it.
+    if (keyCode != 0)
+        for (int other = 0; other < numPads; ++other)
+            if (other != pad && pads[(size_t) other].key == keyCode)
+            {
+                pads[(size_t) other].key = 0;
+                if (onKeyChanged)
+                    onKeyChanged (other, 0);
+            }
+
+    pads[(size_t) pad].key = keyCode;
+    if (onKeyChanged)
+        onKeyChanged (pad, keyCode);
+    changed();
+}
+
 void SamplePads::setMasterGain (float gainDb)
 {
     masterGainDb = std::isfinite (gainDb) ? juce::jlimit (-60.0f, 6.0f, gainDb) : 0.0f;

@@ -186,6 +186,11 @@ public:
         onChange. Nothing for a pad outside 0..15. */
     void setPadGain (int pad, float gainDb);
 
+    /** Gives the pad the key code (0 none), taking it from any other pad that had it;
+        onKeyChanged for each pad whose key changed, then onChange. Nothing for a pad
+        outside 0..15. */
+    void setPadKey (int pad, int keyCode);
+
     /** Sets the played region: start held to 0..0.999, end to at most 1 and then at least
         start + 0.001 (a NaN start gives 0, a NaN end 1); then onChange. */
     void setStartEnd (int pad, float start, float end);

@@ -57,6 +57,18 @@ std::function<bool (const juce::KeyPress&)>& keyCommandTakenHook()
     return hook;
 }
 
+std::function<juce::String (const juce::KeyPress&)>& commandForKeyHook()
+{
+    static std::function<juce::String (const juce::KeyPress&)> hook;
+    return hook;
+}
+
+std::function<juce::String (const juce::String&)>& commandNameHook()
+{
+    static std::function<juce::String (const juce::String&)> hook;
+    return hook;
+}
+
 std::function<void (const juce::String&, const juce::String&, std::function<void()>)>& shortcutConflictHook()
 {
     static std::function<void (const juce::String&, const juce::String&, std::function<void()>)> hook;

@@ -43,6 +43,14 @@ std::function<juce::String (const juce::KeyPress&)>& keyCommandNameHook();
 /** (key) -> false when no key command uses it; otherwise takes the key from that command and answers true. */
 std::function<bool (const juce::KeyPress&)>& keyCommandTakenHook();
 
+/** (key) -> the id of the command the user's key assignments give the key (fixed ids,
+    "pad." ids of pad keys, "learn:" ids of learned keys), empty when none. */
+std::function<juce::String (const juce::KeyPress&)>& commandForKeyHook();
+
+/** (command id) -> the command's name as the Key Commands window shows it, empty when the
+    catalogue has no row of that id. */
+std::function<juce::String (const juce::String& commandId)>& commandNameHook();
+
 /** (key text, what uses it, replace action) -> asks whether to take the key over; Replace runs the action. */
 std::function<void (const juce::String& keyText, const juce::String& usedBy, std::function<void()> onConfirm)>&
     shortcutConflictHook();

@@ -26,7 +26,8 @@ std::vector<bool> hookStates()
     return { (bool) learnedKeysProvider(), (bool) learnKeyHook(), (bool) padKeyTextHook(), (bool) padKeyHook(),
              (bool) midiPortsChangedHook(), (bool) auxNameProvider(), (bool) masterNameProvider(),
              (bool) portNamesChangedHook(), (bool) sumBusNamesProvider(), (bool) keyCommandNameHook(),
-             (bool) keyCommandTakenHook(), (bool) shortcutConflictHook(), (bool) contextMenuKeyHook(),
+             (bool) keyCommandTakenHook(), (bool) commandForKeyHook(), (bool) commandNameHook(),
+             (bool) shortcutConflictHook(), (bool) contextMenuKeyHook(),
              (bool) learnPathNameHook(), (bool) paramLearnHook(), (bool) undoRedoHook(), (bool) selectionChangedHook(),
              (bool) fxWindowsOnTopChangedHook(), (bool) fxChainHorizontalChangedHook(), (bool) windowKeyHook(),
              (bool) deviceListSource(), (bool) deviceListRefresher(), (bool) CableOut::deviceTypeMaker(),
@@ -82,15 +83,15 @@ TEST_F (MixerTest, AFreshHomeGivesTheDefaultMixer)
 
 TEST_F (MixerTest, EveryHookIsSetWhileTheMixerLivesAndEmptyAfterwards)
 {
-    EXPECT_EQ (hookStates(), std::vector<bool> (25, false));
+    EXPECT_EQ (hookStates(), std::vector<bool> (27, false));
 
     auto mixer = makeMixer();
-    EXPECT_EQ (hookStates(), std::vector<bool> (25, true));
+    EXPECT_EQ (hookStates(), std::vector<bool> (27, true));
     EXPECT_TRUE (mixer->engine.samplePads.onChange);
     EXPECT_TRUE (mixer->appCapture->onStartFailed);
 
     mixer.reset();
-    EXPECT_EQ (hookStates(), std::vector<bool> (25, false));
+    EXPECT_EQ (hookStates(), std::vector<bool> (27, false));
     EXPECT_EQ (AudioEngine::current(), nullptr);
 }
 

@@ -1,7 +1,7 @@
 #include "mixer/commands/CommandCatalogue.h"
 
 #include "core/Translation.h"
-#include "mixer/commands/KeyText.h"
+#include "ui/KeyText.h"
 
 namespace ondrel
 {

@@ -1,10 +1,10 @@
 #include "mixer/learn/FaderMidi.h"
 
 #include "core/Translation.h"
-#include "mixer/commands/KeyText.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/learn/MidiControlTable.h"
 #include "ui/Announce.h"
+#include "ui/KeyText.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/ServiceHooks.h"
 

@@ -8,11 +8,11 @@
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
 #include "mixer/learn/FaderMidi.h"
-#include "mixer/commands/KeyText.h"
 #include "mixer/learn/LearnedControls.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/learn/MidiControlTable.h"
 #include "strip/StripKeyCommands.h"
+#include "ui/KeyText.h"
 #include "ui/ServiceHooks.h"
 #include "ui/WindowPlacement.h"
 

@@ -5,10 +5,10 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
-#include "mixer/commands/KeyText.h"
 #include "mixer/commands/StripCommandServices.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
+#include "ui/KeyText.h"
 #include "ui/PopupAnchor.h"
 #include "ui/ServiceHooks.h"
 

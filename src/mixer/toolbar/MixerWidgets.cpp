@@ -5,9 +5,9 @@
 
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
-#include "mixer/commands/KeyText.h"
 #include "strip/StripSelection.h"
 #include "ui/Fonts.h"
+#include "ui/KeyText.h"
 #include "ui/ServiceHooks.h"
 
 namespace ondrel

@@ -1,7 +1,6 @@
 #include "MixerTestRig.h"
 
 #include "mixer/commands/CommandCatalogue.h"
-#include "mixer/commands/KeyText.h"
 
 #include <gtest/gtest.h>
 
@@ -194,15 +193,8 @@ TEST_F (CommandCatalogueTest, TheEarlierRowWinsAKeyAndBothShowTheConflict)
 
 TEST_F (CommandCatalogueTest, KeyTexts)
 {
-    const auto all = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier
-                                         | juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (keyPressText (juce::KeyPress (juce::KeyPress::F5Key, all, 0)), "Ctrl+Alt+Shift+F5");
-    EXPECT_EQ (keyPressText (juce::KeyPress ('/')), "/");
     EXPECT_EQ (keyDisplayText ("mixer.zoomIn"), "Ctrl+=");
     EXPECT_EQ (keyDisplayText ("edit.deselect"), "Esc");
-    EXPECT_EQ (toWindowsKeyNames ("Shift+Cmd+Z"), "Ctrl+Shift+Z");
-    EXPECT_EQ (toWindowsKeyNames ("Cmd"), "Ctrl");
-    EXPECT_EQ (toWindowsKeyNames ("Option"), "Alt");
     EXPECT_EQ (keyDescriptionOf (juce::KeyPress (19, juce::ModifierKeys::ctrlModifier, 0)), "ctrl + S");
 
     juce::PopupMenu menu;

@@ -1,4 +1,4 @@
-#include "mixer/commands/KeyText.h"
+#include "ui/KeyText.h"
 
 namespace ondrel
 {
