@@ -6,7 +6,8 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
-#include "pads/PadViews.h"
+#include "pads/views/PadDock.h"
+#include "pads/views/PadViews.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
 
@@ -148,6 +149,12 @@ void MainComponent::showPadDock (bool show)
             settings().write ("padDockWidth", padDockWidth);
         };
     }
+
+    if (show)
+        engine.samplePads.recordSourceProvider = [safe = juce::Component::SafePointer<MainComponent> (this)]
+        {
+            return safe != nullptr ? safe->recordableSources (false) : std::vector<RecordSource> {};
+        };
 
     padDockShown = show && padDock != nullptr;
     padDockRememberedWidth = padDockWidth;

@@ -1,7 +1,6 @@
 #include "CapturingMixerTest.h"
 
 #include "engine/RoutingIds.h"
-#include "pads/PadViews.h"
 #include "strip/StripSelection.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,10 @@
 #include "CapturingMixerTest.h"
 
-#include "pads/PadViews.h"
 #include "pads/RecorderUi.h"
 #include "pads/RecordingSetupWindow.h"
 #include "pads/RetroTakes.h"
+#include "pads/views/PadDock.h"
+#include "pads/views/PadViews.h"
 #include "ui/ResetWindow.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -185,7 +186,7 @@ TEST_F (MixerSetupDisplayTest, PinningMovesThePadsBetweenTheirWindowAndTheDock)
 
     auto* dock = dynamic_cast<PadDock*> (mixer->padDock.get());
     ASSERT_NE (dock, nullptr);
-    dock->floatButton.triggerClick();
+    dock->pinButton.triggerClick();
     test::runMessageLoopFor (20);
     EXPECT_FALSE (mixer->padDockShown);
     EXPECT_TRUE (window->isVisible());

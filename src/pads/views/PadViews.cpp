@@ -1,4 +1,4 @@
-#include "pads/PadViews.h"
+#include "pads/views/PadViews.h"
 
 #include "core/Translation.h"
 
@@ -19,64 +19,6 @@ juce::String keyName (int key)
     return key > 0 ? juce::KeyPress (key).getTextDescription().toUpperCase() : juce::String ("-");
 }
 } // namespace
-
-//==============================================================================
-PadDock::PadDock (SamplePads& p, std::function<void()> onUnpin, std::function<void()> onOpenEditor,
-                  std::function<void()> onHide)
-    : pads (p)
-{
-    setTitle (translate ("Sample Pads"));
-    floatButton.setButtonText (translate ("Float"));
-    floatButton.setTooltip (translate ("Show the Sample Pads as a floating window"));
-    editButton.setButtonText (translate ("Edit"));
-    editButton.setTooltip (translate ("Open the pad editor"));
-    hideButton.setButtonText ("x");
-    hideButton.setTitle (translate ("Hide Sample Pads panel"));
-    floatButton.onClick = std::move (onUnpin);
-    editButton.onClick = std::move (onOpenEditor);
-    hideButton.onClick = std::move (onHide);
-    for (auto* b : { &floatButton, &editButton, &hideButton })
-        addAndMakeVisible (*b);
-
-    for (int i = 0; i < SamplePads::numPads; ++i)
-    {
-        auto& row = padRows[(size_t) i];
-        row.setButtonText (rowText (i));
-        row.setTitle (translate ("Pad ") + juce::String (i + 1));
-        row.onClick = [this, i] { playPad (pads, i); };
-        addAndMakeVisible (row);
-    }
-}
-
-juce::String PadDock::rowText (int pad) const
-{
-    const auto& p = pads.pads[(size_t) pad];
-    return juce::String (pad + 1) + "   " + keyName (p.key) + "   " + juce::String (p.gainDb, 1) + " dB";
-}
-
-void PadDock::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xff2a2a2e));
-    g.setColour (juce::Colour (0xffd8d8dc));
-    g.setFont (13.0f);
-    g.drawText (translate ("Sample Pads"), getLocalBounds().removeFromTop (28).reduced (8, 0), juce::Justification::centredLeft);
-}
-
-void PadDock::resized()
-{
-    auto area = getLocalBounds().reduced (4);
-    auto header = area.removeFromTop (24);
-    hideButton.setBounds (header.removeFromRight (24));
-    editButton.setBounds (header.removeFromRight (44));
-    floatButton.setBounds (header.removeFromRight (48));
-    area.removeFromTop (4);
-    const auto rowHeight = juce::jlimit (16, 30, area.getHeight() / SamplePads::numPads);
-    for (int i = 0; i < SamplePads::numPads; ++i)
-    {
-        padRows[(size_t) i].setButtonText (rowText (i));
-        padRows[(size_t) i].setBounds (area.removeFromTop (rowHeight).reduced (0, 1));
-    }
-}
 
 //==============================================================================
 PadWindow::Grid::Grid (SamplePads& p, std::function<void()> onPin, PadWindow& owner) : pads (p)

@@ -12,31 +12,6 @@ namespace ondrel
 
 //==============================================================================
 /**
-    The sample pads docked in the mixer window at the right of the master: a listing of
-    the sixteen pads (number, key, gain; a click plays the pad) under a header with
-    Float (unpin from the mixer), Edit (open the pad window) and Hide. Message thread.
-*/
-class PadDock final : public juce::Component
-{
-public:
-    PadDock (SamplePads& pads, std::function<void()> onUnpin, std::function<void()> onOpenEditor,
-             std::function<void()> onHide);
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    /** The text of pad row i (0..15): its number, key and gain. */
-    juce::String rowText (int pad) const;
-
-    juce::TextButton floatButton, editButton, hideButton;
-    std::array<juce::TextButton, SamplePads::numPads> padRows;
-
-private:
-    SamplePads& pads;
-};
-
-//==============================================================================
-/**
     The floating pad window: a four by four grid of pads (a click plays the pad), a Pin
     button that docks the pads in the mixer, and the window's size. Closing only hides
     it. Message thread.
