@@ -1,6 +1,8 @@
+#include "../pads/FixedPadDialogs.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
 
+#include "pads/views/PadDock.h"
 #include "strip/ChannelStrip.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -62,6 +64,48 @@ protected:
         return juce::Decibels::gainToDecibels (peak, -100.0f);
     }
 
+    /** A tone of `seconds` at half scale as a 24-bit mono WAV in the test's home. */
+    juce::File writeTone (const juce::String& name, double seconds)
+    {
+        const auto wav = tempHome.home().getChildFile (name);
+        juce::AudioBuffer<float> tone (1, (int) (48000 * seconds));
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 440.0 * i / 48000.0));
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (new juce::FileOutputStream (wav), 48000.0, 1, 24, {}, 0));
+        EXPECT_NE (writer, nullptr);
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+        return wav;
+    }
+
+    /** A press and release of the mouse at the centre of the component, through the mixer's window. */
+    void click (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    {
+        auto* peer = mixer->getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = peer->globalToLocal (c.getScreenBounds().getCentre().toFloat());
+        for (auto mods : { juce::ModifierKeys(), button, juce::ModifierKeys() })
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            test::runMessageLoopFor (20);
+        }
+    }
+
+    /** Picks the n-th enabled item of the menu that opens, with the keyboard. */
+    static bool pickFromOpenMenu (int n)
+    {
+        auto* modal = juce::ModalComponentManager::getInstance();
+        if (! test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() > 0; }, 2000))
+            return false;
+        auto* menu = modal->getModalComponent (0);
+        for (int i = 0; i < n; ++i)
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        return test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    }
+
     std::unique_ptr<MainComponent> mixer;
 };
 
@@ -101,6 +145,81 @@ TEST_F (MixerPadsDisplayTest, ANoteOnThroughTheMixersRoutesPlaysPadOneIntoTheSam
     mixer->midiRouter.deliver ("test-input", juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
     EXPECT_GT (inputPeakOver (strip, 100), -20.0f);
     EXPECT_TRUE (mixer->engine.samplePads.pads[0].playing.load());
+}
+
+TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloatingWindow)
+{
+    ASSERT_NE (mixer->deviceManager.getCurrentAudioDevice(), nullptr) << "no JACK device opened";
+    test::FixedPadDialogs dialogs;
+    mixer->grabKeyboardFocus();
+    auto& pads = mixer->engine.samplePads;
+
+    // With the pads pinned, the Pads button shows the dock beside the master.
+    mixer->padsPinned = true;
+    mixer->padsButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return padsStrip() != nullptr && mixer->padDock != nullptr && mixer->padDock->isShowing(); }, 2000));
+    auto* dock = dynamic_cast<PadDock*> (mixer->padDock.get());
+    ASSERT_NE (dock, nullptr);
+    EXPECT_EQ (dock->getRight(), mixer->getWidth());
+    EXPECT_GE (dock->getX(), mixer->viewport.getRight());
+    for (auto* strip : mixer->strips)
+        if (strip->getType() == ChannelStrip::ChannelType::master)
+            EXPECT_LE (strip->getScreenBounds().getRight(), dock->getScreenX());
+
+    // A WAV dropped on row 1 through the row's drop target loads pad 1.
+    const auto wav = writeTone ("tone.wav", 3.0);
+    auto& row = *dock->rows[0];
+    auto* target = dynamic_cast<juce::FileDragAndDropTarget*> (dock->getComponentAt (dock->getLocalPoint (&row, row.getLocalBounds().getCentre())));
+    ASSERT_EQ (target, &row);
+    const juce::StringArray dragged { wav.getFullPathName() };
+    ASSERT_TRUE (target->isInterestedInFileDrag (dragged));
+    target->fileDragEnter (dragged, 10, 10);
+    target->filesDropped (dragged, 10, 10);
+    ASSERT_TRUE (pads.pads[0].isLoaded());
+    EXPECT_EQ (row.getTitle(), "Pad 1, tone");
+
+    // The interface timer builds the routes and the strip pushes its input.
+    test::runMessageLoopFor (800);
+    auto& strip = *padsStrip();
+    mixer->stopTimer();   // from here only this test reads the strip's peaks
+    inputPeakOver (strip, 50);
+
+    // Clicking row 1 plays the pad into the Sample Pad strip.
+    click (row);
+    EXPECT_GT (inputPeakOver (strip, 100), -20.0f);
+    EXPECT_TRUE (pads.pads[0].playing.load());
+    EXPECT_EQ (dock->getSelectedPad(), 0);
+
+    // The stop icon silences it within a block.
+    click (dock->stopButton);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! pads.pads[0].playing.load(); }, 100));
+    inputPeakOver (strip, 30);
+    EXPECT_LT (inputPeakOver (strip, 100), -60.0f);
+
+    // The More menu's "Save kit..." writes a kit that "Load kit..." reads back into a reset bank.
+    const auto kit = tempHome.home().getChildFile ("Set.ondrelkit");
+    dialogs.files().push_back (kit);
+    dialogs.buttons().push_back (0);   // "Kit and samples"
+    click (dock->moreButton);
+    ASSERT_TRUE (pickFromOpenMenu (2));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return kit.existsAsFile(); }, 2000));
+    EXPECT_TRUE (tempHome.home().getChildFile ("Set Samples").getChildFile ("tone.wav").existsAsFile());
+
+    pads.reset();
+    EXPECT_FALSE (pads.pads[0].isLoaded());
+    dialogs.files().push_back (kit);
+    click (dock->moreButton);
+    ASSERT_TRUE (pickFromOpenMenu (1));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return pads.pads[0].isLoaded(); }, 2000));
+    EXPECT_EQ (pads.pads[0].name, "tone");
+    EXPECT_EQ (dialogs.asked()[0].file.title, "Save sample pad kit");
+    EXPECT_EQ (dialogs.last().file.title, "Load sample pad kit");
+
+    // The pin icon turns the dock into the floating window.
+    click (dock->pinButton);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->padWindow != nullptr && mixer->padWindow->isVisible(); }, 2000));
+    EXPECT_FALSE (dock->isVisible());
+    EXPECT_FALSE (mixer->padsPinned);
 }
 
 } // namespace

@@ -14,7 +14,7 @@ namespace
 /** The disabled item of a source menu without sources. */
 constexpr int noRecordSourceItem = -1;
 
-using Tap = SamplePads::RecordingTap;
+using PadTap = SamplePads::RecordingTap;
 } // namespace
 
 //==============================================================================
@@ -41,12 +41,12 @@ void PadDock::tick()
 
     auto& tap = bank.recordingTap;
     const auto state = tap.state.load (std::memory_order_acquire);
-    if (state == Tap::recording || state == Tap::stopAsked)
+    if (state == PadTap::recording || state == PadTap::stopAsked)
     {
         const auto seconds = tap.rate > 0.0 ? tap.writePosition.load (std::memory_order_relaxed) / tap.rate : 0.0;
         timeLabel.setText (juce::String (seconds, 1) + translate (" s"), juce::dontSendNotification);
     }
-    else if (state == Tap::finished)
+    else if (state == PadTap::finished)
     {
         recButton.setToggleState (false, juce::dontSendNotification);
         timeLabel.setText ({}, juce::dontSendNotification);

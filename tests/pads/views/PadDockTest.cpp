@@ -1,6 +1,7 @@
 #include "../FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
+#include "AllocationCounter.h"
 #include "MessageLoop.h"
 #include "MenuWalk.h"
 #include "TempHome.h"
@@ -305,6 +306,21 @@ TEST_F (PadDockTest, TheTimerTouchesOnlyRowsWhosePlayingChangedAndRefreshesEvery
     dock->tick();
     EXPECT_FALSE (row (4).playing);
     EXPECT_FALSE (row (4).getDescription().contains ("Playing"));
+}
+
+TEST_F (PadDockTest, TicksBetweenRefreshesOnlyCompareFlags)
+{
+    load (0);
+    bank.pads[0].playing.store (true);
+    bank.pads[0].level.store (0.5f);
+    dock->tick();   // the row takes the new flag
+    for (int i = 0; i < 6; ++i)
+    {
+        bank.pads[0].level.store (0.1f * (float) i);   // a playing row's level bar moves
+        test::AllocationCounter::ScopedArm arm;
+        dock->tick();
+        EXPECT_EQ (arm.allocations(), 0u) << "tick " << i + 2;
+    }
 }
 
 //==============================================================================
