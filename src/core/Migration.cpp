@@ -2,6 +2,7 @@
 
 #include "core/MarkerFiles.h"
 #include "core/PropertyList.h"
+#include "core/SafeNumbers.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
@@ -108,7 +109,7 @@ int mergeProjectScenes (const juce::File& newProject, const juce::File& oldProje
 
     auto merged = arrayOf (project.getProperty ("scenes", juce::var()));
     const auto oldScenes = arrayOf (old.getProperty ("scenes", juce::var()));
-    const int oldActive = (int) old.getProperty ("activeScene", 0);
+    const int oldActive = storedInteger (old.getProperty ("activeScene", 0), 0);
     int added = 0;
     int active = -1;
 

@@ -189,9 +189,14 @@ std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value)
     {
         auto element = std::make_unique<juce::XmlElement> ("array");
 
+        // Every element keeps its place: one without an element of its own (void, as the
+        // reader reads an element it does not keep) is written as an empty data element,
+        // which reads back as void, so the elements after it stay where they were.
         for (const auto& item : *value.getArray())
-            if (auto child = varToPlistElement (item))
-                element->addChildElement (child.release());
+        {
+            auto child = varToPlistElement (item);
+            element->addChildElement (child != nullptr ? child.release() : new juce::XmlElement ("data"));
+        }
 
         return element;
     }
@@ -254,7 +259,7 @@ juce::var readPlistFile (const juce::File& file)
 juce::String plistDocumentText (const juce::var& value)
 {
     const auto root = plistRoot (value);
-    return root != nullptr ? root->toString (plistFormat()) : juce::String();
+    return root != nullptr ? xmlDocumentText (*root, plistFormat()) : juce::String();
 }
 
 bool writePlistFile (const juce::File& file, const juce::var& value)
@@ -271,7 +276,7 @@ bool writePlistFile (const juce::File& file, const juce::var& value)
     if (file.getParentDirectory().createDirectory().failed())
         return false;
 
-    return root->writeTo (file, plistFormat());
+    return writeXmlDocument (file, *root, plistFormat());
 }
 
 } // namespace ondrel

@@ -9,8 +9,10 @@ namespace ondrel
 
 //==============================================================================
 /*  XML property lists ("PLIST 1.0": dict, key, array, true, false, integer, real,
-    string) read into and written from dynamic values. No shared state; re-entrant;
-    called on the message thread.
+    string) read into and written from dynamic values. Any other element (data, date, an
+    unknown tag) reads as void; in an array it keeps its place, written back as an empty
+    <data/>. Texts come back exactly: a CR is written as "&#13;". No shared state;
+    re-entrant; called on the message thread.
 */
 
 /** The most deeply nested element a document may have (the root counts as 1); deeper documents read as void. */

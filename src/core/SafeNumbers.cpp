@@ -1,5 +1,7 @@
 #include "core/SafeNumbers.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 namespace ondrel
@@ -75,6 +77,30 @@ juce::int64 readLeadingIntegerSafely (const juce::String& text, juce::int64 limi
         value = juce::jmin (value * 10 + (juce::int64) (*p - '0'), limit);
 
     return negative ? -value : value;
+}
+
+int storedInteger (const juce::var& value, int fallback) noexcept
+{
+    constexpr auto lo = std::numeric_limits<int>::min();
+    constexpr auto hi = std::numeric_limits<int>::max();
+
+    if (value.isInt())
+        return (int) value;
+
+    if (value.isInt64())
+    {
+        const auto n = (juce::int64) value;
+        return n >= lo && n <= hi ? (int) n : fallback;
+    }
+
+    if (value.isDouble())
+    {
+        // The fraction goes first, so a double just past an end of the range still reads.
+        const auto d = std::trunc ((double) value);
+        return d >= (double) lo && d <= (double) hi ? (int) d : fallback;
+    }
+
+    return fallback;
 }
 
 } // namespace ondrel

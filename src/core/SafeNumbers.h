@@ -16,4 +16,11 @@ double readDecimalSafely (const juce::String& text);
     -limit..limit instead of overflowing. Any thread. */
 juce::int64 readLeadingIntegerSafely (const juce::String& text, juce::int64 limit);
 
+/** The int a stored value holds: an int, a 64-bit int or a finite double (its fraction
+    dropped) inside the int range. Anything else (a number beyond the range, NaN,
+    infinity, a text, a flag, void, a list or an object) gives the fallback. The one way
+    to read an integer from a file or a setting: the dynamic value's own conversion wraps
+    64-bit ints and leaves doubles beyond the range undefined. Any thread. */
+int storedInteger (const juce::var& value, int fallback) noexcept;
+
 } // namespace ondrel

@@ -133,4 +133,17 @@ juce::String singleLineXmlText (const juce::XmlElement& element)
     return out.toUTF8();
 }
 
+juce::String xmlDocumentText (const juce::XmlElement& element, juce::XmlElement::TextFormat format)
+{
+    // With line feeds between elements, a CR can only stand in a text: attribute values
+    // already have theirs written as references.
+    format.newLineChars = "\n";
+    return element.toString (format).replace ("\r", "&#13;");
+}
+
+bool writeXmlDocument (const juce::File& file, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
+{
+    return file.replaceWithText (xmlDocumentText (element, format), false, false, nullptr);
+}
+
 } // namespace ondrel

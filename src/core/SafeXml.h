@@ -49,4 +49,18 @@ bool frameworkWritesOnOneLine (const juce::XmlElement& element);
     any element. Recursion is bounded by the depth the door allows. */
 juce::String singleLineXmlText (const juce::XmlElement& element);
 
+//==============================================================================
+/*  The framework's document writer puts a carriage return in a text as it stands, and an
+    XML reader reads every CR LF or lone CR in a text as a line feed, so the text would
+    not come back. These write it as the reference "&#13;", which reads back as a CR.
+*/
+
+/** The document text of the element in the format, its line breaks between elements
+    always a line feed and every CR in a text written as "&#13;". */
+juce::String xmlDocumentText (const juce::XmlElement& element, juce::XmlElement::TextFormat format);
+
+/** Writes xmlDocumentText to the file (UTF-8, no byte-order mark) through a temporary
+    file that then replaces it; true when written. */
+bool writeXmlDocument (const juce::File& file, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format);
+
 } // namespace ondrel

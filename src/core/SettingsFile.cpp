@@ -218,7 +218,7 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
     if (inspection.verdict == Verdict::rewrite)
     {
-        if (kind == SettingsFileKind::own && inspection.document->writeTo (file))
+        if (kind == SettingsFileKind::own && writeXmlDocument (file, *inspection.document, {}))
             return std::make_unique<GuardedPropertiesFile> (file, options);
 
         inspection.verdict = Verdict::unreadable;

@@ -267,7 +267,7 @@ TEST_F (PropertyListTest, EmptyArrayAndVoidPropertiesReadBackAsWritten)
     EXPECT_TRUE (same (back["kept"], 1));
 }
 
-TEST_F (PropertyListTest, ValuesWithoutAnElementAreLeftOut)
+TEST_F (PropertyListTest, ValuesWithoutAnElementAreLeftOutAloneButKeepTheirPlaceInAnArray)
 {
     const juce::var method (juce::var::NativeFunction ([] (const juce::var::NativeFunctionArgs&) { return juce::var(); }));
     const juce::var binary (juce::MemoryBlock ("ab", 2));
@@ -279,8 +279,67 @@ TEST_F (PropertyListTest, ValuesWithoutAnElementAreLeftOut)
 
     const auto element = varToPlistElement (array ({ 1, method, juce::var(), binary, "x" }));
     ASSERT_NE (element, nullptr);
-    EXPECT_EQ (element->getNumChildElements(), 2);
+    ASSERT_EQ (element->getNumChildElements(), 5);
+    EXPECT_EQ (element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+               "<array><integer>1</integer><data/><data/><data/><string>x</string></array>");
 }
+
+TEST_F (PropertyListTest, ArrayElementsItDoesNotKeepHoldTheirPlacesThroughASave)
+{
+    // A send level list whose first element is binary data: the level of send 2 must stay
+    // the second element, not move up to the first.
+    file().replaceWithText (juce::String ("<plist><dict><key>sendLevel</key><array><data>AA==</data><real>-10</real>")
+                            + "<date>2020-01-01T00:00:00Z</date><unknown/><integer>3</integer></array></dict></plist>");
+    const auto read = readPlistFile (file());
+    const auto expected = array ({ juce::var(), -10.0, juce::var(), juce::var(), (juce::int64) 3 });
+    EXPECT_TRUE (same (read["sendLevel"], expected));
+
+    const auto saved = file().getSiblingFile ("saved.plist");
+    ASSERT_TRUE (writePlistFile (saved, read));
+    const auto again = readPlistFile (saved);
+    EXPECT_TRUE (same (again["sendLevel"], expected));
+
+    // Saved once more, the file is the same byte for byte.
+    const auto twice = file().getSiblingFile ("twice.plist");
+    ASSERT_TRUE (writePlistFile (twice, again));
+    EXPECT_EQ (twice.loadFileAsString(), saved.loadFileAsString());
+    EXPECT_TRUE (saved.loadFileAsString().contains ("<data/>\n      <real>-10</real>"));
+}
+
+struct CarriageReturnRow
+{
+    const char* what;
+    const char* text;
+};
+
+class PlistCarriageReturn : public PropertyListTest, public ::testing::WithParamInterface<CarriageReturnRow> {};
+
+TEST_P (PlistCarriageReturn, ATextReadsBackByteForByte)
+{
+    const juce::String text (GetParam().text);
+    const auto value = dict ({ { "name", text }, { "list", array ({ text, 1 }) }, { "key\rx", text } });
+
+    ASSERT_TRUE (writePlistFile (file(), value));
+    EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
+    const auto read = readPlistFile (file());
+    EXPECT_EQ (read["name"].toString(), text);
+    EXPECT_EQ (read["list"][0].toString(), text);
+    EXPECT_EQ (read.getDynamicObject()->getProperty ("key\rx").toString(), text);
+
+    // Read and saved again: the same file.
+    const auto again = file().getSiblingFile ("again.plist");
+    ASSERT_TRUE (writePlistFile (again, read));
+    EXPECT_EQ (again.loadFileAsString(), file().loadFileAsString());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, PlistCarriageReturn, ::testing::Values (
+    CarriageReturnRow { "alone", "Scene\rTwo" },
+    CarriageReturnRow { "before a line feed", "line\r\nnext" },
+    CarriageReturnRow { "after a line feed", "a\n\rb" },
+    CarriageReturnRow { "at both ends", "\rmiddle\r" },
+    CarriageReturnRow { "the only character", "\r" },
+    CarriageReturnRow { "among blanks", " \r\n\t " }),
+    [] (const auto& info) { return juce::String (info.param.what).replaceCharacter (' ', '_').toStdString(); });
 
 TEST_F (PropertyListTest, TopLevelArrayIsWrittenButReadsAsVoid)
 {

@@ -53,4 +53,43 @@ TEST (ReadDecimalSafelyWords, NanAndInfinityAsTheFrameworkReadsThem)
     EXPECT_TRUE (std::isnan (readDecimalSafely ("nan")));
     EXPECT_EQ (readDecimalSafely ("-inf"), -inf);
 }
+//==============================================================================
+struct StoredIntegerRow
+{
+    const char* what;
+    juce::var stored;
+    int expected;   // with the fallback 7
+};
+
+std::ostream& operator<< (std::ostream& os, const StoredIntegerRow& row) { return os << row.what; }
+
+class StoredInteger : public ::testing::TestWithParam<StoredIntegerRow> {};
+
+TEST_P (StoredInteger, IsTheNumberInsideTheIntRangeElseTheFallback)
+{
+    EXPECT_EQ (storedInteger (GetParam().stored, 7), GetParam().expected);
+}
+
+constexpr auto intMax = std::numeric_limits<int>::max();
+constexpr auto intMin = std::numeric_limits<int>::min();
+
+INSTANTIATE_TEST_SUITE_P (Table, StoredInteger, ::testing::Values (
+    StoredIntegerRow { "int", 3, 3 },
+    StoredIntegerRow { "negative int", -12, -12 },
+    StoredIntegerRow { "64-bit int inside", (juce::int64) intMin, intMin },
+    StoredIntegerRow { "64-bit int above", (juce::int64) intMax + 1, 7 },
+    StoredIntegerRow { "64-bit int below", (juce::int64) intMin - 1, 7 },
+    StoredIntegerRow { "double, fraction dropped", 2.9, 2 },
+    StoredIntegerRow { "negative double, fraction dropped", -2.9, -2 },
+    StoredIntegerRow { "double at the top", (double) intMax + 0.5, intMax },
+    StoredIntegerRow { "double at the bottom", (double) intMin - 0.5, intMin },
+    StoredIntegerRow { "double above", (double) intMax + 1.0, 7 },
+    StoredIntegerRow { "far above", 1.0e300, 7 },
+    StoredIntegerRow { "far below", -1.0e300, 7 },
+    StoredIntegerRow { "infinity", inf, 7 },
+    StoredIntegerRow { "NaN", std::numeric_limits<double>::quiet_NaN(), 7 },
+    StoredIntegerRow { "text", "3", 7 },
+    StoredIntegerRow { "flag", true, 7 },
+    StoredIntegerRow { "void", juce::var(), 7 },
+    StoredIntegerRow { "list", juce::var (juce::Array<juce::var> { 3 }), 7 }));
 } // namespace

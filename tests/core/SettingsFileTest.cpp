@@ -229,6 +229,31 @@ TEST_F (SettingsFileSafety, IllFormedBytesAreReadAsReplacementCharactersAndTheFi
     EXPECT_TRUE (problems.isEmpty());
 }
 
+TEST_F (SettingsFileSafety, CarriageReturnsInValuesComeBackAfterARewriteAndASave)
+{
+    // A byte that is not UTF-8 makes the door rewrite the file from what it read; the
+    // CR in the XML value's text must not become a line feed there.
+    const char bytes[] = "<PROPERTIES><VALUE name=\"bad\" val=\"\xFF\"/>"
+                         "<VALUE name=\"names\"><NAMES port=\"a\">Mic&#13;Desk</NAMES></VALUE></PROPERTIES>";
+    writeBytes (bytes, sizeof (bytes) - 1);
+
+    const juce::String names ("<NAMES port=\"a\">Mic\rDesk</NAMES>");
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("names"), names);
+    EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("names"), names);
+
+    // A text value saved by the framework keeps its CR too.
+    {
+        const auto settings = openSettingsFileSafely (file(), options());
+        settings->setValue ("midiPort", "Port\r\nOne\r");
+        EXPECT_TRUE (settings->saveIfNeeded());
+    }
+
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("midiPort"), "Port\r\nOne\r");
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+}
+
 TEST_F (SettingsFileSafety, AnXmlValueWithTextBeforeAnElementReadsAsItsTextInsteadOfCrashing)
 {
     // The framework hands XML values back through its single-line writer, which printed
