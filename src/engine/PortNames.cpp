@@ -315,14 +315,22 @@ juce::String portDisplayName (int kind, int n)
         case IoNames::outputPair:
         {
             const bool isInput = kind == IoNames::inputPair;
-            const auto left = deviceChannelName (isInput, 2 * n - 1);
-            const auto right = deviceChannelName (isInput, 2 * n);
+            const auto& names = isInput ? deviceInputChannelNames() : deviceOutputChannelNames();
 
-            if (left.isNotEmpty() && right.isNotEmpty())
-                return pairDisplayName (left, right);
+            // Only a pair the device has can have its channels' names: n is bounded by
+            // that count before it is doubled, and the channel numbers of any other
+            // pair are written from 64-bit arithmetic.
+            if (n >= 1 && n <= names.size() / 2)
+            {
+                const auto left = deviceChannelName (isInput, 2 * n - 1);
+                const auto right = deviceChannelName (isInput, 2 * n);
 
-            return (isInput ? juce::String ("In ") : translate ("Out "))
-                   + juce::String (2 * n - 1) + "-" + juce::String (2 * n);
+                if (left.isNotEmpty() && right.isNotEmpty())
+                    return pairDisplayName (left, right);
+            }
+
+            const auto right = 2 * (juce::int64) n;
+            return (isInput ? juce::String ("In ") : translate ("Out ")) + juce::String (right - 1) + "-" + juce::String (right);
         }
 
         case IoNames::bus:    return "Bus " + juce::String (n);

@@ -4,6 +4,7 @@
 #include "pads/SamplePads.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
@@ -32,13 +33,7 @@ float numberOr (const juce::var& object, const char* key, double fallback)
 
 int integerOr (const juce::var& object, const char* key, int fallback)
 {
-    const auto& value = object[key];
-    if (! (value.isDouble() || value.isInt() || value.isInt64() || value.isBool()))
-        return fallback;
-
-    const auto d = (double) value;
-    return std::isfinite (d) ? (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(), d)
-                             : fallback;
+    return storedInteger (object[key], fallback);
 }
 
 /** The last part of a stored path, by either separator (kits may come from Windows). */

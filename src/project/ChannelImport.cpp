@@ -3,6 +3,7 @@
 
 #include "project/ChannelImport.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
 #include "strip/state/StripEntry.h"
@@ -62,12 +63,12 @@ ImportRouting routingOfEntry (const juce::var& entry)
 {
     ImportRouting routing;
     const auto settings = entry.getProperty ("settings", {});
-    routing.inputId = (int) settings.getProperty ("inputId", routing.inputId);
-    routing.outputId = (int) settings.getProperty ("outputId", routing.outputId);
+    routing.inputId = storedInteger (settings.getProperty ("inputId", routing.inputId), routing.inputId);
+    routing.outputId = storedInteger (settings.getProperty ("outputId", routing.outputId), routing.outputId);
 
     if (const auto* sends = settings.getProperty ("sendId", {}).getArray())
         for (int i = 0; i < juce::jmin (4, sends->size()); ++i)
-            routing.sendIds[(size_t) i] = (int) sends->getReference (i);
+            routing.sendIds[(size_t) i] = storedInteger (sends->getReference (i), routing.sendIds[(size_t) i]);
 
     return routing;
 }

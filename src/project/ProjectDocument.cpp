@@ -1,6 +1,7 @@
 #include "project/ProjectDocument.h"
 
 #include "core/PropertyList.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "project/SceneState.h"
 
@@ -51,7 +52,7 @@ ProjectFileContents readProjectFile (const juce::File& file)
         return contents;
     }
 
-    contents.activeScene = juce::jlimit (0, (int) contents.scenes.size() - 1, (int) root.getProperty ("activeScene", 0));
+    contents.activeScene = juce::jlimit (0, (int) contents.scenes.size() - 1, storedInteger (root.getProperty ("activeScene", 0), 0));
     if (root.hasProperty ("samplePads"))
         contents.samplePads = root["samplePads"];
 

@@ -1,5 +1,6 @@
 #include "project/SceneState.h"
 
+#include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
 
 #include <algorithm>
@@ -277,7 +278,7 @@ void applyMixerState (MixerHost& mixer, const juce::var& state)
         mixer.setDuckingOn ((bool) state["ducking"]);
 
     if (hasKey (state, "toolbarKey"))
-        mixer.setTransposeKey (juce::jlimit (-12, 12, (int) state["toolbarKey"]));
+        mixer.setTransposeKey (juce::jlimit (-12, 12, storedInteger (state["toolbarKey"], 0)));
 
     const double tempo = hasKey (state, "tempo") ? (double) state["tempo"] : mixer.manualTempo();
     mixer.setManualTempo (juce::jlimit (minSceneTempo, maxSceneTempo, std::isfinite (tempo) ? tempo : mixer.manualTempo()));

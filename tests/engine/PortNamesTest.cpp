@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ondrel;
 
 namespace
@@ -266,6 +268,28 @@ namespace
         namesFollowHardware() = false;
         EXPECT_EQ (portDisplayName (IoNames::inputPair, 1), "In 1-2");
         EXPECT_EQ (portDisplayName (IoNames::inputChannel, 5), "In 5");
+    }
+
+    TEST_F (PortNames, PairsBeyondTheDeviceAreNumberedWithoutOverflow)
+    {
+        // Doubling a pair number near the int range wrapped to negative channel numbers.
+        deviceInputChannelNames() = juce::StringArray { "Mic 1", "Mic 2", "Line L", "Line R" };
+        deviceOutputChannelNames() = juce::StringArray { "Main L", "Main R" };
+
+        struct Row { int kind; int n; const char* expected; };
+        const Row rows[] = {
+            { IoNames::inputPair, 2, "Line" },
+            { IoNames::inputPair, 3, "In 5-6" },
+            { IoNames::inputPair, 1073741824, "In 2147483647-2147483648" },
+            { IoNames::inputPair, std::numeric_limits<int>::max(), "In 4294967293-4294967294" },
+            { IoNames::outputPair, 1, "Main" },
+            { IoNames::outputPair, std::numeric_limits<int>::max(), "Out 4294967293-4294967294" },
+            { IoNames::inputPair, 0, "In -1-0" },
+            { IoNames::inputPair, std::numeric_limits<int>::min(), "In -4294967297--4294967296" },
+        };
+
+        for (const auto& row : rows)
+            EXPECT_EQ (portDisplayName (row.kind, row.n), row.expected) << row.n;
     }
 
     TEST_F (PortNames, PairWithOnlyOneDeviceNameUsesTheDefault)

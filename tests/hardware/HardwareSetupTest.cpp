@@ -1,3 +1,4 @@
+#include "core/SafeJson.h"
 #include "hardware/HardwareSetup.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,36 @@ TEST (HardwareSetup, StoredCountsAreKeptWithinNoneAnd1024)
         ASSERT_EQ (setup.devices.size(), 1u) << row.json;
         EXPECT_EQ (setup.devices[0].ins, row.ins) << row.json;
         EXPECT_EQ (setup.devices[0].outs, row.outs) << row.json;
+    }
+}
+
+TEST (HardwareSetup, CountsFarBeyondTheRangeReadThroughTheSettingSaveAndReadBackTheSame)
+{
+    struct Row
+    {
+        const char* count;
+        int expected;
+    };
+    const Row rows[] = {
+        { "1e300", 1024 }, { "-1e300", 0 }, { "4294967296", 1024 }, { "99999999999999999999", 1024 },
+        { "5000", HardwareSetup::maxChannelsPerDevice }, { "-3", 0 }, { "2.9", 2 }, { "\"8\"", 8 }, { "1024", 1024 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto text = juce::String ("{\"devices\": [{\"name\": \"hw:1\", \"ins\": ") + row.count + ", \"outs\": " + row.count
+                          + "}], \"master\": \"hw:1\"}";
+        juce::var stored;
+        ASSERT_TRUE (parseJsonSafely (text, stored)) << text;
+        const auto read = hardwareSetupFromVar (stored);
+        ASSERT_EQ (read.devices.size(), 1u) << text;
+        EXPECT_EQ (read.devices[0].ins, row.expected) << text;
+        EXPECT_EQ (read.devices[0].outs, row.expected) << text;
+
+        // Saved and read again through the setting's road: the same set-up.
+        juce::var again;
+        ASSERT_TRUE (parseJsonSafely (juce::JSON::toString (hardwareSetupToVar (read), true), again));
+        EXPECT_EQ (hardwareSetupFromVar (again), read) << text;
     }
 }
 

@@ -1,3 +1,4 @@
+#include "core/PropertyList.h"
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
 #include "pads/SamplePads.h"
@@ -66,6 +67,35 @@ TEST (SamplePads, TheBankRecordReadsBackAndDropsTheOldDefaultKeys)
     copy.fromVar (juce::var ("nonsense"));
     EXPECT_EQ (copy.pads[1].key, 0);
     EXPECT_EQ (copy.midiChannel, 0);
+}
+
+TEST (SamplePads, StoredIntegersBeyondTheIntRangeReadAsTheirDefaults)
+{
+    // As a project's "samplePads" reads them: every integer of the bank and its pads.
+    const auto file = juce::File::createTempFile (".plist");
+    file.replaceWithText (juce::String ("<plist><dict><key>samplePads</key><dict><key>midiChannel</key><real>1e300</real>")
+                          + "<key>pads</key><array><dict><key>note</key><real>1e300</real><key>choke</key><real>-1e300</real>"
+                          + "<key>cc</key><real>nan</real><key>colour</key><integer>99999999999</integer>"
+                          + "<key>key</key><real>inf</real><key>keyV2</key><true/></dict>"
+                          + "<dict><key>note</key><real>61.7</real><key>cc</key><integer>7</integer></dict></array></dict></dict></plist>");
+    const auto stored = readPlistFile (file);
+    file.deleteFile();
+
+    SamplePads pads;
+    pads.fromVar (stored["samplePads"]);
+    EXPECT_EQ (pads.midiChannel, 0);
+    EXPECT_EQ (pads.pads[0].midiNote.load(), 36);
+    EXPECT_EQ (pads.pads[0].choke.load(), 0);
+    EXPECT_EQ (pads.pads[0].cc.load(), -1);
+    EXPECT_EQ (pads.pads[0].colour, -1);
+    EXPECT_EQ (pads.pads[0].key, 0);
+    EXPECT_EQ (pads.pads[1].midiNote.load(), 61);
+    EXPECT_EQ (pads.pads[1].cc.load(), 7);
+
+    // Saved and read again: the same bank.
+    SamplePads again;
+    again.fromVar (pads.toVar());
+    EXPECT_EQ (juce::JSON::toString (again.toVar()), juce::JSON::toString (pads.toVar()));
 }
 
 TEST (RetroRecorder, SwitchingAndChangingTheSourceRebuildOnlyOnAChange)

@@ -5,6 +5,7 @@
 #include "core/PropertyList.h"
 #include "project/ProjectDocument.h"
 #include "project/SceneState.h"
+#include "strip/state/StripSettingsVar.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,50 @@ TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)
 
     ASSERT_TRUE (project->openSession (writeRoot ("p.ondquen", "{" + three + ", \"samplePads\": {\"bank\": 2}}")));
     EXPECT_EQ ((int) host.pads["bank"], 2);
+}
+
+TEST_F (Project, NumbersOutOfRangeDamagedElementsAndCarriageReturnsComeBackAsTheyWereRead)
+{
+    // By hand, as a damaged or hostile file would hold them: an active scene and a key
+    // beyond the int range (read unchecked, they wrapped to scene 3 and became -12), a
+    // send level list whose first element is binary data, CRs in a scene name and a port.
+    const auto strip = [] (double fader) { return "<dict><key>type</key><integer>0</integer><key>index</key><integer>1</integer>"
+                                                  "<key>fader</key><real>" + juce::String (fader) + "</real><key>plugin</key><string></string>"; };
+    const auto file = folder.getChildFile ("Damaged.ondquen");
+    file.replaceWithText ("<plist version=\"1.0\"><dict><key>app</key><string>Ondrel</string><key>activeScene</key><integer>4294967298</integer>"
+                          "<key>scenes</key><array>"
+                          "<dict><key>name</key><string>Scene&#13;One</string><key>state</key><dict><key>strips</key><array>"
+                          + strip (-1.0) + "</dict></array><key>toolbarKey</key><real>1e300</real></dict></dict>"
+                          "<dict><key>name</key><string>Two</string><key>state</key><dict><key>strips</key><array>"
+                          + strip (-2.0) + "<key>settings</key><dict><key>sendLevel</key><array><data>AA==</data><real>-10</real></array>"
+                          "<key>midiPort</key><string>Port&#13;A</string></dict></dict></array></dict></dict>"
+                          "<dict><key>name</key><string>Three</string><key>state</key><dict><key>strips</key><array>"
+                          + strip (-3.0) + "</dict></array></dict></dict></array></dict></plist>");
+
+    host.key = 5;
+    ASSERT_TRUE (project->openSession (file));
+    EXPECT_EQ (document.activeSceneIndex, 0);
+    EXPECT_EQ (host.strips[0]->fader, -1.0);
+    EXPECT_EQ (host.key, 0);
+    EXPECT_EQ (document.scenes[0].name, "Scene\rOne");
+
+    const auto saved = folder.getChildFile ("Saved.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (saved));
+    const auto root = readPlistFile (saved);
+    EXPECT_EQ ((int) root["activeScene"], 0);
+    EXPECT_EQ (root["scenes"][0]["name"].toString(), "Scene\rOne");
+
+    const auto settings = root["scenes"][1]["state"]["strips"][0]["settings"];
+    ASSERT_EQ (settings["sendLevel"].size(), 2);
+    const auto read = stripSettingsFromVar (settings);
+    EXPECT_EQ (read.sendLevel, (std::array<double, 4> { -60.0, -10.0, -60.0, -60.0 }));   // send 2 stays send 2
+    EXPECT_EQ (read.midiPort, "Port\rA");
+
+    // Opened and saved again: the same file byte for byte.
+    ASSERT_TRUE (project->openSession (saved));
+    const auto again = folder.getChildFile ("Again.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (again));
+    EXPECT_EQ (again.loadFileAsString(), saved.loadFileAsString());
 }
 
 TEST_F (Project, SaveAsGivesTheProjectExtension)

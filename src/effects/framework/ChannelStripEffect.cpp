@@ -457,6 +457,11 @@ void Effect::setExtraValue (int i, double v)
         if (voiceDenoiseExtras.empty())
             voiceDenoiseExtras.assign ((size_t) voiceDenoiseExtraCount, 0.0);
 
+        // A value that is not finite (a damaged project) is kept as the default, 0, so
+        // the chain never hands it back to be stored again.
+        if (! std::isfinite (v))
+            v = 0.0;
+
         voiceDenoiseExtras[(size_t) i] = v;
 
         if (auto* vd = core.createdEffect (0))

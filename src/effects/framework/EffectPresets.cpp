@@ -2,10 +2,15 @@
 
 #include "core/MarkerFiles.h"
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/SafeUtf8.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "effects/framework/InsertEffect.h"
 #include "platform/ShellOpen.h"
+
+#include <cmath>
+#include <limits>
 
 namespace ondrel
 {
@@ -45,7 +50,7 @@ namespace
 
     int presetType (const juce::var& parsed)
     {
-        return (int) parsed.getProperty ("type", -1);
+        return storedInteger (parsed.getProperty ("type", -1), -1);
     }
 
     /** A preset file from disk as text: only a regular file of at most 16 MiB. */
@@ -53,6 +58,62 @@ namespace
     {
         constexpr std::size_t maxPresetBytes = (std::size_t) 16 * 1024 * 1024;
         return loadTextFileSafely (file, maxPresetBytes, text);
+    }
+
+    /** The number a stored value holds as the dynamic value converts it (null gives 0),
+        a text read without the framework's exponent overflow. */
+    double storedNumber (const juce::var& v)
+    {
+        return v.isString() ? readDecimalSafely (v.toString()) : static_cast<double> (v);
+    }
+
+    /** A stored preset value, held to float's finite range: beyond it the nearest end,
+        NaN 0 (as null). */
+    float storedPresetValue (const juce::var& v)
+    {
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        const auto d = storedNumber (v);
+        return std::isnan (d) ? 0.0f : (float) juce::jlimit (-largest, largest, d);
+    }
+
+    /** A stored preset value for a parameter: clamped to its range, its default when the
+        stored number is not finite. */
+    float storedParamValue (const ParamDef& def, const juce::var& v)
+    {
+        const auto d = storedNumber (v);
+        return std::isfinite (d) ? (float) juce::jlimit ((double) def.minValue, (double) def.maxValue, d) : def.defaultValue;
+    }
+
+    bool readPreset (const juce::String& effectName, int typeId, const juce::String& presetName, EffectPreset& preset,
+                     const InsertEffect* effect)
+    {
+        const auto file = effectPresetFile (effectName, presetName);
+        juce::var parsed;
+        juce::String text;
+
+        if (! file.existsAsFile() || ! readPresetText (file, text) || ! parsePresetJson (text, parsed))
+            return false;
+
+        if (! parsed.isObject() || presetType (parsed) != typeId)
+            return false;
+
+        preset = {};
+        preset.state = parsed.getProperty ("state", {}).toString();
+
+        if (const auto* values = parsed.getProperty ("values", {}).getArray())
+        {
+            preset.values.reserve ((size_t) values->size());
+
+            for (const auto& v : *values)
+            {
+                const auto* def = effect != nullptr && (int) preset.values.size() < effect->numParams()
+                                      ? effect->paramDef ((int) preset.values.size())
+                                      : nullptr;
+                preset.values.push_back (def != nullptr ? storedParamValue (*def, v) : storedPresetValue (v));
+            }
+        }
+
+        return preset.state.isNotEmpty() || ! preset.values.empty();
     }
 
     juce::String& lastMigratedBase()
@@ -161,28 +222,12 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
 bool loadEffectPreset (const juce::String& effectName, int typeId,
                        const juce::String& presetName, EffectPreset& preset)
 {
-    const auto file = effectPresetFile (effectName, presetName);
-    juce::var parsed;
-    juce::String text;
+    return readPreset (effectName, typeId, presetName, preset, nullptr);
+}
 
-    if (! file.existsAsFile() || ! readPresetText (file, text) || ! parsePresetJson (text, parsed))
-        return false;
-
-    if (! parsed.isObject() || presetType (parsed) != typeId)
-        return false;
-
-    preset = {};
-    preset.state = parsed.getProperty ("state", {}).toString();
-
-    if (const auto* values = parsed.getProperty ("values", {}).getArray())
-    {
-        preset.values.reserve ((size_t) values->size());
-
-        for (const auto& v : *values)
-            preset.values.push_back ((float) static_cast<double> (v));
-    }
-
-    return preset.state.isNotEmpty() || ! preset.values.empty();
+bool loadEffectPreset (const InsertEffect& effect, const juce::String& presetName, EffectPreset& preset)
+{
+    return readPreset (effect.name(), effect.typeId(), presetName, preset, &effect);
 }
 
 bool renameEffectPreset (const juce::String& effectName, const juce::String& oldName,

@@ -7,6 +7,8 @@
 namespace ondrel
 {
 
+class InsertEffect;
+
 //==============================================================================
 /**
     Effect presets: the settings of one insert effect (built-in, FX Chain or hosted
@@ -49,9 +51,16 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
                                const juce::String& presetName, const EffectPreset& preset);
 
 /** Reads a preset of this type id. False, leaving `preset` untouched, for a missing or
-    malformed file or another type; false (cleared) when it holds neither values nor state. */
+    malformed file or another type; false (cleared) when it holds neither values nor state.
+    Values are read as the dynamic value converts them (null gives 0), held to float's
+    finite range, so a preset loaded and saved again stores the same numbers. */
 bool loadEffectPreset (const juce::String& effectName, int typeId,
                        const juce::String& presetName, EffectPreset& preset);
+
+/** As above for a preset of this effect (its name and type id), each value read through
+    the parameter of its index: clamped to its range, one that is not finite its default.
+    Values beyond the parameters are read as above. */
+bool loadEffectPreset (const InsertEffect& effect, const juce::String& presetName, EffectPreset& preset);
 
 /** Renames a preset file; true when done (or old and new are the same file). */
 bool renameEffectPreset (const juce::String& effectName, const juce::String& oldName,

@@ -1,5 +1,6 @@
 #include "mixer/commands/CommandCatalogue.h"
 
+#include "core/SafeJson.h"
 #include "core/Translation.h"
 #include "ui/KeyText.h"
 
@@ -265,7 +266,19 @@ void keyOverridesFromJson (const juce::String& json)
 {
     keyOverrides().clear();
 
-    const auto parsed = juce::JSON::parse (json);
+    // Through the JSON door: the setting may have been edited by hand or damaged.
+    juce::var parsed;
+    juce::String whyNot;
+
+    if (json.trim().isEmpty())
+        return;
+
+    if (! parseJsonSafely (json, parsed, {}, &whyNot))
+    {
+        juce::Logger::writeToLog ("Key commands: the stored keys were not read (" + whyNot + "); the default keys apply.");
+        return;
+    }
+
     auto* object = parsed.getDynamicObject();
     if (object == nullptr)
         return;

@@ -71,7 +71,8 @@ void setCommandKey (const juce::String& id, const juce::String& keyText);
 /** The overrides as one-line JSON in id order ("{}" when none). */
 juce::String keyOverridesToJson();
 /** Replaces the overrides with the members of the JSON object that name catalogue rows
-    and hold texts; anything else is dropped. */
+    and hold texts; anything else is dropped. Text the JSON door refuses (malformed, too
+    deep) leaves no overrides and is written to the log (the mixer reads the setting once). */
 void keyOverridesFromJson (const juce::String& json);
 
 //==============================================================================

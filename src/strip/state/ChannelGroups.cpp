@@ -1,5 +1,6 @@
 #include "strip/state/ChannelGroups.h"
 
+#include "core/SafeNumbers.h"
 #include "strip/ChannelStrip.h"
 #include "strip/state/StripEntry.h"
 
@@ -47,7 +48,7 @@ void readChannelGroups (const juce::var& groups)
         if ((int) list.size() >= maxStoredChannelGroups)
             break;
 
-        const int id = element.hasProperty ("id") ? (int) element["id"] : 0;
+        const int id = storedInteger (element["id"], 0);
         if (id <= 0)
             continue;
 

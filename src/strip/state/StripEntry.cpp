@@ -1,5 +1,6 @@
 #include "strip/state/StripEntry.h"
 
+#include "core/SafeNumbers.h"
 #include "strip/state/ChannelPresets.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripCapture.h"
@@ -26,7 +27,7 @@ bool flag (const juce::DynamicObject& entry, const char* key)
 
 int number (const juce::DynamicObject& entry, const char* key)
 {
-    return (int) entry.getProperty (juce::Identifier (key));
+    return storedInteger (entry.getProperty (juce::Identifier (key)), 0);
 }
 
 bool anyEditorWidth (const ChannelStrip& strip)
@@ -206,8 +207,8 @@ bool readStripRef (const juce::var& ref, int& type, int& index)
     if (object == nullptr)
         return false;
 
-    const int t = object->hasProperty ("type") ? (int) object->getProperty ("type") : -1;
-    const int i = object->hasProperty ("index") ? (int) object->getProperty ("index") : 0;
+    const int t = storedInteger (object->getProperty ("type"), -1);
+    const int i = storedInteger (object->getProperty ("index"), 0);
 
     if (t < 0 || t > 4 || i < 1)
         return false;

@@ -1,5 +1,6 @@
 #include "strip/state/StripSettingsVar.h"
 
+#include "core/SafeNumbers.h"
 #include "effects/framework/EffectRegistry.h"
 #include "strip/state/ValueScales.h"
 
@@ -78,15 +79,28 @@ namespace
             return std::isnan (d) ? 0 : (std::int32_t) juce::jlimit (lo, hi, d);
         }
 
+        if (v.isString())
+            return (std::int32_t) readLeadingIntegerSafely (v.toString(), (juce::int64) hi);
+
         return (std::int32_t) (int) v;
     }
 
+    /** The dynamic value's own conversion to a number, a text read without the
+        framework's exponent overflow. */
+    double toNumber (const juce::var& v)
+    {
+        return v.isString() ? readDecimalSafely (v.toString()) : (double) v;
+    }
+
+    // An element the reader cannot use (void: one the file format does not keep) leaves
+    // the field's default at its position, and the elements after it keep theirs.
     template <typename Store>
     void forElements (const juce::var& v, int maxCount, Store store)
     {
         if (const auto* elements = v.getArray())
             for (int i = 0; i < juce::jmin (elements->size(), maxCount); ++i)
-                store (i, elements->getReference (i));
+                if (! elements->getReference (i).isVoid())
+                    store (i, elements->getReference (i));
     }
 
     void readNumber (const juce::var& v, double& field, double lo, double hi)
@@ -112,7 +126,7 @@ namespace
         const auto number = [o] (const char* key, double fallback)
         {
             const auto& value = o->getProperty (key);
-            return value.isVoid() ? fallback : (double) value;
+            return value.isVoid() ? fallback : toNumber (value);
         };
 
         const auto& src = o->getProperty ("src");
@@ -273,8 +287,13 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
             const auto n = juce::jmin (values->size(), maxStoredInsertValues);
             out.reserve ((size_t) n);
 
+            // A value that cannot be used is NaN, which the effect reads as the
+            // parameter's default.
             for (int j = 0; j < n; ++j)
-                out.push_back ((double) values->getReference (j));
+            {
+                const auto& value = values->getReference (j);
+                out.push_back (value.isVoid() ? std::numeric_limits<double>::quiet_NaN() : toNumber (value));
+            }
         }
     });
 
@@ -305,7 +324,7 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
     forElements (get ("sendLevel"), StripSettings::numSends, [&s] (int i, const juce::var& v)
     {
         auto& level = s.sendLevel[(size_t) i];
-        level = clampToRange ((double) v, -60.0, 12.0, level);
+        level = clampToRange (toNumber (v), -60.0, 12.0, level);
     });
 
     forElements (get ("sendPre"), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendPre[(size_t) i] = (bool) v; });

@@ -1,5 +1,8 @@
 #include "AllocationCounter.h"
 #include "FakeCatalogue.h"
+#include "TempHome.h"
+
+#include "core/PropertyList.h"
 
 #include "effects/framework/ChannelStripEffect.h"
 
@@ -197,6 +200,46 @@ namespace
         ExtraRow { 17, 0.25, 0.25 },                // Voice Denoise profile
         ExtraRow { 1018, 5.0, 0.0 },
         ExtraRow { -1, 5.0, 0.0 }));
+
+    TEST_F (FxChain, StoredValuesThatAreNotFiniteComeBackAsTheirDefault)
+    {
+        // The Voice Denoise profile of a project, as its property list reads it, before the
+        // inner effect exists: the chain keeps the values for it and hands them back.
+        test::ScopedTempHome home;
+        const auto file = home.home().getChildFile ("chain.plist");
+        file.replaceWithText ("<plist><dict><key>extras</key><array><real>nan</real><real>inf</real><real>-inf</real>"
+                              "<real>0.25</real></array></dict></plist>");
+
+        const auto storedOf = [] (const Effect& chain)
+        {
+            juce::Array<juce::var> values;
+            for (int i = 1; i <= 4; ++i)
+                values.add (chain.extraValue (i));
+            return values;
+        };
+
+        Effect chain;
+        const auto first = readPlistFile (file);
+        const auto* read = first["extras"].getArray();
+        ASSERT_NE (read, nullptr);
+        for (int i = 0; i < read->size(); ++i)
+            chain.setExtraValue (i + 1, (double) read->getReference (i));
+
+        const auto stored = storedOf (chain);
+        EXPECT_EQ (stored, (juce::Array<juce::var> { 0.0, 0.0, 0.0, 0.25 }));
+
+        // Saved and read again: the same values.
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("extras", stored);
+        ASSERT_TRUE (writePlistFile (file, juce::var (root)));
+        Effect again;
+        const auto second = readPlistFile (file);
+        const auto* reread = second["extras"].getArray();
+        ASSERT_NE (reread, nullptr);
+        for (int i = 0; i < reread->size(); ++i)
+            again.setExtraValue (i + 1, (double) reread->getReference (i));
+        EXPECT_EQ (storedOf (again), stored);
+    }
 
     TEST_F (FxChain, KeyChoicesReachTheInnerEffectsAtTheNextBlock)
     {

@@ -1,8 +1,11 @@
+#include "FakeEffect.h"
+
 #include "effects/framework/EffectPresets.h"
 #include "platform/ShellOpen.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sys/stat.h>
 
 using namespace ondrel;
@@ -158,6 +161,59 @@ namespace
         ASSERT_TRUE (loadEffectPreset ("Synth", 99, "Both", p));
         EXPECT_EQ (p.state, "QQ==");
         EXPECT_EQ (p.values, (std::vector<float> { 1.0f, 0.0f, 2.5f, 1.0f }));
+    }
+
+    TEST_F (EffectPresets, ATypeBeyondTheIntRangeIsNoType)
+    {
+        // 2^32 + 4 wrapped to 4 when read unchecked: a preset of another kind was taken.
+        for (const auto* type : { "4294967300", "1e300", "-1e300", "4.5e9" })
+        {
+            writeRaw ("Compressor", "Far.ondrelfxpreset", juce::String ("{\"type\": ") + type + ", \"values\": [1]}");
+            EffectPreset p;
+            p.values = { 7.0f };
+            EXPECT_FALSE (loadEffectPreset ("Compressor", 4, "Far", p)) << type;
+            EXPECT_EQ (p.values, std::vector<float> { 7.0f }) << type;
+        }
+
+        writeRaw ("Compressor", "Real.ondrelfxpreset", "{\"type\": 4.0, \"values\": [1]}");
+        EffectPreset p;
+        EXPECT_TRUE (loadEffectPreset ("Compressor", 4, "Real", p));
+    }
+
+    TEST_F (EffectPresets, ValuesBeyondFloatRangeLoadAsTheyAreSavedAgain)
+    {
+        constexpr auto largest = std::numeric_limits<float>::max();
+        writeRaw ("Compressor", "Huge.ondrelfxpreset", "{\"type\": 4, \"values\": [1e39, -1e39, 1e999, 2.5, \"1e99999999999\"]}");
+
+        EffectPreset p;
+        ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "Huge", p));
+        EXPECT_EQ (p.values, (std::vector<float> { largest, -largest, largest, 2.5f, largest }));
+
+        // Saved and loaded again: the same values, none of them null.
+        ASSERT_EQ (saveEffectPreset ("Compressor", 4, "Again", p), "");
+        EXPECT_FALSE (effectPresetFile ("Compressor", "Again").loadFileAsString().contains ("null"));
+        EffectPreset again;
+        ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "Again", again));
+        EXPECT_EQ (again.values, p.values);
+    }
+
+    TEST_F (EffectPresets, ForAnEffectEachValueIsReadThroughItsParameter)
+    {
+        test::FakeEffect effect (4);   // "Fake": Threshold -60..0, Ratio 1..20, Toolbar, Mode 0..2, Key Source
+        writeRaw ("Fake", "Huge.ondrelfxpreset", "{\"type\": 4, \"values\": [1e39, -1e39, 1e999, 2.5, null, 1e39]}");
+
+        EffectPreset p;
+        ASSERT_TRUE (loadEffectPreset (effect, "Huge", p));
+        EXPECT_EQ (p.values, (std::vector<float> { 0.0f, 1.0f, 0.0f, 2.0f, 0.0f, std::numeric_limits<float>::max() }));
+
+        ASSERT_EQ (saveEffectPreset ("Fake", 4, "Again", p), "");
+        EffectPreset again;
+        ASSERT_TRUE (loadEffectPreset (effect, "Again", again));
+        EXPECT_EQ (again.values, p.values);
+
+        // Another kind of preset under the effect's name is not its own.
+        writeRaw ("Fake", "Other.ondrelfxpreset", "{\"type\": 5, \"values\": [1]}");
+        EXPECT_FALSE (loadEffectPreset (effect, "Other", p));
     }
 
     struct BadFileRow

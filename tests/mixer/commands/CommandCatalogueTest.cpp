@@ -228,6 +228,47 @@ TEST_F (MixerTest, KeyCommandsSettingSurvivesARestart)
     EXPECT_EQ (mixer->commandIdForKey (juce::KeyPress ('Z', juce::ModifierKeys::ctrlModifier, 0)), "");
 }
 
+TEST_F (MixerTest, AKeyCommandsSettingTheJsonDoorRefusesLeavesTheDefaultsAndIsLoggedOnce)
+{
+    struct Log : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { lines.add (message); }
+        juce::StringArray lines;
+    } log;
+    juce::Logger::setCurrentLogger (&log);
+
+    // 100,000 nested arrays overflowed the framework parser's stack at the first key press.
+    writeSettings ({ { "keyCommands", juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) } });
+    {
+        auto mixer = makeMixerWithoutDevice();
+        EXPECT_EQ (mixer->commandIdForKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)), "edit.undo");
+        EXPECT_EQ (mixer->commandIdForKey (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0)), "file.save");
+        EXPECT_TRUE (keyOverrides().empty());
+        mixer->saveKeyCommands();
+    }
+    EXPECT_EQ (storedSettings()->getValue ("keyCommands"), "{}");
+
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
+    EXPECT_TRUE (log.lines[0].startsWith ("Key commands: the stored keys were not read (")) << log.lines[0];
+
+    // A digit run beyond any integer (it overflowed the framework's parser) is no key text:
+    // that member vanishes, the others are read, saved and read again.
+    writeSettings ({ { "keyCommands", "{\"edit.undo\": 99999999999999999999, \"file.open\": \"F2\"}" } });
+    keyOverrides().clear();
+    {
+        auto mixer = makeMixerWithoutDevice();
+        EXPECT_EQ (mixer->commandIdForKey (juce::KeyPress (juce::KeyPress::F2Key)), "file.open");
+        EXPECT_EQ (mixer->commandIdForKey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0)), "edit.undo");
+        mixer->saveKeyCommands();
+    }
+    EXPECT_EQ (storedSettings()->getValue ("keyCommands"), "{\"file.open\": \"F2\"}");
+    keyOverrides().clear();
+    auto mixer = makeMixerWithoutDevice();
+    mixer->loadKeyCommands();
+    EXPECT_EQ (keyOverridesToJson(), "{\"file.open\": \"F2\"}");
+}
+
 TEST_F (MixerTest, NoKeyCommandsSettingGivesEveryDefault)
 {
     keyOverrides()["file.new"] = "F9"; // left from elsewhere: the load replaces it

@@ -1,6 +1,7 @@
 #include "StripTestSupport.h"
 #include "TempHome.h"
 
+#include "core/PropertyList.h"
 #include "strip/state/ChannelGroups.h"
 #include "strip/widgets/NewGroupDialog.h"
 
@@ -66,6 +67,34 @@ TEST (ChannelGroupsTest, ReadingReplacesTheListAndSkipsElementsWithoutAnId)
     EXPECT_EQ (ids(), std::vector<int> ({ 4, 4 }));
     readChannelGroups (group (4));
     EXPECT_TRUE (channelGroups().empty());
+}
+
+TEST (ChannelGroupsTest, IdsBeyondTheIntRangeAreSkippedAndTheRestReadsBackFromTheFile)
+{
+    Groups g;
+    auto& a = g.add (Type::audio, 1);
+    auto& b = g.add (Type::audio, 2);
+
+    // As a project stores them: a wrapped 1e300 would have read as a negative id, one
+    // of 2^32 + 5 as group 5.
+    const auto file = g.home.home().getChildFile ("groups.plist");
+    file.replaceWithText (juce::String ("<plist><dict><key>trackGroups</key><array>")
+                          + "<dict><key>id</key><real>1e300</real><key>name</key><string>Far</string></dict>"
+                          + "<dict><key>id</key><integer>4294967301</integer><key>name</key><string>Wrapped</string></dict>"
+                          + "<dict><key>id</key><real>3</real><key>name</key><string>Three</string></dict>"
+                          + "<dict><key>id</key><integer>2</integer><key>name</key><string>Two</string></dict>"
+                          + "</array></dict></plist>");
+    readChannelGroups (readPlistFile (file)["trackGroups"]);
+    ASSERT_EQ (ids(), std::vector<int> ({ 3, 2 }));
+
+    a.groupNumber = 3;
+    b.groupNumber = 2;
+    auto* root = new juce::DynamicObject();
+    root->setProperty ("trackGroups", writeChannelGroups ({ &a, &b }));
+    ASSERT_TRUE (writePlistFile (file, juce::var (root)));
+    readChannelGroups (readPlistFile (file)["trackGroups"]);
+    EXPECT_EQ (ids(), std::vector<int> ({ 3, 2 }));
+    EXPECT_EQ (channelGroups()[0].name, "Three");
 }
 
 TEST (ChannelGroupsTest, AStoredListGivesAtMostItsBound)

@@ -306,6 +306,13 @@ TEST (StripEntryTest, StripReferencesNeedATypeAndAnIndex)
         { object ({ { "index", 1 } }), false, 0, 0 },
         { object ({ { "type", 2 } }), false, 0, 0 },
         { juce::var ("0:1"), false, 0, 0 },
+        // Numbers as a property list stores them, and beyond the int range (no wrap to a
+        // valid index): refused.
+        { object ({ { "type", 1.0 }, { "index", (juce::int64) 3 } }), true, 1, 3 },
+        { object ({ { "type", 0 }, { "index", 1.0e300 } }), false, 0, 0 },
+        { object ({ { "type", 0 }, { "index", (juce::int64) 1 << 32 | 1 } }), false, 0, 0 },
+        { object ({ { "type", -1.0e300 }, { "index", 1 } }), false, 0, 0 },
+        { object ({ { "type", 0 }, { "index", "2" } }), false, 0, 0 },
     };
 
     for (const auto& c : cases)

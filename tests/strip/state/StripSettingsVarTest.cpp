@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 
@@ -188,6 +189,36 @@ TEST_F (StripSettingsPropertyListFile, DefaultRecordReadsBackEqualFieldByField)
     EXPECT_EQ (read.sendLevel, d.sendLevel);
     EXPECT_EQ (read.insertParams, d.insertParams);
     EXPECT_TRUE (read == d);
+}
+
+TEST_F (StripSettingsPropertyListFile, ElementsTheFileDoesNotKeepLeaveTheirDefaultsInPlaceAndTextsKeepTheirCarriageReturns)
+{
+    const auto file = tempHome.home().getChildFile ("Damaged.plist");
+    file.replaceWithText (juce::String ("<plist><dict>")
+                          + "<key>sendLevel</key><array><data>AA==</data><real>-10</real></array>"
+                          + "<key>sendId</key><array><date>2020-01-01T00:00:00Z</date><integer>3009</integer></array>"
+                          + "<key>insertParams</key><array><array><unknown/><real>0.5</real></array></array>"
+                          + "<key>midiPort</key><string>Port&#13;A</string></dict></plist>");
+
+    const auto check = [] (const StripSettings& s)
+    {
+        EXPECT_EQ (s.sendLevel, (std::array<double, 4> { -60.0, -10.0, -60.0, -60.0 }));   // send 2 stays send 2
+        EXPECT_EQ (s.sendId, (std::array<std::int32_t, 4> { StripSettings::noSend, 3009, StripSettings::noSend, StripSettings::noSend }));
+        ASSERT_EQ (s.insertParams[0].size(), 2u);
+        EXPECT_TRUE (std::isnan (s.insertParams[0][0]));   // the effect's default
+        EXPECT_EQ (s.insertParams[0][1], 0.5);
+        EXPECT_EQ (s.midiPort, "Port\rA");
+    };
+
+    const auto read = stripSettingsFromVar (readPlistFile (file));
+    check (read);
+
+    // Saved and read again: the same values in the same places.
+    const auto again = throughFile (read);
+    check (again);
+    auto first = read, second = again;
+    first.insertParams[0][0] = second.insertParams[0][0] = 0.0;
+    EXPECT_TRUE (first == second);
 }
 
 TEST_F (StripSettingsPropertyListFile, EveryFieldSurvivesTheFile)
