@@ -113,6 +113,68 @@ TEST_F (LimiterTest, ChangingTheLookaheadWhilePlayingMovesTheDelay)
     EXPECT_TRUE (allFinite (out));
 }
 
+//==============================================================================
+// Lengthening the look-ahead while playing moves the read position back, so what was
+// read just before the change is read again (the delay line's way of growing): a spike
+// there meets a gain the window has already let go of. Only the final clamp keeps the
+// second reading under the ceiling.
+struct CeilingRow
+{
+    float gainDb, ceilingDb, releaseMs, lookaheadFrom, lookaheadTo, spike;
+    int spikeBeforeChange;   // samples before the block in which the new look-ahead applies
+};
+
+std::ostream& operator<< (std::ostream& os, const CeilingRow& r)
+{
+    return os << "gain " << r.gainDb << " dB, ceiling " << r.ceilingDb << " dB, release " << r.releaseMs << " ms, look-ahead " << r.lookaheadFrom << " -> "
+              << r.lookaheadTo << " ms, spike " << r.spike << " at -" << r.spikeBeforeChange;
+}
+
+class LimiterCeiling : public DynamicsTestWithParam<CeilingRow> {};
+
+TEST_P (LimiterCeiling, TheOutputNeverRisesAboveTheCeiling)
+{
+    const auto row = GetParam();
+    EffectHarness fx (9, 48000.0);
+    fx.set ("Gain", row.gainDb);
+    fx.set ("Ceiling", row.ceilingDb);
+    fx.set ("Release", row.releaseMs);
+    fx.set ("Lookahead", row.lookaheadFrom);
+    const float ceiling = std::pow (10.0f, row.ceilingDb / 20.0f);
+
+    auto before = signals::sine (2048, 440.0, 48000.0, 0.3f);
+    before.left[(size_t) (2048 - row.spikeBeforeChange)] = before.right[(size_t) (2048 - row.spikeBeforeChange)] = row.spike;
+    fx.process (before, Blocks::of (512));
+
+    fx.set ("Lookahead", row.lookaheadTo);
+    auto after = signals::sine (4096, 440.0, 48000.0, 0.3f, 2.0 * juce::MathConstants<double>::pi * 440.0 * 2048.0 / 48000.0);
+    fx.process (after, Blocks::of (512));
+
+    for (const auto* out : { &before, &after })
+    {
+        EXPECT_LE (peak (out->left), ceiling);
+        EXPECT_LE (peak (out->right), ceiling);
+        EXPECT_TRUE (allFinite (*out));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, LimiterCeiling, ::testing::Values (
+    // gain, ceiling, release, look-ahead from -> to, spike, where
+    CeilingRow { 0.0f, -0.3f, 100.0f, 0.5f, 5.0f, 4.0f, 30 },     // read again 216 samples later
+    CeilingRow { 0.0f, -0.3f, 100.0f, 0.5f, 5.0f, 4.0f, 120 },
+    CeilingRow { 0.0f, -0.3f, 100.0f, 0.5f, 5.0f, 4.0f, 230 },
+    CeilingRow { 0.0f, -0.3f, 10.0f, 0.5f, 5.0f, 4.0f, 40 },      // a fast release lets go sooner
+    CeilingRow { 0.0f, -0.3f, 10.0f, 0.5f, 5.0f, 4.0f, 200 },     // 1.91 unclamped
+    CeilingRow { 0.0f, -0.3f, 100.0f, 0.5f, 5.0f, 4.0f, 10 },     // still in the delay line: read once
+    CeilingRow { 0.0f, -0.3f, 100.0f, 0.5f, 5.0f, 1.5f, 40 },
+    CeilingRow { 0.0f, -6.0f, 100.0f, 0.5f, 5.0f, 4.0f, 40 },
+    CeilingRow { 0.0f, -12.0f, 50.0f, 1.0f, 4.0f, 2.0f, 100 },
+    CeilingRow { 0.0f, 0.0f, 100.0f, 0.0f, 5.0f, 8.0f, 5 },       // from one sample of delay
+    CeilingRow { 12.0f, -0.3f, 100.0f, 0.5f, 5.0f, 1.0f, 50 },    // the input gain lifts the spike
+    CeilingRow { 24.0f, -3.0f, 1000.0f, 2.0f, 5.0f, 0.5f, 140 },
+    CeilingRow { 6.0f, -1.0f, 100.0f, 5.0f, 0.5f, 4.0f, 2 },      // shortened: the read position jumps ahead
+    CeilingRow { 0.0f, -0.3f, 100.0f, 2.0f, 2.0f, 4.0f, 100 }));  // no change
+
 TEST_F (LimiterTest, SilentBlockReadsZeroAndTheMeterStopsAtMinusEighty)
 {
     fx.run (signals::dc (1024, 0.0f));
