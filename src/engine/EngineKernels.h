@@ -105,27 +105,35 @@ ONDREL_KERNEL V<W> laneIndex() noexcept
     return v;
 }
 
+// The lanes of v in the order the constant indices name. GCC and Clang each have a
+// builtin of their own for it: the same shuffle, spelled two ways.
+#if defined(__clang__)
+ #define ONDREL_SHUFFLE(v, ...) __builtin_shufflevector (v, v, __VA_ARGS__)
+#else
+ #define ONDREL_SHUFFLE(v, ...) __builtin_shuffle (v, typename Lanes<W>::bits { __VA_ARGS__ })
+#endif
+
 /** The largest lane of a peak accumulator (which never holds a NaN, so the order of the
     comparisons does not matter): the halves are folded onto each other. */
 template <int W>
 ONDREL_KERNEL float largest (V<W> v) noexcept
 {
-    using B = typename Lanes<W>::bits;
-
     if constexpr (W == 8)
     {
-        v = larger<W> (v, __builtin_shuffle (v, B { 4, 5, 6, 7, 0, 1, 2, 3 }));
-        v = larger<W> (v, __builtin_shuffle (v, B { 2, 3, 0, 1, 6, 7, 4, 5 }));
-        v = larger<W> (v, __builtin_shuffle (v, B { 1, 0, 3, 2, 5, 4, 7, 6 }));
+        v = larger<W> (v, ONDREL_SHUFFLE (v, 4, 5, 6, 7, 0, 1, 2, 3));
+        v = larger<W> (v, ONDREL_SHUFFLE (v, 2, 3, 0, 1, 6, 7, 4, 5));
+        v = larger<W> (v, ONDREL_SHUFFLE (v, 1, 0, 3, 2, 5, 4, 7, 6));
     }
     else
     {
-        v = larger<W> (v, __builtin_shuffle (v, B { 2, 3, 0, 1 }));
-        v = larger<W> (v, __builtin_shuffle (v, B { 1, 0, 3, 2 }));
+        v = larger<W> (v, ONDREL_SHUFFLE (v, 2, 3, 0, 1));
+        v = larger<W> (v, ONDREL_SHUFFLE (v, 1, 0, 3, 2));
     }
 
     return std::max (0.0f, v[0]);
 }
+
+#undef ONDREL_SHUFFLE
 
 template <bool aligned>
 ONDREL_KERNEL float* destination (float* d) noexcept
