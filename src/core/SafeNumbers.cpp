@@ -103,4 +103,9 @@ int storedInteger (const juce::var& value, int fallback) noexcept
     return fallback;
 }
 
+double storedNumber (const juce::var& value)
+{
+    return value.isString() ? readDecimalSafely (value.toString()) : static_cast<double> (value);
+}
+
 } // namespace ondrel

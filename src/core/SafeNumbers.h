@@ -23,4 +23,10 @@ juce::int64 readLeadingIntegerSafely (const juce::String& text, juce::int64 limi
     64-bit ints and leaves doubles beyond the range undefined. Any thread. */
 int storedInteger (const juce::var& value, int fallback) noexcept;
 
+/** The number a stored value holds as the dynamic value converts it (void 0, a flag 0 or
+    1, a text its leading decimal), but a text read by readDecimalSafely, without the
+    framework's exponent overflow. The one way to read a real from a file or a setting
+    that may hold any kind of value. Any thread. */
+double storedNumber (const juce::var& value);
+
 } // namespace ondrel

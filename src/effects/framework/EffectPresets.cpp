@@ -60,13 +60,6 @@ namespace
         return loadTextFileSafely (file, maxPresetBytes, text);
     }
 
-    /** The number a stored value holds as the dynamic value converts it (null gives 0),
-        a text read without the framework's exponent overflow. */
-    double storedNumber (const juce::var& v)
-    {
-        return v.isString() ? readDecimalSafely (v.toString()) : static_cast<double> (v);
-    }
-
     /** A stored preset value, held to float's finite range: beyond it the nearest end,
         NaN 0 (as null). */
     float storedPresetValue (const juce::var& v)

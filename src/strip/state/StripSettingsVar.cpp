@@ -85,13 +85,6 @@ namespace
         return (std::int32_t) (int) v;
     }
 
-    /** The dynamic value's own conversion to a number, a text read without the
-        framework's exponent overflow. */
-    double toNumber (const juce::var& v)
-    {
-        return v.isString() ? readDecimalSafely (v.toString()) : (double) v;
-    }
-
     // An element the reader cannot use (void: one the file format does not keep) leaves
     // the field's default at its position, and the elements after it keep theirs.
     template <typename Store>
@@ -126,7 +119,7 @@ namespace
         const auto number = [o] (const char* key, double fallback)
         {
             const auto& value = o->getProperty (key);
-            return value.isVoid() ? fallback : toNumber (value);
+            return value.isVoid() ? fallback : storedNumber (value);
         };
 
         const auto& src = o->getProperty ("src");
@@ -292,7 +285,7 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
             for (int j = 0; j < n; ++j)
             {
                 const auto& value = values->getReference (j);
-                out.push_back (value.isVoid() ? std::numeric_limits<double>::quiet_NaN() : toNumber (value));
+                out.push_back (value.isVoid() ? std::numeric_limits<double>::quiet_NaN() : storedNumber (value));
             }
         }
     });
@@ -324,7 +317,7 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
     forElements (get ("sendLevel"), StripSettings::numSends, [&s] (int i, const juce::var& v)
     {
         auto& level = s.sendLevel[(size_t) i];
-        level = clampToRange (toNumber (v), -60.0, 12.0, level);
+        level = clampToRange (storedNumber (v), -60.0, 12.0, level);
     });
 
     forElements (get ("sendPre"), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendPre[(size_t) i] = (bool) v; });
