@@ -270,7 +270,8 @@ void keyOverridesFromJson (const juce::String& json)
     juce::var parsed;
     juce::String whyNot;
 
-    if (json.trim().isEmpty())
+    // No setting at all is no fault. (The text is not trimmed here: it may not be UTF-8.)
+    if (json.isEmpty())
         return;
 
     if (! parseJsonSafely (json, parsed, {}, &whyNot))
