@@ -1,6 +1,7 @@
 // The property-list reader, from a file as the program reads presets and projects: no
 // input may hang, crash or read out of bounds, and a dictionary it read writes out and
-// reads back equal (but for void values, which have no element, and CRs, see asReadBack).
+// reads back equal, texts byte for byte and arrays element for element (but for void
+// members of dictionaries, which have no element: fuzz::asPlistReadsBack).
 
 #include "FuzzSupport.h"
 
@@ -9,43 +10,6 @@
 #include <cstdio>
 
 using namespace ondrel;
-
-namespace
-{
-// What a written file reads back as: a void value has no element, so the writer leaves
-// it out (with its key in a dictionary), and the XML reader reads a CR LF or a lone CR
-// in a text as LF (the writer writes line breaks as they are).
-juce::var asReadBack (const juce::var& value)
-{
-    if (value.isString())
-        return value.toString().replace ("\r\n", "\n").replace ("\r", "\n");
-
-    if (auto* items = value.getArray())
-    {
-        juce::Array<juce::var> kept;
-
-        for (const auto& item : *items)
-            if (! item.isVoid())
-                kept.add (asReadBack (item));
-
-        return kept;
-    }
-
-    if (auto* object = value.getDynamicObject())
-    {
-        auto* kept = new juce::DynamicObject();
-        juce::var result (kept);
-
-        for (const auto& property : object->getProperties())
-            if (! property.value.isVoid())
-                kept->setProperty (property.name, asReadBack (property.value));
-
-        return result;
-    }
-
-    return value;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
@@ -60,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     fuzz::require (value.getDynamicObject() != nullptr, "a property list read as something but a dictionary");
     fuzz::require (writePlistFile (output, value), "a dictionary that was read could not be written");
-    const auto expected = asReadBack (value);
+    const auto expected = fuzz::asPlistReadsBack (value);
     const auto again = readPlistFile (output);
 
     if (! fuzz::sameValue (again, expected))

@@ -110,6 +110,33 @@ bool sameValue (const juce::var& a, const juce::var& b)
     return a.isVoid() && b.isVoid();
 }
 
+juce::var asPlistReadsBack (const juce::var& value)
+{
+    if (auto* items = value.getArray())
+    {
+        juce::Array<juce::var> kept;
+
+        for (const auto& item : *items)
+            kept.add (asPlistReadsBack (item));
+
+        return kept;
+    }
+
+    if (auto* object = value.getDynamicObject())
+    {
+        auto* kept = new juce::DynamicObject();
+        juce::var result (kept);
+
+        for (const auto& property : object->getProperties())
+            if (! property.value.isVoid())
+                kept->setProperty (property.name, asPlistReadsBack (property.value));
+
+        return result;
+    }
+
+    return value;
+}
+
 void require (bool condition, const char* what)
 {
     if (! condition)

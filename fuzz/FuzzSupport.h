@@ -30,6 +30,11 @@ void writeBytes (const juce::File& file, const std::uint8_t* data, std::size_t s
     NaN), texts, properties in order. 32- and 64-bit integers compare by value. */
 bool sameValue (const juce::var& a, const juce::var& b);
 
+/** What a value read from a property list reads back as once written: the same, but for
+    void members of dictionaries, which the writer leaves out with their keys (a void in
+    an array keeps its place). */
+juce::var asPlistReadsBack (const juce::var& value);
+
 /** Stops the run with the message when the condition is false (a finding). */
 void require (bool condition, const char* what);
 

@@ -5,6 +5,7 @@
 #include "project/MixerHost.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
 #include <vector>
