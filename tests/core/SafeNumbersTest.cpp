@@ -92,4 +92,14 @@ INSTANTIATE_TEST_SUITE_P (Table, StoredInteger, ::testing::Values (
     StoredIntegerRow { "flag", true, 7 },
     StoredIntegerRow { "void", juce::var(), 7 },
     StoredIntegerRow { "list", juce::var (juce::Array<juce::var> { 3 }), 7 }));
+TEST (StoredNumber, ConvertsAsTheDynamicValueButReadsTextsSafely)
+{
+    EXPECT_EQ (storedNumber (2.5), 2.5);
+    EXPECT_EQ (storedNumber ((juce::int64) 1 << 40), 1099511627776.0);
+    EXPECT_EQ (storedNumber (true), 1.0);
+    EXPECT_EQ (storedNumber (juce::var()), 0.0);
+    EXPECT_EQ (storedNumber ("-3.25 dB"), -3.25);
+    EXPECT_EQ (storedNumber ("1e99999999999"), inf);   // the framework's exponent overflowed here
+    EXPECT_EQ (storedNumber ("text"), 0.0);
+}
 } // namespace
