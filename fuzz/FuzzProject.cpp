@@ -48,8 +48,8 @@ void readScene (const juce::var& state)
     const auto hardware = hardwareSetupFromVar (state["hardware"]);
 
     for (const auto& device : hardware.devices)
-        fuzz::require (device.ins >= 0 && device.ins <= HardwareSetup::maxDeviceChannels
-                           && device.outs >= 0 && device.outs <= HardwareSetup::maxDeviceChannels,
+        fuzz::require (device.ins >= 0 && device.ins <= HardwareSetup::maxChannelsPerDevice
+                           && device.outs >= 0 && device.outs <= HardwareSetup::maxChannelsPerDevice,
                        "a channel count out of its range was kept");
 
     fuzz::require (hardwareSetupFromVar (hardwareSetupToVar (hardware)) == hardware, "a hardware set-up saved and read again changed");

@@ -1,5 +1,7 @@
 #include "hardware/HardwareSetup.h"
 
+#include "core/SafeNumbers.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -32,10 +34,10 @@ juce::String currentDeviceName (const juce::String& name)
 }
 
 /** A stored channel count, kept to 0 .. maxChannelsPerDevice: a negative count would
-    break the channel numbering. */
+    break the channel numbering. A text is read without the framework's exponent overflow. */
 int storedCount (const juce::var& value)
 {
-    const double count = (double) value;
+    const double count = storedNumber (value);
     return std::isfinite (count) ? (int) juce::jlimit (0.0, (double) HardwareSetup::maxChannelsPerDevice, count) : 0;
 }
 

@@ -85,7 +85,8 @@ TEST (HardwareSetup, CountsFarBeyondTheRangeReadThroughTheSettingSaveAndReadBack
     };
     const Row rows[] = {
         { "1e300", 1024 }, { "-1e300", 0 }, { "4294967296", 1024 }, { "99999999999999999999", 1024 },
-        { "5000", HardwareSetup::maxChannelsPerDevice }, { "-3", 0 }, { "2.9", 2 }, { "\"8\"", 8 }, { "1024", 1024 },
+        { "5000", HardwareSetup::maxChannelsPerDevice }, { "-3", 0 }, { "2.9", 2 }, { "\"8\"", 8 },
+        { "\"1e99999999999\"", 0 }, { "1024", 1024 },
     };
 
     for (const auto& row : rows)
