@@ -39,7 +39,9 @@
 
 // The wide lanes live only inside functions compiled for AVX (the kernels are always
 // inlined there), so the note about passing them between functions does not apply.
-#if defined(__GNUC__) && ! defined(__clang__)
+#if defined(__clang__)
+ #pragma clang diagnostic ignored "-Wpsabi"
+#elif defined(__GNUC__)
  #pragma GCC diagnostic ignored "-Wpsabi"
 #endif
 
