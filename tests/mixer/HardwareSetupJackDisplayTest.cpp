@@ -247,6 +247,8 @@ TEST_F (HardwareSetupOnJack, ADeviceOfTheStoredSetUpThatIsGoneIsListedNotConnect
     ASSERT_EQ (mixer->currentHardwareSetup.deviceNames().joinIntoString (","), "system");
 
     auto& window = openFromSetupMenu();
+    // On a busy machine the device may open after the window: the page is then built again.
+    test::runMessageLoopUntil ([&window] { return devicesOf (window).rows.size() >= 2; }, 5000);
     auto& list = devicesOf (window);
     ASSERT_GE (list.rows.size(), 2u);
     EXPECT_EQ (list.rows[0].name, "Gone Card");
