@@ -22,6 +22,35 @@ std::unique_ptr<juce::Component> PluginSeam::createPluginEditorHolder (InsertEff
     return nullptr;
 }
 
+juce::String PluginSeam::pluginState (InsertEffect& effect)
+{
+    if (auto& read = pluginStateAccess().read)
+        return read (effect);
+
+    return {};
+}
+
+bool PluginSeam::setPluginState (InsertEffect& effect, const juce::String& state)
+{
+    if (state.isEmpty())
+        return false;
+
+    if (auto& write = pluginStateAccess().write)
+        return write (effect, state);
+
+    return false;
+}
+
+bool PluginSeam::hasSidechain (const InsertEffect&) const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* PluginSeam::activeEditor (InsertEffect&)
+{
+    return nullptr;
+}
+
 PluginSeam& pluginSeam() noexcept
 {
     static PluginSeam none;
@@ -32,6 +61,12 @@ PluginSeam& pluginSeam() noexcept
 void setPluginSeam (PluginSeam* seam) noexcept
 {
     installedSeam() = seam;
+}
+
+PluginStateAccess& pluginStateAccess()
+{
+    static PluginStateAccess access;
+    return access;
 }
 
 } // namespace ondrel::EffectUi

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -14,21 +16,29 @@ namespace EffectUi
 
 //==============================================================================
 /**
-    What the effect editors need of the plug-in host, which sits above them: the host's
-    user-interface library implements this interface and the application installs it at
-    start. Every operation has a do-nothing default, so without an installed seam no
-    effect counts as a hosted plug-in and the editors work on built-in effects alone.
+    What the effect editors and windows need of the plug-in host, which sits above them:
+    the host's user-interface library implements this interface and the application
+    installs it at start. Every operation has a do-nothing default, so without an
+    installed seam no effect counts as a hosted plug-in and the editors work on built-in
+    effects alone.
 
-    Operations so far:
+    Operations:
     - isHostedPlugin: whether an effect is the host's wrapper of a plug-in instance,
       decided by its class (never by its type id);
     - createPluginEditorHolder: the component that shows a hosted plug-in's own editor
       (or a generic parameter editor when the plug-in has none), owned by the caller,
-      following the size of the editor inside it and at least 120 x 60.
+      following the size of the editor inside it and at least 120 x 60;
+    - pluginState / setPluginState: the plug-in's state as Base64 text, for the effect
+      window's Copy, Paste and presets. By default they go through the state access that
+      the strips install from their plug-in host (pluginStateAccess below), so a seam need
+      not override them;
+    - hasSidechain: whether the plug-in took a side-chain input (its one parameter, index
+      0, is then its key source);
+    - activeEditor: the plug-in instance's active editor, read under the instance's own
+      lock, whose resizability and constrainer the effect window follows.
 
     Later additions belong here as further virtual operations with do-nothing defaults
-    (the plug-in's state, its side-chain flag and active editor for the effect window;
-    the recent picks and the search call-out for the FX Chain editor). Message thread.
+    (the recent picks and the search call-out for the FX Chain editor). Message thread.
 */
 class PluginSeam
 {
@@ -41,6 +51,24 @@ public:
     /** A new editor holder for the hosted plug-in `effect`; null when none can be made
         (the editor factory then shows the generic editor). Default null. */
     virtual std::unique_ptr<juce::Component> createPluginEditorHolder (InsertEffect& effect);
+
+    /** The hosted plug-in's state as Base64 text, empty when it has none. Default: the
+        installed state access's reader, else empty. */
+    virtual juce::String pluginState (InsertEffect& effect);
+
+    /** Restores a state text into the hosted plug-in; false (the plug-in unchanged) when the
+        text is empty, cannot be decoded or is refused. Default: the installed state access's
+        writer, else false. */
+    virtual bool setPluginState (InsertEffect& effect, const juce::String& state);
+
+    /** True when the hosted plug-in accepted a layout with a side-chain input when it was
+        made; its key-source parameter is then index 0. Default false. */
+    virtual bool hasSidechain (const InsertEffect& effect) const;
+
+    /** The hosted plug-in instance's active editor (juce::AudioProcessor::getActiveEditor,
+        which reads it under the instance's lock); null when it has none or `effect` is no
+        hosted plug-in. Not owned. Default null. */
+    virtual juce::AudioProcessorEditor* activeEditor (InsertEffect& effect);
 };
 
 /** The installed seam, or the do-nothing one. Message thread. */
@@ -49,6 +77,19 @@ PluginSeam& pluginSeam() noexcept;
 /** Installs `seam` (not owned; it must outlive its installation); null puts the
     do-nothing seam back. Message thread. */
 void setPluginSeam (PluginSeam* seam) noexcept;
+
+//==============================================================================
+/** How the seam's default state operations reach a hosted plug-in's state: installed by
+    the layer that holds the effects (the strips, from their plug-in host); empty members
+    give an empty state and refuse every text. Message thread. */
+struct PluginStateAccess
+{
+    std::function<juce::String (InsertEffect&)> read;
+    std::function<bool (InsertEffect&, const juce::String&)> write;
+};
+
+/** The process-wide state access (empty at start). Message thread. */
+PluginStateAccess& pluginStateAccess();
 
 } // namespace EffectUi
 } // namespace ondrel
