@@ -1,0 +1,462 @@
+#include "effectui/BypassFrame.h"
+
+#include "core/Translation.h"
+#include "effects/framework/InsertEffect.h"
+#include "effectui/CreateCustomEditor.h"
+#include "effectui/EffectCategories.h"
+#include "effectui/EffectClipboard.h"
+#include "effectui/EffectWindow.h"
+#include "effectui/PluginSeam.h"
+#include "ui/Announce.h"
+#include "ui/ServiceHooks.h"
+
+#include <cmath>
+
+namespace ondrel
+{
+
+namespace
+{
+constexpr juce::uint32 frameBackground = 0xff38383c;
+constexpr juce::uint32 frameButtonRowFill = 0xff2a2a2e;
+constexpr juce::uint32 framePresetRowFill = 0xff212124;
+constexpr juce::uint32 frameRuleColour = 0xff151517;
+constexpr juce::uint32 frameToggleOnFill = 0xff1a1a1e;
+constexpr juce::uint32 frameBypassOnText = 0xffe0c040;
+constexpr juce::uint32 frameSidechainText = 0xff909098;
+constexpr int frameTimerMs = 100;
+constexpr int keyRefreshEvery = 5;   // ticks of 100 ms: the key box refreshes every 500 ms
+} // namespace
+
+//==============================================================================
+BypassFrame::BypassFrame (std::unique_ptr<juce::Component> editorToShow, InsertEffect* effectShown,
+                          std::function<bool()> bypassReader, std::function<void (bool)> bypassWriter)
+    : editor (std::move (editorToShow)),
+      effect (effectShown),
+      isBypassed (std::move (bypassReader)),
+      setBypassed (std::move (bypassWriter))
+{
+    dialogs = EffectDialogs::create (*this);
+
+    if (editor == nullptr)
+        editor = std::make_unique<juce::Component>();
+
+    addAndMakeVisible (*editor);
+    const auto hosted = isHostedPlugin();
+
+    // Bypass: the strip's own button is the truth; this one shows it and writes it.
+    bypassButton.setButtonText (translate ("Bypass"));
+    bypassButton.setClickingTogglesState (true);
+    bypassButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (frameToggleOnFill));
+    bypassButton.setColour (juce::TextButton::textColourOnId, juce::Colour (frameBypassOnText));
+    bypassButton.setToggleState (isBypassed && isBypassed(), juce::dontSendNotification);
+    bypassButton.setTitle (effect != nullptr ? translate ("Bypass") + " " + effect->name() : translate ("Bypass"));
+    bypassButton.setDescription (translate ("Bypass this effect: it passes the sound unchanged. Press to switch."));
+    bypassButton.onClick = [this] { toggleBypass(); };
+    addAndMakeVisible (bypassButton);
+    learnClicker.attach (bypassButton, "__bypass");
+
+    undoButton.setButtonText (translate ("Undo"));
+    redoButton.setButtonText (translate ("Redo"));
+    resetWindowButton.setButtonText (translate ("Reset Window"));
+    undoButton.onClick = []
+    {
+        if (auto& hook = undoRedoHook())
+            hook (false);
+    };
+    redoButton.onClick = []
+    {
+        if (auto& hook = undoRedoHook())
+            hook (true);
+    };
+    resetWindowButton.onClick = [this]
+    {
+        if (auto* window = findParentComponentOfClass<EffectWindow>())
+            window->resetWindowSize();
+    };
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+    addAndMakeVisible (resetWindowButton);
+
+    onTopButton.setButtonText (translate ("On top"));
+    onTopButton.setClickingTogglesState (true);
+    onTopButton.setToggleState (fxWindowsOnTop(), juce::dontSendNotification);
+    onTopButton.setTitle (translate ("Always on top"));
+    onTopButton.setDescription (translate ("On: plug-in windows stay above the mixer. Off: they behave like normal windows. "
+                                           "Applies to every plug-in window."));
+    onTopButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (frameToggleOnFill));
+    onTopButton.onClick = [this] { toggleWindowsOnTop(); };
+    addAndMakeVisible (onTopButton);
+
+    if (hasEditButtons())
+    {
+        copyButton.setButtonText (translate ("Copy"));
+        pasteButton.setButtonText (translate ("Paste"));
+        resetButton.setButtonText (translate ("Reset"));
+        copyButton.onClick = [this] { copySettings(); };
+        pasteButton.onClick = [this] { pasteSettings(); };
+        resetButton.onClick = [this] { resetToDefaults(); };
+        addAndMakeVisible (copyButton);
+        addAndMakeVisible (pasteButton);
+
+        if (! hosted)
+            addAndMakeVisible (resetButton);
+
+        updatePasteEnabled();
+        setupPresetBar();
+    }
+
+    if (hosted && EffectUi::pluginSeam().hasSidechain (*effect) && effect->keyParamIndex() >= 0)
+    {
+        sidechainLabel.setText (translate ("SIDECHAIN"), juce::dontSendNotification);
+        sidechainLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold));
+        sidechainLabel.setColour (juce::Label::textColourId, juce::Colour (frameSidechainText));
+        addAndMakeVisible (sidechainLabel);
+        keySourceBox = std::make_unique<KeySourceBox> (*effect, effect->keyParamIndex());
+        addAndMakeVisible (*keySourceBox);
+    }
+
+    helpTextsChanged();
+
+    builtIn = ! hosted;
+    designWidth = editor->getWidth();
+    designHeight = editor->getHeight();
+
+    setSize (editor->getWidth(), editor->getHeight() + headerHeight);
+    startTimer (frameTimerMs);
+}
+
+BypassFrame::~BypassFrame()
+{
+    stopTimer();
+}
+
+bool BypassFrame::isHostedPlugin() const
+{
+    return effect != nullptr && EffectUi::pluginSeam().isHostedPlugin (*effect);
+}
+
+bool BypassFrame::hasEditButtons() const
+{
+    return effect != nullptr && (effect->numParams() > 0 || isHostedPlugin());
+}
+
+//==============================================================================
+void BypassFrame::helpTextsChanged()
+{
+    bypassButton.setTooltip (helpText ("h.fx.bypass"));
+    undoButton.setTooltip (helpText ("h.fx.undo"));
+    redoButton.setTooltip (helpText ("h.fx.redo"));
+    resetWindowButton.setTooltip (helpText ("h.fx.size"));
+    onTopButton.setTooltip (helpText ("h.fx.top"));
+    copyButton.setTooltip (helpText ("h.fx.copy"));
+    pasteButton.setTooltip (helpText ("h.fx.paste"));
+    resetButton.setTooltip (helpText ("h.fx.reset"));
+}
+
+juce::Colour BypassFrame::accentColour() const
+{
+    if (effect == nullptr)
+        return juce::Colour (EffectUi::defaultAccent);
+
+    return juce::Colour (categoryAccentColour (effect->name()));
+}
+
+//==============================================================================
+void BypassFrame::paint (juce::Graphics& g)
+{
+    const auto w = getWidth();
+    const auto row = juce::jmin (getHeight(), buttonRowHeight);
+
+    g.fillAll (juce::Colour (frameBackground));
+
+    g.setColour (juce::Colour (frameButtonRowFill));
+    g.fillRect (0, 0, w, row);
+    g.setColour (juce::Colour (frameRuleColour));
+    g.drawLine (0.0f, (float) row - 0.5f, (float) w, (float) row - 0.5f, 1.0f);
+
+    g.setColour (juce::Colour (framePresetRowFill));
+    g.fillRect (0, row, w, presetRowHeight);
+    g.setColour (juce::Colour (frameRuleColour));
+    g.drawLine (0.0f, (float) row + 29.5f, (float) w, (float) row + 29.5f, 1.0f);
+
+    if (effect != nullptr)
+    {
+        g.setColour (accentColour());
+        g.fillRoundedRectangle (10.0f, (float) row / 2.0f - 9.0f, 3.0f, 18.0f, 1.5f);
+    }
+}
+
+void BypassFrame::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto row = juce::jmin (h, buttonRowHeight);
+    const auto buttonY = 6;
+    const auto buttonH = juce::jmax (0, row - 12);
+
+    // From the right edge inwards: each control takes what is left of the free width.
+    auto free = juce::jmax (0, w - 20);
+    const auto place = [&] (juce::Component& control, int width)
+    {
+        const auto taken = juce::jmin (free, width);
+        free -= taken;
+        control.setBounds (10 + free, buttonY, taken, buttonH);
+    };
+    const auto gap = [&] (int width) { free -= juce::jmin (width, free); };
+
+    place (resetWindowButton, 92);
+    gap (6);
+    place (onTopButton, 64);
+    gap (6);
+    place (bypassButton, 74);
+
+    if (hasEditButtons())
+    {
+        gap (8);
+
+        if (! isHostedPlugin())
+        {
+            place (resetButton, 46);
+            gap (3);
+        }
+
+        place (pasteButton, 46);
+        gap (3);
+        place (copyButton, 46);
+    }
+
+    gap (8);
+    place (redoButton, 42);
+    gap (3);
+    place (undoButton, 42);
+
+    layoutPresetBar ({ 10, row + 3, juce::jmax (0, w - 20), juce::jmax (0, juce::jmin (h - row, presetRowHeight) - 6) });
+
+    if (keySourceBox != nullptr)
+    {
+        const auto margin = juce::jmin (free, 30);
+        const auto labelW = juce::jmin (free - margin, 64);
+        const auto boxW = juce::jmin (free - margin - labelW, 240);
+        sidechainLabel.setBounds (10 + margin, buttonY, labelW, buttonH);
+        keySourceBox->setBounds (10 + margin + labelW, buttonY, boxW, buttonH);
+    }
+
+    const auto editorTop = row + juce::jmin (h - row, presetRowHeight);
+    layoutEditor ({ 0, editorTop, w, juce::jmax (0, h - editorTop) });
+}
+
+void BypassFrame::layoutEditor (juce::Rectangle<int> area)
+{
+    if (editor == nullptr)
+        return;
+
+    if (builtIn && designWidth > 0 && designHeight > 0)
+    {
+        const auto W = (double) designWidth, H = (double) designHeight;
+        const auto s = juce::jmin (area.getHeight() / H, area.getWidth() / W);
+        editor->setBounds (0, 0, designWidth, designHeight);
+        editor->setTransform (juce::AffineTransform::scale ((float) s)
+                                  .translated ((float) (area.getX() + (area.getWidth() - W * s) / 2.0),
+                                               (float) (area.getY() + (area.getHeight() - H * s) / 2.0)));
+        return;
+    }
+
+    editor->setTransform ({});
+    editor->setBounds (area);
+}
+
+void BypassFrame::childBoundsChanged (juce::Component* child)
+{
+    if (child == nullptr || child != editor.get())
+        return;
+
+    if (builtIn)
+    {
+        if (designWidth > 0 && (editor->getWidth() != designWidth || editor->getHeight() != designHeight))
+            adoptDesignSize (editor->getWidth(), editor->getHeight());
+
+        return;
+    }
+
+    if (editor->getWidth() != getWidth() || editor->getHeight() != getHeight() - headerHeight)
+        setSize (editor->getWidth(), editor->getHeight() + headerHeight);
+}
+
+void BypassFrame::adoptDesignSize (int width, int height)
+{
+    const auto scale = getWidth() > 0 && designWidth > 0 ? getWidth() / (double) designWidth : 1.0;
+    designWidth = width;
+    designHeight = height;
+
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+    {
+        const auto bw = window->getWidth() - getWidth();
+        const auto bh = window->getHeight() - getHeight();
+        const auto area = EffectWindow::usableAreaFor (*window);
+        auto s = scale;
+
+        if (! area.isEmpty())
+            s = juce::jmin (s, (area.getWidth() - bw) / (double) juce::jmax (width, 1),
+                            (area.getHeight() - headerHeight - bh) / (double) juce::jmax (height, 1));
+
+        s = juce::jmax (s, 0.6);
+
+        const juce::ScopedValueSetter<bool> moving (frameSizing(), true);
+        const juce::Rectangle<int> wanted (window->getX(), window->getY(),
+                                           juce::jmax (0, bw + (int) std::lround (width * s)),
+                                           juce::jmax (0, bh + headerHeight + (int) std::lround (height * s)));
+        const auto placed = EffectWindow::keptInside (wanted, area);
+        window->setBounds (placed);
+
+        if (auto* effectWindow = dynamic_cast<EffectWindow*> (window))
+            effectWindow->setDefaultSize (placed.getWidth(), placed.getHeight());
+    }
+
+    resized();
+}
+
+void BypassFrame::showOnTop (bool onTop)
+{
+    onTopButton.setToggleState (onTop, juce::dontSendNotification);
+}
+
+//==============================================================================
+void BypassFrame::timerCallback()
+{
+    if (isBypassed)
+    {
+        const auto bypassed = isBypassed();
+
+        if (bypassed != bypassButton.getToggleState())
+            bypassButton.setToggleState (bypassed, juce::dontSendNotification);
+    }
+
+    updatePasteEnabled();
+
+    if (keySourceBox != nullptr && ++keyRefreshTicks >= keyRefreshEvery)
+    {
+        keyRefreshTicks = 0;
+        keySourceBox->refresh (false);
+    }
+}
+
+void BypassFrame::toggleBypass()
+{
+    const auto on = bypassButton.getToggleState();
+
+    if (setBypassed)
+        setBypassed (on);
+
+    if (isScreenReaderActive())
+        announce (bypassButton.getTitle() + translate (on ? " on" : " off"));
+}
+
+void BypassFrame::toggleWindowsOnTop()
+{
+    const auto on = onTopButton.getToggleState();
+    setEffectWindowsOnTop (on);
+
+    if (isScreenReaderActive())
+        announce (on ? translate ("Plug-in windows stay on top") : translate ("Plug-in windows are normal windows"));
+}
+
+//==============================================================================
+void BypassFrame::updatePasteEnabled()
+{
+    if (effect == nullptr)
+        return;
+
+    const auto& clip = effectClipboard();
+    auto enabled = clip.typeId == effect->typeId();
+
+    if (isHostedPlugin())
+        enabled = enabled && clip.pluginState.isNotEmpty();
+
+    pasteButton.setEnabled (enabled);
+}
+
+void BypassFrame::copySettings()
+{
+    if (effect == nullptr)
+        return;
+
+    if (isHostedPlugin())
+    {
+        auto& clip = effectClipboard();
+        clip.typeId = effect->typeId();
+        clip.values.clear();
+        clip.pluginState = EffectUi::pluginSeam().pluginState (*effect);
+    }
+    else
+    {
+        copyEffectToClipboard (*effect);
+    }
+
+    updatePasteEnabled();
+}
+
+void BypassFrame::pasteSettings()
+{
+    if (effect == nullptr)
+        return;
+
+    const auto& clip = effectClipboard();
+
+    if (clip.typeId != effect->typeId())
+        return;
+
+    if (isHostedPlugin())
+    {
+        if (clip.pluginState.isEmpty())
+            return;
+
+        // The plug-in updates its own editor; one that refuses the text keeps its settings.
+        if (! EffectUi::pluginSeam().setPluginState (*effect, clip.pluginState))
+            dialogs->showWarning (translate ("Paste"),
+                                  translate ("The plug-in did not accept the copied settings; it keeps the settings it had."));
+
+        return;
+    }
+
+    if (storeValuesButKey (*effect, clip.values))
+        rebuildEditor();
+}
+
+void BypassFrame::resetToDefaults()
+{
+    if (effect == nullptr)
+        return;
+
+    setCurrentPreset ({});
+    updatePresetButton();
+
+    for (int i = 0; i < effect->numParams(); ++i)
+        if (const auto* def = effect->paramDef (i))
+            effect->setParamClamped (i, def->defaultValue);
+
+    for (int j = 0; j < InsertEffect::numExtraKeySources; ++j)
+        effect->setExtraKeySource (j, -1);
+
+    rebuildEditor();
+}
+
+void BypassFrame::rebuildEditor()
+{
+    if (effect == nullptr)
+        return;
+
+    auto fresh = createCustomEditor (*effect);
+
+    if (editor != nullptr)
+        removeChildComponent (editor.get());
+
+    // The designed size is taken first, so that placing the new editor is no resize of its own.
+    designWidth = fresh->getWidth();
+    designHeight = fresh->getHeight();
+    editor = std::move (fresh);
+    addAndMakeVisible (*editor);
+    resized();
+}
+
+} // namespace ondrel

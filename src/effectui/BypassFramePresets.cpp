@@ -1,0 +1,490 @@
+#include "effectui/BypassFrame.h"
+
+#include "core/AppFolders.h"
+#include "core/Translation.h"
+#include "effects/framework/EffectPresets.h"
+#include "effects/framework/InsertEffect.h"
+#include "effects/framework/PresetMenuItem.h"
+#include "effectui/PluginSeam.h"
+#include "ui/OndrelLookAndFeel.h"
+
+namespace ondrel
+{
+
+// The preset bar of the effect frame: stepping, the menu, loading, saving, renaming and
+// deleting the effect's preset files.
+
+namespace
+{
+constexpr int presetMenuDefault = 1;
+constexpr int presetMenuSave = 2;
+constexpr int presetMenuEmpty = 3;
+constexpr int presetMenuShowFolder = 4;
+constexpr int presetMenuFirst = 100;
+constexpr int fxChainTypeId = 37;
+
+constexpr const char* presetArrowUtf8 = "\xe2\x96\xbe";   // U+25BE, the menu arrow
+
+juce::String quotedPresetMessage (const char* before, const juce::String& name, const char* after)
+{
+    return translate (before) + name + translate (after);
+}
+} // namespace
+
+//==============================================================================
+void BypassFrame::setupPresetBar()
+{
+    if (effect == nullptr)
+        return;
+
+    currentPreset = effect->presetName;
+
+    prevPresetButton.setButtonText ("<");
+    nextPresetButton.setButtonText (">");
+    savePresetButton.setButtonText (translate ("Save"));
+    prevPresetButton.setTitle (translate ("Previous preset"));
+    nextPresetButton.setTitle (translate ("Next preset"));
+    savePresetButton.setTitle (translate ("Save preset"));
+    presetButton.setTitle (translate ("Preset"));
+
+    prevPresetButton.onClick = [this] { stepPreset (-1); };
+    nextPresetButton.onClick = [this] { stepPreset (1); };
+    presetButton.onClick = [this] { showPresetMenu(); };
+    savePresetButton.onClick = [this]
+    {
+        // The current preset is overwritten without a question.
+        if (currentPreset.isNotEmpty())
+            savePreset (currentPreset);
+        else
+            askPresetName();
+    };
+
+    addAndMakeVisible (prevPresetButton);
+    addAndMakeVisible (presetButton);
+    addAndMakeVisible (nextPresetButton);
+    addAndMakeVisible (savePresetButton);
+    presetBarShown = true;
+    updatePresetButton();
+}
+
+juce::String BypassFrame::presetFolderName() const
+{
+    // The presets live in the documents folder's preset tree; pointed there when the bar
+    // first reaches for a preset file, so a frame that never does reads no folder.
+    presetBaseFolder() = documentsFolder();
+    return effect->name();
+}
+
+void BypassFrame::layoutPresetBar (juce::Rectangle<int> area)
+{
+    const auto shown = presetBarShown && area.getWidth() > 206;
+
+    for (auto* button : { &prevPresetButton, &presetButton, &nextPresetButton, &savePresetButton })
+        button->setVisible (shown);
+
+    if (! shown)
+        return;
+
+    auto x = area.getX();
+    auto left = area.getWidth();
+    const auto place = [&] (juce::Component& button, int width)
+    {
+        const auto taken = juce::jmin (left, width);
+        button.setBounds (x, area.getY(), taken, area.getHeight());
+        x += taken;
+        left -= taken;
+    };
+    const auto gap = [&] (int width)
+    {
+        const auto taken = juce::jmin (left, width);
+        x += taken;
+        left -= taken;
+    };
+
+    place (prevPresetButton, 22);
+    gap (2);
+    place (presetButton, 112);
+    gap (2);
+    place (nextPresetButton, 22);
+    gap (3);
+    place (savePresetButton, 44);
+}
+
+void BypassFrame::updatePresetButton()
+{
+    auto label = currentPreset;
+
+    if (label.isEmpty())
+        label = isHostedPlugin() ? translate ("Preset") : translate ("Default");
+
+    presetButton.setButtonText (label + " " + juce::String::fromUTF8 (presetArrowUtf8));
+    presetButton.setTitle (translate ("Preset: ") + label);
+}
+
+void BypassFrame::setCurrentPreset (const juce::String& name)
+{
+    currentPreset = name;
+
+    if (effect != nullptr)
+        effect->presetName = name;
+}
+
+juce::StringArray BypassFrame::presetSteppingList() const
+{
+    if (effect == nullptr)
+        return {};
+
+    juce::StringArray list;
+
+    if (! isHostedPlugin())
+        list.add ({});
+
+    list.addArray (listEffectPresets (presetFolderName()));
+    return list;
+}
+
+void BypassFrame::stepPreset (int direction)
+{
+    const auto list = presetSteppingList();
+    const auto count = list.size();
+
+    if (count == 0)
+        return;
+
+    const auto at = list.indexOf (currentPreset);
+    const auto next = at >= 0 ? (at + direction + count) % count : (direction > 0 ? 0 : count - 1);
+    loadPreset (list[next]);
+}
+
+//==============================================================================
+void BypassFrame::loadPreset (const juce::String& name)
+{
+    if (effect == nullptr)
+        return;
+
+    if (name.isEmpty())
+    {
+        loadDefaultPreset();
+        setCurrentPreset ({});
+        updatePresetButton();
+        return;
+    }
+
+    const auto title = translate ("Load Preset");
+    const auto unreadable = quotedPresetMessage ("The preset \"", name, "\" could not be read; nothing was changed.");
+    EffectPreset preset;
+
+    if (! loadEffectPreset (presetFolderName(), effect->typeId(), name, preset))
+    {
+        dialogs->showWarning (title, unreadable);
+        return;
+    }
+
+    if (isHostedPlugin())
+    {
+        // A preset without a state would show a name whose settings were never applied.
+        if (preset.state.isEmpty())
+        {
+            dialogs->showWarning (title, unreadable);
+            return;
+        }
+
+        if (! EffectUi::pluginSeam().setPluginState (*effect, preset.state))
+        {
+            dialogs->showWarning (title, quotedPresetMessage ("The plug-in did not accept the preset \"", name,
+                                                              "\"; it keeps the settings it had."));
+            return;
+        }
+    }
+    else
+    {
+        // More values than parameters, or none at all: a preset of something else.
+        if (preset.values.empty() || (int) preset.values.size() > effect->numParams())
+        {
+            dialogs->showWarning (title, unreadable);
+            return;
+        }
+
+        applyPresetValues (preset.values);
+        rebuildEditor();
+    }
+
+    setCurrentPreset (name);
+    updatePresetButton();
+}
+
+void BypassFrame::applyPresetValues (const std::vector<float>& values)
+{
+    for (int i = 0; i < effect->numParams(); ++i)
+    {
+        const auto* def = effect->paramDef (i);
+
+        if (def == nullptr)
+            continue;
+
+        effect->setParamClamped (i, i < (int) values.size() ? values[(size_t) i] : def->defaultValue);
+    }
+}
+
+void BypassFrame::loadDefaultPreset()
+{
+    if (effect == nullptr || isHostedPlugin())
+        return;
+
+    const auto key = effect->keyParamIndex();
+
+    for (int i = 0; i < effect->numParams(); ++i)
+        if (const auto* def = effect->paramDef (i); def != nullptr && i != key)
+            effect->setParamClamped (i, def->defaultValue);
+
+    rebuildEditor();
+}
+
+void BypassFrame::loadEmptyChain()
+{
+    if (effect == nullptr)
+        return;
+
+    loadDefaultPreset();
+
+    for (int i = 0; i < effect->numParams(); ++i)
+        if (const auto* def = effect->paramDef (i); def != nullptr && juce::String (def->name).startsWith ("Slot "))
+            effect->setParamClamped (i, 0.0f);
+
+    rebuildEditor();
+    setCurrentPreset (translate ("Empty"));
+    updatePresetButton();
+}
+
+//==============================================================================
+juce::PopupMenu BypassFrame::buildPresetMenu (const juce::StringArray& names)
+{
+    juce::PopupMenu menu;
+
+    if (effect == nullptr)
+        return menu;
+
+    addPresetMenuHeader (menu, presetMenuSave, presetMenuShowFolder);
+
+    if (! isHostedPlugin())
+        menu.addItem (presetMenuDefault, translate ("Default"), true, currentPreset.isEmpty());
+
+    if (effect->typeId() == fxChainTypeId)
+        menu.addItem (presetMenuEmpty, translate ("Empty"), true, currentPreset == translate ("Empty"));
+
+    // The row buttons act after the menu has closed, and only while the frame exists.
+    const juce::Component::SafePointer<BypassFrame> safe (this);
+    const auto later = [safe] (void (BypassFrame::*action) (const juce::String&))
+    {
+        return [safe, action] (const juce::String& presetName)
+        {
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::callAsync ([safe, action, presetName]
+            {
+                if (auto* frame = safe.getComponent())
+                    (frame->*action) (presetName);
+            });
+        };
+    };
+
+    for (int i = 0; i < names.size(); ++i)
+        addPresetMenuItem (menu, presetMenuFirst + i, names[i], names[i] == currentPreset, true,
+                           later (&BypassFrame::deletePreset), later (&BypassFrame::renamePreset));
+
+    return menu;
+}
+
+void BypassFrame::showPresetMenu()
+{
+    if (effect == nullptr)
+        return;
+
+    const auto names = listEffectPresets (presetFolderName());
+    const juce::Component::SafePointer<BypassFrame> safe (this);
+    const auto itemHeight = beginBigMenu();
+
+    buildPresetMenu (names).showMenuAsync (juce::PopupMenu::Options()
+                                               .withTargetComponent (&presetButton)
+                                               .withStandardItemHeight (itemHeight),
+                                           [safe, names] (int result)
+                                           {
+                                               if (auto* frame = safe.getComponent())
+                                                   frame->presetMenuChosen (result, names);
+                                           });
+}
+
+void BypassFrame::presetMenuChosen (int result, const juce::StringArray& names)
+{
+    if (effect == nullptr)
+        return;
+
+    switch (result)
+    {
+        case 0:
+            return;
+        case presetMenuDefault:
+            loadPreset ({});
+            return;
+        case presetMenuSave:
+            askPresetName();
+            return;
+        case presetMenuEmpty:
+            loadEmptyChain();
+            return;
+        case presetMenuShowFolder:
+            showEffectPresetFolder (presetFolderName());
+            return;
+        default:
+            break;
+    }
+
+    if (juce::isPositiveAndBelow (result - presetMenuFirst, names.size()))
+        loadPreset (names[result - presetMenuFirst]);
+}
+
+//==============================================================================
+juce::String BypassFrame::cleanPresetName (const juce::String& typed)
+{
+    return juce::File::createLegalFileName (typed.trim()).trim();
+}
+
+void BypassFrame::askPresetName()
+{
+    if (effect == nullptr)
+        return;
+
+    EffectDialogs::TextRequest request;
+    request.title = translate ("Save Preset");
+    request.message = translate ("Preset name:");
+    request.text = currentPreset;
+    request.label = "Name:";
+    request.confirmButton = translate ("Save");
+    request.cancelButton = translate ("Cancel");
+
+    dialogs->askText (request, [this] (bool confirmed, const juce::String& typed)
+    {
+        const auto name = cleanPresetName (typed);
+
+        if (confirmed && name.isNotEmpty())
+            savePresetAfterCheck (name);
+    });
+}
+
+void BypassFrame::savePresetAfterCheck (const juce::String& name)
+{
+    if (! effectPresetFile (presetFolderName(), name).exists())
+    {
+        savePreset (name);
+        return;
+    }
+
+    EffectDialogs::Box box;
+    box.icon = juce::MessageBoxIconType::QuestionIcon;
+    box.title = translate ("Save Preset");
+    box.message = quotedPresetMessage ("A preset named \"", name, "\" already exists. Replace it?");
+    box.buttons = { translate ("Replace"), translate ("Cancel") };
+
+    dialogs->showBox (box, [this, name] (int button)
+    {
+        if (button == 0)
+            savePreset (name);
+    });
+}
+
+void BypassFrame::savePreset (const juce::String& name)
+{
+    if (effect == nullptr)
+        return;
+
+    EffectPreset payload;
+
+    if (isHostedPlugin())
+        payload.state = EffectUi::pluginSeam().pluginState (*effect);
+    else
+        payload.values = effect->currentParamValues();
+
+    const auto error = saveEffectPreset (presetFolderName(), effect->typeId(), name, payload);
+
+    if (error.isNotEmpty())
+    {
+        dialogs->showWarning (translate ("Save Preset"), error);
+        return;
+    }
+
+    setCurrentPreset (name);
+    updatePresetButton();
+}
+
+void BypassFrame::renamePreset (const juce::String& oldName)
+{
+    if (effect == nullptr)
+        return;
+
+    EffectDialogs::TextRequest request;
+    request.title = translate ("Rename Preset");
+    request.message = translate ("Preset name:");
+    request.text = oldName;
+    request.label = "Name:";
+    request.confirmButton = translate ("Rename");
+    request.cancelButton = translate ("Cancel");
+
+    dialogs->askText (request, [this, oldName] (bool confirmed, const juce::String& typed)
+    {
+        const auto name = cleanPresetName (typed);
+
+        if (! confirmed || name.isEmpty() || name == oldName)
+            return;
+
+        const auto title = translate ("Rename Preset");
+
+        if (effectPresetFile (presetFolderName(), name).exists())
+        {
+            dialogs->showWarning (title, translate ("A preset with this name already exists."));
+            return;
+        }
+
+        // A rename the file system refuses keeps the old name on the button.
+        if (! renameEffectPreset (presetFolderName(), oldName, name))
+        {
+            dialogs->showWarning (title, translate ("The preset could not be renamed."));
+            return;
+        }
+
+        if (currentPreset == oldName)
+            setCurrentPreset (name);
+
+        updatePresetButton();
+    });
+}
+
+void BypassFrame::deletePreset (const juce::String& name)
+{
+    if (effect == nullptr)
+        return;
+
+    EffectDialogs::Box box;
+    box.icon = juce::MessageBoxIconType::QuestionIcon;
+    box.title = translate ("Delete Preset");
+    box.message = translate ("Delete the preset \"") + name + "\"?";
+    box.buttons = { translate ("Delete"), translate ("Cancel") };
+
+    dialogs->showBox (box, [this, name] (int button)
+    {
+        if (button != 0)
+            return;
+
+        // A file that could not be deleted stays the current preset.
+        if (! deleteEffectPreset (presetFolderName(), name))
+        {
+            dialogs->showWarning (translate ("Delete Preset"), translate ("The preset could not be deleted."));
+            return;
+        }
+
+        if (currentPreset == name)
+            setCurrentPreset ({});
+
+        updatePresetButton();
+    });
+}
+
+} // namespace ondrel
