@@ -6,7 +6,7 @@
 #include "strip/widgets/FaderValueBox.h"
 #include "strip/widgets/FilterKnob.h"
 #include "strip/state/FilterScSettings.h"
-#include "strip/InsertEditorWindow.h"
+#include "strip/InsertEditorMaker.h"
 #include "strip/widgets/InsertSlotBox.h"
 #include "strip/widgets/MeterOverlay.h"
 #include "strip/widgets/PanKnob.h"
@@ -665,7 +665,7 @@ public:
     std::array<bool, numSendSlots> sendSlotSelected {};
 
     std::array<std::unique_ptr<InsertEffect>, numInsertSlots> insertEffects;
-    std::array<std::unique_ptr<InsertEditorWindow>, numInsertSlots> insertEditors;
+    std::array<std::unique_ptr<EffectWindow>, numInsertSlots> insertEditors;
 
     juce::Component insertContent;
     SmoothViewport insertViewport;

@@ -3,6 +3,7 @@
 #include "MessageLoop.h"
 #include "effects/framework/EffectRegistry.h"
 #include "effects/space/Delay.h"
+#include "effectui/BypassFrame.h"
 #include "effectui/GenericEffectEditor.h"
 #include "effectui/visuals/DelayVisual.h"
 #include "strip/widgets/FilterScPanel.h"
@@ -123,14 +124,15 @@ TEST (InsertEditorDisplay, ADelayOpensInTheGenericEditorWhoseKnobsTurnTheStripsE
         auto& window = *s.insertEditors[0];
         EXPECT_TRUE (window.isOnDesktop());
 
-        auto* editor = dynamic_cast<GenericEffectEditor*> (window.getContentComponent());
+        ASSERT_NE (window.getFrame(), nullptr);
+        auto* editor = dynamic_cast<GenericEffectEditor*> (window.getFrame()->getEditor());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (&editor->getEffect(), s.insertEffects[0].get());
         EXPECT_EQ (editor->getControls().size(), 9);
         ASSERT_NE (dynamic_cast<DelayVisual*> (editor->getVisual()), nullptr);
         EXPECT_EQ (editor->getVisual()->getCaption(), "Taps");
         EXPECT_TRUE (editor->getVisual()->isShowing());
-        EXPECT_GE (window.getContentComponent()->getWidth(), 560);
+        EXPECT_GE (editor->getWidth(), 560);
 
         // The Feedback knob takes the focus from the keyboard; Up turns it one step.
         auto& feedback = editor->getControls()[Delay::feedback]->knob;

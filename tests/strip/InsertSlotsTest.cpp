@@ -1,6 +1,7 @@
 #include "InsertTestSupport.h"
 
 #include "effects/framework/EffectRegistry.h"
+#include "effectui/BypassFrame.h"
 #include "engine/AudioEngine.h"
 #include "MessageLoop.h"
 #include "strip/InsertPluginHost.h"
@@ -269,6 +270,67 @@ TEST (InsertEditors, TheEditorRemembersTheUsersSizeUntilTheEffectChanges)
     EXPECT_EQ (s.editorSizes[0].width, 0);
     EXPECT_TRUE (s.openInsertEditor (0));
     EXPECT_EQ (s.insertEditors[0]->getWidth(), first);
+}
+
+TEST (InsertEditors, ResetWindowMakesTheStripForgetTheRememberedSize)
+{
+    InsertRig rig;
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 0, 4);
+    ASSERT_NE (s.insertEditors[0], nullptr);
+
+    s.insertEditors[0]->setSize (500, 400);
+    EXPECT_EQ (s.editorSizes[0].width, 500);
+    s.insertEditors[0]->resetWindowSize();
+    EXPECT_EQ (s.editorSizes[0].width, 0);
+    EXPECT_EQ (s.editorSizes[0].height, 0);
+    EXPECT_EQ (s.insertEditors[0]->getWidth(), 300);
+}
+
+/** An effect that, when it is freed, notes whether an effect window still shows it. */
+struct WatchedInsert : FakeInsert
+{
+    WatchedInsert (int type, bool& shownWhenFreed) : FakeInsert (type, "Compressor", 3), shown (shownWhenFreed) {}
+
+    ~WatchedInsert() override
+    {
+        for (auto* window : effectWindowList())
+            if (auto* frame = window->getFrame(); frame != nullptr && frame->ownedEffect() == this)
+                shown = true;
+    }
+
+    bool& shown;
+};
+
+TEST (InsertEditors, TheRealWindowClosesBeforeItsReplacedOrRemovedEffectIsFreed)
+{
+    // The program's own windows (no recorder's maker), headless: off the desktop.
+    StripArea area;
+    FakePluginHost host;
+    bool shownWhenFreed = false;
+    int made = 0;
+    registerEffectCreator (4, [&shownWhenFreed, &made]
+    {
+        ++made;
+        return std::unique_ptr<InsertEffect> (std::make_unique<WatchedInsert> (4, shownWhenFreed));
+    });
+    ScopedFakeCreators others { { 3 } };
+    auto& s = area.add (Type::audio, 1);
+
+    for (const auto next : { 3, ChannelStrip::emptySlotId })
+    {
+        InsertRig::choose (s, 0, 4);
+        ASSERT_NE (s.insertEditors[0], nullptr);
+        ASSERT_NE (s.insertEditors[0]->getFrame(), nullptr);
+        EXPECT_EQ (s.insertEditors[0]->getFrame()->ownedEffect(), s.insertEffects[0].get());
+        EXPECT_EQ (s.insertEditors[0]->getName(), "Audio 1 - Compressor");
+
+        InsertRig::choose (s, 0, next);
+        EXPECT_FALSE (shownWhenFreed) << next;
+    }
+
+    EXPECT_EQ (made, 2);
+    registerEffectCreator (4, {});
 }
 
 //==============================================================================

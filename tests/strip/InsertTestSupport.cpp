@@ -154,7 +154,7 @@ InsertUiRecorder::InsertUiRecorder()
         windowTitles.push_back (request.title);
         auto content = std::make_unique<juce::Component>();
         content->setSize (300, 200);
-        return std::make_unique<InsertEditorWindow> (request.title, std::move (content), false);
+        return std::make_unique<EffectWindow> (request.title, std::move (content), nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 }
 

@@ -6,7 +6,7 @@
 
 #include "engine/AudioEngine.h"
 
-#include "strip/InsertEditorWindow.h"
+#include "strip/InsertEditorMaker.h"
 #include "strip/InsertPluginHost.h"
 
 #include <map>

@@ -88,10 +88,11 @@ TEST (StripTeardownTest, NoProcessWideStateKeepsADeletedStrip)
 
 TEST (StripTeardownTest, AnEditorWindowIsForgottenBeforeItIsDeleted)
 {
-    struct Window : InsertEditorWindow
+    struct Window : EffectWindow
     {
         Window (ChannelStrip& s, int k, bool& seen)
-            : InsertEditorWindow ("editor", std::make_unique<juce::Component>(), false), strip (s), slot (k), clearedFirst (seen)
+            : EffectWindow ("editor", std::make_unique<juce::Component>(), nullptr, nullptr, nullptr, nullptr, nullptr),
+              strip (s), slot (k), clearedFirst (seen)
         {
         }
         ~Window() override { clearedFirst = strip.insertEditors[(size_t) slot] == nullptr; }
