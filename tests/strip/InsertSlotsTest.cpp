@@ -2,6 +2,7 @@
 
 #include "effects/framework/EffectRegistry.h"
 #include "effectui/BypassFrame.h"
+#include "effectui/PluginSeam.h"
 #include "engine/AudioEngine.h"
 #include "MessageLoop.h"
 #include "strip/InsertPluginHost.h"
@@ -285,6 +286,24 @@ TEST (InsertEditors, ResetWindowMakesTheStripForgetTheRememberedSize)
     EXPECT_EQ (s.editorSizes[0].width, 0);
     EXPECT_EQ (s.editorSizes[0].height, 0);
     EXPECT_EQ (s.insertEditors[0]->getWidth(), 300);
+}
+
+TEST (InsertEditors, AnOpenedWindowReadsAndWritesPluginStatesThroughTheStripsHost)
+{
+    InsertRig rig;
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 0, pluginA);
+    ASSERT_NE (s.insertEffects[0], nullptr);
+    ASSERT_NE (s.insertEditors[0], nullptr);
+
+    auto& fx = static_cast<FakeInsert&> (*s.insertEffects[0]);
+    auto& seam = EffectUi::pluginSeam();
+    EXPECT_EQ (seam.pluginState (fx), "defaults");
+    EXPECT_TRUE (seam.setPluginState (fx, "copied"));
+    EXPECT_EQ (fx.state, "copied");
+    fx.acceptsState = false;
+    EXPECT_FALSE (seam.setPluginState (fx, "refused"));
+    EXPECT_EQ (fx.state, "copied");
 }
 
 /** An effect that, when it is freed, notes whether an effect window still shows it. */
