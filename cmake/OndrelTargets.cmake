@@ -1,36 +1,101 @@
 # Helpers shared by every subsystem library, test program and benchmark.
 #
-# All of them reuse one precompiled header of the JUCE module headers. For that the
-# compile definitions and options of every target must equal those of ondrel_pch,
-# so targets add include folders and link libraries only.
+# Precompiled headers come in kinds, by the JUCE modules a target uses:
+#   dsp      core, events, data structures, audio basics, audio formats, dsp
+#   devices  dsp and audio devices (the engine and what runs the device callback)
+#   gui      every module the program links (graphics, GUI, plug-in hosting, ...)
+# Each kind is compiled once (ondrel_pch_<kind>, and ondrel_pch_<kind>_test with
+# GoogleTest's headers for the test programs) and reused by every target of that kind.
+# For reuse the compile definitions and options of a target must equal those of its
+# precompiled header, so targets add include folders and link libraries only.
 
-set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+# -Wno-subobject-linkage: in a unity batch the sources after the first count as headers,
+# and a class of one file's unnamed namespace would be warned about for nothing.
+set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-subobject-linkage)
 
-add_library(ondrel_pch STATIC "${CMAKE_CURRENT_LIST_DIR}/OndrelPch.cpp")
-target_link_libraries(ondrel_pch PUBLIC ondrel_juce)
-target_compile_options(ondrel_pch PRIVATE ${ONDREL_WARNINGS})
-target_precompile_headers(ondrel_pch PRIVATE "${CMAKE_CURRENT_LIST_DIR}/OndrelPch.h")
+# Test programs compile their own sources at -O1 (the code under test keeps -O2): a test
+# source costs a third less to compile, and no test runs noticeably longer.
+set(ONDREL_TEST_OPTIONS -O1)
 
-# ondrel_library(<name> [SOURCES <files...>] [LINK <targets...>])
+# Libraries, test and benchmark programs marked UNITY compile their sources in batches of
+# this many files (CMake's unity build), so the per-source cost of loading JUCE's headers is
+# paid once a batch. File-local names must then differ between the files of one library.
+set(ONDREL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
+
+set(ONDREL_PCH_MODULES_dsp
+    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats juce_dsp)
+set(ONDREL_PCH_MODULES_devices ${ONDREL_PCH_MODULES_dsp} juce_audio_devices)
+set(ONDREL_PCH_MODULES_gui ${ONDREL_PCH_MODULES_devices}
+    juce_graphics juce_gui_basics juce_gui_extra juce_audio_processors juce_audio_utils)
+
+# ondrel_use_pch(<target> <kind> [TEST]): <target> reuses the precompiled header of <kind>
+# (with GoogleTest's headers for TEST), made on first use.
+function(ondrel_use_pch target kind)
+    cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
+    if(NOT DEFINED ONDREL_PCH_MODULES_${kind})
+        message(FATAL_ERROR "${target}: unknown precompiled header kind '${kind}' (dsp, devices or gui)")
+    endif()
+    set(pch ondrel_pch_${kind})
+    if(ARG_TEST)
+        set(pch ${pch}_test)
+    endif()
+    if(NOT TARGET ${pch})
+        set(header "${PROJECT_BINARY_DIR}/pch/${pch}.h")
+        set(text "#pragma once\n\n// The JUCE module headers of the \"${kind}\" kind, precompiled once.\n")
+        foreach(module IN LISTS ONDREL_PCH_MODULES_${kind})
+            string(APPEND text "#include <${module}/${module}.h>\n")
+        endforeach()
+        if(ARG_TEST)
+            string(APPEND text "\n#include <gtest/gtest.h>\n#include <gmock/gmock.h>\n")
+        endif()
+        file(CONFIGURE OUTPUT "${header}" CONTENT "${text}")
+        add_library(${pch} STATIC "${PROJECT_SOURCE_DIR}/cmake/OndrelPch.cpp")
+        target_link_libraries(${pch} PUBLIC ondrel_juce)
+        target_compile_options(${pch} PRIVATE ${ONDREL_WARNINGS})
+        if(ARG_TEST)
+            target_link_libraries(${pch} PUBLIC GTest::gtest GTest::gmock)
+            target_compile_options(${pch} PRIVATE ${ONDREL_TEST_OPTIONS})
+        endif()
+        target_precompile_headers(${pch} PRIVATE "${header}")
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${pch})
+endfunction()
+
+# ondrel_unity(<target>): compiles the target's sources in unity batches.
+function(ondrel_unity target)
+    set_target_properties(${target} PROPERTIES
+        UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${ONDREL_UNITY_BATCH})
+endfunction()
+
+# ondrel_library(<name> [PCH <kind>] [UNITY] [SOURCES <files...>] [LINK <targets...>])
 # A subsystem's static library. "src" is on the include path, so headers are included
-# as "engine/AudioEngine.h", "core/Translation.h" and so on.
+# as "engine/AudioEngine.h", "core/Translation.h" and so on. PCH names the precompiled
+# header kind (default gui); UNITY compiles the sources in unity batches (libraries of the
+# audio path stay without, so that the compiler sees their files as before).
 #
 # A library lists all of its sources in its own CMakeLists.txt: sorted, one file a line,
 # grouped by area folder (a subfolder that is part of the library) with a one-line
 # comment per group.
 macro(ondrel_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "UNITY" "PCH" "SOURCES;LINK" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH gui)
+    endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(${name} PUBLIC ondrel_juce ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
-    target_precompile_headers(${name} REUSE_FROM ondrel_pch)
+    ondrel_use_pch(${name} ${ARG_PCH})
+    if(ARG_UNITY)
+        ondrel_unity(${name})
+    endif()
     set_property(GLOBAL APPEND PROPERTY ONDREL_LIBRARIES ${name})
     set_property(TARGET ${name} PROPERTY ONDREL_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
 endmacro()
 
-# ondrel_write_layer_table(<file>): for the layer check, each library's folder and the
-# libraries it may include from (itself and everything it links, directly or not).
+# ondrel_write_layer_table(<file>): for the layer check, each library's folder, the
+# libraries it links directly and those it may include from (itself and everything it
+# links, directly or not).
 function(ondrel_write_layer_table file)
     get_property(libs GLOBAL PROPERTY ONDREL_LIBRARIES)
     set(text "set(ONDREL_LIBRARIES ${libs})\n")
@@ -48,31 +113,52 @@ function(ondrel_write_layer_table file)
             endforeach()
         endwhile()
         get_target_property(folder ${lib} ONDREL_FOLDER)
+        get_target_property(deps ${lib} LINK_LIBRARIES)
+        set(direct "")
+        foreach(dep IN LISTS deps)
+            if(dep IN_LIST libs)
+                list(APPEND direct ${dep})
+            endif()
+        endforeach()
         string(APPEND text "set(ONDREL_FOLDER_${lib} \"${folder}\")\nset(ONDREL_ALLOWED_${lib} ${allowed})\n")
+        string(APPEND text "set(ONDREL_LINKS_${lib} ${direct})\n")
     endforeach()
     file(WRITE "${file}" "${text}")
 endfunction()
 
-# ondrel_program(<name> <support library> <sources...>): a test or benchmark program with
-# the shared warnings and the shared precompiled header.
-macro(ondrel_program name support)
+# ondrel_program(<name> <support library> <pch kind> <TEST or empty> <sources...>): a
+# test or benchmark program with the shared warnings and its precompiled header.
+macro(ondrel_program name support kind test)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE ${support})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
-    target_precompile_headers(${name} REUSE_FROM ondrel_pch)
+    if("${test}" STREQUAL "TEST")
+        target_compile_options(${name} PRIVATE ${ONDREL_TEST_OPTIONS})
+        ondrel_use_pch(${name} ${kind} TEST)
+    else()
+        ondrel_use_pch(${name} ${kind})
+    endif()
 endmacro()
 
-# ondrel_test(<name> [SOURCES <files...>] [LINK <targets...>] [LABELS <labels...>])
-# A GoogleTest program whose cases CTest discovers, its sources listed as for libraries.
-# Label "display": the test sees the virtual
+# ondrel_test(<name> [PCH <kind>] [NO_UNITY] [SOURCES <files...>] [LINK <targets...>]
+#             [LABELS <labels...>])
+# A GoogleTest program whose cases CTest discovers, its sources listed as for libraries
+# and compiled in unity batches (NO_UNITY: one by one). PCH: the precompiled header kind
+# of the libraries under test (default gui). Label "display": the test sees the virtual
 # display of scripts/test (all others run with no DISPLAY). Label "jack": the test
 # needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
 # Label "pulse": the test needs the private PulseAudio server of scripts/test
 # (PULSE_SERVER names it) and skips without it; such tests take turns on the server,
 # since each one's players are every lister's to see.
 function(ondrel_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK;LABELS" ${ARGN})
-    ondrel_program(${name} ondrel_test_support ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "NO_UNITY" "PCH" "SOURCES;LINK;LABELS" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH gui)
+    endif()
+    ondrel_program(${name} ondrel_test_support ${ARG_PCH} TEST ${ARG_SOURCES})
+    if(NOT ARG_NO_UNITY)
+        ondrel_unity(${name})
+    endif()
     # Tests in area folders include their program's shared test headers by name.
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
@@ -121,9 +207,13 @@ function(ondrel_test name)
     endif()
 endfunction()
 
-# ondrel_bench(<name> SOURCES <files...> [LINK <targets...>])
+# ondrel_bench(<name> [PCH <kind>] SOURCES <files...> [LINK <targets...>])
+# Benchmarks keep -O2 and compile file by file, as the code they time does.
 function(ondrel_bench name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})
-    ondrel_program(${name} ondrel_bench_support ${ARG_SOURCES})
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;LINK" ${ARGN})
+    if(NOT ARG_PCH)
+        set(ARG_PCH gui)
+    endif()
+    ondrel_program(${name} ondrel_bench_support ${ARG_PCH} "" ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LINK})
 endfunction()

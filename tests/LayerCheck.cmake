@@ -1,6 +1,7 @@
 # Checks the layer rule: a library's sources include only headers of itself and of the
-# libraries it links (directly or through others). A folder that is a library of its
-# own (src/pads/views in src/pads) belongs to that library, not to its parent.
+# libraries it links (directly or through others), and a library links directly only
+# libraries whose headers it includes. A folder that is a library of its own
+# (src/pads/views in src/pads) belongs to that library, not to its parent.
 #
 # cmake -DLAYERS=<build>/OndrelLayers.cmake -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -31,6 +32,7 @@ endforeach()
 
 set(faults 0)
 foreach(lib IN LISTS ONDREL_LIBRARIES)
+    set(included "")
     file(GLOB_RECURSE files "${ONDREL_FOLDER_${lib}}/*.h" "${ONDREL_FOLDER_${lib}}/*.cpp")
     foreach(file IN LISTS files)
         owner_of("${file}" file_owner)
@@ -44,15 +46,22 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
                 continue()
             endif()
             owner_of("${src_root}/${header}" header_owner)
+            list(APPEND included ${header_owner})
             if(header_owner AND NOT header_owner IN_LIST ONDREL_ALLOWED_${lib})
                 message("${file}: includes ${header} of ${header_owner}, which ${lib} does not link")
                 math(EXPR faults "${faults} + 1")
             endif()
         endforeach()
     endforeach()
+    foreach(dep IN LISTS ONDREL_LINKS_${lib})
+        if(NOT dep IN_LIST included)
+            message("${lib} links ${dep} but includes none of its headers: drop it from LINK")
+            math(EXPR faults "${faults} + 1")
+        endif()
+    endforeach()
 endforeach()
 
 if(faults GREATER 0)
-    message(FATAL_ERROR "${faults} include(s) reach a library above their own")
+    message(FATAL_ERROR "${faults} fault(s) of the layer rule")
 endif()
-message("Every library includes only itself and what it links.")
+message("Every library includes only itself and what it links, and links only what it includes.")

@@ -4,8 +4,8 @@
 #include "core/Translation.h"
 #include "effects/framework/EffectPresets.h"
 #include "effects/framework/InsertEffect.h"
-#include "effects/framework/PresetMenuItem.h"
 #include "effectui/PluginSeam.h"
+#include "effectui/PresetMenuItem.h"
 #include "ui/OndrelLookAndFeel.h"
 
 namespace ondrel

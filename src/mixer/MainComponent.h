@@ -81,6 +81,10 @@ class MainComponent final : public juce::Component,
                             public MixerDocument
 {
 public:
+    /** The heights of the top and bottom toolbar bars, in pixels. */
+    static constexpr int topBarHeight = 32;
+    static constexpr int bottomBarHeight = 28;
+
     /** How a mixer is built; the defaults are the program's. */
     struct Options
     {

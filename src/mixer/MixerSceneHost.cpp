@@ -1,6 +1,7 @@
 // The mixer as the host of its document: the strips, devices, toolbar values and scene
 // widgets that the scene state, the scene box and the undo history work on.
 
+#include "mixer/HostStripHandles.h"
 #include "mixer/MainComponent.h"
 
 #include "engine/BeatClock.h"
@@ -16,16 +17,6 @@ namespace ondrel
 {
 namespace
 {
-ChannelStrip* stripOf (HostStrip* strip) noexcept
-{
-    return reinterpret_cast<ChannelStrip*> (strip);
-}
-
-HostStrip* handleOf (ChannelStrip* strip) noexcept
-{
-    return reinterpret_cast<HostStrip*> (strip);
-}
-
 /** The strip's serial number lives with the component, so it dies with it. */
 const juce::Identifier serialProperty ("ondrelStripSerial");
 std::uint64_t lastStripSerial = 0;

@@ -89,6 +89,9 @@ public:
     using MeterOverlay = StripWidgets::MeterOverlay;
 
     static constexpr int numInsertSlots = 4;
+
+    /** True for a slot index 0 .. numInsertSlots - 1. */
+    static constexpr bool isInsertSlot (int slot) noexcept { return slot >= 0 && slot < numInsertSlots; }
     static constexpr int numSendSlots = 4;
     static constexpr int numSections = 7;       ///< Fader, Pan, Output, Sends, Insert, Input, Filter
     static constexpr int noInput = 17;          ///< the input id of "None"
@@ -843,5 +846,13 @@ bool hasInputTrim (const ChannelStrip& strip);
 /** The search scope of an insert list's search entry: 0x3fffff00 → 0, 0x3fffff04 → 1,
     0x3fffff05 → 2, 0x3fffff06 → 3; -1 for any other id. */
 int insertMenuChoiceIndex (int itemId) noexcept;
+
+/** True for the strip types that take an input source: Audio, Instrument and Aux. */
+inline bool isAudioInstrumentOrAux (const ChannelStrip& s) noexcept
+{
+    const auto t = s.getType();
+    return t == ChannelStrip::ChannelType::audio || t == ChannelStrip::ChannelType::instrument
+        || t == ChannelStrip::ChannelType::aux;
+}
 
 } // namespace ondrel

@@ -15,11 +15,6 @@ namespace ondrel
 
 namespace
 {
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 /** The chooser text of a plug-in: its name ("plug-in" when none), marked when the host
     does not know it. */
 juce::String pluginItemText (int id, juce::String name)
@@ -65,7 +60,7 @@ void ChannelStrip::refreshInsertRowCount()
 //==============================================================================
 void ChannelStrip::refreshInsertSlotBox (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;
@@ -96,7 +91,7 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
 
 void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name)
 {
-    if (! validSlot (slot) || id <= emptySlotId)
+    if (! ChannelStrip::isInsertSlot (slot) || id <= emptySlotId)
         return;
 
     auto& box = insertBoxes[(size_t) slot];
@@ -170,7 +165,7 @@ void ChannelStrip::fillInsertEffectList (InsertSlotBox& box, int slot, int curre
 //==============================================================================
 void ChannelStrip::propagateSlotChange (int slot, int id)
 {
-    if (propagating || ! validSlot (slot) || id <= 0 || isInsertSearchEntry (id))
+    if (propagating || ! ChannelStrip::isInsertSlot (slot) || id <= 0 || isInsertSearchEntry (id))
         return;
 
     const auto s = (size_t) slot;

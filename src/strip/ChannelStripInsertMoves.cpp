@@ -18,11 +18,6 @@ namespace ondrel
 
 namespace
 {
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 bool isPluginId (int id) noexcept
 {
     return id >= EffectTypeId::firstPlugin;
@@ -149,7 +144,7 @@ void ChannelStrip::installInsertSlots (const std::array<int, numInsertSlots>& id
 
 void ChannelStrip::removeInsertSlot (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     auto entries = takeSlots (*this);
@@ -162,7 +157,7 @@ void ChannelStrip::removeInsertSlot (int slot)
 
 int ChannelStrip::copyInsertFrom (ChannelStrip& source, int sourceSlot, int targetSlot, bool exactSlot)
 {
-    if (! validSlot (sourceSlot) || ! validSlot (targetSlot))
+    if (! ChannelStrip::isInsertSlot (sourceSlot) || ! ChannelStrip::isInsertSlot (targetSlot))
         return -1;
 
     const auto from = (size_t) sourceSlot;
@@ -214,7 +209,7 @@ int ChannelStrip::copyInsertFrom (ChannelStrip& source, int sourceSlot, int targ
 
 void ChannelStrip::moveInsertWithinStrip (int from, int to)
 {
-    if (from == to || ! validSlot (from) || ! validSlot (to))
+    if (from == to || ! ChannelStrip::isInsertSlot (from) || ! ChannelStrip::isInsertSlot (to))
         return;
 
     auto entries = takeSlots (*this);
@@ -232,7 +227,7 @@ void ChannelStrip::moveInsertWithinStrip (int from, int to)
 //==============================================================================
 void ChannelStrip::beginInsertDrag (int slot, const juce::MouseEvent& e)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     if (! insertSlotSelected[(size_t) slot])
@@ -308,7 +303,7 @@ void ChannelStrip::finishInsertDrag (const juce::MouseEvent& e)
     if (! active || source == nullptr)
         return;
 
-    if (target == nullptr || ! validSlot (targetSlot))
+    if (target == nullptr || ! ChannelStrip::isInsertSlot (targetSlot))
     {
         source->repaint();
         return;

@@ -16,11 +16,6 @@ namespace ondrel
 
 namespace
 {
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 constexpr float loadingAlpha = 0.55f;
 } // namespace
 
@@ -117,7 +112,7 @@ void ChannelStrip::syncInsertSlots()
 
 void ChannelStrip::setSlotEffect (int slot, std::unique_ptr<InsertEffect> effect)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;
@@ -160,7 +155,7 @@ void ChannelStrip::retireRemovedEffect (std::unique_ptr<InsertEffect> effect, bo
 void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& name, const juce::String& state,
                                     std::vector<double> params, bool openEditor)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;
@@ -193,7 +188,7 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
 {
     auto* strip = ticket.strip.getComponent();
 
-    if (strip == nullptr || ! validSlot (ticket.slot)
+    if (strip == nullptr || ! ChannelStrip::isInsertSlot (ticket.slot)
         || strip->loadGeneration[(size_t) ticket.slot] != ticket.generation)
         return;   // the effect, if any, goes with this scope
 
@@ -286,7 +281,7 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
 
 juce::String ChannelStrip::insertPluginStateForSave (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return {};
 
     const auto s = (size_t) slot;
@@ -314,7 +309,7 @@ juce::String ChannelStrip::insertPluginStateForSave (int slot)
 //==============================================================================
 bool ChannelStrip::openInsertEditor (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return false;
 
     const auto s = (size_t) slot;
@@ -389,7 +384,7 @@ bool ChannelStrip::openInsertEditor (int slot)
 
 void ChannelStrip::closeInsertEditor (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;

@@ -16,11 +16,6 @@ constexpr int byManufacturer = 0x3FFFFF01;
 constexpr int byCategory = 0x3FFFFF02;
 constexpr int groupBuiltInToggle = 0x3FFFFF03;
 
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 /** Shows the slot's effect again in its chooser after a list command or search entry. */
 void restoreShownInsert (ChannelStrip& strip, int slot)
 {
@@ -41,7 +36,7 @@ void restoreShownInsert (ChannelStrip& strip, int slot)
 
 void ChannelStrip::onInsertBoxChange (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;
@@ -119,7 +114,7 @@ void ChannelStrip::onInsertListOpening (int slot)
 
 void ChannelStrip::onBypassClicked (int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const bool state = bypassButtons[(size_t) slot].getToggleState();

@@ -36,11 +36,6 @@ bool slotFilled (const juce::ComboBox& box)
     return box.getSelectedId() > ChannelStrip::emptySlotId;
 }
 
-double roundToTenth (double v)
-{
-    return std::round (v * 10.0) / 10.0;
-}
-
 /** Flips a switch quietly and runs its click handling, so its edit targets follow. */
 void flipAndClick (juce::Button& button)
 {

@@ -20,11 +20,6 @@ namespace ondrel
 
 namespace
 {
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 /** Opens `menu` at the pointer; `onResult` runs with a non-zero result while the strip lives. */
 void showStripMenu (ChannelStrip& strip, juce::PopupMenu menu, std::function<void (ChannelStrip&, int)> onResult)
 {
@@ -157,7 +152,7 @@ juce::PopupMenu ChannelStrip::buildInsertSlotMenu (int slot)
 {
     juce::PopupMenu menu;
 
-    if (! validSlot (slot) || insertBoxes[(size_t) slot].getSelectedId() <= emptySlotId)
+    if (! ChannelStrip::isInsertSlot (slot) || insertBoxes[(size_t) slot].getSelectedId() <= emptySlotId)
         return menu;
 
     menu.addSectionHeader (translate ("Insert ") + juce::String (slot + 1));
@@ -169,7 +164,7 @@ juce::PopupMenu ChannelStrip::buildInsertSlotMenu (int slot)
 
 void ChannelStrip::onInsertSlotMenuResult (int slot, int result)
 {
-    if (! validSlot (slot) || result <= 0)
+    if (! ChannelStrip::isInsertSlot (slot) || result <= 0)
         return;
 
     if (result != 1)
@@ -200,7 +195,7 @@ juce::PopupMenu ChannelStrip::buildSendSlotMenu (int send)
 {
     juce::PopupMenu menu;
 
-    if (! validSlot (send))
+    if (! ChannelStrip::isInsertSlot (send))
         return menu;
 
     const int id = sendBoxes[(size_t) send].getSelectedId();
@@ -226,7 +221,7 @@ juce::PopupMenu ChannelStrip::buildSendSlotMenu (int send)
 
 void ChannelStrip::onSendSlotMenuResult (int send, int result)
 {
-    if (! validSlot (send) || result <= 0)
+    if (! ChannelStrip::isInsertSlot (send) || result <= 0)
         return;
 
     const auto k = (size_t) send;

@@ -25,12 +25,6 @@ using Type = ChannelStrip::ChannelType;
 
 constexpr int maxOutputs = 1 + EngineChannel::numExtraOutputs;
 
-bool isAudioInstrumentOrAux (const ChannelStrip& s) noexcept
-{
-    const auto t = s.getType();
-    return t == Type::audio || t == Type::instrument || t == Type::aux;
-}
-
 bool isNoInput (int id) noexcept
 {
     return id == RoutingId::noInputSource || id < 1;

@@ -18,11 +18,6 @@ namespace
 {
 constexpr int rowPitch = 22;
 
-bool validSlot (int slot) noexcept
-{
-    return juce::isPositiveAndBelow (slot, ChannelStrip::numInsertSlots);
-}
-
 bool isFilled (const juce::ComboBox& box)
 {
     return box.getSelectedId() > ChannelStrip::emptySlotId;
@@ -91,7 +86,7 @@ bool takeSend (ChannelStrip& to, int toRow, ChannelStrip& from, int fromRow)
 //==============================================================================
 void ChannelStrip::setInsertBypassLinked (int slot, bool bypassed)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     const auto s = (size_t) slot;
@@ -108,7 +103,7 @@ void ChannelStrip::setInsertBypassLinked (int slot, bool bypassed)
 
 void ChannelStrip::setSlotToggle (bool sends, int slot, bool state)
 {
-    if (! validSlot (slot) || ! slotInUse (*this, sends, slot) || slotState (*this, sends, slot) == state)
+    if (! ChannelStrip::isInsertSlot (slot) || ! slotInUse (*this, sends, slot) || slotState (*this, sends, slot) == state)
         return;
 
     if (! sends)
@@ -136,7 +131,7 @@ void ChannelStrip::setAllSlotToggles (bool sends, bool state)
 //==============================================================================
 void ChannelStrip::beginSlotTogglePaint (bool sends, int slot, const juce::MouseEvent& e)
 {
-    if (! validSlot (slot) || ! slotInUse (*this, sends, slot))
+    if (! ChannelStrip::isInsertSlot (slot) || ! slotInUse (*this, sends, slot))
         return;
 
     auto& paint = slotTogglePaint();
@@ -251,7 +246,7 @@ void ChannelStrip::endSlotTogglePaint()
 //==============================================================================
 void ChannelStrip::toggleSlotSelection (bool sends, int slot)
 {
-    if (! validSlot (slot))
+    if (! ChannelStrip::isInsertSlot (slot))
         return;
 
     auto& mine = sends ? sendSlotSelected : insertSlotSelected;
@@ -294,7 +289,7 @@ void ChannelStrip::refreshSlotSelection()
 //==============================================================================
 void ChannelStrip::beginSendDrag (int send, const juce::MouseEvent&)
 {
-    if (! validSlot (send) || ! isFilled (sendBoxes[(size_t) send]))
+    if (! ChannelStrip::isInsertSlot (send) || ! isFilled (sendBoxes[(size_t) send]))
         return;
 
     if (! sendSlotSelected[(size_t) send])

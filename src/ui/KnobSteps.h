@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace ondrel
 {
 
@@ -12,6 +14,12 @@ namespace ondrel
     it, the value itself when interval <= 0. Pure.
 */
 double snapToInterval (double value, double minimum, double maximum, double interval) noexcept;
+
+/** A value rounded to one decimal (the pan and filter readouts' step). */
+inline double roundToTenth (double value) noexcept
+{
+    return std::round (value * 10.0) / 10.0;
+}
 
 /**
     One step of a knob: snapToInterval (value + delta); when the snap swallowed the move

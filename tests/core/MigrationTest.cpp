@@ -1,3 +1,4 @@
+#include "VarBuilders.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/Migration.h"
@@ -15,14 +16,7 @@ using ::testing::MatchesRegex;
 
 namespace
 {
-juce::var dict (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-    for (const auto& [key, value] : properties)
-        object->setProperty (key, value);
-    return juce::var (object);
-}
-
+using ondrel::test::dict;
 juce::var scene (const char* name, int level)
 {
     return dict ({ { "name", name }, { "state", dict ({ { "level", level } }) } });

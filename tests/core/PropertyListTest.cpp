@@ -1,3 +1,4 @@
+#include "VarBuilders.h"
 #include "core/PropertyList.h"
 #include "TempHome.h"
 
@@ -12,16 +13,7 @@ using namespace ondrel;
 
 namespace
 {
-juce::var dict (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object);
-}
-
+using ondrel::test::dict;
 juce::var array (std::initializer_list<juce::var> items)
 {
     return juce::var (juce::Array<juce::var> (items));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VarBuilders.h"
 #include "plugins/PluginStatePool.h"
 #include "project/MixerHost.h"
 
@@ -300,12 +301,4 @@ public:
 };
 
 /** The names of a dictionary's properties, in their order. */
-inline juce::StringArray keysOf (const juce::var& object)
-{
-    juce::StringArray keys;
-    for (const auto& p : object.getDynamicObject()->getProperties())
-        keys.add (p.name.toString());
-    return keys;
-}
-
 } // namespace ondrel::test

@@ -7,7 +7,7 @@
 namespace
 {
 using namespace ondrel;
-using NewSceneWizard::Wizard;
+using SceneWizard = NewSceneWizard::Wizard;
 
 NewSceneInfo makeInfo (int inputs = 3, int outputs = 10)
 {
@@ -32,11 +32,11 @@ NewSceneInfo makeInfo (int inputs = 3, int outputs = 10)
 struct WizardFixture : ::testing::Test
 {
     std::vector<NewSceneRequest> requests;
-    std::unique_ptr<Wizard> wizard;
+    std::unique_ptr<SceneWizard> wizard;
 
     void open (NewSceneInfo info = makeInfo())
     {
-        wizard = std::make_unique<Wizard> (std::move (info), [this] (const NewSceneRequest& r) { requests.push_back (r); });
+        wizard = std::make_unique<SceneWizard> (std::move (info), [this] (const NewSceneRequest& r) { requests.push_back (r); });
     }
 
     NewSceneRequest create()

@@ -11,7 +11,7 @@
 namespace
 {
 using namespace ondrel;
-using NewTrackWizard::Wizard;
+using TrackWizard = NewTrackWizard::Wizard;
 
 //==============================================================================
 TEST (TrackRequestOffsets, StepThroughPortsAndFallBackToNone)
@@ -61,13 +61,13 @@ protected:
         ScreenReaderState::shared().setQuery ([] { return false; });
     }
 
-    std::unique_ptr<Wizard> makeWizard (int inputs = 16, int outputs = 8, std::function<int (int)> next = {})
+    std::unique_ptr<TrackWizard> makeWizard (int inputs = 16, int outputs = 8, std::function<int (int)> next = {})
     {
         NewTrackWizard::MixerFacts facts;
         facts.hardwareInputs = inputs;
         facts.hardwareOutputs = outputs;
         facts.nextChannelNumber = std::move (next);
-        return std::make_unique<Wizard> (std::move (facts), [this] (const std::vector<NewTrackRequest>& r)
+        return std::make_unique<TrackWizard> (std::move (facts), [this] (const std::vector<NewTrackRequest>& r)
         {
             ++calls;
             received = r;
@@ -75,7 +75,7 @@ protected:
     }
 
     /** Types into the count editor; its change notice arrives through the message loop. */
-    static void typeCount (Wizard& w, const juce::String& text)
+    static void typeCount (TrackWizard& w, const juce::String& text)
     {
         w.countEditor().setText (text, true);
         test::runMessageLoopFor (5);

@@ -39,7 +39,7 @@ std::vector<int> idsOf (const std::vector<MenuEntry>& entries)
     std::vector<int> ids;
 
     for (auto& e : entries)
-        ids.push_back (e.separator ? -999 : e.id);
+        ids.push_back (e.separator ? sep : e.id);
 
     return ids;
 }

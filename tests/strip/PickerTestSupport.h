@@ -24,7 +24,10 @@ struct MenuEntry
 /** The entries of a menu, sections with their rows. */
 std::vector<MenuEntry> entriesOf (const juce::PopupMenu& menu);
 
-/** The result ids of the rows at one level ("|" entries for separators: -999). */
+/** The id idsOf gives a separator row. */
+constexpr int sep = -999;
+
+/** The result ids of the rows at one level (separators read as `sep`). */
 std::vector<int> idsOf (const std::vector<MenuEntry>& entries);
 
 /** Records the picker windows launched while it lives, instead of opening menus; runs

@@ -15,15 +15,15 @@ namespace
 using Type = ChannelStrip::ChannelType;
 
 /** Strips with the routing defaults and a modifier provider the test sets. */
-struct Routing : StripArea
+struct RoutingControls : StripArea
 {
-    Routing()
+    RoutingControls()
     {
         resetRoutingDefaults();
         setModifierProvider ([this] { return mods; });
     }
 
-    ~Routing()
+    ~RoutingControls()
     {
         strips.clear();
         setModifierProvider (nullptr);
@@ -56,7 +56,7 @@ struct Routing : StripArea
 //==============================================================================
 TEST (RoutingControls, AnOutputSpreadsToTheRightOverTheTargetsThatTakeIt)
 {
-    Routing r;
+    RoutingControls r;
     auto& left = r.add (Type::audio, 1);
     auto& a = r.add (Type::audio, 2);
     auto& b = r.add (Type::audio, 3);
@@ -82,7 +82,7 @@ TEST (RoutingControls, AnOutputSpreadsToTheRightOverTheTargetsThatTakeIt)
 
 TEST (RoutingControls, GroupAndMasterTargetsKeepWhatTheirTypeRefusesAndLoopsAreSkipped)
 {
-    Routing r;
+    RoutingControls r;
     auto& a = r.add (Type::audio, 1);
     auto& g = r.add (Type::group, 1);
     auto& m = r.add (Type::master, 1);
@@ -111,7 +111,7 @@ TEST (RoutingControls, GroupAndMasterTargetsKeepWhatTheirTypeRefusesAndLoopsAreS
     // b hears bus 3, so bus 3 on its output would loop: c gets it instead.
     g.setSelected (false);
     m.setSelected (false);
-    Routing::route (b, sourceIdForBus (3), 0);
+    RoutingControls::route (b, sourceIdForBus (3), 0);
     r.chooseOutput (a, destinationIdForBus (2), true);
     EXPECT_EQ (b.outputBox.getSelectedId(), destinationIdForOutputPair (4));
     EXPECT_EQ (c.outputBox.getSelectedId(), destinationIdForBus (3));
@@ -119,7 +119,7 @@ TEST (RoutingControls, GroupAndMasterTargetsKeepWhatTheirTypeRefusesAndLoopsAreS
 
 TEST (RoutingControls, ANewInputDropsTheApplicationExtrasAndTheSameSource)
 {
-    Routing r;
+    RoutingControls r;
     auto& a = r.add (Type::audio, 1);
     const std::int32_t app = RoutingId::applicationBase + 77;
     a.extraAppHashes.fill (-1);
@@ -129,7 +129,7 @@ TEST (RoutingControls, ANewInputDropsTheApplicationExtrasAndTheSameSource)
     a.appMono = true;
     a.engineChannel.appMono = true;
 
-    Routing::route (a, RoutingId::samplePadsSource, 0);
+    RoutingControls::route (a, RoutingId::samplePadsSource, 0);
     a.onInputBoxChange();
     EXPECT_EQ (a.extraAppHashes[0], -1);
     EXPECT_EQ (a.extraAppHashes[1], EngineChannel::extraSourcePlayer);
@@ -139,11 +139,11 @@ TEST (RoutingControls, ANewInputDropsTheApplicationExtrasAndTheSameSource)
 
     // The Player as main input drops its extra; a captured application keeps the mono flag.
     a.appMono = true;
-    Routing::route (a, RoutingId::applicationBase + 5, 0);
+    RoutingControls::route (a, RoutingId::applicationBase + 5, 0);
     a.onInputBoxChange();
     EXPECT_TRUE (a.appMono);
     EXPECT_EQ (a.extraAppHashes[1], EngineChannel::extraSourcePlayer);
-    Routing::route (a, RoutingId::playerSource, 0);
+    RoutingControls::route (a, RoutingId::playerSource, 0);
     a.onInputBoxChange();
     EXPECT_EQ (a.extraAppHashes[1], -1);
     runMessageLoopFor (10);
@@ -151,7 +151,7 @@ TEST (RoutingControls, ANewInputDropsTheApplicationExtrasAndTheSameSource)
 
 TEST (RoutingControls, SendRows)
 {
-    Routing r;
+    RoutingControls r;
     LearnRecorder learn;
     auto& a = r.add (Type::audio, 1);
     auto& b = r.add (Type::audio, 2);
@@ -213,14 +213,14 @@ TEST (RoutingControls, SendRows)
 
 TEST (RoutingControls, ADeferredChangeOfADeletedStripDoesNothing)
 {
-    Routing r;
+    RoutingControls r;
     auto& a = r.add (Type::audio, 1);
     auto& b = r.add (Type::audio, 2);
     a.setSelected (true);
     b.setSelected (true);
     const int before = b.outputBox.getSelectedId();
 
-    Routing::route (a, 0, destinationIdForOutputPair (3));
+    RoutingControls::route (a, 0, destinationIdForOutputPair (3));
     a.onOutputBoxChange();
     r.strips.erase (r.strips.begin());
     runMessageLoopFor (10);

@@ -18,12 +18,6 @@ namespace ondrel::test
 namespace
 {
 
-/** The dialog that is open now, or null. */
-juce::AlertWindow* openDialog()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
 PresetParts::Chooser* chooserIn (juce::Component& window)
 {
     for (auto* child : window.getChildren())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ManualClock.h"
+#include "TempHome.h"
 #include "strip/ChannelStrip.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -59,6 +60,18 @@ struct LearnRecorder
 /** Puts back the routing state of a fresh start: 8 hardware inputs and outputs, no
     channel or Aux name provider, hardware output pair 1 as the default Master output. */
 void resetRoutingDefaults();
+
+/** The modal dialog that is open now, or null. */
+inline juce::AlertWindow* openDialog()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+}
+
+/** A temporary home for the fixture's lifetime, made before the strips of a StripArea. */
+struct InTempHome
+{
+    ScopedTempHome home;
+};
 
 /**
     Strips side by side in one parent (the strip area), each 100 x 880, with a manual

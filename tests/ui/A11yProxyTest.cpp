@@ -11,11 +11,6 @@ namespace
 
 using juce::AccessibilityActionType;
 
-juce::KeyPress key (int code, int mods = 0)
-{
-    return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
-}
-
 //==============================================================================
 TEST (A11yProxy, OffersPressToggleAndMenuOnlyWhenSet)
 {

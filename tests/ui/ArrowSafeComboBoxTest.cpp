@@ -33,11 +33,6 @@ void fill (juce::ComboBox& box)
     box.setSize (120, 22);
 }
 
-juce::KeyPress key (int code, int mods = 0)
-{
-    return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
-}
-
 //==============================================================================
 TEST (ArrowSafeComboBox, UpAndDownNudgeToTheNextEnabledItem)
 {
@@ -91,17 +86,17 @@ TEST_P (ArrowKeys, LeftAndRightChangeTheSelectionOnlyWithCtrl)
     EXPECT_EQ (changes, row.changes) << "listeners are told at once";
 }
 
-constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
+constexpr int ctrlMod = juce::ModifierKeys::ctrlModifier;
 
 INSTANTIATE_TEST_SUITE_P (Rows, ArrowKeys, ::testing::Values (
     ArrowRow { false, juce::KeyPress::rightKey, 0,    1, 1, false, 0 },
     ArrowRow { false, juce::KeyPress::leftKey,  0,    1, 1, false, 0 },
     ArrowRow { true,  juce::KeyPress::rightKey, 0,    1, 1, false, 0 },
-    ArrowRow { false, juce::KeyPress::rightKey, ctrl, 1, 2, true,  1 },  // onto the disabled item: not skipped
-    ArrowRow { false, juce::KeyPress::leftKey,  ctrl, 1, 0, true,  1 },
-    ArrowRow { true,  juce::KeyPress::rightKey, ctrl, 0, 1, true,  1 },
-    ArrowRow { false, juce::KeyPress::rightKey, ctrl, 3, 3, true,  0 },  // last item: nothing
-    ArrowRow { false, juce::KeyPress::leftKey,  ctrl, 0, 0, true,  0 })); // first item: nothing
+    ArrowRow { false, juce::KeyPress::rightKey, ctrlMod, 1, 2, true,  1 },  // onto the disabled item: not skipped
+    ArrowRow { false, juce::KeyPress::leftKey,  ctrlMod, 1, 0, true,  1 },
+    ArrowRow { true,  juce::KeyPress::rightKey, ctrlMod, 0, 1, true,  1 },
+    ArrowRow { false, juce::KeyPress::rightKey, ctrlMod, 3, 3, true,  0 },  // last item: nothing
+    ArrowRow { false, juce::KeyPress::leftKey,  ctrlMod, 0, 0, true,  0 })); // first item: nothing
 
 TEST (ArrowSafeComboBox, ReturnAndSpaceAskTheReplacementPopup)
 {
@@ -180,7 +175,7 @@ TEST (ArrowSafeComboBox, RightClicksAreOfferedFirstAndNeverOpenThePopup)
     EXPECT_EQ (asked, 0);
 
     box.onCtrlClick = [] (const juce::MouseEvent&) {};
-    box.mouseDown (mouseOn (box, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | ctrl)));
+    box.mouseDown (mouseOn (box, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier | ctrlMod)));
     EXPECT_EQ (offered, 3) << "a Ctrl right-click is a right click, not a Ctrl gesture";
     EXPECT_FALSE (box.isCtrlGestureActive());
 }

@@ -16,11 +16,6 @@ constexpr int shift = juce::ModifierKeys::shiftModifier;
 constexpr int ctrl = juce::ModifierKeys::ctrlModifier;
 constexpr int alt = juce::ModifierKeys::altModifier;
 
-juce::KeyPress key (int code, int mods)
-{
-    return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
-}
-
 struct KeyRow
 {
     int code, mods;

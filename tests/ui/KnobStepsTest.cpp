@@ -25,7 +25,7 @@ juce::MouseWheelDetails notch (float deltaY, bool smooth = false)
 }
 
 const juce::ModifierKeys none;
-const juce::ModifierKeys ctrl (juce::ModifierKeys::ctrlModifier);
+const juce::ModifierKeys ctrlKeys (juce::ModifierKeys::ctrlModifier);
 
 struct SnapCase
 {
@@ -120,7 +120,7 @@ TEST (SteppedSliderTest, ArrowKeyStepsFollowTheStepAndRange)
 TEST (SteppedSliderTest, KeysItDoesNotTakeTravelOn)
 {
     Knob knob (100.0);
-    EXPECT_FALSE (knob.slider.arrowKeyStep (juce::KeyPress (juce::KeyPress::leftKey, ctrl, 0)));
+    EXPECT_FALSE (knob.slider.arrowKeyStep (juce::KeyPress (juce::KeyPress::leftKey, ctrlKeys, 0)));
     EXPECT_FALSE (knob.slider.arrowKeyStep (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::altModifier, 0)));
     EXPECT_FALSE (knob.slider.arrowKeyStep (juce::KeyPress ('a')));
     EXPECT_EQ (knob.changes, 0);
@@ -140,10 +140,10 @@ TEST (SteppedSliderTest, DragFollowsTheXMovementAndCtrlReanchorsWithoutAJump)
     knob.slider.dragTo (eventAt (knob.slider, { 30.0f, 10.0f }, none));   // 20 px of 100: +20
     EXPECT_NEAR (knob.slider.getValue(), 70.0, 1e-9);
 
-    knob.slider.dragTo (eventAt (knob.slider, { 30.0f, 10.0f }, ctrl));   // Ctrl pressed: no jump
+    knob.slider.dragTo (eventAt (knob.slider, { 30.0f, 10.0f }, ctrlKeys));   // Ctrl pressed: no jump
     EXPECT_NEAR (knob.slider.getValue(), 70.0, 1e-9);
 
-    knob.slider.dragTo (eventAt (knob.slider, { 40.0f, 10.0f }, ctrl));   // ten times finer: +1
+    knob.slider.dragTo (eventAt (knob.slider, { 40.0f, 10.0f }, ctrlKeys));   // ten times finer: +1
     EXPECT_NEAR (knob.slider.getValue(), 71.0, 1e-9);
 
     EXPECT_TRUE (knob.slider.endDrag());
@@ -167,7 +167,7 @@ TEST (SteppedSliderTest, WheelNotchesStepAndSmoothWheelsAddUpFirst)
     knob.slider.wheelStep (eventAt (knob.slider, {}, none), notch (-1.0f));   // negative delta: up, 2 % of 100
     EXPECT_NEAR (knob.slider.getValue(), 52.0, 1e-9);
 
-    knob.slider.wheelStep (eventAt (knob.slider, {}, ctrl), notch (1.0f));    // down, 0.2 % of 100
+    knob.slider.wheelStep (eventAt (knob.slider, {}, ctrlKeys), notch (1.0f));    // down, 0.2 % of 100
     EXPECT_NEAR (knob.slider.getValue(), 51.8, 1e-9);
 
     Knob smooth (100.0);

@@ -12,6 +12,12 @@
 namespace ondrel::test
 {
 
+/** A key press of this key code with these modifier flags. */
+inline juce::KeyPress key (int code, int mods = 0)
+{
+    return juce::KeyPress (code, juce::ModifierKeys (mods), 0);
+}
+
 /** Makes the process-wide screen-reader state answer `active` for its lifetime. */
 class ScopedScreenReader
 {

@@ -1,6 +1,7 @@
 // The mixer's side of copying channels from another scene: new strips, their routing
 // and key sources, and the menu of scenes at the scene box.
 
+#include "mixer/HostStripHandles.h"
 #include "mixer/MainComponent.h"
 #include "mixer/strips/MixerChannelImport.h"
 
@@ -16,11 +17,6 @@ namespace ondrel
 {
 namespace
 {
-ChannelStrip* stripOf (HostStrip* strip) noexcept
-{
-    return reinterpret_cast<ChannelStrip*> (strip);
-}
-
 //==============================================================================
 /** The import's way into the mixer; its boxes go through the mixer's presenter. */
 class MixerChannelImportLink final : public ChannelImportHost

@@ -12,8 +12,6 @@ namespace ondrel
 namespace
 {
 constexpr int minimumStripHeight = 880;
-constexpr int topBarHeight = 32;
-constexpr int bottomBarHeight = 28;
 } // namespace
 
 int MainComponent::widthOfStrip (const ChannelStrip& strip)

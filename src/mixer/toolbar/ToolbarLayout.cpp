@@ -15,8 +15,6 @@ namespace ondrel
 {
 namespace
 {
-constexpr int topBarHeight = 32;
-constexpr int bottomBarHeight = 28;
 constexpr int menuReset = 1999, menuEnableAll = 1998, menuDisableAll = 1997, menuPlacementBase = 2000;
 const juce::String defaultBottomKeys ("status,tempo,retro");
 

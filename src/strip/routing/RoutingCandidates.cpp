@@ -69,11 +69,6 @@ struct CandidateList
 
 bool isType (const ChannelStrip& s, Type t) noexcept { return s.getType() == t; }
 
-bool isAudioInstrumentOrAux (const ChannelStrip& s) noexcept
-{
-    return isType (s, Type::audio) || isType (s, Type::instrument) || isType (s, Type::aux);
-}
-
 int inputChannelId (int n) noexcept { return n <= 8 ? n : 1000 + n; }
 int inputPairId (int n) noexcept { return n <= 4 ? 8 + n : 2000 + n; }
 int inputBusId (int n) noexcept { return n <= 4 ? 12 + n : 5000 + n; }

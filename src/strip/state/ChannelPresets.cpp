@@ -18,7 +18,7 @@ namespace
 {
 constexpr int maxPresetNameLength = 128;
 
-PresetAlertSink& alertSink()
+PresetAlertSink& presetAlertSink()
 {
     static PresetAlertSink sink;
     return sink;
@@ -26,7 +26,7 @@ PresetAlertSink& alertSink()
 
 void showPresetAlert (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
 {
-    if (auto& sink = alertSink())
+    if (auto& sink = presetAlertSink())
         sink (options, std::move (onResult));
     else
         showAlertAtPointer (options, std::move (onResult));
@@ -374,7 +374,7 @@ void onRenamePresetResult (juce::Component::SafePointer<ChannelStrip> strip, int
 
 void setPresetAlertSink (PresetAlertSink sink)
 {
-    alertSink() = std::move (sink);
+    presetAlertSink() = std::move (sink);
 }
 
 } // namespace ondrel

@@ -21,11 +21,6 @@ juce::Point<float> onCircle (juce::Point<float> centre, float radius, float angl
     return { centre.x + radius * std::sin (angle), centre.y - radius * std::cos (angle) };
 }
 
-double roundToTenth (double v) noexcept
-{
-    return std::round (v * 10.0) / 10.0;
-}
-
 class PanValue : public juce::AccessibilityValueInterface
 {
 public:

@@ -5,7 +5,7 @@ namespace ondrel
 
 namespace
 {
-const juce::Colour accentBlue (0xff70a0e0);
+const juce::Colour pencilHighlight (0xff70a0e0);
 
 /** A quadrilateral from `from` to `to` whose width tapers from `fromWidth` to `toWidth`. */
 juce::Path taperedStroke (juce::Point<float> from, juce::Point<float> to, float fromWidth, float toWidth)
@@ -41,7 +41,7 @@ void PencilButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto cx = (float) getWidth() * 0.5f, cy = (float) getHeight() * 0.5f;
     const juce::Point<float> apex (cx, cy - 5.2f), leftFoot (cx - 4.5f, cy + 4.4f), rightFoot (cx + 4.5f, cy + 4.4f);
 
-    g.setColour (highlighted ? accentBlue : juce::Colour (0xffd8d8dc));
+    g.setColour (highlighted ? pencilHighlight : juce::Colour (0xffd8d8dc));
     g.fillPath (taperedStroke (leftFoot, apex, 2.1f, 0.4f));
     g.fillPath (taperedStroke (rightFoot, apex, 2.1f, 0.4f));
 
@@ -49,7 +49,7 @@ void PencilButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
     const auto barRight = rightFoot + (apex - rightFoot) * 0.55f;
     g.fillPath (taperedStroke (barLeft, barRight, 1.5f, 1.5f));
 
-    g.setColour (highlighted ? juce::Colours::white : accentBlue);
+    g.setColour (highlighted ? juce::Colours::white : pencilHighlight);
     g.fillEllipse (apex.x - 0.85f, apex.y - 0.85f, 1.7f, 1.7f);
 }
 

@@ -1,6 +1,6 @@
 #include "strip/widgets/PresetPopup.h"
 
-#include "effects/framework/PresetMenuItem.h"
+#include "effectui/PresetMenuItem.h"
 #include "ui/OndrelLookAndFeel.h"
 
 namespace ondrel

@@ -15,7 +15,6 @@ namespace
 {
 using Type = ChannelStrip::ChannelType;
 using Ids = std::vector<int>;
-constexpr int sep = -999;
 constexpr int chat = 0x111, game = 0x222, music = 0x333, old = 0x444;
 
 /** An Audio strip with no input and a catalogue of three running applications and one

@@ -8,17 +8,16 @@ namespace ondrel::test
 {
 namespace
 {
-constexpr int sep = -999;
 
 PickerItem row (const juce::String& text, int id, bool enabled = true) { return { text, id, enabled, false }; }
 PickerItem separatorRow() { return { {}, 0, true, true }; }
 
-struct Picks
+struct HolderPicks
 {
     std::vector<int> ids;
 };
 
-std::shared_ptr<OutputPickerHolder> makeHolder (std::vector<PickerItem> rows, std::vector<int> ticked, Picks& picks)
+std::shared_ptr<OutputPickerHolder> makeHolder (std::vector<PickerItem> rows, std::vector<int> ticked, HolderPicks& picks)
 {
     return std::make_shared<OutputPickerHolder> (std::move (rows), std::move (ticked), 190,
                                                  [&picks] (int id) { picks.ids.push_back (id); });
@@ -26,7 +25,7 @@ std::shared_ptr<OutputPickerHolder> makeHolder (std::vector<PickerItem> rows, st
 
 TEST (OutputPickerHolderTest, TheFlatMenuHidesCaptionsAndSeparatorRowsAndSeparatesOnlyPositiveGroups)
 {
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ separatorRow(), row ("caption", OutputPickerHolder::auxCaptionId, false), row ("A", 1),
                                 row ("B", 2), separatorRow(), row ("C", 3), row ("D", 4),
                                 row ("apps", OutputPickerHolder::appCaptionId, false), row ("E", 5), row ("F", 6) },
@@ -48,7 +47,7 @@ TEST (OutputPickerHolderTest, TheFlatMenuHidesCaptionsAndSeparatorRowsAndSeparat
 
 TEST (OutputPickerHolderTest, SectionsComeInTheOrderOfTheirFirstRowsAndEmptySectionsDoNotAppear)
 {
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ row ("None", 10), row ("X", 20), row ("Y", 30), row ("Z", 40), row ("W", 50),
                                 row ("V", 60) },
                               { 40 }, picks);
@@ -81,7 +80,7 @@ TEST (OutputPickerHolderTest, SectionsComeInTheOrderOfTheirFirstRowsAndEmptySect
 
 TEST (OutputPickerHolderTest, RowsShowLiveNamesOfRenamablePortsAndMeasureThirtyPixelsHigh)
 {
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ row ("In 1", 1), row ("Player", 9002) }, {}, picks);
     holder->canRename = [] (int id) { return id == 1; };
     holder->displayName = [] (int id) { return "Live " + juce::String (id); };
@@ -102,7 +101,7 @@ TEST (OutputPickerHolderTest, RowsShowLiveNamesOfRenamablePortsAndMeasureThirtyP
 
 TEST (OutputPickerHolderTest, AClickPicksInsideTheRowOnlyAndARightClickNeverPicks)
 {
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ row ("A", 1), row ("B", 2, false), row ("C", 3) }, {}, picks);
     int renames = 0;
     holder->canRename = [] (int id) { return id == 3; };
@@ -136,7 +135,7 @@ TEST (OutputPickerHolderTest, AClickPicksInsideTheRowOnlyAndARightClickNeverPick
 TEST (OutputPickerHolderTest, AMenuResultOfAnyNonZeroEnabledIdPicksAndReopensInPlace)
 {
     LaunchRecorder launches;
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ row ("A", 1), row ("B", 2, false), row ("Clear", -2) }, {}, picks);
 
     holder->launch ({ 10, 20, 100, 18 });
@@ -162,7 +161,7 @@ TEST (OutputPickerHolderTest, AMenuResultOfAnyNonZeroEnabledIdPicksAndReopensInP
 TEST (OutputPickerHolderTest, ARenameThatFinishesRefreshesTheRowsAndReopensThePicker)
 {
     LaunchRecorder launches;
-    Picks picks;
+    HolderPicks picks;
     auto holder = makeHolder ({ row ("Bus 1", 2) }, {}, picks);
     std::function<void()> finish;
     int refreshes = 0;

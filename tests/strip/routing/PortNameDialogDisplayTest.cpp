@@ -10,11 +10,6 @@ namespace ondrel::test
 {
 namespace
 {
-juce::AlertWindow* openDialog()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
 TEST (PortNameDialogTest, OpensEmptyWithTheDefaultNameAndCancelStillCompletes)
 {
     userPortNames().clear();

@@ -37,7 +37,7 @@ bool offers (const juce::ComboBox& box, int id)
     return std::find (ids.begin(), ids.end(), id) != ids.end();
 }
 
-bool enabled (const juce::ComboBox& box, int id)
+bool itemEnabled (const juce::ComboBox& box, int id)
 {
     return offers (box, id) && box.isItemEnabled (id);
 }
@@ -147,17 +147,17 @@ TEST (RoutingCandidatesTest, OverlappingHardwareOutputsAreDisabledAndCompacted)
     strip.outputExtra = { 10, 7003, 7003, 1, 26, 7300, 0 };
 
     buildRoutingCandidates (strip, 0, 10, false);   // main output pair 1
-    EXPECT_FALSE (enabled (strip.outputBox, 6));
-    EXPECT_FALSE (enabled (strip.outputBox, 7));
-    EXPECT_TRUE (enabled (strip.outputBox, 8));
+    EXPECT_FALSE (itemEnabled (strip.outputBox, 6));
+    EXPECT_FALSE (itemEnabled (strip.outputBox, 7));
+    EXPECT_TRUE (itemEnabled (strip.outputBox, 8));
     EXPECT_EQ (strip.outputExtra, (std::array<std::int32_t, 7> { 7003, 1, 0, 0, 0, 0, 0 }));
     EXPECT_EQ ((int) strip.outputBox.getProperties()["extraCount"], 2);
 
     // Mono output 3 in use disables pair 2.
     strip.outputExtra = { 8, 0, 0, 0, 0, 0, 0 };
     buildRoutingCandidates (strip, 0, 1, false);
-    EXPECT_FALSE (enabled (strip.outputBox, 11));
-    EXPECT_TRUE (enabled (strip.outputBox, 12));
+    EXPECT_FALSE (itemEnabled (strip.outputBox, 11));
+    EXPECT_TRUE (itemEnabled (strip.outputBox, 12));
 }
 
 TEST (RoutingCandidatesTest, ALoopbackCableInUseOnOneSideIsDisabledOnTheOther)
@@ -172,19 +172,19 @@ TEST (RoutingCandidatesTest, ALoopbackCableInUseOnOneSideIsDisabledOnTheOther)
     buildRoutingCandidates (other, 0, 1, false);
     rebuildSendBoxes (other, nullptr, false);
 
-    EXPECT_FALSE (enabled (other.outputBox, 10));   // pair 1
-    EXPECT_FALSE (enabled (other.outputBox, 6));    // mono 1
-    EXPECT_TRUE (enabled (other.outputBox, 11));
-    EXPECT_FALSE (enabled (other.sendBoxes[0], 10));
-    EXPECT_TRUE (enabled (other.sendBoxes[0], 11));
+    EXPECT_FALSE (itemEnabled (other.outputBox, 10));   // pair 1
+    EXPECT_FALSE (itemEnabled (other.outputBox, 6));    // mono 1
+    EXPECT_TRUE (itemEnabled (other.outputBox, 11));
+    EXPECT_FALSE (itemEnabled (other.sendBoxes[0], 10));
+    EXPECT_TRUE (itemEnabled (other.sendBoxes[0], 11));
 
-    // The current choice stays enabled; the cable used as an output disables its inputs.
+    // The current choice stays itemEnabled; the cable used as an output disables its inputs.
     buildRoutingCandidates (other, 0, 10, false);
-    EXPECT_TRUE (enabled (other.outputBox, 10));
+    EXPECT_TRUE (itemEnabled (other.outputBox, 10));
     buildRoutingCandidates (listener, 0, 0, false);
-    EXPECT_TRUE (enabled (listener.inputBox, 9));
-    EXPECT_FALSE (enabled (listener.inputBox, 1));
-    EXPECT_TRUE (enabled (listener.inputBox, 3));
+    EXPECT_TRUE (itemEnabled (listener.inputBox, 9));
+    EXPECT_FALSE (itemEnabled (listener.inputBox, 1));
+    EXPECT_TRUE (itemEnabled (listener.inputBox, 3));
 }
 
 TEST (RoutingCandidatesTest, SendListsFollowTheChannelType)

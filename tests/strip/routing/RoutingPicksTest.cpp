@@ -18,7 +18,6 @@ namespace
 {
 using Type = ChannelStrip::ChannelType;
 using Ids = std::vector<int>;
-constexpr int sep = -999;
 
 /** Strips in one parent with the hardware counts and name hooks of a fresh start. */
 struct Picks : StripArea

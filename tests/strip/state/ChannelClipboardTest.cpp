@@ -16,11 +16,6 @@ namespace
 using Type = ChannelStrip::ChannelType;
 
 /** A temporary home, made before the strips list its preset folder. */
-struct InTempHome
-{
-    ScopedTempHome home;
-};
-
 /** A source strip unlike a fresh one in every part, and the clipboard emptied around the test. */
 struct Clip : InTempHome, StripArea
 {

@@ -32,11 +32,6 @@ std::vector<int> ids()
 }
 
 /** Strips in one parent, and an empty group list before and after. */
-struct InTempHome
-{
-    ScopedTempHome home;
-};
-
 struct Groups : InTempHome, StripArea
 {
     Groups() { channelGroups().clear(); }

@@ -1,3 +1,4 @@
+#include "VarBuilders.h"
 #include "InsertTestSupport.h"
 
 #include "MessageLoop.h"
@@ -28,15 +29,6 @@ juce::StringArray entriesOf (ChannelStrip& s)
     for (int i = 0; i < s.presetBox.getNumItems(); ++i)
         out.add (juce::String (s.presetBox.getItemId (i)) + " " + s.presetBox.getItemText (i));
     return out;
-}
-
-juce::StringArray keysOf (const juce::var& v)
-{
-    juce::StringArray keys;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
 }
 
 /** Records the presets' warnings and answers each with `answer`. */

@@ -1,3 +1,4 @@
+#include "VarBuilders.h"
 #include "StripTestSupport.h"
 #include "TempHome.h"
 
@@ -16,22 +17,6 @@ namespace ondrel::test
 namespace
 {
 using Type = ChannelStrip::ChannelType;
-
-juce::StringArray keysOf (const juce::var& entry)
-{
-    juce::StringArray keys;
-    for (const auto& property : entry.getDynamicObject()->getProperties())
-        keys.add (property.name.toString());
-    return keys;
-}
-
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* o = new juce::DynamicObject();
-    for (const auto& [key, value] : properties)
-        o->setProperty (key, value);
-    return juce::var (o);
-}
 
 /** A full entry of `strip` with some of its keys replaced or removed (a void value removes). */
 juce::var entryOf (ChannelStrip& strip, std::initializer_list<std::pair<const char*, juce::var>> changes)
@@ -251,15 +236,15 @@ TEST (StripEntryTest, PartialEntriesLeaveTheSwitchesAndSizesTheyDoNotHold)
     s.editorSizes[0] = { 500, 400 };
     const auto before = captureStripSettings (s);
 
-    const auto partialSettings = object ({ { "partial", true } });
-    readStripEntry (s, object ({ { "partial", true }, { "colour", "ff102030" }, { "settings", partialSettings } }));
+    const auto partialSettings = dict ({ { "partial", true } });
+    readStripEntry (s, dict ({ { "partial", true }, { "colour", "ff102030" }, { "settings", partialSettings } }));
     EXPECT_TRUE (s.muteToggle.getToggleState() && s.soloToggle.getToggleState());
     EXPECT_EQ (s.editorSizes[0].width, 500);
     EXPECT_EQ (s.colour.getARGB(), 0xFF102030u);
     EXPECT_EQ (captureStripSettings (s), before);
 
     // With "mute" the three switches are read, a missing one as off.
-    readStripEntry (s, object ({ { "partial", true }, { "mute", true }, { "settings", partialSettings } }));
+    readStripEntry (s, dict ({ { "partial", true }, { "mute", true }, { "settings", partialSettings } }));
     EXPECT_TRUE (s.muteToggle.getToggleState());
     EXPECT_FALSE (s.soloToggle.getToggleState());
 
@@ -298,21 +283,21 @@ TEST (StripEntryTest, StripReferencesNeedATypeAndAnIndex)
 {
     struct Case { juce::var ref; bool valid; int type; int index; };
     const Case cases[] = {
-        { object ({ { "type", 4 }, { "index", 1 } }), true, 4, 1 },
-        { object ({ { "type", 0 }, { "index", 12 } }), true, 0, 12 },
-        { object ({ { "type", 5 }, { "index", 1 } }), false, 0, 0 },
-        { object ({ { "type", 0 }, { "index", 0 } }), false, 0, 0 },
-        { object ({ { "type", -1 }, { "index", 1 } }), false, 0, 0 },
-        { object ({ { "index", 1 } }), false, 0, 0 },
-        { object ({ { "type", 2 } }), false, 0, 0 },
+        { dict ({ { "type", 4 }, { "index", 1 } }), true, 4, 1 },
+        { dict ({ { "type", 0 }, { "index", 12 } }), true, 0, 12 },
+        { dict ({ { "type", 5 }, { "index", 1 } }), false, 0, 0 },
+        { dict ({ { "type", 0 }, { "index", 0 } }), false, 0, 0 },
+        { dict ({ { "type", -1 }, { "index", 1 } }), false, 0, 0 },
+        { dict ({ { "index", 1 } }), false, 0, 0 },
+        { dict ({ { "type", 2 } }), false, 0, 0 },
         { juce::var ("0:1"), false, 0, 0 },
         // Numbers as a property list stores them, and beyond the int range (no wrap to a
         // valid index): refused.
-        { object ({ { "type", 1.0 }, { "index", (juce::int64) 3 } }), true, 1, 3 },
-        { object ({ { "type", 0 }, { "index", 1.0e300 } }), false, 0, 0 },
-        { object ({ { "type", 0 }, { "index", (juce::int64) 1 << 32 | 1 } }), false, 0, 0 },
-        { object ({ { "type", -1.0e300 }, { "index", 1 } }), false, 0, 0 },
-        { object ({ { "type", 0 }, { "index", "2" } }), false, 0, 0 },
+        { dict ({ { "type", 1.0 }, { "index", (juce::int64) 3 } }), true, 1, 3 },
+        { dict ({ { "type", 0 }, { "index", 1.0e300 } }), false, 0, 0 },
+        { dict ({ { "type", 0 }, { "index", (juce::int64) 1 << 32 | 1 } }), false, 0, 0 },
+        { dict ({ { "type", -1.0e300 }, { "index", 1 } }), false, 0, 0 },
+        { dict ({ { "type", 0 }, { "index", "2" } }), false, 0, 0 },
     };
 
     for (const auto& c : cases)

@@ -1,3 +1,4 @@
+#include "VarBuilders.h"
 #include "strip/state/StripSettingsVar.h"
 
 #include "core/PropertyList.h"
@@ -15,16 +16,6 @@ namespace ondrel::test
 {
 namespace
 {
-
-juce::var dict (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto* object = new juce::DynamicObject();
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object);
-}
 
 juce::var array (std::initializer_list<juce::var> items)
 {
@@ -253,7 +244,7 @@ TEST_P (StripSettingsRead, Rule)
 }
 
 using S = StripSettings;
-constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 
 INSTANTIATE_TEST_SUITE_P (Table, StripSettingsRead, ::testing::Values (
     ReadRow { "no inputId", [] { return dict ({}); }, [] (const S& s) { EXPECT_EQ (s.inputId, 1); } },
@@ -264,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P (Table, StripSettingsRead, ::testing::Values (
               [] (const S& s) { EXPECT_EQ (s.inputId, std::numeric_limits<std::int32_t>::max()); EXPECT_EQ (s.outputId, std::numeric_limits<std::int32_t>::min()); } },
     ReadRow { "fader clamped", [] { return dict ({ { "fader", 10 } }); }, [] (const S& s) { EXPECT_EQ (s.fader, 6.0); } },
     ReadRow { "fader as text is ignored", [] { return dict ({ { "fader", "3" } }); }, [] (const S& s) { EXPECT_EQ (s.fader, 0.0); } },
-    ReadRow { "fader not a number is ignored", [] { return dict ({ { "fader", nan }, { "hpf", nan } }); },
+    ReadRow { "fader not a number is ignored", [] { return dict ({ { "fader", notANumber }, { "hpf", notANumber } }); },
               [] (const S& s) { EXPECT_EQ (s.fader, 0.0); EXPECT_EQ (s.hpf, 20.0); } },
     ReadRow { "numeric clamps", [] { return dict ({ { "hpf", 5 }, { "lpf", 1.0e6 }, { "inputGain", -30.0 }, { "panValue", 150 }, { "panWidth", -5.0 } }); },
               [] (const S& s) { EXPECT_EQ (s.hpf, 20.0); EXPECT_EQ (s.lpf, 20000.0); EXPECT_EQ (s.inputGain, -24.0); EXPECT_EQ (s.panValue, 100.0); EXPECT_EQ (s.panWidth, 0.0); } },

@@ -13,22 +13,12 @@ namespace
 {
 using Type = ChannelStrip::ChannelType;
 
-juce::AlertWindow* openDialog()
-{
-    return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
-}
-
 void close (juce::AlertWindow* dialog, int result)
 {
     juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
     dialog->exitModalState (result);
     ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
 }
-
-struct InTempHome
-{
-    ScopedTempHome home;
-};
 
 struct GroupDialog : InTempHome, StripArea
 {

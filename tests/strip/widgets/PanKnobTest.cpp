@@ -12,9 +12,9 @@ namespace
 {
 
 /** A 52 x 68 pan knob (dial 52 px, value row 16 px) that records what it reports. */
-struct Knob
+struct PanKnobHost
 {
-    Knob()
+    PanKnobHost()
     {
         setReverseWheelEnabled (false);
         parent.setSize (200, 200);
@@ -93,7 +93,7 @@ TEST (PanKnobTest, TypedValues)
     for (const char* text : { "abc", "L", "left", "x5", "" })
         EXPECT_FALSE (PanKnob::parseTypedPan (text).has_value()) << text;
 
-    Knob k;
+    PanKnobHost k;
     k.knob.mouseDoubleClick (mouseAt (k.knob, { 26.0f, 60.0f }));   // the value row
     ASSERT_TRUE (k.knob.getValueEditor().isVisible());
     EXPECT_EQ (k.knob.getValueEditor().getText(), "0");
@@ -117,7 +117,7 @@ TEST (PanKnobTest, TypedValues)
 
 TEST (PanKnobTest, KeysStepWithinTheRangeAndReportOnlyRealChanges)
 {
-    Knob k;
+    PanKnobHost k;
     struct Row
     {
         int code, mods;
@@ -155,7 +155,7 @@ TEST (PanKnobTest, KeysStepWithinTheRangeAndReportOnlyRealChanges)
 
 TEST (PanKnobTest, BalanceDragsPanOnlyAndStereoPanPicksItsAxisOnce)
 {
-    Knob k;
+    PanKnobHost k;
     k.drag ({ 26.0f, 26.0f }, { { 26.0f, 40.0f } });   // vertical in Balance: no change
     EXPECT_FLOAT_EQ (k.knob.getPan(), 0.0f);
     EXPECT_TRUE (k.panNudges.empty());
@@ -173,7 +173,7 @@ TEST (PanKnobTest, BalanceDragsPanOnlyAndStereoPanPicksItsAxisOnce)
 
 TEST (PanKnobTest, CtrlMidDragReanchorsWithoutAJump)
 {
-    Knob k;
+    PanKnobHost k;
     const juce::Point<float> from { 26.0f, 26.0f };
     k.knob.mouseDown (mouseAt (k.knob, from, left));
     k.knob.mouseDrag (dragFrom (k.knob, from, { 36.0f, 26.0f }, left));     // +8
@@ -186,7 +186,7 @@ TEST (PanKnobTest, CtrlMidDragReanchorsWithoutAJump)
 
 TEST (PanKnobTest, DoubleAndTripleClicksCentre)
 {
-    Knob k;
+    PanKnobHost k;
     k.knob.setMode (PanKnob::stereoPan);
     k.knob.setPan (40.0f);
     k.knob.setWidth (20.0f);
@@ -246,7 +246,7 @@ TEST (PanKnobTest, TheWheelTurnsItOverTheValueRowAndOverTheDialOnlyWithShift)
 
 TEST (PanKnobTest, TheModeMenuSwitchesModesAndResets)
 {
-    Knob k;
+    PanKnobHost k;
     auto menu = k.knob.buildModeMenu();
     juce::StringArray items;
 
@@ -294,7 +294,7 @@ TEST (PanKnobTest, TheModeMenuSwitchesModesAndResets)
 
 TEST (PanKnobTest, TheScreenReaderReadsAndSetsThePan)
 {
-    Knob k;
+    PanKnobHost k;
     auto handler = k.knob.createAccessibilityHandler();
     ASSERT_NE (handler, nullptr);
     EXPECT_EQ (handler->getRole(), juce::AccessibilityRole::slider);
@@ -313,7 +313,7 @@ TEST (PanKnobTest, TheScreenReaderReadsAndSetsThePan)
 
 TEST (PanKnobTest, PaintsTheTrackTheValueArcAndTheEndDots)
 {
-    Knob k;
+    PanKnobHost k;
     k.knob.setPan (50.0f);
     juce::Image image (juce::Image::ARGB, 52, 68, true);
 

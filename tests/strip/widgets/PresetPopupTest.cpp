@@ -3,7 +3,7 @@
 #include "MessageLoop.h"
 #include "TempHome.h"
 #include "core/AppFolders.h"
-#include "effects/framework/PresetMenuItem.h"
+#include "effectui/PresetMenuItem.h"
 #include "platform/ShellOpen.h"
 #include "strip/widgets/PresetPopup.h"
 

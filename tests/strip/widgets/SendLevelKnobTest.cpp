@@ -11,9 +11,9 @@ namespace
 {
 
 /** A knob inside a parent that counts the wheel events handed up, recording its reports. */
-struct Knob : juce::Component
+struct SendKnobHost : juce::Component
 {
-    Knob (float minimum, float maximum, float defaultValue) : knob (minimum, maximum, defaultValue)
+    SendKnobHost (float minimum, float maximum, float defaultValue) : knob (minimum, maximum, defaultValue)
     {
         setReverseWheelEnabled (false);
         clock.setMillis (1.0e12);
@@ -28,7 +28,7 @@ struct Knob : juce::Component
         knob.onCtrlClick = [this] { ++ctrlClicks; };
     }
 
-    ~Knob() override { setStripClock (nullptr); }
+    ~SendKnobHost() override { setStripClock (nullptr); }
 
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { ++wheelsUp; }
 
@@ -59,7 +59,7 @@ TEST (SendLevelKnobTest, SpokenValues)
 
 TEST (SendLevelKnobTest, AltClickReturnsToTheDefaultWithoutANudge)
 {
-    Knob k (-24.0f, 6.0f, 0.0f);
+    SendKnobHost k (-24.0f, 6.0f, 0.0f);
     k.knob.setValue (-10.0f);
     k.knob.mouseDown (mouseAt (k.knob, { 20.0f, 20.0f }, altLeft));
     k.knob.mouseDrag (dragFrom (k.knob, { 20.0f, 20.0f }, { 20.0f, 0.0f }, altLeft));   // the press does not drag
@@ -72,7 +72,7 @@ TEST (SendLevelKnobTest, AltClickReturnsToTheDefaultWithoutANudge)
 
 TEST (SendLevelKnobTest, KeysStep)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     k.knob.setValue (-10.0f);
 
     EXPECT_TRUE (k.key (juce::KeyPress::homeKey));
@@ -102,14 +102,14 @@ TEST (SendLevelKnobTest, KeysStep)
         EXPECT_NEAR (k.knob.getValue(), r.expected, 1e-4) << r.code;
     }
 
-    Knob small (-3.0f, 3.0f, 0.0f);   // a range below 10 dB steps by 0.1
+    SendKnobHost small (-3.0f, 3.0f, 0.0f);   // a range below 10 dB steps by 0.1
     small.key (juce::KeyPress::upKey);
     EXPECT_NEAR (small.knob.getValue(), 0.1f, 1e-5);
 }
 
 TEST (SendLevelKnobTest, DragsUpRaiseTheLevelPastATwoPixelThreshold)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     const juce::Point<float> from { 20.0f, 30.0f };
 
     k.knob.mouseDown (mouseAt (k.knob, from, left));
@@ -132,7 +132,7 @@ TEST (SendLevelKnobTest, DragsUpRaiseTheLevelPastATwoPixelThreshold)
 
 TEST (SendLevelKnobTest, RightAndCtrlPressesReportAndDoNotDrag)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     const juce::Point<float> from { 20.0f, 30.0f };
 
     k.knob.mouseDown (mouseAt (k.knob, from, right));
@@ -154,7 +154,7 @@ TEST (SendLevelKnobTest, RightAndCtrlPressesReportAndDoNotDrag)
 
 TEST (SendLevelKnobTest, TheWheelStepsAndHandsOnWhatItDoesNotUse)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     k.knob.setValue (0.0f);
 
     k.turn (wheel (-1.0f));
@@ -180,7 +180,7 @@ TEST (SendLevelKnobTest, TheWheelStepsAndHandsOnWhatItDoesNotUse)
 
 TEST (SendLevelKnobTest, SetValueClampsAndReportsNoNudge)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     std::vector<float> changes;
     k.knob.onValueChange = [&] (float v) { changes.push_back (v); };
 
@@ -193,7 +193,7 @@ TEST (SendLevelKnobTest, SetValueClampsAndReportsNoNudge)
 
 TEST (SendLevelKnobTest, TypedLevelsAreSnappedToATenthWithinTheRange)
 {
-    Knob k (-24.0f, 6.0f, 0.0f);
+    SendKnobHost k (-24.0f, 6.0f, 0.0f);
     commitSendLevelEntry (&k.knob, -3.27);
     EXPECT_NEAR (k.knob.getValue(), -3.3f, 1e-5);
     commitSendLevelEntry (&k.knob, 9.0);
@@ -208,7 +208,7 @@ TEST (SendLevelKnobTest, TypedLevelsAreSnappedToATenthWithinTheRange)
     }
     commitSendLevelEntry (gone, 3.0);   // a knob that no longer exists is ignored
 
-    Knob send (-60.0f, 12.0f, -60.0f);
+    SendKnobHost send (-60.0f, 12.0f, -60.0f);
     EXPECT_FLOAT_EQ (send.knob.entryStartValue(), -60.0f);
     send.knob.setValue (-59.995f);
     EXPECT_FLOAT_EQ (send.knob.entryStartValue(), -60.0f);
@@ -217,7 +217,7 @@ TEST (SendLevelKnobTest, TypedLevelsAreSnappedToATenthWithinTheRange)
 
 TEST (SendLevelKnobTest, TheScreenReaderSetsValuesThroughTheUserPath)
 {
-    Knob k (-60.0f, 12.0f, -60.0f);
+    SendKnobHost k (-60.0f, 12.0f, -60.0f);
     auto handler = k.knob.createAccessibilityHandler();
     auto* value = handler->getValueInterface();
     ASSERT_NE (value, nullptr);

@@ -1,4 +1,4 @@
-#include "effects/framework/PresetMenuItem.h"
+#include "effectui/PresetMenuItem.h"
 
 #include "core/Translation.h"
 #include "ui/PencilMark.h"
