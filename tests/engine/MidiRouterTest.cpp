@@ -73,6 +73,8 @@ MidiRoute countingRoute (const juce::String& device, int channel, std::shared_pt
     A sender asks for the replacement count to reach a number and waits for it; the test
     thread replaces whenever one is asked for, until every sender has finished.
 */
+namespace
+{
 class ReplacementPacer
 {
 public:
@@ -151,6 +153,7 @@ protected:
     FakePorts ports;
     test::ManualClock clock;
 };
+} // namespace
 
 } // namespace
 
@@ -199,6 +202,8 @@ TEST_F (MidiRouterTest, RoutesAreServedInListOrder)
 }
 
 //==============================================================================
+namespace
+{
 struct ChannelCase
 {
     const char* name;
@@ -208,6 +213,7 @@ struct ChannelCase
 };
 
 class MidiRouterChannelTest : public MidiRouterTest, public ::testing::WithParamInterface<ChannelCase> {};
+} // namespace
 
 TEST_P (MidiRouterChannelTest, ChannelFilter)
 {

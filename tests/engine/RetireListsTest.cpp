@@ -194,6 +194,8 @@ TEST_F (RetireListsTest, MutedTailIsInaudibleButStillRendered)
             ASSERT_EQ (0.0f, s);
 }
 
+namespace
+{
 struct TailLimitCase
 {
     const char* name;
@@ -203,6 +205,7 @@ struct TailLimitCase
 };
 
 class RetireListsTailLimits : public RetireListsTest, public ::testing::WithParamInterface<TailLimitCase> {};
+} // namespace
 
 TEST_P (RetireListsTailLimits, At48kHzAnd512Frames)
 {

@@ -84,6 +84,8 @@ TEST (ChordDetector, SalienceRemovesOvertones)
     }
 }
 
+namespace
+{
 struct ChordRow
 {
     const char* name;
@@ -92,6 +94,7 @@ struct ChordRow
 };
 
 class ChordDetectorChords : public ::testing::TestWithParam<ChordRow> {};
+} // namespace
 
 TEST_P (ChordDetectorChords, FirstUpdateTakesTheChordAtOnce)
 {
@@ -150,7 +153,10 @@ TEST (ChordDetector, SmoothingDelaysTheChange)
     EXPECT_GE (updates, 2);
 }
 
+namespace
+{
 class ChordDetectorSilence : public ::testing::TestWithParam<int> {};
+} // namespace
 
 TEST_P (ChordDetectorSilence, ThirteenSilentUpdatesClearTheChord)
 {
@@ -189,6 +195,8 @@ TEST (ChordDetector, SoundBetweenSilencesRestartsTheCount)
     EXPECT_EQ (d.root(), 0);
 }
 
+namespace
+{
 struct AudioChordRow
 {
     const char* name;
@@ -198,6 +206,7 @@ struct AudioChordRow
 };
 
 class ChordDetectorAudio : public ::testing::TestWithParam<AudioChordRow> {};
+} // namespace
 
 TEST_P (ChordDetectorAudio, FollowsTheAnalyserChroma)
 {

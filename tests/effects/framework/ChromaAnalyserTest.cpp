@@ -28,6 +28,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct ChromaSizeRow
 {
     double rate;
@@ -35,6 +37,7 @@ struct ChromaSizeRow
 };
 
 class ChromaAnalyserSizes : public ::testing::TestWithParam<ChromaSizeRow> {};
+} // namespace
 
 TEST_P (ChromaAnalyserSizes, WindowAndHopFollowTheRate)
 {

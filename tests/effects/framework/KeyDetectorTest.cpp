@@ -30,7 +30,10 @@ namespace
     };
 }
 
+namespace
+{
 class KeyDetectorTriads : public ::testing::TestWithParam<KeyRow> {};
+} // namespace
 
 TEST_P (KeyDetectorTriads, TriadEvidenceGivesItsKey)
 {
@@ -196,7 +199,10 @@ namespace
     };
 }
 
+namespace
+{
 class KeyDetectorAudio : public ::testing::TestWithParam<AudioKeyRow> {};
+} // namespace
 
 // Chroma frames of held chords, accumulated as the Pitch Corrector does. A bare C-E-G
 // triad below about C5 is not used: there the low C spreads into its neighbouring

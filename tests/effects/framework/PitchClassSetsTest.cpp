@@ -19,6 +19,8 @@ namespace
     }
 }
 
+namespace
+{
 struct ScaleRow
 {
     int key, scale;
@@ -26,6 +28,7 @@ struct ScaleRow
 };
 
 class ScalePitchClasses : public ::testing::TestWithParam<ScaleRow> {};
+} // namespace
 
 TEST_P (ScalePitchClasses, SetsTheScaleTonesAboveTheKey)
 {
@@ -42,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P (Scales, ScalePitchClasses, ::testing::Values (
     ScaleRow { 0, 42, { 0, 3, 5, 6, 7, 10 } },     // index clamped to Blues
     ScaleRow { 0, -3, { 0, 2, 4, 5, 7, 9, 11 } })); // index clamped to Major
 
+namespace
+{
 struct ChordSetRow
 {
     int root, type;
@@ -49,6 +54,7 @@ struct ChordSetRow
 };
 
 class ChordPitchClasses : public ::testing::TestWithParam<ChordSetRow> {};
+} // namespace
 
 TEST_P (ChordPitchClasses, SetsTheChordTonesAboveTheRoot)
 {

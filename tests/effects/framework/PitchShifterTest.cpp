@@ -92,6 +92,8 @@ TEST (PitchShifter, DryRingHoldsTheLongestLatency)
 }
 
 //==============================================================================
+namespace
+{
 struct ZeroShiftRow
 {
     int block;
@@ -100,6 +102,7 @@ struct ZeroShiftRow
 };
 
 class PitchShifterZeroShift : public ::testing::TestWithParam<ZeroShiftRow> {};
+} // namespace
 
 TEST_P (PitchShifterZeroShift, ReproducesTheInputDelayedByTheLatency)
 {
@@ -142,6 +145,8 @@ double noteOf (double hz)
     return 69.0 + 12.0 * std::log2 (hz / 440.0);
 }
 
+namespace
+{
 struct ShiftRow
 {
     float semitones;
@@ -150,6 +155,7 @@ struct ShiftRow
 };
 
 class PitchShifterShifts : public ::testing::TestWithParam<ShiftRow> {};
+} // namespace
 
 // Grains are as long as the longer of the input and output periods unless the input
 // grain is kept. A grain of four periods placed every two periods rebuilds the tone

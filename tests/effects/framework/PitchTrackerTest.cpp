@@ -53,6 +53,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct TrackerSizeRow
 {
     double rate;
@@ -61,6 +63,7 @@ struct TrackerSizeRow
 };
 
 class PitchTrackerSizes : public ::testing::TestWithParam<TrackerSizeRow> {};
+} // namespace
 
 TEST_P (PitchTrackerSizes, DerivesSizesFromRateAndRange)
 {
@@ -104,7 +107,10 @@ TEST (PitchTracker, RingsCoverTheLowestPitchAtEveryRate)
 }
 
 //==============================================================================
+namespace
+{
 class PitchTrackerRates : public ::testing::TestWithParam<double> {};
+} // namespace
 
 TEST_P (PitchTrackerRates, SineAt220HzGivesVoicedFramesOnNote57)
 {
@@ -156,7 +162,10 @@ namespace
     }
 }
 
+namespace
+{
 class PitchTrackerVoices : public ::testing::TestWithParam<double> {};
+} // namespace
 
 // The detector prefers the shortest lag only by 0.001 per lag over a deeper dip, so
 // a perfectly steady synthetic tone whose period is not a whole number of analysis

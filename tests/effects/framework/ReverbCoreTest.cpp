@@ -37,6 +37,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct LineSizeRow
 {
     double rate;
@@ -44,6 +46,7 @@ struct LineSizeRow
 };
 
 class ReverbCoreSizes : public ::testing::TestWithParam<LineSizeRow> {};
+} // namespace
 
 TEST_P (ReverbCoreSizes, LinesArePowersOfTwoLongEnoughForTheRate)
 {
@@ -160,7 +163,10 @@ namespace
     }
 }
 
+namespace
+{
 class ReverbCoreEarlyReflections : public ::testing::TestWithParam<EarlyRow> {};
+} // namespace
 
 // An impulse on the left alone: the first left tap (7.1 ms = 340.8 samples) arrives
 // before any network line (size 0 makes the shortest line 447 samples in Room and 839
@@ -224,6 +230,8 @@ TEST (ReverbCore, PlateHasNoEarlyReflectionsAndMoreDiffusion)
 }
 
 //==============================================================================
+namespace
+{
 struct ClampRow
 {
     const char* what;
@@ -231,6 +239,7 @@ struct ClampRow
 };
 
 class ReverbCoreClamps : public ::testing::TestWithParam<ClampRow> {};
+} // namespace
 
 TEST_P (ReverbCoreClamps, OutOfRangeFieldsBehaveAsTheirLimit)
 {

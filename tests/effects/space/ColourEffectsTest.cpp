@@ -44,6 +44,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct ModeRow
 {
     int typeId;
@@ -82,6 +84,7 @@ protected:
         return fx;
     }
 };
+} // namespace
 
 TEST_P (ColourModes, SilenceAfterAResetStaysSilent)
 {
@@ -165,9 +168,12 @@ TEST (Distortion, OutputMinusSixDecibelsHalvesTheShapedLevel)
     }
 }
 
+namespace
+{
 struct ToneRow { float tone; double hz; };
 
 class DistortionTone : public ::testing::TestWithParam<ToneRow> {};
+} // namespace
 
 TEST_P (DistortionTone, CutoffRisesFrom800HzTo20kHz)
 {
@@ -215,9 +221,12 @@ TEST (Distortion, CrusherHoldsEveryDownthSampleWhateverTheBlockSizes)
 }
 
 //==============================================================================
+namespace
+{
 struct AutoGainRow { float driveDb; double gain; };
 
 class SaturatorAutoGain : public ::testing::TestWithParam<AutoGainRow> {};
+} // namespace
 
 TEST_P (SaturatorAutoGain, KeepsTheLevelAboutEven)
 {

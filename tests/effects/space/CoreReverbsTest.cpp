@@ -189,6 +189,8 @@ TEST (GateReverb, WithoutAKeyGatesOnItsInputAndOpenWetIsTheEngine)
 }
 
 //==============================================================================
+namespace
+{
 struct DuckRow
 {
     float levelDb;
@@ -198,6 +200,7 @@ struct DuckRow
 class VocalReverbDuck : public ::testing::TestWithParam<DuckRow>
 {
 };
+} // namespace
 
 TEST_P (VocalReverbDuck, DucksLinearlyInDbBetweenMinus48AndMinus36)
 {

@@ -44,6 +44,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct DelayLengthRow
 {
     const char* what;
@@ -57,6 +59,7 @@ struct DelayLengthRow
 class DelayLineLength : public DelayTest, public ::testing::WithParamInterface<DelayLengthRow>
 {
 };
+} // namespace
 
 TEST_P (DelayLineLength, SizedFromTheLongestTimeInWhole500MsSteps)
 {
@@ -81,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P (Rows, DelayLineLength, ::testing::Values (
     DelayLengthRow { "the 180 s cap", 48000.0, 1.0f, 375.0f, 200.0f, 21, 20.0f, 8642416 }));
 
 //==============================================================================
+namespace
+{
 struct DelayTimeRow
 {
     float base, timeMs;
@@ -92,6 +97,7 @@ struct DelayTimeRow
 class DelayTimes : public DelayTest, public ::testing::WithParamInterface<DelayTimeRow>
 {
 };
+} // namespace
 
 TEST_P (DelayTimes, MillisecondsOrNoteValuesOfTheClampedTempo)
 {
@@ -142,6 +148,8 @@ TEST_F (DelayTest, PingPongEchoesLeftThenRight)
     EXPECT_FLOAT_EQ (s.right[48000], 1.0f);
 }
 
+namespace
+{
 struct EchoRow
 {
     Delay::Mode mode;
@@ -154,6 +162,7 @@ struct EchoRow
 class DelayModes : public DelayTest, public ::testing::WithParamInterface<EchoRow>
 {
 };
+} // namespace
 
 TEST_P (DelayModes, ALeftImpulseEchoesAsTheModeRoutesIt)
 {
@@ -298,6 +307,8 @@ TEST_F (DelayTest, TimesBeyondTheLineReadAtItsEndUntilALongerPairArrives)
 }
 
 //==============================================================================
+namespace
+{
 struct ResizeRow
 {
     const char* what;
@@ -308,6 +319,7 @@ struct ResizeRow
 class DelayResize : public DelayTest, public ::testing::WithParamInterface<ResizeRow>
 {
 };
+} // namespace
 
 TEST_P (DelayResize, KeepsThePairOverAWideRange)
 {

@@ -91,6 +91,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct HarmonizerLatencyRow
 {
     float range;
@@ -98,6 +100,7 @@ struct HarmonizerLatencyRow
 };
 
 class HarmonizerLatency : public ::testing::TestWithParam<HarmonizerLatencyRow> {};
+} // namespace
 
 TEST_P (HarmonizerLatency, FollowsTheRangeAndMatchesTheDryDelay)
 {
@@ -209,6 +212,8 @@ TEST_F (HarmonizerNotes, MoreThanTenUnvoicedHopsReleaseTheNote)
 }
 
 //==============================================================================
+namespace
+{
 struct TargetRow
 {
     const char* what;
@@ -219,6 +224,7 @@ struct TargetRow
 };
 
 class HarmonizerTargets : public HarmonizerNotes, public ::testing::WithParamInterface<TargetRow> {};
+} // namespace
 
 TEST_P (HarmonizerTargets, VoiceOneSingsTheTargetNote)
 {
@@ -327,6 +333,8 @@ TEST_F (HarmonizerNotes, ChordModeStepsThroughTheDetectedChord)
 }
 
 //==============================================================================
+namespace
+{
 struct PitchRow
 {
     const char* what;
@@ -335,6 +343,7 @@ struct PitchRow
 };
 
 class HarmonizerVoice : public ::testing::TestWithParam<PitchRow> {};
+} // namespace
 
 TEST_P (HarmonizerVoice, SingsAtTheTargetPitch)
 {
@@ -359,6 +368,8 @@ INSTANTIATE_TEST_SUITE_P (Rows, HarmonizerVoice, ::testing::Values (
     PitchRow { "scale, C major, A3 two steps up: C4", 0, 2, 220.0, 261.63 }));
 
 //==============================================================================
+namespace
+{
 struct VoiceMixRow
 {
     const char* what;
@@ -368,6 +379,7 @@ struct VoiceMixRow
 };
 
 class HarmonizerVoiceMix : public ::testing::TestWithParam<VoiceMixRow> {};
+} // namespace
 
 // Voice 1 is panned hard left, voice 2 hard right, voices 3 and 4 hard left; the dry
 // path is off, so each side shows whether its voices play.
@@ -537,6 +549,8 @@ TEST (Harmonizer, ResetForgetsTheNoteKeyAndChord)
 }
 
 //==============================================================================
+namespace
+{
 struct NoteTextRow
 {
     int note;
@@ -544,6 +558,7 @@ struct NoteTextRow
 };
 
 class HarmonizerNoteName : public ::testing::TestWithParam<NoteTextRow> {};
+} // namespace
 
 TEST_P (HarmonizerNoteName, NamesTheNoteAndOctave)
 {
@@ -566,6 +581,8 @@ TEST (HarmonizerText, ChordNames)
     EXPECT_EQ (chordName (1, 99), "C#dim");   // the type is clamped
 }
 
+namespace
+{
 struct IntervalTextRow
 {
     int mode, interval;
@@ -573,6 +590,7 @@ struct IntervalTextRow
 };
 
 class HarmonizerIntervalText : public ::testing::TestWithParam<IntervalTextRow> {};
+} // namespace
 
 TEST_P (HarmonizerIntervalText, WordsTheInterval)
 {

@@ -58,6 +58,8 @@ TEST (NonLinReverb, LineIsAPowerOfTwoAboveOnePointOneSeconds)
     EXPECT_EQ (r, -0.5f);
 }
 
+namespace
+{
 struct DensityRow
 {
     float density;
@@ -68,6 +70,7 @@ struct DensityRow
 class NonLinDensity : public ::testing::TestWithParam<DensityRow>
 {
 };
+} // namespace
 
 TEST_P (NonLinDensity, TapCountAndAllpassFollowDensityWithAFixedEnergy)
 {

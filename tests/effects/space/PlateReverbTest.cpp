@@ -91,9 +91,12 @@ TEST (PlateReverb, PreDelayShiftsTheWholeResponse)
         ASSERT_FLOAT_EQ (b.left[(size_t) i + 4800], a.left[(size_t) i]) << i;
 }
 
+namespace
+{
 class PlateDecay : public ::testing::TestWithParam<double>
 {
 };
+} // namespace
 
 TEST_P (PlateDecay, FallsSixtyDbInTheDecayTimeAtEveryRate)
 {

@@ -30,6 +30,8 @@ namespace
 }
 
 //==============================================================================
+namespace
+{
 struct LineRow
 {
     double rate;
@@ -39,6 +41,7 @@ struct LineRow
 class DelayLines : public ::testing::TestWithParam<LineRow>
 {
 };
+} // namespace
 
 TEST_P (DelayLines, AreSizedFromTheRate)
 {

@@ -68,9 +68,12 @@ namespace
 using TapeStopTest = BeatClockFixture;
 
 //==============================================================================
+namespace
+{
 struct LineRow { double rate; int length; };
 
 class TapeStopLine : public BeatClockFixture, public ::testing::WithParamInterface<LineRow> {};
+} // namespace
 
 TEST_P (TapeStopLine, HoldsTwelveSecondsAndSixteenSamples)
 {
@@ -84,9 +87,12 @@ INSTANTIATE_TEST_SUITE_P (Rates, TapeStopLine, ::testing::Values (
     LineRow { 48000.0, 576016 }, LineRow { 44100.0, 529216 }, LineRow { 96000.0, 1152016 }));
 
 //==============================================================================
+namespace
+{
 struct CurveRow { float progress, curve, speed; };
 
 class TapeStopCurveValues : public ::testing::TestWithParam<CurveRow> {};
+} // namespace
 
 TEST_P (TapeStopCurveValues, FollowTheExponentOfTheCurve)
 {
@@ -196,9 +202,12 @@ TEST_F (TapeStopTest, ReleasingDuringTheStopRampSpinsUpAtOnceFromTheProgressReac
     EXPECT_NEAR (spinUp, 12000, 2);
 }
 
+namespace
+{
 struct HoldRow { float holdSeconds; int stoppedSamples; };
 
 class TapeStopHold : public BeatClockFixture, public ::testing::WithParamInterface<HoldRow> {};
+} // namespace
 
 TEST_P (TapeStopHold, StartsOnceTheHoldHasPassedWithTheTriggerReleased)
 {
@@ -305,9 +314,12 @@ TEST_F (TapeStopTest, TapeMotorLosesTopEndAndWobblesWhileSlowing)
 }
 
 //==============================================================================
+namespace
+{
 struct TempoRow { float every, at, length; double cycle, start, beats; };
 
 class TapeStopTempo : public BeatClockFixture, public ::testing::WithParamInterface<TempoRow> {};
+} // namespace
 
 TEST_P (TapeStopTempo, StopsExactlyWhileTheBeatLiesInTheWindow)
 {

@@ -48,6 +48,8 @@ TEST (Transposer, SizesAt48kHz)
     EXPECT_EQ (t.outputDelayInUse(), 292.0);
 }
 
+namespace
+{
 struct WindowRow
 {
     float windowMs;
@@ -56,6 +58,7 @@ struct WindowRow
 };
 
 class TransposerWindow : public ::testing::TestWithParam<WindowRow> {};
+} // namespace
 
 TEST_P (TransposerWindow, IsEvenAndAtLeast256)
 {
@@ -72,6 +75,8 @@ TEST (Transposer, SmallRatesKeepTheSmallestSearchRange)
     EXPECT_EQ (fx.as<TransposerEffect>().searchRangeSamples(), 16);
 }
 
+namespace
+{
 struct LatencyRow
 {
     float transpose, fine, windowMs;
@@ -79,6 +84,7 @@ struct LatencyRow
 };
 
 class TransposerLatency : public ::testing::TestWithParam<LatencyRow> {};
+} // namespace
 
 TEST_P (TransposerLatency, GrowsWithTheRatioAndTheWindow)
 {
@@ -127,6 +133,8 @@ TEST (Transposer, NoTranspositionIsCloseToTheDelayedInput)
     }
 }
 
+namespace
+{
 struct PitchRow
 {
     float transpose, fine;
@@ -134,6 +142,7 @@ struct PitchRow
 };
 
 class TransposerPitch : public ::testing::TestWithParam<PitchRow> {};
+} // namespace
 
 TEST_P (TransposerPitch, ShiftsTheSineToTheNewPitch)
 {
@@ -176,6 +185,8 @@ TEST (Transposer, TheDryDelayGlidesToANewLatency)
 }
 
 //==============================================================================
+namespace
+{
 struct SlotRow
 {
     const char* what;
@@ -184,6 +195,7 @@ struct SlotRow
 };
 
 class TransposerSlot : public ::testing::TestWithParam<SlotRow> {};
+} // namespace
 
 TEST_P (TransposerSlot, ANewGrainTakesAFreeSlotOrTheLongestPlayed)
 {
