@@ -1,3 +1,4 @@
+#include "FolderListing.h"
 #include "TempHome.h"
 #include "TestBundles.h"
 
@@ -6,15 +7,7 @@
 namespace
 {
 using namespace ondrel;
-
-juce::StringArray everythingUnder (const juce::File& root)
-{
-    juce::StringArray paths;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-        paths.add (entry.getFile().getRelativePathFrom (root));
-    paths.sort (false);
-    return paths;
-}
+using test::everythingUnder;
 
 class ScanWorkerProgram : public test::TempHomeTest
 {

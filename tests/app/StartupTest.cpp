@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 
 #include "FakeAudioDevice.h"
+#include "FolderListing.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 #include "TempHome.h"
@@ -23,15 +24,7 @@
 namespace
 {
 using namespace ondrel;
-
-juce::StringArray everythingUnder (const juce::File& root)
-{
-    juce::StringArray paths;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-        paths.add (entry.getFile().getRelativePathFrom (root));
-    paths.sort (false);
-    return paths;
-}
+using test::everythingUnder;
 
 TEST (PluginScanWorker, RecognisesOnlyTheScannerConnectionArgument)
 {

@@ -1,29 +1,19 @@
 #include "plugins/ScanProtocol.h"
 
+#include "ScanBytes.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace ondrel;
+using namespace ondrel::test;
 
 juce::MemoryBlock bytes (std::initializer_list<int> values)
 {
     juce::MemoryBlock block;
     for (auto v : values)
         block.append (&v, 1);
-    return block;
-}
-
-juce::MemoryBlock text (const juce::String& t)
-{
-    return { t.toRawUTF8(), t.getNumBytesAsUTF8() };
-}
-
-juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> parts)
-{
-    juce::MemoryBlock block;
-    for (const auto& part : parts)
-        block.append (part.getData(), part.getSize());
     return block;
 }
 

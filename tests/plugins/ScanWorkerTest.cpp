@@ -4,6 +4,8 @@
 #include "plugins/ScanWorker.h"
 #include "plugins/Superprocess.h"
 
+#include "FolderListing.h"
+#include "ScanBytes.h"
 #include "TempHome.h"
 #include "TestBundles.h"
 
@@ -14,31 +16,9 @@
 namespace
 {
 using namespace ondrel;
-
-juce::MemoryBlock text (const juce::String& t)
-{
-    return { t.toRawUTF8(), t.getNumBytesAsUTF8() };
-}
-
-/** The parts' bytes one after the other. */
-juce::MemoryBlock join (std::initializer_list<juce::MemoryBlock> parts)
-{
-    juce::MemoryBlock block;
-    for (const auto& part : parts)
-        block.append (part.getData(), part.getSize());
-    return block;
-}
+using namespace ondrel::test;
 
 const juce::MemoryBlock zero ("\0", 1);
-
-juce::StringArray everythingUnder (const juce::File& root)
-{
-    juce::StringArray paths;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFilesAndDirectories))
-        paths.add (entry.getFile().getRelativePathFrom (root));
-    paths.sort (false);
-    return paths;
-}
 
 class ScanWorkerTest : public test::TempHomeTest
 {
