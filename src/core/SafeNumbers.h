@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cmath>
+
 namespace ondrel
 {
 
@@ -28,5 +30,12 @@ int storedInteger (const juce::var& value, int fallback) noexcept;
     framework's exponent overflow. The one way to read a real from a file or a setting
     that may hold any kind of value. Any thread. */
 double storedNumber (const juce::var& value);
+
+/** The value, or the fallback when the value is not finite (a value read from a parameter,
+    a meter or another thread, before it is drawn or shown). Any thread. */
+inline float finiteOr (float value, float fallback) noexcept
+{
+    return std::isfinite (value) ? value : fallback;
+}
 
 } // namespace ondrel

@@ -42,10 +42,6 @@ juce::NormalisableRange<double> rangeOf (const ParamDef& def, double interval)
     return range;
 }
 
-juce::String textOf (const char* utf8)
-{
-    return juce::String (juce::CharPointer_UTF8 (utf8 != nullptr ? utf8 : ""));
-}
 } // namespace
 
 //==============================================================================
@@ -59,7 +55,7 @@ EffectKnob::EffectKnob (const ParamDef& paramDef)
     stepInterval = def.step >= 1.0f ? (double) def.step : 0.0;
     setNormalisableRange (rangeOf (def, stepInterval));
 
-    setTitle (textOf (def.name));
+    setTitle (paramText (def.name));
     setDescription (translate ("Arrow keys: one step, Shift: ten steps, Control with Up or Down: 0.1. "
                                "Home and End: the ends. Double-click types a value."));
     setWantsKeyboardFocus (true);
@@ -120,7 +116,7 @@ void EffectKnob::mouseDown (const juce::MouseEvent& e)
         // Only the nearest owner is asked: an FX Chain slot inside a window answers for
         // its own effect.
         if (auto* owner = FaderMidi::findFxOwner (getParentComponent()); owner != nullptr && paramLearnHook())
-            FaderMidi::showMenuAtMouse (paramLearnHook() (owner->ownedEffect(), textOf (def.name)));
+            FaderMidi::showMenuAtMouse (paramLearnHook() (owner->ownedEffect(), paramText (def.name)));
 
         return;
     }
@@ -228,11 +224,11 @@ juce::String EffectKnob::getTextFromValue (double value)
 
 juce::String EffectKnob::getTooltip()
 {
-    auto tip = textOf (def.name);
+    auto tip = paramText (def.name);
 
     if (def.choices == nullptr)
     {
-        const auto unit = textOf (def.unit);
+        const auto unit = paramText (def.unit);
         tip << "  (" << formatKnobValue (def.minValue, def.decimals) << " .. "
             << formatKnobValue (def.maxValue, def.decimals);
 

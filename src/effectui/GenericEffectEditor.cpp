@@ -25,14 +25,9 @@ constexpr float outFallPerTick = 1.5f;   // dB
 constexpr int keyRefreshTicks = 15;
 constexpr int peakResetRowHeight = 36;
 
-juce::String textOf (const char* utf8)
-{
-    return juce::String (juce::CharPointer_UTF8 (utf8 != nullptr ? utf8 : ""));
-}
-
 juce::StringArray choicesOf (const ParamDef& def)
 {
-    return juce::StringArray::fromTokens (textOf (def.choices), "|", "");
+    return juce::StringArray::fromTokens (paramText (def.choices), "|", "");
 }
 
 // A value rounded half away from zero; a value that is not finite counts as 0.
@@ -92,7 +87,7 @@ int GenericEffectEditor::kindOf (int typeId, const ParamDef& def)
     const auto n = options.size();
     const auto fillsRange = n == roundedValue ((double) def.maxValue - (double) def.minValue) + 1;
 
-    if (pillStyleOf (typeId, textOf (def.name)) != 0 && n >= 2 && n <= 8 && fillsRange)
+    if (pillStyleOf (typeId, paramText (def.name)) != 0 && n >= 2 && n <= 8 && fillsRange)
         return pillRowKind;
 
     if (n >= 2 && n <= 4 && fillsRange)
@@ -108,7 +103,7 @@ int GenericEffectEditor::controlWeight (int typeId, const ParamDef& def)
         case keyRowKind:
             return 124;
         case pillRowKind:
-            return (pillStyleOf (typeId, textOf (def.name)) == 2 ? 76 : 58) * choicesOf (def).size() + 8;
+            return (pillStyleOf (typeId, paramText (def.name)) == 2 ? 76 : 58) * choicesOf (def).size() + 8;
         default:
             return 62;
     }
@@ -196,7 +191,7 @@ void GenericEffectEditor::buildControl (ParamKnob& row, int index)
     if (row.kind == knobKind)
         addAndMakeVisible (row.valueLabel);
 
-    row.nameLabel.setText (textOf (def.name).toUpperCase(), juce::dontSendNotification);
+    row.nameLabel.setText (paramText (def.name).toUpperCase(), juce::dontSendNotification);
     row.nameLabel.setJustificationType (juce::Justification::centred);
     row.nameLabel.setFont (boldFont (9.0f));
     row.nameLabel.setColour (juce::Label::textColourId, juce::Colour (nameTextColour));
@@ -213,7 +208,7 @@ void GenericEffectEditor::buildToggle (ParamKnob& row, int index, const ParamDef
     auto& button = row.toggle;
 
     button.setClickingTogglesState (isSwitch);
-    button.setTitle (textOf (def.name));
+    button.setTitle (paramText (def.name));
     button.setDescription (isSwitch ? translate ("On or off.") : translate ("Click to go to the next choice."));
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (toggleOnColour));
     button.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
@@ -237,7 +232,7 @@ void GenericEffectEditor::buildToggle (ParamKnob& row, int index, const ParamDef
 
     refreshToggle (row, index);
     addAndMakeVisible (button);
-    clicker.attach (button, textOf (def.name));
+    clicker.attach (button, paramText (def.name));
 }
 
 void GenericEffectEditor::refreshToggle (ParamKnob& row, int index)
@@ -248,7 +243,7 @@ void GenericEffectEditor::refreshToggle (ParamKnob& row, int index)
 
     if (row.kind == switchKind)
     {
-        row.toggle.setButtonText (textOf (def.name).toUpperCase());
+        row.toggle.setButtonText (paramText (def.name).toUpperCase());
         row.toggle.setToggleState (value > 0.5f, juce::dontSendNotification);
     }
     else
@@ -259,7 +254,7 @@ void GenericEffectEditor::refreshToggle (ParamKnob& row, int index)
 
 void GenericEffectEditor::buildPills (ParamKnob& row, int index, const ParamDef& def)
 {
-    const auto name = textOf (def.name);
+    const auto name = paramText (def.name);
     const auto options = choicesOf (def);
     const auto n = options.size();
     const auto accent = juce::Colour (categoryAccentColour (effect.name()));
@@ -342,7 +337,7 @@ void GenericEffectEditor::buildSections()
     for (int i = 0; i < knobs.size(); ++i)
     {
         const auto& def = knobs[i]->knob.getParamDef();
-        const auto caption = textOf (def.section);
+        const auto caption = paramText (def.section);
 
         if (sections.empty() || sections.back().caption != caption)
         {

@@ -60,4 +60,9 @@ juce::String formatParamValue (const ParamDef& def, double value)
     return number + " " + unit;
 }
 
+juce::String paramText (const char* utf8)
+{
+    return juce::String (juce::CharPointer_UTF8 (utf8 != nullptr ? utf8 : ""));
+}
+
 } // namespace ondrel

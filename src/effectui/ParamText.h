@@ -20,4 +20,7 @@ namespace ondrel
 */
 juce::String formatParamValue (const ParamDef& def, double value);
 
+/** A parameter's name, unit, section or choice list (UTF-8, maybe null) as a String. */
+juce::String paramText (const char* utf8);
+
 } // namespace ondrel

@@ -84,6 +84,9 @@ public:
     void timerCallback() override;
 
 protected:
+    /** The grey of plot labels and axis texts. */
+    static constexpr juce::uint32 labelColour = 0xff909098;
+
     InsertEffect& effect;
     const juce::String caption;
     juce::Rectangle<int> plotArea;

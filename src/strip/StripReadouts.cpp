@@ -1,6 +1,7 @@
 #include "strip/StripReadouts.h"
 
 #include "core/HelpTexts.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 
 #include <cmath>
@@ -26,11 +27,6 @@ namespace
     float lawGain (float trig, float exponent) noexcept
     {
         return std::pow (juce::jmax (trig, 0.0f), exponent);
-    }
-
-    float finiteOr (float v, float fallback) noexcept
-    {
-        return std::isfinite (v) ? v : fallback;
     }
 
     juce::String millis (int samples, double rate)

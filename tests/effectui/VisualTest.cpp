@@ -181,7 +181,7 @@ TEST (Visual, AHiddenVisualsTickComparesNothing)
 }
 
 //==============================================================================
-juce::Image paintVisual (Visual& visual)
+juce::Image paintAtItsSize (Visual& visual)
 {
     auto image = blankImage (juce::jmax (visual.getWidth(), 1), juce::jmax (visual.getHeight(), 1));
     juce::Graphics g (image);
@@ -194,7 +194,7 @@ TEST (Visual, PaintsThePanelAndClipsTheContentToThePlot)
     TableEffect effect (delayTable());
     RecordingVisual visual (effect);
     visual.setSize (200, 120);
-    const auto image = paintVisual (visual);
+    const auto image = paintAtItsSize (visual);
 
     EXPECT_EQ (visual.getPlotArea(), juce::Rectangle<int> (10, 26, 180, 86));
     EXPECT_EQ (visual.draws, 1);
@@ -220,7 +220,7 @@ TEST_P (VisualEmptyPlot, StillDrawsThePanelAndCallsDrawContent)
     TableEffect effect (delayTable());
     RecordingVisual visual (effect);
     visual.setSize (GetParam().w, GetParam().h);
-    const auto image = paintVisual (visual);
+    const auto image = paintAtItsSize (visual);
 
     EXPECT_TRUE (visual.getPlotArea().isEmpty());
     EXPECT_EQ (visual.draws, 1);

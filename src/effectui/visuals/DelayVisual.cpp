@@ -1,5 +1,6 @@
 #include "effectui/visuals/DelayVisual.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
 
@@ -11,13 +12,6 @@ namespace ondrel
 namespace
 {
 constexpr int bars = 8;
-constexpr juce::uint32 labelColour = 0xff909098;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
-
 float feedbackOf (float percent) noexcept
 {
     return juce::jlimit (0.0f, 0.95f, finiteOr (percent, 35.0f) / 100.0f);

@@ -1,5 +1,6 @@
 #include "effectui/visuals/GateReverbVisual.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "effectui/visuals/VocalVerbVisual.h"
 #include "ui/KnobSteps.h"
@@ -20,11 +21,6 @@ constexpr juce::uint32 keyColour = 0xff40c040;
 constexpr juce::uint32 lampOff = 0xff3a3226;
 constexpr juce::uint32 shutText = 0xff6a5a40;
 constexpr float handleReach = 9.0f;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 
 void fillHandle (juce::Graphics& g, juce::Point<float> centre)
 {

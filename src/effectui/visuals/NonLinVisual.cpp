@@ -1,5 +1,6 @@
 #include "effectui/visuals/NonLinVisual.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "effects/framework/InsertEffect.h"
 #include "effectui/visuals/GateReverbVisual.h"
@@ -16,11 +17,6 @@ namespace
 constexpr juce::uint32 stopColour = 0xfff0b44a;
 constexpr juce::uint32 letterColour = 0xff909098;
 constexpr int envelopePoints = 60;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 
 // Each of red, green and blue moved towards 255 by the same share.
 juce::Colour lighter (juce::Colour c) noexcept

@@ -1,5 +1,6 @@
 #include "effectui/visuals/ReverbVisual.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 
 #include <cmath>
@@ -10,12 +11,6 @@ namespace ondrel
 namespace
 {
 constexpr int points = 160;
-constexpr juce::uint32 labelColour = 0xff909098;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 } // namespace
 
 ReverbVisual::ReverbVisual (InsertEffect& effectToShow, const juce::String& captionText)

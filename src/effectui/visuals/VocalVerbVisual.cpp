@@ -1,5 +1,6 @@
 #include "effectui/visuals/VocalVerbVisual.h"
 
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "effects/framework/InsertEffect.h"
 #include "ui/KnobValueText.h"
@@ -15,11 +16,6 @@ constexpr juce::uint32 laneFill = 0xff17171b;
 constexpr juce::uint32 textColour = 0xff909098;
 constexpr juce::uint32 highlight = 0xfff0b44a;
 constexpr int deEssBars = 14;
-
-float finiteOr (float value, float fallback) noexcept
-{
-    return std::isfinite (value) ? value : fallback;
-}
 
 // A reduction in dB (0 or below) as a linear gain; -100 dB and below is silence.
 float gainOfReduction (float db) noexcept
