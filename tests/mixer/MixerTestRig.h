@@ -14,6 +14,9 @@
 namespace ondrel::test
 {
 
+/** The effect type of the Test Tone, the generator the audio tests put in an insert slot. */
+constexpr int testToneId = 27;
+
 //==============================================================================
 /**
     An audio device that runs a few blocks the moment it is started, as a real device

@@ -19,7 +19,6 @@ namespace
 using namespace ondrel;
 using test::JackProbe;
 
-constexpr int testToneId = 27;
 constexpr int outputRouterId = 31;
 
 /** The program on the private JACK server of scripts/test, in a window of its own. */
@@ -64,7 +63,7 @@ protected:
     static void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device)
     {
         auto settings = captureStripSettings (strip);
-        settings.insertId[0] = testToneId;
+        settings.insertId[0] = test::testToneId;
         settings.insertNp[0] = 6;
         settings.insertParams[0] = { 0.0, hz, -12.0, 0.0, 0.0, 10.0 };
         settings.insertId[1] = outputRouterId;

@@ -21,7 +21,6 @@ namespace
 {
 using namespace ondrel;
 
-constexpr int testToneId = 27;
 constexpr int toBus1 = 7001;
 constexpr int fromBus1 = 13;
 constexpr float halfInDb = -6.0206f;
@@ -92,7 +91,7 @@ protected:
     {
         auto& source = audioStrip (1);
         auto settings = captureStripSettings (source);
-        settings.insertId[0] = testToneId;
+        settings.insertId[0] = test::testToneId;
         settings.insertNp[0] = 6;
         settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
         settings.outputId = toBus1;

@@ -5,6 +5,7 @@
 #include "effects/framework/EffectRegistry.h"
 
 #include "AllocationCounter.h"
+#include "ScanJob.h"
 
 #include <gtest/gtest.h>
 
@@ -295,25 +296,6 @@ TEST_F (HostedBundlesTest, ResetAddsNoAllocationToThePluginsOwnReset)
 }
 
 //==============================================================================
-/** A scan step run as a pool job, as the plug-in manager runs its scan. */
-class ScanJob final : public juce::ThreadPoolJob
-{
-public:
-    explicit ScanJob (std::function<void()> bodyIn) : juce::ThreadPoolJob ("scan"), body (std::move (bodyIn)) {}
-
-    JobStatus runJob() override
-    {
-        body();
-        finished = true;
-        return jobHasFinished;
-    }
-
-    std::atomic<bool> finished { false };
-
-private:
-    std::function<void()> body;
-};
-
 TEST_F (HostedBundlesTest, AScanOnAPoolThreadReachesTheIdsOnTheMessageThread)
 {
     // A fresh host of its own folder, its list empty.
@@ -326,7 +308,7 @@ TEST_F (HostedBundlesTest, AScanOnAPoolThreadReachesTheIdsOnTheMessageThread)
     ASSERT_TRUE (scanning.idMap().empty());
 
     juce::ThreadPool pool (1);
-    ScanJob job ([&]
+    test::ScanJob job ([&]
     {
         auto& format = *scanning.formatManager().getFormat (0);
         juce::PluginDirectoryScanner directory (scanning.knownList(), format, PluginHost::vst3SearchPath(), true,

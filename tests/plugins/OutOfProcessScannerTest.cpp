@@ -2,6 +2,7 @@
 #include "plugins/OutOfProcessScanner.h"
 
 #include "MessageLoop.h"
+#include "ScanJob.h"
 #include "TempHome.h"
 #include "TestBundles.h"
 
@@ -16,25 +17,6 @@ namespace
 {
 using namespace ondrel;
 
-/** A scan step run as a pool job, as the plug-in manager runs its scan. */
-class ScanJob final : public juce::ThreadPoolJob
-{
-public:
-    explicit ScanJob (std::function<void()> bodyIn) : juce::ThreadPoolJob ("scan"), body (std::move (bodyIn)) {}
-
-    JobStatus runJob() override
-    {
-        body();
-        finished = true;
-        return jobHasFinished;
-    }
-
-    std::atomic<bool> finished { false };
-
-private:
-    std::function<void()> body;
-};
-
 class OutOfProcessScannerTest : public test::TempHomeTest
 {
 protected:
@@ -48,7 +30,7 @@ protected:
         every worker process the scanner has meanwhile. */
     void runScan (const OutOfProcessScanner& scanner, std::function<void()> body, int timeoutMs = 120000)
     {
-        ScanJob job (std::move (body));
+        test::ScanJob job (std::move (body));
         pool.addJob (&job, false);
         const auto done = test::runMessageLoopUntil ([&]
                                                      {
@@ -199,7 +181,7 @@ TEST_F (OutOfProcessScannerTest, ACancelledScanAnswersTrueAtOnceWithNothingFound
 
     juce::OwnedArray<juce::PluginDescription> found;
     std::atomic<bool> requested { false };
-    ScanJob job ([&]
+    test::ScanJob job ([&]
                  {
                      requested = true;
                      list.scanAndAddFile (bundles["Test Hang"], true, found, format);
