@@ -12,14 +12,6 @@ namespace ondrel::test
 {
 namespace
 {
-HardwareSetup setupOf (std::vector<HardwareSetup::Device> devices, const juce::String& master = {})
-{
-    HardwareSetup setup;
-    setup.devices = std::move (devices);
-    setup.master = master;
-    return setup;
-}
-
 /** The rows as "name ins/outs flags": c connected, u used, v virtual cable. */
 juce::StringArray describeRows (const std::vector<DeviceRow>& rows)
 {

@@ -13,15 +13,6 @@ namespace ondrel::test
 {
 namespace
 {
-HardwareSetup setupOf (std::vector<HardwareSetup::Device> devices)
-{
-    HardwareSetup setup;
-    setup.devices = std::move (devices);
-    if (! setup.devices.empty())
-        setup.master = setup.devices.front().name;
-    return setup;
-}
-
 /** The window's content on its own, without a window: its hooks answer the test's set-up. */
 class HardwareSetupPagesTest : public ::testing::Test
 {
@@ -46,7 +37,7 @@ protected:
         return h;
     }
 
-    HardwareSetup setup = setupOf ({ { "Desk", 2, 2 } });
+    HardwareSetup setup = setupOf ({ { "Desk", 2, 2 } }, "Desk");
     int dialogInfoCalls = 0;
 };
 
@@ -85,7 +76,7 @@ TEST_F (HardwareSetupPagesTest, ARebuildMakesNewPagesAndKeepsTheSelectedTab)
     impl.tabs.setCurrentTabIndex (2, false);
     impl.tabs.getTabContentComponent (2)->getProperties().set ("old", true);
 
-    setup = setupOf ({ { "Desk", 2, 2 }, { "USB", 4, 0 } });
+    setup = setupOf ({ { "Desk", 2, 2 }, { "USB", 4, 0 } }, "Desk");
     impl.build();
 
     EXPECT_EQ (impl.tabs.getCurrentTabIndex(), 2);
@@ -94,7 +85,7 @@ TEST_F (HardwareSetupPagesTest, ARebuildMakesNewPagesAndKeepsTheSelectedTab)
     EXPECT_EQ (dynamic_cast<SettingsPanel*> (impl.tabs.getTabContentComponent (1))->deviceTitle(), "Desk  +  USB");
     EXPECT_EQ (impl.deviceNames(), "Desk  +  USB");
 
-    setup = setupOf ({ { "Desk", 2, 2 } });
+    setup = setupOf ({ { "Desk", 2, 2 } }, "Desk");
     EXPECT_EQ (impl.deviceNames(), "");
 }
 

@@ -13,24 +13,17 @@ namespace ondrel::test
 {
 namespace
 {
-HardwareSetup setupOf (std::vector<HardwareSetup::Device> devices)
-{
-    HardwareSetup setup;
-    setup.devices = std::move (devices);
-    return setup;
-}
-
 /** A row as "title range" for headers and "kind:index" for ports. */
-juce::String describe (const PortTable::Row& row)
+juce::String rowText (const PortTable::Row& row)
 {
     return row.header ? "[" + row.title + " " + row.range + "]" : userPortNameKey (row.kind, row.index);
 }
 
-juce::String describe (const std::vector<PortTable::Row>& rows)
+juce::String rowText (const std::vector<PortTable::Row>& rows)
 {
     juce::StringArray out;
     for (const auto& r : rows)
-        out.add (describe (r));
+        out.add (rowText (r));
     return out.joinIntoString (" ");
 }
 
@@ -77,16 +70,16 @@ protected:
 TEST_F (PortTableTest, EachDeviceListsItsChannelsAndThePairsOverThem)
 {
     const auto setup = setupOf ({ { "Desk", 2, 2 } });
-    EXPECT_EQ (describe (portNameRows (setup, true)), "[Desk In 1 - 2] im:1 im:2 ip:1");
-    EXPECT_EQ (describe (portNameRows (setup, false)), "[Desk Out 1 - 2] om:1 om:2 op:1");
+    EXPECT_EQ (rowText (portNameRows (setup, true)), "[Desk In 1 - 2] im:1 im:2 ip:1");
+    EXPECT_EQ (rowText (portNameRows (setup, false)), "[Desk Out 1 - 2] om:1 om:2 op:1");
 
     // A device that starts on an even channel shares the straddling pair.
     const auto two = setupOf ({ { "Mics", 3, 0 }, { "Line", 2, 4 } });
-    EXPECT_EQ (describe (portNameRows (two, true)), "[Mics In 1 - 3] im:1 im:2 im:3 ip:1 ip:2 [Line In 4 - 5] im:4 im:5 ip:2 ip:3");
-    EXPECT_EQ (describe (portNameRows (two, false)), "[Line Out 1 - 4] om:1 om:2 om:3 om:4 op:1 op:2");
+    EXPECT_EQ (rowText (portNameRows (two, true)), "[Mics In 1 - 3] im:1 im:2 im:3 ip:1 ip:2 [Line In 4 - 5] im:4 im:5 ip:2 ip:3");
+    EXPECT_EQ (rowText (portNameRows (two, false)), "[Line Out 1 - 4] om:1 om:2 om:3 om:4 op:1 op:2");
 
     EXPECT_TRUE (portNameRows ({}, true).empty());
-    EXPECT_EQ (describe (busOrGroupRows (false)), "b:1 b:2 b:3 b:4");
+    EXPECT_EQ (rowText (busOrGroupRows (false)), "b:1 b:2 b:3 b:4");
     EXPECT_EQ (busOrGroupRows (true).size(), 16u);
 }
 

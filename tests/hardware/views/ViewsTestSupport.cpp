@@ -31,6 +31,14 @@ DeviceRow deviceRow (const juce::String& name, int ins, int outs, bool connected
     return row;
 }
 
+HardwareSetup setupOf (std::vector<HardwareSetup::Device> devices, const juce::String& master)
+{
+    HardwareSetup setup;
+    setup.devices = std::move (devices);
+    setup.master = master;
+    return setup;
+}
+
 juce::StringArray rowNames (const RowList& list)
 {
     juce::StringArray names;

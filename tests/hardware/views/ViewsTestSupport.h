@@ -1,5 +1,6 @@
 #pragma once
 
+#include "hardware/HardwareSetup.h"
 #include "hardware/views/RowList.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -36,6 +37,9 @@ juce::TextButton* buttonNamed (juce::Component& root, const juce::String& text);
 /** A device row; connected and not used unless said. */
 DeviceRow deviceRow (const juce::String& name, int ins = 2, int outs = 2, bool connected = true, bool used = false,
                      bool selected = false);
+
+/** A set-up of these devices with this Master output device. */
+HardwareSetup setupOf (std::vector<HardwareSetup::Device> devices, const juce::String& master = {});
 
 /** The names of the rows in order. */
 juce::StringArray rowNames (const RowList& list);
