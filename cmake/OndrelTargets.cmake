@@ -13,9 +13,9 @@
 # and a class of one file's unnamed namespace would be warned about for nothing.
 set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-subobject-linkage)
 
-# Test programs compile their own sources at -O1 (the code under test keeps -O2): a test
-# source costs a third less to compile, and no test runs noticeably longer.
-set(ONDREL_TEST_OPTIONS -O1)
+# Test programs compile their own sources without optimisation (the code under test keeps
+# -O2): a test source costs a third less to compile than at -O1, and the suite runs no longer.
+set(ONDREL_TEST_OPTIONS -O0)
 
 # Libraries, test and benchmark programs marked UNITY compile their sources in batches of
 # this many files (CMake's unity build), so the per-source cost of loading JUCE's headers is
