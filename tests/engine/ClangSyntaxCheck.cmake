@@ -4,7 +4,7 @@
 # parsed once into a clang header of its own. Seconds, not a second build.
 #
 # cmake -DCLANG=<clang++> -DCOMMANDS=<build>/compile_commands.json -DSOURCES=<src/engine>
-#       -DPCH_HEADER=<cmake/OndrelPch.h> -DWORK=<folder> [-DJOBS=<n>] -P ClangSyntaxCheck.cmake
+#       -DPCH_HEADER=<the build's pch/ondrel_pch_devices.h> -DWORK=<folder> [-DJOBS=<n>] -P ClangSyntaxCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT CLANG OR NOT EXISTS "${CLANG}")
