@@ -128,8 +128,16 @@ void applyPlugin (ChannelStrip& strip, size_t s, int id, const StripSettings& in
 
     if (effect != nullptr && effect->typeId() == id && host.isHostedPlugin (*effect))
     {
-        if (state.isNotEmpty() && state != host.pluginState (*effect))
-            host.setPluginState (*effect, state);
+        if (state.isNotEmpty())
+        {
+            // Compared with the plug-in's state as it is now, not with the cached text: a
+            // text read just after an edit, before the plug-in had taken it in, stays
+            // cached until the next edit, and the record's state would not be loaded.
+            const ScopedPluginStateForm current (true);
+
+            if (state != host.pluginState (*effect))
+                host.setPluginState (*effect, state);
+        }
 
         effect->presetName = in.insertPresetName[s];
 
