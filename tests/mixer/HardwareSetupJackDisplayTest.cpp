@@ -320,6 +320,13 @@ TEST_F (HardwareSetupOnJack, NewHardwareRebuildsTheVisibleWindowOnTheTabItWasOn)
         return ! window.tabs().getTabContentComponent (2)->getProperties().contains ("old");
     }, 2000));
     EXPECT_EQ (window.tabs().getCurrentTabIndex(), 2);
+
+    // On a loaded machine the server can list the new client a little after the rebuild.
+    test::runMessageLoopUntil ([&window, &probe]
+    {
+        return devicesOf (window).rows.size() > 0 && devicesOf (window).rows[0].name == probe.clientName();
+    }, 5000);
+    ASSERT_FALSE (devicesOf (window).rows.empty());
     EXPECT_EQ (devicesOf (window).rows[0].name, probe.clientName());
     EXPECT_TRUE (devicesOf (window).rows[0].used);
 }
