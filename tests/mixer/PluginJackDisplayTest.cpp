@@ -149,6 +149,9 @@ protected:
         param->beginChangeGesture();
         param->setValueNotifyingHost (gain / 4.0f);
         param->endChangeGesture();
+
+        // The plug-in takes a host's change in with its next blocks; its state follows then.
+        test::runMessageLoopFor (300);
     }
 
     /** Test Gain in Audio 2's first slot, chosen in the slot as the user does. */
