@@ -30,10 +30,13 @@ protected:
             GTEST_SKIP() << "no display";
 
         registerSpaceEffects();
+        parkPointer();
         mixer = makeMixer();
         mixer->setSize (1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
+        test::runMessageLoopFor (200);
     }
 
     void TearDown() override
@@ -52,11 +55,22 @@ protected:
         return *mixer->strips.getFirst();
     }
 
-    /** A left click at a point of a component, through its window's peer. */
+    /** Puts the real pointer in the screen's far corner, away from the windows opened here:
+        a window appearing under it raises pointer events that would end a click half way. */
+    static void parkPointer()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+        test::runMessageLoopFor (60);
+    }
+
+    /** A left click at a point of a component, through its window's peer, with the real
+        pointer parked. */
     static void clickAt (juce::Component& target, juce::Point<int> local)
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
+        parkPointer();
         const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
         for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
         {
