@@ -5,8 +5,10 @@
 #include "effectui/visuals/DelayVisual.h"
 #include "effectui/visuals/GateReverbVisual.h"
 #include "effectui/visuals/NonLinVisual.h"
+#include "effectui/visuals/PitchVisual.h"
 #include "effectui/visuals/ReverbVisual.h"
 #include "effectui/visuals/VocalVerbVisual.h"
+#include "effectui/visuals/VoiceVisual.h"
 
 namespace ondrel
 {
@@ -40,8 +42,8 @@ const VisualRow visualTable[] = {
     { { { 51, "Notch comb" } },                             T::translated, nullptr /* HumVisual */ },
     { { { 52, "Loudness" } },                               T::accessible, nullptr /* LoudnessVisual */ },
     { { { 54, "Notches" } },                                T::accessible, nullptr /* FeedbackVisual */ },
-    { { { 55, "Pitch / Formant pad" } },                    T::translated, nullptr /* VoiceVisual */ },
-    { { { 56, "Detected note" } },                          T::accessible, nullptr /* PitchVisual */ },
+    { { { 55, "Pitch / Formant pad" } },                    T::translated, &makeVisual<VoiceVisual> },
+    { { { 56, "Detected note" } },                          T::accessible, &makeVisual<PitchVisual> },
     { { { 60, "Delay" } },                                  T::accessible, nullptr /* SampleDelayVisual */ },
 };
 } // namespace
