@@ -4,6 +4,7 @@
 #include "effects/framework/InsertEffect.h"
 #include "effectui/visuals/DelayVisual.h"
 #include "effectui/visuals/GateReverbVisual.h"
+#include "effectui/visuals/ModVisual.h"
 #include "effectui/visuals/NonLinVisual.h"
 #include "effectui/visuals/PitchVisual.h"
 #include "effectui/visuals/ReverbVisual.h"
@@ -30,7 +31,7 @@ const VisualRow visualTable[] = {
     { { { 5, "Decay" } },                                   T::asGiven,    &makeVisual<ReverbVisual> },
     { { { 6, "Taps" } },                                    T::asGiven,    &makeVisual<DelayVisual> },
     { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
-                                                            T::translated, nullptr /* ModVisual */ },
+                                                            T::translated, &makeVisual<ModVisual> },
     { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
     { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, nullptr /* ColourVisual */ },
     { { { 27, "Wave" } },                                   T::asGiven,    nullptr /* ToneVisual */ },
