@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "effects/framework/InsertEffect.h"
+#include "effectui/visuals/ColourVisual.h"
 #include "effectui/visuals/DelayVisual.h"
 #include "effectui/visuals/GateReverbVisual.h"
 #include "effectui/visuals/ModVisual.h"
@@ -33,7 +34,7 @@ const VisualRow visualTable[] = {
     { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
                                                             T::translated, &makeVisual<ModVisual> },
     { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
-    { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, nullptr /* ColourVisual */ },
+    { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, &makeVisual<ColourVisual> },
     { { { 27, "Wave" } },                                   T::asGiven,    nullptr /* ToneVisual */ },
     { { { 29, "Key and reduction" } },                      T::translated, nullptr /* DuckingVisual */ },
     { { { 38, "Gate" } },                                   T::asGiven,    &makeVisual<GateReverbVisual> },
