@@ -9,6 +9,7 @@
 #include "effectui/visuals/NonLinVisual.h"
 #include "effectui/visuals/PitchVisual.h"
 #include "effectui/visuals/ReverbVisual.h"
+#include "effectui/visuals/ToneVisual.h"
 #include "effectui/visuals/VocalVerbVisual.h"
 #include "effectui/visuals/VoiceVisual.h"
 
@@ -35,7 +36,7 @@ const VisualRow visualTable[] = {
                                                             T::translated, &makeVisual<ModVisual> },
     { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
     { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, &makeVisual<ColourVisual> },
-    { { { 27, "Wave" } },                                   T::asGiven,    nullptr /* ToneVisual */ },
+    { { { 27, "Wave" } },                                   T::asGiven,    &makeVisual<ToneVisual> },
     { { { 29, "Key and reduction" } },                      T::translated, nullptr /* DuckingVisual */ },
     { { { 38, "Gate" } },                                   T::asGiven,    &makeVisual<GateReverbVisual> },
     { { { 39, "Reflections" } },                            T::asGiven,    &makeVisual<NonLinVisual> },
