@@ -1,15 +1,20 @@
 #include "effectui/CreateCustomEditor.h"
 
+#include "effects/dynamics/EqEffect.h"
 #include "effects/framework/BusCompEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/StripGEffect.h"
 #include "effects/framework/VuMeterEffect.h"
 #include "effects/space/EnvShaper.h"
+#include "effects/space/Eq32Effect.h"
 #include "effects/space/HarmonizerEffect.h"
 #include "effects/space/MeterEffect.h"
 #include "effects/space/SpectrumEffect.h"
 #include "effects/space/TapeStopEffect.h"
 #include "effectui/PluginSeam.h"
+#include "effectui/graphs/Eq32Editor.h"
+#include "effectui/graphs/EqEditor.h"
+#include "effectui/graphs/SpectrumEditor.h"
 #include "hardware/CableOutSink.h"
 
 namespace ondrel
@@ -53,12 +58,12 @@ std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
     only "PendingEditor" with the editor class (and includes its header).
 */
 const EditorRow editorTable[] = {
-    { 3,  &makeEditor<PendingEditor>,                       "EqEditor" },
+    { 3,  &makeEditorAs<EqEffect, EqEditor>,                "EqEditor" },
     { 12, &makeEditor<PendingEditor>,                       "TempoDetectEditor" },
     { 13, &makeEditorAs<MeterEffect, PendingEditor>,        "MeterEditor" },
-    { 14, &makeEditorAs<SpectrumEffect, PendingEditor>,     "SpectrumEditor" },
+    { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
     { 17, &makeEditorAs<HarmonizerEffect, PendingEditor>,   "HarmonizerEditor" },
-    { 33, &makeEditor<PendingEditor>,                       "Eq32Editor" },
+    { 33, &makeEditorAs<Eq32Effect, Eq32Editor>,            "Eq32Editor" },
     { 31, &makeEditorWithSink<PendingEditor>,               "CableOutEditor" },
     { 20, &makeEditorAs<EnvShaperEffect, PendingEditor>,    "EnvShaperEditor" },
     { 37, &makeFxChainEditor,                               "StripContent" },

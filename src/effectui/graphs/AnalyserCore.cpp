@@ -1,0 +1,123 @@
+#include "effectui/graphs/AnalyserCore.h"
+
+#include "effects/framework/InsertEffect.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondrel
+{
+
+void AnalyserCore::setShape (const Shape& newShape)
+{
+    shape = newShape;
+    shape.order = std::clamp (shape.order, 1, 16);
+    const int n = 1 << shape.order;
+
+    if (n == fftSize && shape.window == builtWindow && fft != nullptr)
+        return;
+
+    if (n != fftSize || fft == nullptr)
+        fft = std::make_unique<juce::dsp::FFT> (shape.order);
+
+    fftSize = n;
+    builtWindow = shape.window;
+
+    const double divisor = shape.window == Window::periodic ? (double) n : (double) (n - 1);
+    windowTable.resize ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+        windowTable[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / divisor));
+
+    work.assign ((size_t) (2 * n), 0.0f);
+    samples.resize ((size_t) n, 0.0f);
+    smoothed.resize ((size_t) (n / 2), shape.startDb);
+}
+
+void AnalyserCore::analyse (float release) noexcept
+{
+    if (fft == nullptr)
+        return;
+
+    const int n = fftSize;
+    auto* w = work.data();
+
+    juce::FloatVectorOperations::multiply (w, samples.data(), windowTable.data(), n);
+    juce::FloatVectorOperations::clear (w + n, n);
+    fft->performFrequencyOnlyForwardTransform (w, true);
+
+    const float scale = 4.0f / (float) n;
+    const float floorDb = 20.0f * std::log10 (shape.floor);
+    const float attack = shape.attack;
+    auto* s = smoothed.data();
+
+    for (int k = 0; k < n / 2; ++k)
+    {
+        const float m = w[k];
+        const float e = std::isfinite (m) ? 20.0f * std::log10 (m * scale + shape.floor) : floorDb;
+        s[k] += (e - s[k]) * (e > s[k] ? attack : release);
+    }
+}
+
+void AnalyserCore::fillLevels (float db) noexcept
+{
+    std::fill (smoothed.begin(), smoothed.end(), db);
+}
+
+//==============================================================================
+AnalyserColumn planAnalyserColumn (double loHz, double hiHz, double binsPerHz, int numBins) noexcept
+{
+    AnalyserColumn c;
+    const int last = std::max (numBins - 1, 1);
+    const double centre = std::sqrt (loHz * hiHz);
+    const double loBin = loHz * binsPerHz, hiBin = hiHz * binsPerHz;
+    c.octaves = (float) std::log2 (centre / 1000.0);
+
+    if (hiBin - loBin < 1.0)
+    {
+        const double t = centre * binsPerHz;
+        c.narrow = true;
+        c.first = (int) std::clamp (std::floor (t), 0.0, (double) (last - 1));
+        c.fraction = (float) std::clamp (t - c.first, 0.0, 1.0);
+        return c;
+    }
+
+    c.first = (int) std::clamp (std::floor (loBin), 0.0, (double) last);
+    c.last = (int) std::clamp (std::ceil (hiBin), (double) c.first, (double) last);
+    return c;
+}
+
+float analyserColumnLevel (const AnalyserColumn& column, const float* levels) noexcept
+{
+    if (column.narrow)
+    {
+        const float a = levels[column.first], b = levels[column.first + 1];
+        return a + (b - a) * column.fraction;
+    }
+
+    float level = -200.0f;
+
+    for (int k = column.first; k <= column.last; ++k)
+        level = std::max (level, levels[k]);
+
+    return level;
+}
+
+//==============================================================================
+bool copyAnalyserTail (const InsertEffect& effect, float* tail) noexcept
+{
+    constexpr auto ringSize = (std::uint32_t) InsertEffect::analysisRingSize;
+
+    if (effect.analysisRing.size() != (size_t) ringSize || tail == nullptr)
+        return false;
+
+    const auto* ring = effect.analysisRing.data();
+    const auto first = effect.analysisCount.load (std::memory_order_acquire) - (std::uint32_t) analyserTailSize;
+
+    for (int k = 0; k < analyserTailSize; ++k)
+        tail[k] = ring[(first + (std::uint32_t) k) & (ringSize - 1)];
+
+    return true;
+}
+
+} // namespace ondrel

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "effectui/graphs/AnalyserCore.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ondrel
+{
+
+class SpectrumEffect;
+
+//==============================================================================
+/**
+    The Spectrum's editor, 866 x 358 and fixed. Every 33 ms it analyses the newest 4096,
+    8192 or 16384 samples of the effect's rings (Res), smooths the levels (attack 0.65,
+    release 0.3, 0.12 or 0.05 by Decay), tilts them by the Slope about 1 kHz and shows
+    them as a curve of one value per pixel column or as 31 third-octave bars, with a
+    peak-hold trace (still while Hold is on, else falling 0.48 dB a tick and not drawn),
+    a dB and frequency grid over the Range and a readout of the frequency, note and level
+    under the mouse. Six choice buttons step the view parameters (a right click steps
+    back), HOLD switches the hold and CLEAR empties it. Before the effect is prepared it
+    neither analyses nor repaints.
+
+    The FFT and the buffers are made only when N changes; a tick allocates nothing.
+    Message thread; the effect outlives the editor.
+*/
+class SpectrumEditor : public juce::Component,
+                       public juce::Timer
+{
+public:
+    static constexpr int editorWidth = 866;
+    static constexpr int editorHeight = 358;
+    static constexpr int numBands = 31;
+
+    /** The third-octave band centres, 20 Hz .. 20 kHz. */
+    static const float bandCentres[numBands];
+
+    //==============================================================================
+    /** A button that steps one choice parameter and reads "NAME: Choice" (not translated). */
+    class ChoiceButton : public juce::TextButton
+    {
+    public:
+        ChoiceButton (SpectrumEffect& effect, int paramIndex, std::function<void()> onChange);
+
+        /** Stores the next choice (or the previous one for a right click), wrapping round;
+            refreshes the text and calls the change callback. */
+        void clicked (const juce::ModifierKeys&) override;
+
+        /** "NAME: Choice" from the parameter's current value. */
+        void refreshText();
+
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        const int paramIndex;
+
+    private:
+        SpectrumEffect& effect;
+        juce::StringArray choices;
+        std::function<void()> onChange;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChoiceButton)
+    };
+
+    //==============================================================================
+    explicit SpectrumEditor (SpectrumEffect& effect);
+    ~SpectrumEditor() override;
+
+    /** One analysis step; false (nothing analysed, nothing repainted) while the effect
+        cannot hand over its samples. */
+    bool analyse();
+
+    /** Back to -200 dB (spectrum, bands and band holds; the column hold stays), and the
+        view mode from "Mode". */
+    void resetAnalysis();
+
+    /** The FFT size the current Res asks for: 4096, 8192 or 16384. */
+    int wantedFftSize() const;
+
+    /** The release factor of the current Decay: 0.3, 0.12 or 0.05. */
+    float releaseFactor() const;
+
+    /** The slope in dB an octave of the current Slope: 0, 3 or 4.5. */
+    float slopeDb() const;
+
+    /** The display range R in dB: 60, 90 or 120. */
+    float rangeDb() const;
+
+    bool holdOn() const;
+    bool isBandsMode() const noexcept { return bandsMode; }
+
+    /** The level grid's values from 0 dB down, without -R: every 10 dB (20 at 120). */
+    std::vector<int> gridLevels() const;
+
+    /** x of a frequency and the y of a level over graphArea (y clamped to it). */
+    float xForFrequency (double hertz) const noexcept;
+    float yForLevel (float db) const noexcept;
+
+    /** The readout's text for the mouse at hoverX, and its box; both for hoverX >= 0. */
+    juce::String readoutText() const;
+
+    /** The readout of a frequency and level: "1.00 kHz" (two decimals from 1 kHz) or
+        "440.0 Hz", the note ("A4 +0c"), and the level with one decimal or "-inf" at
+        -150 dB and below, then " dB"; three spaces between. */
+    static juce::String readoutTextFor (double hertz, float levelDb);
+    juce::Rectangle<int> readoutBox() const;
+
+    /** The band (index) nearest to `hertz` by the ratio of frequencies; lower on a tie. */
+    static int nearestBand (double hertz) noexcept;
+
+    const juce::Rectangle<int> graphArea { 42, 6, 820, 300 };
+
+    int getHoverX() const noexcept { return hoverX; }
+    int getFftSize() const noexcept { return fftSize; }
+    const AnalyserCore& getCore() const noexcept { return core; }
+    const std::vector<float>& getCurve() const noexcept { return curve; }
+    const std::vector<float>& getHold() const noexcept { return hold; }
+    const float* getBands() const noexcept { return bands; }
+    const float* getBandHold() const noexcept { return bandHold; }
+    ChoiceButton& getChoiceButton (int paramIndex) { return *choiceButtons[(size_t) paramIndex]; }
+
+    juce::TextButton holdButton, clearButton;
+
+    //==============================================================================
+    void paint (juce::Graphics&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void timerCallback() override;
+
+private:
+    /** Where a band reads the spectrum: its bins, or one bin when it is narrower than one. */
+    struct BandSpan
+    {
+        int first = 1, end = 1, single = 1;
+        bool narrow = false;
+        float octaves = 0.0f;
+    };
+
+    void choiceChanged();
+    void planColumns (double rate);
+    void paintGrid (juce::Graphics& g) const;
+    void paintTraces (juce::Graphics& g) const;
+    void paintReadout (juce::Graphics& g) const;
+
+    SpectrumEffect& effect;
+    std::vector<std::unique_ptr<ChoiceButton>> choiceButtons;
+    int hoverX = -1;
+    bool bandsMode = false;
+    int fftSize = 0;
+    AnalyserCore core;
+    std::vector<float> curve, hold;
+    float bands[numBands], bandHold[numBands];
+
+    std::vector<AnalyserColumn> columns;
+    BandSpan bandSpans[numBands];
+    double plannedRate = 0.0;
+    int plannedSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumEditor)
+};
+
+} // namespace ondrel
