@@ -1,0 +1,193 @@
+// One analysis tick of each analyser editor on a prepared effect whose rings hold noise,
+// one paint of the EQ graph, and the transform alone for reference (the Hann multiply and
+// JUCE's frequency-only forward transform of the same size).
+#include "effects/dynamics/EqEffect.h"
+#include "effects/space/Eq32Effect.h"
+#include "effects/space/Spectrum.h"
+#include "effectui/graphs/Eq32Editor.h"
+#include "effectui/graphs/EqEditor.h"
+#include "effectui/graphs/SpectrumEditor.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#if defined(__has_include)
+ #if __has_include(<valgrind/callgrind.h>)
+  #include <valgrind/callgrind.h>
+  #define ONDREL_BENCH_CALLGRIND 1
+ #endif
+#endif
+
+namespace
+{
+using namespace ondrel;
+
+/** Under callgrind only the measured calls are counted; their number is printed at exit
+    so that callgrind-ticks.sh can divide. */
+struct GraphsMeasuredCalls
+{
+    long long count = 0;
+
+    ~GraphsMeasuredCalls()
+    {
+       #if ONDREL_BENCH_CALLGRIND
+        if (RUNNING_ON_VALGRIND)
+            std::fprintf (stderr, "measured calls: %lld\n", count);
+       #endif
+    }
+};
+
+GraphsMeasuredCalls graphsMeasuredCalls;
+
+void toggleGraphsCollection() noexcept
+{
+   #if ONDREL_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+   #endif
+}
+
+/** Runs `call` once per iteration, counted under callgrind. */
+template <typename Call>
+void measureEachCall (benchmark::State& state, Call&& call)
+{
+    for (auto _ : state)
+    {
+        toggleGraphsCollection();
+        call();
+        toggleGraphsCollection();
+        ++graphsMeasuredCalls.count;
+    }
+}
+
+/** Fills the effect's rings (or analysis ring) with a second of noise at -10 dBFS. */
+void feedNoise (InsertEffect& effect)
+{
+    juce::Random random (78);
+    std::vector<float> left (512), right (512);
+
+    for (int block = 0; block < 94; ++block)
+    {
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+            right[i] = 0.3f * (2.0f * random.nextFloat() - 1.0f);
+        }
+
+        effect.process (left.data(), right.data(), (int) left.size());
+    }
+}
+
+// The Hann multiply and the transform alone, at 4096, 8192 and 16384 points.
+void BM_TransformReference (benchmark::State& state)
+{
+    const int order = (int) state.range (0);
+    const int n = 1 << order;
+    juce::dsp::FFT fft (order);
+    std::vector<float> window ((size_t) n), samples ((size_t) n), work ((size_t) (2 * n));
+    juce::Random random (78);
+
+    for (int i = 0; i < n; ++i)
+    {
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (n - 1)));
+        samples[(size_t) i] = 2.0f * random.nextFloat() - 1.0f;
+    }
+
+    measureEachCall (state, [&]
+    {
+        juce::FloatVectorOperations::multiply (work.data(), samples.data(), window.data(), n);
+        juce::FloatVectorOperations::clear (work.data() + n, n);
+        fft.performFrequencyOnlyForwardTransform (work.data(), true);
+        benchmark::DoNotOptimize (work.data());
+    });
+}
+
+// One Spectrum tick: Res 0, 1, 2 (4096, 8192, 16384 points), Mode 0 smooth (821 columns) or 1 bands.
+void BM_SpectrumTick (benchmark::State& state)
+{
+    Spectrum fx;
+    fx.prepare (48000.0, 512);
+    feedNoise (fx);
+    fx.setParamClamped (Spectrum::resolution, (float) state.range (0));
+    fx.setParamClamped (Spectrum::mode, (float) state.range (1));
+
+    SpectrumEditor editor (fx);
+    editor.stopTimer();
+    editor.timerCallback();
+
+    measureEachCall (state, [&editor] { editor.timerCallback(); });
+}
+
+// One EQ tick: a 4096-point analysis reduced to the 335 columns of the 704 px graph.
+void BM_EqTick (benchmark::State& state)
+{
+    EqEffect fx;
+    fx.prepare (48000.0, 512);
+    feedNoise (fx);
+
+    EqEditor editor (fx);
+    editor.stopTimer();
+    editor.timerCallback();
+
+    measureEachCall (state, [&editor] { editor.timerCallback(); });
+}
+
+// One EQ 32 tick: a 4096-point analysis reduced to the 502 columns of the 1040 px graph.
+void BM_Eq32Tick (benchmark::State& state)
+{
+    Eq32Effect fx;
+    fx.prepare (48000.0, 512);
+    feedNoise (fx);
+
+    Eq32Editor editor (fx);
+    editor.stopTimer();
+    editor.timerCallback();
+
+    measureEachCall (state, [&editor] { editor.timerCallback(); });
+}
+
+// One paint of the EQ graph (704 x 280) with its analyser and two bands on.
+void BM_EqGraphPaint (benchmark::State& state)
+{
+    EqEffect fx;
+    fx.prepare (48000.0, 512);
+    feedNoise (fx);
+    fx.setParamClamped (EqEffect::hpOn, 1.0f);
+    fx.setParamClamped (EqEffect::hpSlope, 2.0f);
+    fx.setParamClamped (EqEffect::b3Gain, 6.0f);
+    fx.setParamClamped (EqEffect::b5Gain, -4.0f);
+
+    EqEditor editor (fx);
+    editor.stopTimer();
+
+    for (int i = 0; i < 10; ++i)
+        editor.timerCallback();
+
+    auto& graph = editor.getGraph();
+    juce::Image image (juce::Image::ARGB, graph.getWidth(), graph.getHeight(), true);
+
+    measureEachCall (state, [&]
+    {
+        juce::Graphics g (image);
+        graph.paint (g);
+    });
+}
+
+/** ONDREL_BENCH_CALLS=n runs exactly n measured calls (callgrind-ticks.sh sets it). */
+void graphsCallsFromEnvironment (benchmark::internal::Benchmark* b)
+{
+    if (const char* calls = std::getenv ("ONDREL_BENCH_CALLS"))
+        b->Iterations (std::max (1, std::atoi (calls)));
+}
+
+BENCHMARK (BM_TransformReference)->ArgName ("order")->DenseRange (12, 14)->Apply (graphsCallsFromEnvironment);
+BENCHMARK (BM_SpectrumTick)->ArgNames ({ "res", "mode" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Apply (graphsCallsFromEnvironment);
+BENCHMARK (BM_EqTick)->Apply (graphsCallsFromEnvironment);
+BENCHMARK (BM_Eq32Tick)->Apply (graphsCallsFromEnvironment);
+BENCHMARK (BM_EqGraphPaint)->Apply (graphsCallsFromEnvironment);
+
+} // namespace
