@@ -1,5 +1,6 @@
 #include "effectui/graphs/Eq32Editor.h"
 
+#include "core/Translation.h"
 #include "effectui/CreateCustomEditor.h"
 
 #include "AllocationCounter.h"
@@ -202,6 +203,24 @@ TEST (Eq32Editor, InDualMonoTheRightSideIsEditedOnItsOwn)
     Eq32Editor reopened (eq);
     EXPECT_EQ (reopened.getEditedSide(), 0);
     EXPECT_EQ (reopened.gainOffset(), 0);
+}
+
+TEST (Eq32Editor, ItsTextsReadInIndonesian)
+{
+    Eq32Effect eq;
+    eq.setParamClamped (Eq32Effect::mode, 1.0f);
+    struct Indonesian
+    {
+        Indonesian() { uiLanguage = 1; }
+        ~Indonesian() { uiLanguage = 0; }
+    } indonesian;
+    Eq32Editor editor (eq);
+
+    EXPECT_EQ (editor.fadersCaption(), "BAND (1/3 oktaf)   -   KIRI");
+    EXPECT_EQ (editor.outCaption.getText(), "GAIN KELUARAN");
+    EXPECT_EQ (editor.dualMonoLabel.getText(), "Dual Mono: fader menyunting satu sisi");
+    EXPECT_EQ (editor.sideButtons[1].getTitle(), "Sunting kanal kanan");
+    EXPECT_EQ (editor.flatButton.getButtonText(), "Flat");
 }
 
 TEST (Eq32Editor, AtThirtyTwoKilohertzTheGraphAndTheEffectAgreeBandByBand)

@@ -1,5 +1,6 @@
 #include "effectui/graphs/EqEditor.h"
 
+#include "core/Translation.h"
 #include "effects/dynamics/EqEffect.h"
 #include "effectui/CreateCustomEditor.h"
 
@@ -118,6 +119,23 @@ TEST (EqEditor, TheFiltersShowOnlyFrequencyAndSlopeWithoutAShape)
     EXPECT_EQ (eqCellOf (editor, EqEffect::hpSlope)->value.getText(), "12 dB/oct");
     ASSERT_TRUE (clickButtonNow (editor.shapeButton));
     EXPECT_EQ (eq.param (EqEffect::b1Shape), 1.0f) << "a shape click on the high-pass does nothing";
+}
+
+TEST (EqEditor, ItsTextsReadInIndonesian)
+{
+    EqEffect eq;
+    struct Indonesian
+    {
+        Indonesian() { uiLanguage = 1; }
+        ~Indonesian() { uiLanguage = 0; }
+    } indonesian;
+    EqEditor editor (eq);
+    editor.selectBand (0);
+
+    EXPECT_EQ (editor.getChip (3).getTitle(), "Band EQ 3");
+    EXPECT_EQ (editor.bandPanelCaption(), "HIGH PASS");
+    EXPECT_EQ (eqCellOf (editor, EqEffect::hpSlope)->value.getText(), "12 dB/okt");
+    EXPECT_EQ (editor.onButton.getTooltip(), "Band terpilih nyala atau mati");
 }
 
 TEST (EqEditor, TheShapeButtonGoesRoundBellLowShelfHighShelf)
