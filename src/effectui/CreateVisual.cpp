@@ -3,13 +3,22 @@
 #include "core/Translation.h"
 #include "effects/framework/InsertEffect.h"
 #include "effectui/visuals/ColourVisual.h"
+#include "effectui/visuals/DeEsserVisual.h"
 #include "effectui/visuals/DelayVisual.h"
+#include "effectui/visuals/DuckingVisual.h"
+#include "effectui/visuals/FeedbackVisual.h"
 #include "effectui/visuals/GateReverbVisual.h"
+#include "effectui/visuals/HistoryVisual.h"
+#include "effectui/visuals/HumVisual.h"
+#include "effectui/visuals/LipSyncVisual.h"
+#include "effectui/visuals/LoudnessVisual.h"
 #include "effectui/visuals/ModVisual.h"
 #include "effectui/visuals/NonLinVisual.h"
 #include "effectui/visuals/PitchVisual.h"
 #include "effectui/visuals/ReverbVisual.h"
+#include "effectui/visuals/SampleDelayVisual.h"
 #include "effectui/visuals/ToneVisual.h"
+#include "effectui/visuals/TransferVisual.h"
 #include "effectui/visuals/VocalVerbVisual.h"
 #include "effectui/visuals/VoiceVisual.h"
 
@@ -27,27 +36,27 @@ using T = VisualTitle;
     that takes more than the effect and caption).
 */
 const VisualRow visualTable[] = {
-    { { { 2, "Detector" } },                                T::translated, nullptr /* HistoryVisual, detector mode */ },
-    { { { 9, "Waveform" } },                                T::translated, nullptr /* HistoryVisual, waveform mode */ },
-    { { { 4, "Transfer" }, { 10, "Transfer" }, { 16, "Transfer" } }, T::asGiven, nullptr /* TransferVisual */ },
+    { { { 2, "Detector" } },                                T::translated, &makeHistoryVisual<false> /* detector mode */ },
+    { { { 9, "Waveform" } },                                T::translated, &makeHistoryVisual<true> /* waveform mode */ },
+    { { { 4, "Transfer" }, { 10, "Transfer" }, { 16, "Transfer" } }, T::asGiven, &makeVisual<TransferVisual> },
     { { { 5, "Decay" } },                                   T::asGiven,    &makeVisual<ReverbVisual> },
     { { { 6, "Taps" } },                                    T::asGiven,    &makeVisual<DelayVisual> },
     { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
                                                             T::translated, &makeVisual<ModVisual> },
-    { { { 11, "Band" } },                                   T::asGiven,    nullptr /* DeEsserVisual */ },
+    { { { 11, "Band" } },                                   T::asGiven,    &makeVisual<DeEsserVisual> },
     { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, &makeVisual<ColourVisual> },
     { { { 27, "Wave" } },                                   T::asGiven,    &makeVisual<ToneVisual> },
-    { { { 29, "Key and reduction" } },                      T::translated, nullptr /* DuckingVisual */ },
+    { { { 29, "Key and reduction" } },                      T::translated, &makeVisual<DuckingVisual> },
     { { { 38, "Gate" } },                                   T::asGiven,    &makeVisual<GateReverbVisual> },
     { { { 39, "Reflections" } },                            T::asGiven,    &makeVisual<NonLinVisual> },
     { { { 40, "Voice and tail" } },                         T::translated, &makeVisual<VocalVerbVisual> },
-    { { { 50, "Delay" } },                                  T::accessible, nullptr /* LipSyncVisual */ },
-    { { { 51, "Notch comb" } },                             T::translated, nullptr /* HumVisual */ },
-    { { { 52, "Loudness" } },                               T::accessible, nullptr /* LoudnessVisual */ },
-    { { { 54, "Notches" } },                                T::accessible, nullptr /* FeedbackVisual */ },
+    { { { 50, "Delay" } },                                  T::accessible, &makeVisual<LipSyncVisual> },
+    { { { 51, "Notch comb" } },                             T::translated, &makeVisual<HumVisual> },
+    { { { 52, "Loudness" } },                               T::accessible, &makeVisual<LoudnessVisual> },
+    { { { 54, "Notches" } },                                T::accessible, &makeVisual<FeedbackVisual> },
     { { { 55, "Pitch / Formant pad" } },                    T::translated, &makeVisual<VoiceVisual> },
     { { { 56, "Detected note" } },                          T::accessible, &makeVisual<PitchVisual> },
-    { { { 60, "Delay" } },                                  T::accessible, nullptr /* SampleDelayVisual */ },
+    { { { 60, "Delay" } },                                  T::accessible, &makeVisual<SampleDelayVisual> },
 };
 } // namespace
 
