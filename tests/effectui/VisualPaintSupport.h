@@ -119,8 +119,8 @@ inline bool sameOutside (const juce::Image& a, const juce::Image& b, juce::Recta
 */
 inline void expectCleanPaints (InsertEffect& effect, const std::function<std::unique_ptr<Visual>()>& make)
 {
-    const juce::Point<int> sizes[] = { { 20, 34 }, { 21, 35 }, { 56, 90 }, { 60, 50 }, { 230, 190 }, { 300, 200 },
-                                       { 692, 190 }, { 520, 400 }, { 1400, 600 } };
+    const juce::Point<int> sizes[] = { { 10, 10 }, { 20, 34 }, { 21, 35 }, { 56, 90 }, { 60, 50 }, { 230, 190 },
+                                       { 300, 200 }, { 692, 190 }, { 520, 400 }, { 1400, 600 }, { 4000, 300 } };
 
     for (int setting = 0; setting < 3; ++setting)
     {
