@@ -105,11 +105,22 @@ protected:
         }
     }
 
-    /** Two clicks on the body of insert slot `slot`, through the mixer's window. */
+    /** Puts the real pointer in the screen's far corner, away from the windows opened here:
+        a window appearing under it raises pointer events that would end a click half way. */
+    static void parkRealPointer()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+        runMessageLoopFor (60);
+    }
+
+    /** Two clicks on the body of insert slot `slot`, through the mixer's window, with the
+        real pointer parked. */
     void doubleClickSlot (ChannelStrip& strip, int slot)
     {
         auto& box = strip.insertBoxes[(size_t) slot];
         ASSERT_TRUE (box.isShowing());
+        parkRealPointer();
         auto* peer = mixer->getPeer();
         ASSERT_NE (peer, nullptr);
         const auto screen = box.getScreenBounds();
