@@ -10,10 +10,11 @@ namespace
 constexpr int idleWorkerGraceMs = 1000;
 } // namespace
 
-OutOfProcessScanner::OutOfProcessScanner (juce::File workerExecutable, int maxWaitsIn)
+OutOfProcessScanner::OutOfProcessScanner (juce::File workerExecutable, int maxWaitsIn, juce::KnownPluginList* blacklistAtEnd)
     : executable (workerExecutable != juce::File() ? workerExecutable
                                                    : juce::File::getSpecialLocation (juce::File::currentExecutableFile)),
-      maxWaits (maxWaitsIn)
+      maxWaits (maxWaitsIn),
+      blacklistList (blacklistAtEnd)
 {
 }
 
@@ -29,6 +30,23 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 {
     const std::lock_guard<std::mutex> l (scanLock);
 
+    if (scanOneFile (format, result, fileOrIdentifier))
+        return true;
+
+    if (blacklistList == nullptr)
+        return false;
+
+    // The framework would blacklist the file here, on the scanning thread: it is kept for
+    // the end of the scan instead.
+    failedFiles.addIfNotAlreadyThere (fileOrIdentifier);
+    result.clear();
+    return true;
+}
+
+bool OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
+                                       juce::OwnedArray<juce::PluginDescription>& result,
+                                       const juce::String& fileOrIdentifier)
+{
     // A worker that went away while it waited for this file (a plug-in's own thread may
     // have ended it) is replaced, rather than costing this file.
     if (superprocess != nullptr && superprocess->hasWorkerEnded())
@@ -90,8 +108,41 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 
 void OutOfProcessScanner::scanFinished()
 {
+    juce::StringArray failed;
+    {
+        const std::lock_guard<std::mutex> l (scanLock);
+        dropWorker (idleWorkerGraceMs);
+        failed.swapWith (failedFiles);
+    }
+
+    if (blacklistList == nullptr || failed.isEmpty())
+        return;
+
+    auto* list = blacklistList;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        for (const auto& file : failed)
+            list->addToBlacklist (file);
+
+        return;
+    }
+
+    // The list owns this scanner: the posted blacklisting does nothing once both are gone.
+    juce::MessageManager::callAsync ([list, failed, weakAlive = std::weak_ptr<bool> (alive)]
+    {
+        if (weakAlive.lock() == nullptr)
+            return;
+
+        for (const auto& file : failed)
+            list->addToBlacklist (file);
+    });
+}
+
+juce::StringArray OutOfProcessScanner::pendingFailedFiles()
+{
     const std::lock_guard<std::mutex> l (scanLock);
-    dropWorker (idleWorkerGraceMs);
+    return failedFiles;
 }
 
 void OutOfProcessScanner::dropWorker (int graceMs)

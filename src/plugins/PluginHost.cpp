@@ -155,7 +155,7 @@ void PluginHost::ensureLoaded()
         keepAside (prefsFile());
 
     rebuildIds();
-    known.setCustomScanner (std::make_unique<OutOfProcessScanner> (options.scanWorkerProgram, options.scanWaits));
+    known.setCustomScanner (std::make_unique<OutOfProcessScanner> (options.scanWorkerProgram, options.scanWaits, &known));
     known.addChangeListener (this);
 }
 

@@ -100,6 +100,65 @@ TEST_F (OutOfProcessScannerTest, AFolderScanListsThePlugInsAndRecordsTheCrashAnd
     expectNoWorkerLeft();
 }
 
+TEST_F (OutOfProcessScannerTest, WithAListToBlacklistInFailedFilesJoinTheBlacklistOnlyWhenTheScanEnds)
+{
+    juce::KnownPluginList list;
+    auto scannerOwner = std::make_unique<OutOfProcessScanner> (test::builtProgram(), 20, &list);
+    auto& scanner = *scannerOwner;
+    list.setCustomScanner (std::move (scannerOwner));
+    bool blacklistedDuringScan = true;
+    juce::StringArray pendingDuringScan;
+
+    // The scan's files on the pool thread; its end on the message thread, as the framework's
+    // list component ends its scans.
+    auto directory = std::make_unique<juce::PluginDirectoryScanner> (list, format,
+                                                                     juce::FileSearchPath (test::userVst3Folder().getFullPathName()),
+                                                                     true, juce::File(), false);
+    runScan (scanner, [&]
+             {
+                 juce::String name;
+                 while (directory->scanNextFile (true, name))
+                 {
+                 }
+                 blacklistedDuringScan = ! list.getBlacklistedFiles().isEmpty();
+                 pendingDuringScan = scanner.pendingFailedFiles();
+             });
+
+    EXPECT_FALSE (blacklistedDuringScan);
+    pendingDuringScan.sort (false);
+    EXPECT_EQ (pendingDuringScan, (juce::StringArray { bundles["Test Crash"], bundles["Test Hang"] }));
+    EXPECT_EQ (list.getNumTypes(), 3);
+
+    directory.reset();   // ends the scan: the list's scanFinished
+    auto failed = list.getBlacklistedFiles();
+    failed.sort (false);
+    EXPECT_EQ (failed, pendingDuringScan);
+    EXPECT_TRUE (scanner.pendingFailedFiles().isEmpty());
+    expectNoWorkerLeft();
+}
+
+TEST_F (OutOfProcessScannerTest, AScanEndedOffTheMessageThreadPostsItsBlacklisting)
+{
+    juce::KnownPluginList list;
+    auto scannerOwner = std::make_unique<OutOfProcessScanner> (test::builtProgram(), 20, &list);
+    auto& scanner = *scannerOwner;
+    list.setCustomScanner (std::move (scannerOwner));
+    juce::OwnedArray<juce::PluginDescription> found;
+    bool answer = false;
+
+    runScan (scanner, [&]
+             {
+                 answer = scanner.findPluginTypesFor (format, found, bundles["Test Crash"]);
+                 scanner.scanFinished();
+             });
+
+    EXPECT_TRUE (answer) << "reported as scanned, nothing found";
+    EXPECT_TRUE (found.isEmpty());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return list.getBlacklistedFiles().size() == 1; }, 2000));
+    EXPECT_EQ (list.getBlacklistedFiles()[0], bundles["Test Crash"]);
+    expectNoWorkerLeft();
+}
+
 TEST_F (OutOfProcessScannerTest, AfterACrashTheNextFileIsScannedByANewWorker)
 {
     OutOfProcessScanner scanner (test::builtProgram());
