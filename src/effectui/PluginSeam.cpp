@@ -51,6 +51,15 @@ juce::AudioProcessorEditor* PluginSeam::activeEditor (InsertEffect&)
     return nullptr;
 }
 
+std::vector<int> PluginSeam::recentBuiltInIds() const
+{
+    return {};
+}
+
+void PluginSeam::noteRecent (int) {}
+
+void PluginSeam::showSearchCallout (juce::Component*, std::vector<SearchEntry>, std::function<void (int)>) {}
+
 PluginSeam& pluginSeam() noexcept
 {
     static PluginSeam none;

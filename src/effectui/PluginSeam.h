@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ondrel
 {
@@ -35,10 +36,14 @@ namespace EffectUi
     - hasSidechain: whether the plug-in took a side-chain input (its one parameter, index
       0, is then its key source);
     - activeEditor: the plug-in instance's active editor, read under the instance's own
-      lock, whose resizability and constrainer the effect window follows.
+      lock, whose resizability and constrainer the effect window follows;
+    - recentBuiltInIds / noteRecent: the recently inserted built-in effects, shared with
+      the insert slots' menus (for the FX Chain editor's effect menus);
+    - showSearchCallout: the plug-in host's search panel over the caller's entries, in a
+      popup at the anchor; the pick reaches the caller after the popup has closed.
 
-    Later additions belong here as further virtual operations with do-nothing defaults
-    (the recent picks and the search call-out for the FX Chain editor). Message thread.
+    Later additions belong here as further virtual operations with do-nothing defaults.
+    Message thread.
 */
 class PluginSeam
 {
@@ -69,6 +74,28 @@ public:
         which reads it under the instance's lock); null when it has none or `effect` is no
         hosted plug-in. Not owned. Default null. */
     virtual juce::AudioProcessorEditor* activeEditor (InsertEffect& effect);
+
+    /** One entry a search call-out offers. */
+    struct SearchEntry
+    {
+        int id = 0;               ///< handed to the pick callback
+        juce::String name;        ///< shown and searched
+        juce::String maker;       ///< shown and searched; empty for built-in effects
+        juce::String category;    ///< English; shown translated, searched
+        int kind = 1;             ///< 1 built-in effect, 2 plug-in of another format, 3 VST3 plug-in
+    };
+
+    /** The built-in type ids among the recent picks, newest first. Default none. */
+    virtual std::vector<int> recentBuiltInIds() const;
+
+    /** Puts an inserted effect's type id at the front of the recent picks. Default nothing. */
+    virtual void noteRecent (int typeId);
+
+    /** Shows the search panel over `entries` (the built-in ones shown first) at the
+        anchor, or at the mouse without one; `onPick` receives the picked id after the
+        popup has closed. Default nothing. */
+    virtual void showSearchCallout (juce::Component* anchor, std::vector<SearchEntry> entries,
+                                    std::function<void (int id)> onPick);
 };
 
 /** The installed seam, or the do-nothing one. Message thread. */

@@ -117,8 +117,8 @@ public:
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return midi; }
     bool producesMidi() const override { return false; }
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return makeEditor != nullptr; }
+    juce::AudioProcessorEditor* createEditor() override { return makeEditor != nullptr ? makeEditor (*this) : nullptr; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
@@ -137,6 +137,8 @@ public:
     bool midi = false;
     bool throwing = false;
     std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)> onProcess;
+    /** The plug-in's own editor (none: it has no editor). */
+    std::function<juce::AudioProcessorEditor* (juce::AudioProcessor&)> makeEditor;
     juce::MemoryBlock state;
 
     int prepares = 0, releases = 0, resets = 0, stateLoads = 0;

@@ -1,0 +1,66 @@
+#include "plugins/views/PluginEditorHolder.h"
+
+#include "plugins/HostedPluginEffect.h"
+
+namespace ondrel
+{
+
+std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect& effect)
+{
+    auto& plugin = effect.plugin();
+
+    // createEditorIfNeeded makes and registers the editor under the plug-in's editor lock;
+    // an editor that is open already (another window's) is never shown twice.
+    if (plugin.hasEditor() && plugin.getActiveEditor() == nullptr)
+        if (auto* own = plugin.createEditorIfNeeded())
+            return std::unique_ptr<juce::AudioProcessorEditor> (own);
+
+    return std::make_unique<juce::GenericAudioProcessorEditor> (plugin);
+}
+
+std::unique_ptr<juce::Component> createPluginEditorHolder (HostedPluginEffect& effect)
+{
+    return std::make_unique<PluginEditorHolder> (effect);
+}
+
+//==============================================================================
+PluginEditorHolder::PluginEditorHolder (HostedPluginEffect& effect)
+    : editor (makePluginEditor (effect))
+{
+    addAndMakeVisible (*editor);
+    editor->addComponentListener (this);
+    followEditorSize();
+}
+
+PluginEditorHolder::~PluginEditorHolder()
+{
+    editor->removeComponentListener (this);
+
+    // Whoever deletes an editor frees the plug-in's active-editor slot first (the
+    // framework's hosted editors do it themselves; doing it twice is harmless).
+    editor->processor.editorBeingDeleted (editor.get());
+    editor.reset();
+}
+
+bool PluginEditorHolder::isGenericEditor() const noexcept
+{
+    return dynamic_cast<const juce::GenericAudioProcessorEditor*> (editor.get()) != nullptr;
+}
+
+void PluginEditorHolder::followEditorSize()
+{
+    setSize (juce::jmax (editor->getWidth(), minimumWidth), juce::jmax (editor->getHeight(), minimumHeight));
+}
+
+void PluginEditorHolder::resized()
+{
+    editor->setBounds (getLocalBounds());
+}
+
+void PluginEditorHolder::componentMovedOrResized (juce::Component&, bool, bool wasResized)
+{
+    if (wasResized && (editor->getWidth() != getWidth() || editor->getHeight() != getHeight()))
+        followEditorSize();
+}
+
+} // namespace ondrel
