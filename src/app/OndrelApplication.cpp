@@ -16,6 +16,7 @@
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/views/PluginUiSeam.h"
 #include "ui/Announce.h"
 
 namespace ondrel
@@ -178,6 +179,9 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     registerDynamicsEffects();
     registerSpaceEffects();
     registerFxChainEffect();
+
+    // The effect windows show a hosted plug-in's own editor through the plug-in host.
+    EffectUi::setPluginSeam (&pluginUiSeam());
 
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.

@@ -151,14 +151,14 @@ void ChannelStrip::fillInsertEffectList (InsertSlotBox& box, int slot, int curre
     }
 
     // The search panel offers the same built-in effects.
-    std::vector<BuiltInSearchEntry> entries;
-    entries.push_back ({ InsertListIds::channelStrip, translate ("Channel Strip"), {}, "Multi Effects", true });
-    entries.push_back ({ InsertListIds::fxChain, translate ("FX Chain"), {}, "Multi Effects", true });
+    std::vector<PluginSearch::Entry> entries;
+    entries.push_back ({ InsertListIds::channelStrip, translate ("Channel Strip"), {}, "Multi Effects", 1 });
+    entries.push_back ({ InsertListIds::fxChain, translate ("FX Chain"), {}, "Multi Effects", 1 });
 
     for (const auto& e : effects)
-        entries.push_back ({ e.id, translate (e.name), {}, menuCategoryOf (e.name), true });
+        entries.push_back ({ e.id, translate (e.name), {}, menuCategoryOf (e.name), 1 });
 
-    host.builtInSearchEntries = std::move (entries);
+    host.setSearchEntries (std::move (entries));
     host.addInsertMenuItems (root, instrumentSlot, instrumentSlot ? nullptr : &builtIn, currentId);
 }
 

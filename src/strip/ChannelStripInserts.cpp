@@ -43,18 +43,15 @@ void ChannelStrip::onInsertBoxChange (int slot)
     auto& box = insertBoxes[s];
     const int id = box.getSelectedId();
 
+    // The menu's switch rows act on their own click; a delivered id sets the view it
+    // names, and the grouping (a toggle the row already made) is left as it is.
     if (id >= byManufacturer && id <= groupBuiltInToggle)
     {
         restoreShownInsert (*this, slot);
-        postDeferred ([id] (ChannelStrip&)
-        {
-            auto& host = insertPluginHost();
 
-            if (id == groupBuiltInToggle)
-                host.setGroupBuiltIn (! host.groupBuiltIn());
-            else
-                host.setMenuView (id == byCategory ? 1 : 0);
-        });
+        if (id != groupBuiltInToggle)
+            postDeferred ([id] (ChannelStrip&) { insertPluginHost().setMenuView (id == byCategory ? 1 : 0); });
+
         return;
     }
 

@@ -13,8 +13,7 @@ namespace ondrel
 
 namespace
 {
-/** The strips' view of the process-wide plug-in host: a thin forwarder. The insert menu's
-    plug-in part and the search are the built-in submenu and nothing until they exist. */
+/** The strips' view of the process-wide plug-in host: a thin forwarder. */
 class ProcessPluginHost final : public InsertPluginHost
 {
 public:
@@ -34,14 +33,21 @@ public:
     juce::String nameForId (int pluginId) const override { return host().nameForId (pluginId); }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
-    void addInsertMenuItems (juce::PopupMenu& root, bool, const juce::PopupMenu* builtInMenu, int currentId) override
+    void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,
+                             int currentId) override
     {
-        if (builtInMenu != nullptr)
-            root.addSubMenu (translate ("Default Plug-In"), *builtInMenu, true, nullptr,
-                             currentId > 1 && currentId < EffectTypeId::firstPlugin);
+        host().addInsertMenuItems (root, instrumentSlot, builtInMenu, currentId);
     }
 
-    void showSearch (juce::Component&, std::function<void (int)>, bool, int) override {}
+    void showSearch (juce::Component& box, std::function<void (int)> onPick, bool instrumentSlot, int index) override
+    {
+        host().showSearch (&box, std::move (onPick), instrumentSlot, index);
+    }
+
+    void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) override
+    {
+        host().setSearchEntries (std::move (entries));
+    }
 
     bool groupBuiltIn() const override { return host().groupBuiltIn(); }
     void setGroupBuiltIn (bool shouldGroup) override { host().setGroupBuiltIn (shouldGroup); }

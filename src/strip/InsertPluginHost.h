@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "plugins/PluginSearch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,17 +11,6 @@
 
 namespace ondrel
 {
-
-//==============================================================================
-/** One built-in entry that the plug-in search panel offers beside the plug-ins. */
-struct BuiltInSearchEntry
-{
-    int id = 0;
-    juce::String name;
-    std::function<std::unique_ptr<InsertEffect>()> maker;   ///< empty: made through the registry
-    juce::String category;
-    bool available = true;
-};
 
 //==============================================================================
 /**
@@ -68,8 +58,9 @@ public:
     /** Sets the plug-in part's view of the insert choosers: 0 by manufacturer, 1 by category. */
     virtual void setMenuView (int view) = 0;
 
-    /** The built-in entries the search panel offers (the strips replace them). */
-    std::vector<BuiltInSearchEntry> builtInSearchEntries;
+    /** Replaces the built-in entries the search panel offers (a strip stores them each
+        time it builds an insert chooser's list). */
+    virtual void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) = 0;
 
     //==============================================================================
     // A hosted plug-in effect.

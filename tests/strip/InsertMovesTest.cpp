@@ -340,10 +340,10 @@ TEST (InsertList, TheBuiltInMenuInItsOrder)
     EXPECT_EQ ((Ids (ids.begin(), ids.begin() + 6)), (Ids { 0x3FFFFF04, 42, 37, 3, 33, 2 }));
     EXPECT_EQ (ids.back(), 27);
     EXPECT_EQ (std::count (ids.begin(), ids.end(), 50), 0);
-    EXPECT_EQ (rig.host.builtInSearchEntries.size(), 55u);
-    EXPECT_EQ (rig.host.builtInSearchEntries[1].category, "Multi Effects");
-    EXPECT_EQ (rig.host.builtInSearchEntries[2].name, "EQ");
-    EXPECT_EQ (rig.host.builtInSearchEntries[2].category, "Equaliser");
+    EXPECT_EQ (rig.host.searchEntries.size(), 55u);
+    EXPECT_EQ (rig.host.searchEntries[1].category, "Multi Effects");
+    EXPECT_EQ (rig.host.searchEntries[2].name, "EQ");
+    EXPECT_EQ (rig.host.searchEntries[2].category, "Equaliser");
 
     // The list is made again only when the selection moved on.
     s.insertBoxes[0].addItem ("extra", 999);

@@ -43,7 +43,7 @@ TEST (InsertRowCallbacks, ListCommandsKeepTheSlotAndChangeTheHostsView)
     const Case cases[] = {
         { 0, 0x3FFFFF02, 1, 1, false },   // by category, in an empty slot
         { 1, 0x3FFFFF01, 4, 0, false },   // by manufacturer, over a compressor
-        { 1, 0x3FFFFF03, 4, 0, true },    // grouping of the built-in effects toggles
+        { 1, 0x3FFFFF03, 4, 0, false },   // the grouping: its switch row toggled it already
         { 0, 0x3FFFFF03, 1, 0, false },
     };
 

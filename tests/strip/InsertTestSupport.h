@@ -71,6 +71,7 @@ public:
     bool groupBuiltIn() const override { return grouped; }
     void setGroupBuiltIn (bool shouldGroup) override { grouped = shouldGroup; }
     void setMenuView (int view) override { menuView = view; }
+    void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) override { searchEntries = std::move (entries); }
     juce::String pluginState (InsertEffect& effect) override;
     bool setPluginState (InsertEffect& effect, const juce::String& state) override;
 
@@ -90,6 +91,7 @@ public:
     std::shared_ptr<int> deletions = std::make_shared<int> (0);
     bool builtInMenuGiven = false;
     int menuView = 0;
+    std::vector<PluginSearch::Entry> searchEntries;   ///< the last built-in entries stored
 
     /** The last search opened: its anchor, pick callback, instrument flag and scope. */
     struct Search

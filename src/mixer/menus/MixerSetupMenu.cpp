@@ -106,7 +106,7 @@ void MainComponent::runSetupMenuChoice (int itemId)
     {
         case 1: showHardwareSetup(); break;
         case 3: launchAudioDeviceDialog (deviceManager, setupButton); break;
-        case 2: break; // the plug-in manager window is not part of this build
+        case 2: host.showManager (this); break;
         case 30:
         case 31: host.setMenuView (itemId - 30); break;
         case 32: host.setGroupBuiltIn (! host.groupBuiltIn()); break;
