@@ -94,10 +94,12 @@ SearchPanel::SearchPanel (std::vector<PluginSearch::Entry> entriesIn, int initia
 
     setSize (panelWidth, panelHeight);
     applyScope (initialScope);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 
 SearchPanel::~SearchPanel()
 {
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     list.setModel (nullptr);
     search.removeKeyListener (this);
     search.removeListener (this);
@@ -198,6 +200,14 @@ void SearchPanel::parentHierarchyChanged()
         if (field != nullptr && field->isShowing())
             field->grabKeyboardFocus();
     });
+}
+
+void SearchPanel::globalFocusChanged (juce::Component* focused)
+{
+    // The popup takes the focus itself whenever its window is activated (which the window
+    // system may report after the field took it): the typing belongs in the field.
+    if (focused != nullptr && focused == getParentComponent() && isShowing())
+        search.grabKeyboardFocus();
 }
 
 void SearchPanel::resized()

@@ -23,7 +23,8 @@ namespace ondrel
 class SearchPanel : public juce::Component,
                     public juce::TextEditor::Listener,
                     public juce::ListBoxModel,
-                    public juce::KeyListener
+                    public juce::KeyListener,
+                    private juce::FocusChangeListener
 {
 public:
     static constexpr int panelWidth = 460, panelHeight = 540;
@@ -77,6 +78,7 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* origin) override;
 
 private:
+    void globalFocusChanged (juce::Component* focused) override;
     void refilter();
     void selectShownRow (int row);
 

@@ -1,0 +1,396 @@
+// The plug-in user interface of the running mixer on the test display, with the test
+// plug-ins in ~/.vst3 of a temporary home: the manager's scan from Setup > Plug-Ins, an
+// insert slot's menu, the effect window of a hosted plug-in and the search panel.
+#include "MessageLoop.h"
+#include "MenuWalk.h"
+#include "MixerTestRig.h"
+#include "TestBundles.h"
+
+#include "effectui/PluginSeam.h"
+#include "platform/ChildProcesses.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/OutOfProcessScanner.h"
+#include "plugins/PluginHost.h"
+#include "plugins/views/ManagerWindow.h"
+#include "plugins/views/PluginEditorHolder.h"
+#include "plugins/views/PluginUiSeam.h"
+#include "plugins/views/SearchPanel.h"
+#include "strip/InsertEditorWindow.h"
+#include "ui/GlassPopup.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+
+juce::Component* topModal()
+{
+    return juce::ModalComponentManager::getInstance()->getModalComponent (0);
+}
+
+/** The button of this text inside the component, or null. */
+juce::Button* buttonIn (juce::Component* c, const juce::String& text)
+{
+    if (c == nullptr)
+        return nullptr;
+
+    for (auto* child : c->getChildren())
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == text)
+            return button;
+        if (auto* inner = buttonIn (child, text))
+            return inner;
+    }
+
+    return nullptr;
+}
+
+/** The button of this text of the modal alert window, once one is up; null otherwise. */
+juce::Button* waitForAlertButton (const juce::String& buttonText, int timeoutMs)
+{
+    juce::Button* found = nullptr;
+    test::runMessageLoopUntil ([&]
+    {
+        found = buttonIn (dynamic_cast<juce::AlertWindow*> (topModal()), buttonText);
+        return found != nullptr;
+    }, timeoutMs);
+    return found;
+}
+
+/** Names of the known plug-ins, sorted. */
+juce::StringArray knownNames (juce::KnownPluginList& list)
+{
+    juce::StringArray names;
+    for (const auto& type : list.getTypes())
+        names.add (type.name);
+    names.sort (false);
+    return names;
+}
+
+/** How long a message posted now takes to run, in ms (at most `limitMs` waited). */
+double postedMessageDelayMs (int limitMs = 2000)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto ranAt = std::make_shared<double> (0.0);
+    juce::MessageManager::callAsync ([ranAt] { *ranAt = juce::Time::getMillisecondCounterHiRes(); });
+    test::runMessageLoopUntil ([&] { return *ranAt > 0.0; }, limitMs);
+    return *ranAt > 0.0 ? *ranAt - start : (double) limitMs;
+}
+
+juce::MouseEvent mouseEventOn (juce::Component& c, juce::Point<float> p, juce::Point<float> down)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p, juce::ModifierKeys::leftButtonModifier,
+                             1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down, now, 1, false);
+}
+
+class PluginUiDisplay : public test::MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+            GTEST_SKIP() << "no display";
+
+        EffectUi::setPluginSeam (&pluginUiSeam());
+    }
+
+    void TearDown() override
+    {
+        if (auto* popup = GlassPopup::lastLaunched())
+            delete popup;
+        delete host().managerWindowComponent();
+        mixer.reset();
+        EffectUi::setPluginSeam (nullptr);
+        MixerTest::TearDown();
+    }
+
+    static PluginHost& host() { return PluginHost::instance(); }
+
+    /** The mixer on the display; the process-wide host scans with this build's program. */
+    void makeMixer (int scanWaits = OutOfProcessScanner::defaultWaits)
+    {
+        mixer = makeMixerWithoutDevice();
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+
+        auto owned = std::make_unique<OutOfProcessScanner> (test::builtProgram(), scanWaits, &host().knownList());
+        scanner = owned.get();
+        host().knownList().setCustomScanner (std::move (owned));
+    }
+
+    /** What a finished scan found: every named bundle of ~/.vst3 in the known list. */
+    void knowBundles (const juce::StringArray& names)
+    {
+        host().ensureLoaded();
+        juce::VST3PluginFormat format;
+        for (const auto& name : names)
+        {
+            juce::OwnedArray<juce::PluginDescription> found;
+            format.findAllTypesForFile (found, test::userVst3Folder().getChildFile (name + ".vst3").getFullPathName());
+            ASSERT_EQ (found.size(), 1) << name;
+            host().knownList().addType (*found[0]);
+        }
+        host().rebuildIds();
+    }
+
+    int idOfName (const juce::String& name)
+    {
+        for (const auto& [id, d] : host().idMap())
+            if (d.name == name)
+                return id;
+        return 0;
+    }
+
+    ChannelStrip& audioStrip (int index)
+    {
+        for (auto* s : mixer->strips)
+            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == index)
+                return *s;
+        ADD_FAILURE() << "no Audio strip " << index;
+        return *mixer->strips.getFirst();
+    }
+
+    /** The hosted effect that arrives in Audio 1's first slot, or null after 10 s. */
+    HostedPluginEffect* waitForHosted (const juce::String& name)
+    {
+        HostedPluginEffect* hosted = nullptr;
+        test::runMessageLoopUntil ([&]
+        {
+            hosted = dynamic_cast<HostedPluginEffect*> (audioStrip (1).insertEffects[0].get());
+            return hosted != nullptr && hosted->name() == name;
+        }, 10000);
+        return hosted != nullptr && hosted->name() == name ? hosted : nullptr;
+    }
+
+    /** Opens the manager through the Setup menu and starts a scan of VST3 plug-ins in the
+        framework's folders, answering its folder dialog with "Scan". */
+    ManagerContent* openManagerAndScan()
+    {
+        mixer->runSetupMenuChoice (2);
+        auto* window = dynamic_cast<ManagerWindow*> (host().managerWindowComponent());
+        if (window == nullptr)
+            return nullptr;
+
+        EXPECT_TRUE (window->isOnDesktop());
+        EXPECT_TRUE (window->isVisible());
+        auto* content = window->getContent();
+        content->getPluginList().scanFor (*host().formatManager().getFormat (0));
+
+        auto* scan = waitForAlertButton ("Scan", 5000);
+        if (scan == nullptr)
+            return nullptr;
+
+        scan->triggerClick();
+
+        // The folder dialog goes, and the progress dialog follows.
+        test::runMessageLoopUntil ([] { return buttonIn (topModal(), "Scan") == nullptr; }, 5000);
+        return content;
+    }
+
+    std::unique_ptr<MainComponent> mixer;
+    OutOfProcessScanner* scanner = nullptr;
+};
+
+//==============================================================================
+TEST_F (PluginUiDisplay, SetupPlugInsOpensTheManagerWhoseScanListsThePlugInsAndRecordsTheCrash)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth", "Test Crash" });
+    makeMixer (160);
+
+    auto* content = openManagerAndScan();
+    ASSERT_NE (content, nullptr);
+    auto& list = host().knownList();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content->getPluginList().isScanning(); }, 120000));
+
+    // The framework names the failed file in a closing message box.
+    if (auto* ok = waitForAlertButton ("OK", 3000))
+        ok->triggerClick();
+    test::runMessageLoopFor (100);
+
+    EXPECT_EQ (knownNames (list), (juce::StringArray { "Test Gain", "Test Key", "Test Synth" }));
+    const auto crash = test::userVst3Folder().getChildFile ("Test Crash.vst3").getFullPathName();
+    EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray (crash));
+    EXPECT_EQ (content->getWrapModel().getNumRows(), 4);
+    EXPECT_TRUE (childProcessesOfThisProcess().isEmpty());
+
+    // The mixer still answers.
+    EXPECT_LT (postedMessageDelayMs(), 200.0);
+    EXPECT_EQ (host().visibleEffectIds().size(), 2u);
+    EXPECT_EQ (host().visibleInstrumentIds().size(), 1u);
+
+    // A new start reads the same list.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return host().knownListFile().loadFileAsString().contains ("Test Crash"); }, 3000));
+    PluginHost again { PluginHost::Options() };
+    again.ensureLoaded();
+    EXPECT_EQ (knownNames (again.knownList()), knownNames (list));
+    EXPECT_EQ (again.knownList().getBlacklistedFiles(), list.getBlacklistedFiles());
+    EXPECT_EQ (again.idMap().size(), 3u);
+}
+
+TEST_F (PluginUiDisplay, WhileAScanWaitsOnAHangingPlugInTheMixerAnswersAndCancelEndsItAtOnce)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Hang" });
+    makeMixer();
+
+    auto* content = openManagerAndScan();
+    ASSERT_NE (content, nullptr);
+    juce::Component::SafePointer<juce::Button> cancel (waitForAlertButton ("Cancel", 5000));
+    ASSERT_NE (cancel, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanner->workerProcessId() != 0; }, 10000));
+    const int worker = scanner->workerProcessId();
+    test::runMessageLoopFor (500);   // the worker is in the hanging plug-in now
+
+    // The message thread is free: posted messages run at once and a fader follows a drag.
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_LT (postedMessageDelayMs(), 200.0) << i;
+        test::runMessageLoopFor (100);
+    }
+
+    // The scan dialog is modal, so the drag is given to the fader's own handlers.
+    auto& fader = audioStrip (1).fader;
+    const auto before = fader.getValue();
+    const juce::Point<float> thumb ((float) fader.getWidth() / 2.0f, fader.getPositionOfValue (before));
+    fader.mouseDown (mouseEventOn (fader, thumb, thumb));
+    fader.mouseDrag (mouseEventOn (fader, thumb.translated (0.0f, 40.0f), thumb));
+    fader.mouseUp (mouseEventOn (fader, thumb.translated (0.0f, 40.0f), thumb));
+    test::runMessageLoopFor (50);
+    EXPECT_NE (fader.getValue(), before);
+    EXPECT_TRUE (content->getPluginList().isScanning());
+    EXPECT_TRUE (processExists (worker));
+
+    // Cancel: the scan ends within a second, the worker is gone, nothing counts as failed.
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    cancel->triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content->getPluginList().isScanning(); }, 5000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+    EXPECT_FALSE (processExists (worker));
+    EXPECT_TRUE (childProcessesOfThisProcess().isEmpty());
+    test::runMessageLoopFor (200);
+    EXPECT_TRUE (host().knownList().getBlacklistedFiles().isEmpty());
+    EXPECT_TRUE (scanner->pendingFailedFiles().isEmpty());
+    EXPECT_EQ (host().knownList().getNumTypes(), 0);
+}
+
+TEST_F (PluginUiDisplay, AnInsertSlotsMenuListsTheTestPlugInsAndChoosingTestGainLoadsIt)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key", "Test Synth" });
+
+    auto& strip = audioStrip (1);
+    auto& box = strip.insertBoxes[0];
+    box.showPopup();
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 2000))
+        << "the slot's menu was open";
+    test::runMessageLoopFor (100);
+
+    const auto& root = *box.getRootMenu();
+    EXPECT_NE (test::findItem (root, PluginHost::searchAllId), nullptr);
+    const auto* vst3 = test::findSubMenu (root, "VST3 Plug-In");
+    ASSERT_NE (vst3, nullptr);
+    const int gainId = idOfName ("Test Gain");
+    const int synthId = idOfName ("Test Synth");
+    const auto* gain = test::findItem (*vst3, gainId);
+    ASSERT_NE (gain, nullptr);
+    EXPECT_EQ (gain->text, "Test Gain");
+    EXPECT_NE (test::findItem (*vst3, idOfName ("Test Key")), nullptr);
+    EXPECT_EQ (test::findItem (root, synthId), nullptr) << "an instrument is not offered in an effect slot";
+    EXPECT_NE (test::findSubMenu (root, "Sort plug-ins"), nullptr);
+
+    strip.onInsertListOpening (0);
+    box.setSelectedId (gainId, juce::sendNotificationSync);
+    auto* hosted = waitForHosted ("Test Gain");
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_EQ (hosted->typeId(), gainId);
+    EXPECT_EQ (host().recentKeys()[0], "p:" + host().idMap().at (gainId).createIdentifierString());
+}
+
+TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOneGetsTheGenericEditor)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key" });
+
+    struct EditorRow { const char* plugin; bool generic; };
+    for (const auto& row : { EditorRow { "Test Gain", false }, EditorRow { "Test Key", true } })
+    {
+        auto& strip = audioStrip (1);
+        strip.onInsertListOpening (0);
+        strip.insertBoxes[0].setSelectedId (idOfName (row.plugin), juce::sendNotificationSync);
+        ASSERT_NE (waitForHosted (row.plugin), nullptr) << row.plugin;
+        test::runMessageLoopFor (100);
+        if (auto& open = strip.insertEditors[0])
+            open->closeButtonPressed();
+        test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+
+        ASSERT_TRUE (strip.insertBoxes[0].onBodyClick != nullptr);
+        EXPECT_TRUE (strip.insertBoxes[0].onBodyClick());
+        ASSERT_NE (strip.insertEditors[0], nullptr) << row.plugin;
+        auto& window = *strip.insertEditors[0];
+        EXPECT_TRUE (window.isOnDesktop());
+
+        auto* holder = dynamic_cast<PluginEditorHolder*> (window.getContentComponent());
+        ASSERT_NE (holder, nullptr) << row.plugin;
+        EXPECT_EQ (holder->isGenericEditor(), row.generic) << row.plugin;
+
+        if (! row.generic)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return holder->getWidth() == 400 && holder->getHeight() == 300; }, 5000))
+                << holder->getWidth() << "x" << holder->getHeight();
+            EXPECT_EQ (holder->getEditor().getBounds(), juce::Rectangle<int> (0, 0, 400, 300));
+        }
+
+        window.closeButtonPressed();
+        test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+    }
+}
+
+TEST_F (PluginUiDisplay, TheSearchItemOpensThePanelAtTheSlotAndTypingGainAndReturnInsertsTestGain)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key" });
+
+    auto& strip = audioStrip (1);
+    auto& box = strip.insertBoxes[0];
+    strip.onInsertListOpening (0);
+    box.setSelectedId (PluginHost::searchAllId, juce::sendNotificationSync);
+
+    auto* popup = GlassPopup::lastLaunched();
+    ASSERT_NE (popup, nullptr);
+    auto* panel = dynamic_cast<SearchPanel*> (popup->getContent());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (popup->isOnDesktop());
+    const auto slot = box.getScreenBounds();
+    const auto at = popup->getScreenBounds();
+    EXPECT_TRUE (at.getY() == slot.getBottom() + 2 || at.getBottom() == slot.getY() - 2) << at.toString() << " " << slot.toString();
+    EXPECT_EQ (panel->getScope(), 0);
+    EXPECT_EQ (box.getSelectedId(), ChannelStrip::emptySlotId);
+
+    // Typed into the focused search field as the keyboard does.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return panel->getSearchField().hasKeyboardFocus (false); }, 3000));
+    test::runMessageLoopFor (300);   // the window system's own focus news come late: the field keeps the focus
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return panel->getSearchField().hasKeyboardFocus (false); }, 1000));
+    auto* peer = popup->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (auto c : juce::String ("gain"))
+        peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+    test::runMessageLoopFor (100);
+    EXPECT_EQ (panel->getSearchField().getText(), "gain");
+    ASSERT_GE (panel->getShownRows().size(), 1);
+    EXPECT_EQ (panel->entryOfRow (0)->name, "Test Gain");
+
+    juce::Component::SafePointer<GlassPopup> watched (popup);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    auto* hosted = waitForHosted ("Test Gain");
+    ASSERT_NE (hosted, nullptr);
+    EXPECT_EQ (watched, nullptr) << "the popup closed";
+    EXPECT_EQ (box.getSelectedId(), idOfName ("Test Gain"));
+}
+
+} // namespace
