@@ -38,6 +38,52 @@ juce::StringArray tokensOf (const juce::String& query)
     }
 }
 
+/** The lower-case form of one character, as juce::String::toLowerCase makes it; ASCII
+    without a table look-up. */
+juce::juce_wchar foldedSearchChar (juce::juce_wchar c) noexcept
+{
+    if (c < 128)
+        return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+
+    return juce::CharacterFunctions::toLowerCase (c);
+}
+
+/** Whether the text, from this position on, starts with the lower-case token. */
+bool startsLoweredAt (juce::CharPointer_UTF8 text, juce::CharPointer_UTF8 lowerToken) noexcept
+{
+    for (;;)
+    {
+        const auto wanted = lowerToken.getAndAdvance();
+
+        if (wanted == 0)
+            return true;
+
+        if (foldedSearchChar (text.getAndAdvance()) != wanted)
+            return false;
+    }
+}
+
+/** text.toLowerCase().contains (lowerToken), without making the lower-case copy. */
+bool containsLowered (const juce::String& text, const juce::String& lowerToken) noexcept
+{
+    auto token = lowerToken.getCharPointer();
+    const auto first = token.getAndAdvance();
+
+    if (first == 0)
+        return true;
+
+    for (auto at = text.getCharPointer();;)
+    {
+        const auto c = at.getAndAdvance();
+
+        if (c == 0)
+            return false;
+
+        if (foldedSearchChar (c) == first && startsLoweredAt (at, token))
+            return true;
+    }
+}
+
 void sortByName (std::vector<int>& group, const std::vector<Entry>& entries)
 {
     std::stable_sort (group.begin(), group.end(), [&entries] (int a, int b)
@@ -47,10 +93,12 @@ void sortByName (std::vector<int>& group, const std::vector<Entry>& entries)
 
 bool matches (const Entry& entry, const juce::StringArray& tokens)
 {
-    const auto haystack = (entry.name + " " + entry.maker + " " + entry.category).toLowerCase();
-
+    // A token holds no blank, so it occurs in "name maker category" exactly when it occurs
+    // in one of the three; they are looked in one by one without a lower-case copy (the
+    // search runs over every entry on each keystroke).
     for (const auto& token : tokens)
-        if (token.isNotEmpty() && ! haystack.contains (token) && ! isKindWord (entry.kind, token))
+        if (token.isNotEmpty() && ! containsLowered (entry.name, token) && ! containsLowered (entry.maker, token)
+            && ! containsLowered (entry.category, token) && ! isKindWord (entry.kind, token))
             return false;
 
     return true;
@@ -67,7 +115,7 @@ std::vector<int> filter (const std::vector<Entry>& entries, const juce::String& 
         if ((kind != 0 && entry.kind != kind) || ! matches (entry, tokens))
             continue;
 
-        if (tokens.isEmpty() || entry.name.toLowerCase().startsWith (tokens[0]))
+        if (tokens.isEmpty() || startsLoweredAt (entry.name.getCharPointer(), tokens[0].getCharPointer()))
             first.push_back ((int) i);
         else
             second.push_back ((int) i);

@@ -65,3 +65,50 @@ TEST (PluginSearch, EveryTokenMustMatchSomewhere)
 }
 
 } // namespace
+
+namespace
+{
+/** What matching means: every word inside the lower-case copy of the texts. */
+bool matchesLowerCaseCopy (const Entry& e, const juce::String& query)
+{
+    juce::StringArray words;
+    words.addTokens (query.toLowerCase().trim(), " ", "");
+    const auto haystack = (e.name + " " + e.maker + " " + e.category).toLowerCase();
+    for (const auto& w : words)
+        if (w.isNotEmpty() && ! haystack.contains (w))
+            return false;
+    return true;
+}
+
+TEST (PluginSearch, MatchingIgnoresCaseAsLowerCaseCopiesWouldAtEveryPosition)
+{
+    struct FoldRow { const char* name; const char* maker; const char* query; };
+    const FoldRow rows[] = {
+        { "EQ Eight", "", "eight" },            // at the end
+        { "EQ Eight", "", "eighth" },           // longer than what is left
+        { "EQ Eight", "Acme", "q acme" },       // two words in two texts
+        { "AAB", "", "ab" },                    // a partial match just before the real one
+        { "AB", "", "abc" },
+        { "Tape", "Tapex", "tapex" },           // only the maker has it
+        { "\xc3\x84rger Verb", "", "\xc3\xa4rg" },     // non-ASCII letters: as toLowerCase folds them
+        { "Stra\xc3\x9f" "e", "", "STRASSE" },
+        { "x", "", "" },
+    };
+
+    for (const auto& row : rows)
+    {
+        const Entry entry { 0x40000010, juce::String::fromUTF8 (row.name), juce::String::fromUTF8 (row.maker), "", 3 };
+        const auto query = juce::String::fromUTF8 (row.query);
+        const bool expected = matchesLowerCaseCopy (entry, query);
+        EXPECT_EQ (PluginSearch::filter ({ entry }, query, 0).size() == 1, expected) << row.name << " / " << row.query;
+
+        // Ranked first when the name starts with the first word, as the lower-case name would.
+        if (expected && query.isNotEmpty())
+        {
+            const Entry before { 1, "0000 " + entry.name, entry.maker, "", 3 };
+            const bool leads = entry.name.toLowerCase().startsWith (query.toLowerCase().upToFirstOccurrenceOf (" ", false, false));
+            EXPECT_EQ (PluginSearch::filter ({ before, entry }, query, 0).front() == 1, leads) << row.name << " / " << row.query;
+        }
+    }
+}
+} // namespace
