@@ -112,7 +112,7 @@ juce::PopupMenu PluginHost::formatMenuBody (const std::set<int>& shown, const ju
         auto title = byCategory ? categoryFor (d) : d.manufacturerName;
 
         if (title.isEmpty())
-            title = "Other";
+            title = byCategory ? juce::String ("Other") : translate ("Other");   // the category view translates its fixed names
 
         groups[title].push_back ({ d.name, id });
     }
