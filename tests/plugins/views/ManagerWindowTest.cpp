@@ -84,6 +84,24 @@ TEST_F (ManagerTest, TheTableHasOnTypeAndCategoryColumnsAndTheManagerIsLaidOut)
     EXPECT_EQ (content->getPluginList().getBounds(), juce::Rectangle<int> (0, 20, 10, 0));
 }
 
+TEST_F (ManagerTest, TheScanSearchesTheHostsThreeVst3Folders)
+{
+    // The list component has no properties file, so its scan takes the format's own folders.
+    juce::AudioPluginFormat* vst3 = nullptr;
+    for (int i = 0; i < host->formatManager().getNumFormats(); ++i)
+        if (host->formatManager().getFormat (i)->getName() == "VST3")
+            vst3 = host->formatManager().getFormat (i);
+
+    ASSERT_NE (vst3, nullptr);
+    auto scanned = vst3->getDefaultLocationsToSearch();
+    auto wanted = PluginHost::vst3SearchPath();
+    scanned.removeRedundantPaths();
+    wanted.removeRedundantPaths();
+    ASSERT_EQ (scanned.getNumPaths(), 3);
+    for (int i = 0; i < wanted.getNumPaths(); ++i)
+        EXPECT_TRUE (scanned.isFileInPath (wanted[i].getChildFile ("Any.vst3"), false)) << wanted[i].getFullPathName();
+}
+
 TEST_F (ManagerTest, UntickingOnHidesThePlugInFromMenuAndSearchAndDimsItsRow)
 {
     const int row = rowOf (verb);
