@@ -307,6 +307,7 @@ bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept
     try
     {
         instance->processBlock (buffer, midiBuffer);
+        blocksDone.fetch_add (1, std::memory_order_relaxed);
         return true;
     }
     catch (...)
@@ -436,7 +437,11 @@ juce::String HostedPluginEffect::currentState()
     {
         stateText = getState();
         stateHandleText = storePluginState (stateText);
-        stateEditCount = seen;
+
+        // A block that was running at the edit may have begun before it; the one after
+        // that has it. Until then the text may be the old one and is not kept as current.
+        const bool settled = ! isPrepared() || blocksDone.load() - blocksAtEdit.load() >= 2;
+        stateEditCount = settled ? seen : -1;
     }
 
     return stateText;
@@ -455,6 +460,7 @@ void HostedPluginEffect::bumpEditCount() noexcept
     if (until != 0 && (std::int32_t) (until - juce::Time::getMillisecondCounter()) > 0)
         return;
 
+    blocksAtEdit.store (blocksDone.load());
     edits.fetch_add (1);
 }
 

@@ -97,7 +97,9 @@ public:
         are not counted as edits. Message thread. */
     bool setState (const juce::String& stateText);
 
-    /** The cached state text, taken anew when the plug-in was edited since. Message thread. */
+    /** The cached state text, taken anew when the plug-in was edited since. A playing plug-in
+        takes a parameter change with its next block, so a text read before two blocks have
+        ended since the last edit is read again on the next call. Message thread. */
     juce::String currentState();
 
     /** The state pool's handle of currentState. Message thread. */
@@ -138,6 +140,7 @@ private:
 
     std::shared_ptr<juce::MidiMessageCollector> collector;
     std::atomic<int> edits { 0 };
+    std::atomic<std::uint32_t> blocksDone { 0 }, blocksAtEdit { 0 };
     std::atomic<std::uint32_t> quietUntil { 0 };
     juce::String stateText, stateHandleText;
     int stateEditCount = -1;

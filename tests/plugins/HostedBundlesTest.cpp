@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <vector>
@@ -145,6 +146,32 @@ TEST_F (HostedBundlesTest, TheStateTextCarriesTheGainToAnotherInstance)
     ASSERT_NE (copy, nullptr);
     pluginEffectHooks().copyState (*gain, *copy);
     EXPECT_NEAR (test::findParameter (copy->plugin(), "Gain")->getValue(), 0.125f, 1.0e-4f);
+}
+
+TEST_F (HostedBundlesTest, AStateReadBeforeTheNextBlockHasTheEditIsReadAgainLater)
+{
+    // While it plays, the plug-in takes a parameter change with its next block, so a
+    // state read right after the edit may still hold the old value.
+    auto gain = make ("Test Gain");
+    ASSERT_NE (gain, nullptr);
+    std::vector<float> l (128, 1.0f), r (128, 1.0f);
+    gain->process (l.data(), r.data(), 128);
+    const auto before = gain->currentState();
+
+    setParameter (*gain, "Gain", 0.5f / 4.0f, true);
+    gain->currentState();
+
+    for (int block = 0; block < 2; ++block)
+    {
+        std::fill (l.begin(), l.end(), 1.0f);
+        gain->process (l.data(), r.data(), 128);
+    }
+
+    EXPECT_FLOAT_EQ (l[100], 0.5f);
+    const auto after = gain->currentState();
+    EXPECT_NE (after, before);
+    EXPECT_EQ (after, gain->getState());
+    EXPECT_EQ (gain->currentState(), after);
 }
 
 TEST_F (HostedBundlesTest, ADisabledPluginIsStillCreatable)
