@@ -6,6 +6,8 @@
 #include "MixerTestRig.h"
 #include "TestBundles.h"
 
+#include "effectui/BypassFrame.h"
+#include "effectui/EffectWindow.h"
 #include "effectui/PluginSeam.h"
 #include "platform/ChildProcesses.h"
 #include "plugins/HostedPluginEffect.h"
@@ -15,7 +17,6 @@
 #include "plugins/views/PluginEditorHolder.h"
 #include "plugins/views/PluginUiSeam.h"
 #include "plugins/views/SearchPanel.h"
-#include "strip/InsertEditorWindow.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +335,10 @@ TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOn
         auto& window = *strip.insertEditors[0];
         EXPECT_TRUE (window.isOnDesktop());
 
-        auto* holder = dynamic_cast<PluginEditorHolder*> (window.getContentComponent());
+        // The holder sits in the effect window's frame, below its header.
+        auto* frame = window.getFrame();
+        ASSERT_NE (frame, nullptr) << row.plugin;
+        auto* holder = dynamic_cast<PluginEditorHolder*> (frame->getEditor());
         ASSERT_NE (holder, nullptr) << row.plugin;
         EXPECT_EQ (holder->isGenericEditor(), row.generic) << row.plugin;
 

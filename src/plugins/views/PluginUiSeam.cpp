@@ -21,6 +21,18 @@ std::unique_ptr<juce::Component> PluginUiSeam::createPluginEditorHolder (InsertE
     return nullptr;
 }
 
+bool PluginUiSeam::hasSidechain (const InsertEffect& effect) const
+{
+    const auto* hosted = dynamic_cast<const HostedPluginEffect*> (&effect);
+    return hosted != nullptr && hosted->hasSideChain();
+}
+
+juce::AudioProcessorEditor* PluginUiSeam::activeEditor (InsertEffect& effect)
+{
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);
+    return hosted != nullptr ? hosted->plugin().getActiveEditor() : nullptr;
+}
+
 std::vector<int> PluginUiSeam::recentBuiltInIds() const
 {
     return PluginHost::instance().recentBuiltInIds();

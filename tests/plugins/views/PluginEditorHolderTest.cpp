@@ -116,10 +116,35 @@ TEST (PluginEditorHolder, TheSeamGivesTheHolderToTheEditorFactoryForHostedPlugIn
     EXPECT_EQ (holder->getWidth(), 400);
     EXPECT_EQ (holder->getHeight(), 300);
 
+    // The effect window follows the plug-in's active editor while the holder shows it.
+    EXPECT_EQ (seam.activeEditor (*effect), &holder->getEditor());
+    EXPECT_FALSE (seam.hasSidechain (*effect));
+
     // Without the seam the hosted effect is not recognised and gets the generic editor.
     editor.reset();
+    EXPECT_EQ (seam.activeEditor (*effect), nullptr);
     auto generic = createCustomEditor (*effect);
     EXPECT_NE (dynamic_cast<GenericEffectEditor*> (generic.get()), nullptr);
+}
+
+TEST (PluginEditorHolder, TheSeamTellsAPlugInsSideChainFromItsLayout)
+{
+    const auto stereo = juce::AudioChannelSet::stereo();
+    FakePluginInstance::BusesProperties buses;
+    buses.addBus (true, "In", stereo, true);
+    buses.addBus (true, "Key", stereo, true);
+    buses.addBus (false, "Out", stereo, true);
+    auto keyed = std::make_unique<FakePluginInstance> (buses, [stereo] (const juce::AudioProcessor::BusesLayout& l)
+    {
+        return l.getMainInputChannelSet() == stereo && l.getMainOutputChannelSet() == stereo
+               && l.inputBuses.size() == 2 && l.inputBuses[1] == stereo;
+    });
+    HostedPluginEffect effect (std::move (keyed), 0x40000124, false);
+    ASSERT_TRUE (effect.layoutOk());
+
+    auto& seam = pluginUiSeam();
+    EXPECT_TRUE (seam.hasSidechain (effect));
+    EXPECT_EQ (seam.activeEditor (effect), nullptr);
 }
 
 } // namespace
