@@ -15,6 +15,7 @@
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
+#include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
 #include "plugins/views/PluginUiSeam.h"
 #include "ui/Announce.h"
