@@ -30,12 +30,6 @@ juce::StringArray choicesOf (const ParamDef& def)
     return juce::StringArray::fromTokens (paramText (def.choices), "|", "");
 }
 
-// A value rounded half away from zero; a value that is not finite counts as 0.
-int roundedValue (double v) noexcept
-{
-    return std::isfinite (v) ? (int) std::lround (juce::jlimit (-1.0e9, 1.0e9, v)) : 0;
-}
-
 const ParamDef& defOrEmpty (const InsertEffect& effect, int i)
 {
     static const ParamDef none;
@@ -85,7 +79,7 @@ int GenericEffectEditor::kindOf (int typeId, const ParamDef& def)
 
     const auto options = choicesOf (def);
     const auto n = options.size();
-    const auto fillsRange = n == roundedValue ((double) def.maxValue - (double) def.minValue) + 1;
+    const auto fillsRange = n == roundedParamValue ((double) def.maxValue - (double) def.minValue) + 1;
 
     if (pillStyleOf (typeId, paramText (def.name)) != 0 && n >= 2 && n <= 8 && fillsRange)
         return pillRowKind;
@@ -222,7 +216,7 @@ void GenericEffectEditor::buildToggle (ParamKnob& row, int index, const ParamDef
         else
         {
             const auto n = juce::jmax (1, choicesOf (row.knob.getParamDef()).size());
-            const auto next = ((roundedValue ((double) effect.param (index)) + 1) % n + n) % n;
+            const auto next = ((roundedParamValue ((double) effect.param (index)) + 1) % n + n) % n;
             effect.setParamClamped (index, (float) next);
         }
 
@@ -291,7 +285,7 @@ void GenericEffectEditor::buildPills (ParamKnob& row, int index, const ParamDef&
 
         pill->onClick = [this, pill, index, k, name, option]
         {
-            if (! pill->getToggleState() || k == roundedValue ((double) effect.param (index)))
+            if (! pill->getToggleState() || k == roundedParamValue ((double) effect.param (index)))
                 return;
 
             effect.setParamClamped (index, (float) k);
@@ -303,7 +297,7 @@ void GenericEffectEditor::buildPills (ParamKnob& row, int index, const ParamDef&
         clicker.attach (*pill, name);
     }
 
-    const auto current = roundedValue ((double) effect.param (index));
+    const auto current = roundedParamValue ((double) effect.param (index));
 
     for (int k = 0; k < n; ++k)
         row.pills[k]->setToggleState (k == current, juce::dontSendNotification);
@@ -375,7 +369,7 @@ void GenericEffectEditor::updateEnablement()
         if (j < 0 || j >= knobs.size())
             continue;
 
-        const auto enabled = roundedValue ((double) effect.param (j)) == def.enabledIfValue;
+        const auto enabled = roundedParamValue ((double) effect.param (j)) == def.enabledIfValue;
         const auto alpha = enabled ? 1.0f : disabledAlpha;
 
         for (juce::Component* c : { static_cast<juce::Component*> (&row->knob), static_cast<juce::Component*> (&row->toggle),
@@ -448,7 +442,7 @@ void GenericEffectEditor::syncFromEffect()
 
             case pillRowKind:
             {
-                const auto current = roundedValue ((double) v);
+                const auto current = roundedParamValue ((double) v);
 
                 for (int k = 0; k < row.pills.size(); ++k)
                     row.pills[k]->setToggleState (k == current, juce::dontSendNotification);

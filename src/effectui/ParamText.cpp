@@ -65,4 +65,14 @@ juce::String paramText (const char* utf8)
     return juce::String (juce::CharPointer_UTF8 (utf8 != nullptr ? utf8 : ""));
 }
 
+juce::String paramNameText (const ParamDef& def)
+{
+    return paramText (def.name);
+}
+
+int roundedParamValue (double value) noexcept
+{
+    return std::isfinite (value) ? (int) std::lround (juce::jlimit (-1.0e9, 1.0e9, value)) : 0;
+}
+
 } // namespace ondrel

@@ -23,4 +23,11 @@ juce::String formatParamValue (const ParamDef& def, double value);
 /** A parameter's name, unit, section or choice list (UTF-8, maybe null) as a String. */
 juce::String paramText (const char* utf8);
 
+/** A parameter's name as text (its UTF-8 name; "" for none). Any thread. */
+juce::String paramNameText (const ParamDef& def);
+
+/** A parameter value rounded half away from zero, as choice indices, radio buttons and
+    enabled-if conditions read it; a value that is not finite counts as 0. Any thread. */
+int roundedParamValue (double value) noexcept;
+
 } // namespace ondrel
