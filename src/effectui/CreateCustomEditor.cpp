@@ -15,6 +15,10 @@
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
+#include "effectui/panels/BassContourEditor.h"
+#include "effectui/panels/ConsoleEqEditor.h"
+#include "effectui/panels/PassiveEqEditor.h"
+#include "effectui/panels/PlateReverbEditor.h"
 #include "hardware/CableOutSink.h"
 
 namespace ondrel
@@ -70,10 +74,10 @@ const EditorRow editorTable[] = {
     { 42, &makeEditorAs<StripGEffect, PendingEditor>,       "StripGEditor" },
     { 43, &makeEditorAs<VuMeterEffect, PendingEditor>,      "VuMeterEditor" },
     { 68, &makeEditorWithParams<14, PendingEditor>,         "SubBoosterEditor" },
-    { 57, &makeEditor<PendingEditor>,                       "PassiveEqEditor" },
-    { 72, &makeEditor<PendingEditor>,                       "ConsoleEqEditor" },
-    { 73, &makeEditor<PendingEditor>,                       "PlateReverbEditor" },
-    { 74, &makeEditor<PendingEditor>,                       "BassContourEditor" },
+    { 57, &makeEditor<PassiveEqEditor>,                     "PassiveEqEditor" },
+    { 72, &makeEditor<ConsoleEqEditor>,                     "ConsoleEqEditor" },
+    { 73, &makeEditor<PlateReverbEditor>,                   "PlateReverbEditor" },
+    { 74, &makeEditor<BassContourEditor>,                   "BassContourEditor" },
     { 44, &makeEditorAs<BusCompEffect, PendingEditor>,      "BusCompEditor" },
     { 45, &makeEditor<PendingEditor>,                       "VinylNoiseEditor" },
     { 46, &makeEditorAs<TapeStopEffect, PendingEditor>,     "TapeStopEditor" },

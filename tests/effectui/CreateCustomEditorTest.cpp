@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace ondrel::test
 {
 namespace
@@ -120,10 +122,15 @@ TEST (EditorFactory, TheRowsStandInTheirOrderWithAMakerEach)
 
 TEST (EditorFactory, RowsWhoseEditorIsStillToComeKeepTheEffectEditable)
 {
+    // The rows whose hand-drawn editor is built; they are tested with their editors.
+    const std::set<int> built { 57, 72, 73, 74 };
+
     for (const auto& row : editorRows())
     {
         TableEffect fx ({ { "Gain" } }, "Effect", row.typeId);
-        EXPECT_TRUE (isGeneric (createCustomEditor (fx))) << row.typeId;
+        auto editor = createCustomEditor (fx);
+        ASSERT_NE (editor, nullptr) << row.typeId;
+        EXPECT_EQ (isGeneric (editor), built.count (row.typeId) == 0) << row.typeId;
     }
 }
 
