@@ -47,13 +47,18 @@ protected:
         mixer->setSize (1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
+        parkPointer();
+    }
 
-        // The display's own pointer waits in a corner that no window reaches: a window
-        // opening or closing under it would report a move without buttons in the middle
-        // of a press the test delivers.
-        const auto corner = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight();
-        juce::Desktop::setMousePosition (corner - juce::Point<int> (2, 2));
-        test::runMessageLoopFor (100);
+    /** Puts the display's own pointer in a corner that no window reaches: a window opening
+        or closing under it would report a move without buttons in the middle of a press
+        the test delivers. */
+    static void parkPointer()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (2, 2));
+        test::runMessageLoopFor (60);
     }
 
     void TearDown() override
@@ -74,22 +79,26 @@ protected:
     }
 
     /** A press and release at a point of a component, through its window's peer, moving
-        by `drag` between them. */
+        by `drag` between them. A left click without a drag sends its press and release
+        back to back: a pointer event of the display taken between them would end the
+        click elsewhere. */
     static void pressAt (juce::Component& target, juce::Point<int> local, juce::ModifierKeys button,
                          juce::Point<int> drag = {})
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
+        parkPointer();
         const auto at = [&] (juce::Point<int> p) { return peer->globalToLocal (target.localPointToGlobal (p).toFloat()); };
-        const auto send = [peer] (juce::Point<float> p, juce::ModifierKeys mods)
+        const auto send = [peer] (juce::Point<float> p, juce::ModifierKeys mods, bool thenRun = true)
         {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, p, mods, juce::MouseInputSource::defaultPressure,
                                     juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (40);
+            if (thenRun)
+                test::runMessageLoopFor (60);
         };
 
         send (at (local), {});
-        send (at (local), button);
+        send (at (local), button, drag != juce::Point<int>() || ! button.isLeftButtonDown());
 
         for (int step = 1; step <= 4 && drag != juce::Point<int>(); ++step)
             send (at (local + drag * step / 4), button);
@@ -115,8 +124,11 @@ TEST_F (FacePlateWindowRoad, EachPlateOpensFromItsSlotAtItsDesignSizeAndEditsIts
             << plate.effectName;
 
         // Closed, then opened again by a click on the slot's body.
+        // The display's focus and crossing events of the closed window arrive first, so
+        // none of them ends the press below half way.
         strip.closeInsertEditor (slot);
         ASSERT_EQ (strip.insertEditors[(size_t) slot], nullptr);
+        test::runMessageLoopFor (200);
         auto& box = strip.insertBoxes[(size_t) slot];
         ASSERT_TRUE (box.isShowing());
         pressAt (box, { box.getWidth() / 3, box.getHeight() / 2 }, juce::ModifierKeys::leftButtonModifier);
