@@ -360,6 +360,42 @@ bool PadActions::padKeyConflictCheck (int keyCode)
     return true;
 }
 
+void PadActions::tellRecordingError()
+{
+    if (bank.recordingError.isEmpty())
+        return;
+
+    // A take that could not be written is told, not dropped silently.
+    announce (bank.recordingError);
+    kitSet->showMessage (PadDialogs::Icon::warning, translate ("Record into the selected pad"), bank.recordingError);
+}
+
+//==============================================================================
+bool PadActions::acceptsSampleFile (const SamplePads& bank, const juce::String& path)
+{
+    if (! juce::File::isAbsolutePath (path))
+        return false;
+
+    const juce::File file (path);
+    const auto extension = file.getFileExtension();
+    if (extension.isEmpty() || ! file.existsAsFile())
+        return false;
+
+    for (int i = 0; i < bank.formats.getNumKnownFormats(); ++i)
+        if (bank.formats.getKnownFormat (i)->getFileExtensions().contains (extension, true))
+            return true;
+    return false;
+}
+
+juce::Array<juce::File> PadActions::acceptedSampleFiles (const SamplePads& bank, const juce::StringArray& paths)
+{
+    juce::Array<juce::File> accepted;
+    for (const auto& path : paths)
+        if (acceptsSampleFile (bank, path))
+            accepted.add (juce::File (path));
+    return accepted;
+}
+
 //==============================================================================
 void PadActions::refresh()
 {

@@ -128,6 +128,18 @@ public:
     /** The colour the pad is drawn in: its index when 0..7, else its position's default. */
     static juce::Colour displayColourOf (int pad, int colourIndex);
 
+    /** Tells the user, in a warning box and an announcement, why a finished take gave no
+        pad (the bank's recordingError); nothing when it is empty. */
+    void tellRecordingError();
+
+    //==============================================================================
+    /** Whether a dropped path is taken as a sample: an absolute path of an existing file
+        whose extension (any letter case) one of the bank's formats reads. */
+    static bool acceptsSampleFile (const SamplePads& bank, const juce::String& path);
+
+    /** The accepted paths of a drop as files, in their order. */
+    static juce::Array<juce::File> acceptedSampleFiles (const SamplePads& bank, const juce::StringArray& paths);
+
     /** The dialogs of the view (sample chooser set, kit chooser and box set). */
     PadDialogs& sampleDialogs() { return *sampleSet; }
     PadDialogs& kitDialogs() { return *kitSet; }

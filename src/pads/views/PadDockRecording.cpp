@@ -58,12 +58,9 @@ void PadDock::tick()
             selectPad (pad);
             announce (translate ("Recorded into pad ") + juce::String (pad + 1));
         }
-        else if (bank.recordingError.isNotEmpty())
+        else
         {
-            // A take that could not be written is told, not dropped silently.
-            announce (bank.recordingError);
-            actions.kitDialogs().showMessage (PadDialogs::Icon::warning, translate ("Record into the selected pad"),
-                                              bank.recordingError);
+            actions.tellRecordingError();
         }
     }
     else if (recButton.getToggleState())

@@ -210,18 +210,7 @@ std::unique_ptr<juce::AccessibilityHandler> PadListButton::createAccessibilityHa
 //==============================================================================
 bool PadListButton::acceptsFile (const juce::String& path) const
 {
-    if (! juce::File::isAbsolutePath (path))
-        return false;
-
-    const juce::File file (path);
-    const auto extension = file.getFileExtension();
-    if (extension.isEmpty() || ! file.existsAsFile())
-        return false;
-
-    for (int i = 0; i < bank.formats.getNumKnownFormats(); ++i)
-        if (bank.formats.getKnownFormat (i)->getFileExtensions().contains (extension, true))
-            return true;
-    return false;
+    return PadActions::acceptsSampleFile (bank, path);
 }
 
 bool PadListButton::isInterestedInFileDrag (const juce::StringArray& files)
@@ -246,11 +235,7 @@ void PadListButton::fileDragExit (const juce::StringArray&)
 
 void PadListButton::filesDropped (const juce::StringArray& files, int, int)
 {
-    juce::Array<juce::File> accepted;
-    for (const auto& path : files)
-        if (acceptsFile (path))
-            accepted.add (juce::File (path));
-
+    const auto accepted = PadActions::acceptedSampleFiles (bank, files);
     dragOver = false;
     if (onFilesDropped)
         onFilesDropped (pad, accepted);
