@@ -7,7 +7,7 @@
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
 #include "pads/views/PadDock.h"
-#include "pads/views/PadViews.h"
+#include "pads/views/PadWindow.h"
 #include "strip/StripSelection.h"
 #include "ui/Announce.h"
 

@@ -4,7 +4,7 @@
 #include "pads/RecordingSetupWindow.h"
 #include "pads/RetroTakes.h"
 #include "pads/views/PadDock.h"
-#include "pads/views/PadViews.h"
+#include "pads/views/PadWindow.h"
 #include "ui/ResetWindow.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -176,7 +176,7 @@ TEST_F (MixerSetupDisplayTest, PinningMovesThePadsBetweenTheirWindowAndTheDock)
     EXPECT_EQ (stored ("padsPinned"), "0");
     EXPECT_TRUE (static_cast<bool> (mixer->engine.samplePads.recordSourceProvider));
 
-    window->grid().pinButton.triggerClick();
+    window->panel().pinButton.triggerClick();
     test::runMessageLoopFor (20);
     EXPECT_TRUE (mixer->padsPinned);
     EXPECT_FALSE (window->isVisible());

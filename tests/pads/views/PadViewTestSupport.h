@@ -59,4 +59,12 @@ inline juce::Image paintedImageOf (juce::Component& c)
     return image;
 }
 
+/** Whether two colours differ by at most `tolerance` in each of alpha, red, green and blue. */
+inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
+{
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+           && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+           && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
 } // namespace ondrel::test
