@@ -107,9 +107,11 @@ juce::Colour PadCell::baseColour() const
 }
 
 //==============================================================================
-void PadCell::showMenu()
+void PadCell::showMenu (juce::Point<int> screenPoint)
 {
-    const auto options = juce::PopupMenu::Options().withMousePosition().withStandardItemHeight (beginBigMenu());
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetScreenArea (juce::Rectangle<int> (screenPoint, screenPoint).expanded (1))
+                             .withStandardItemHeight (beginBigMenu());
     actions.buildMenu (pad).showMenuAsync (options, [safe = juce::Component::SafePointer<PadCell> (this)] (int result)
     {
         if (safe != nullptr && result > 0)
@@ -313,7 +315,7 @@ void PadCell::mouseDown (const juce::MouseEvent& e)
 
     if (e.mods.isRightButtonDown())
     {
-        showMenu();
+        showMenu (e.getScreenPosition());
         return;
     }
 
@@ -359,7 +361,7 @@ std::unique_ptr<juce::AccessibilityHandler> PadCell::createAccessibilityHandler(
                                 onSelect (pad, {});
                             playPad();
                         })
-            .addAction (juce::AccessibilityActionType::showMenu, [this] { showMenu(); }));
+            .addAction (juce::AccessibilityActionType::showMenu, [this] { showMenu (getScreenBounds().getCentre()); }));
 }
 
 //==============================================================================

@@ -60,8 +60,9 @@ public:
     /** syncGain when the knob and the pad's gain differ by more than 0.05 dB. */
     void syncGainIfMoved();
 
-    /** The pad's menu at the mouse (the shared pad menu without the editor item). */
-    void showMenu();
+    /** The pad's menu (the shared pad menu without the editor item) at a screen point: where
+        the cell was clicked, or its centre when asked without the mouse. */
+    void showMenu (juce::Point<int> screenPoint);
 
     /** Carries out a menu item for this cell's pad. */
     void runMenuItem (int itemId);

@@ -216,14 +216,14 @@ void PadPanel::buildLowerArea()
         commitNote();
         noteField.giveAwayKeyboardFocus();
     };
-    noteField.onFocusLost = [this] { commitNote(); };
+    noteField.onLeaving = [this] { commitNote(); };
     setUpPanelField (ccField, "CC");
     ccField.onReturnKey = [this]
     {
         commitCc();
         ccField.giveAwayKeyboardFocus();
     };
-    ccField.onFocusLost = [this] { commitCc(); };
+    ccField.onLeaving = [this] { commitCc(); };
 
     setUpPanelToggle (learnButton, translate ("Learn"), panelToggleOn);
     learnButton.onClick = [this]
@@ -459,8 +459,11 @@ void PadPanel::commitCc()
 void PadPanel::commitField (juce::TextEditor& field, bool note)
 {
     const auto pad = note ? noteFieldPad : ccFieldPad;
-    auto& p = model.pads[(size_t) pad];
-    (note ? p.midiNote : p.cc).store (fieldNumber (field.getText()));
+    auto& number = note ? model.pads[(size_t) pad].midiNote : model.pads[(size_t) pad].cc;
+    const auto typed = fieldNumber (field.getText());
+    if (number.load() == typed)
+        return;
+    number.store (typed);
     changedBank (model);
     cells[(size_t) pad]->repaint();
 }

@@ -44,6 +44,21 @@ class PadPanel : public juce::Component,
                  private juce::Timer
 {
 public:
+    /** A text field that tells `onLeaving` at the moment it loses the keyboard focus (a
+        TextEditor's own onFocusLost comes later, as a posted message). */
+    class NumberField final : public juce::TextEditor
+    {
+    public:
+        std::function<void()> onLeaving;
+
+        void focusLost (FocusChangeType cause) override
+        {
+            if (onLeaving)
+                onLeaving();
+            juce::TextEditor::focusLost (cause);
+        }
+    };
+
     explicit PadPanel (SamplePads& model);
     ~PadPanel() override;
 
@@ -156,7 +171,7 @@ public:
     PadIconButton stopButton, undoButton, redoButton, listButton, pinButton, moreButton;
     juce::TextButton velButton, normButton, renameButton, playButton, clearButton, learnButton, recButton, keyCaptureButton;
     juce::ComboBox midiPortBox, channelBox, chokeBox, recSourceBox;
-    juce::TextEditor noteField, ccField;
+    NumberField noteField, ccField;
     SendLevelKnob masterKnob { -60.0f, 6.0f, 0.0f };
     WaveEdit waveEdit;
     std::array<std::unique_ptr<PadCell>, SamplePads::numPads> cells;

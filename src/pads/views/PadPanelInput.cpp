@@ -65,6 +65,11 @@ void PadPanel::selectAll()
 
 void PadPanel::selectionChanged()
 {
+    // A field being typed in gives its number to the pad it was shown for as it loses the
+    // focus, and the panel takes the keys again.
+    if (noteField.hasKeyboardFocus (true) || ccField.hasKeyboardFocus (true))
+        grabKeyboardFocus();
+
     for (auto& cell : cells)
     {
         const auto pad = cell->getPad();

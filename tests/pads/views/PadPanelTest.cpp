@@ -166,7 +166,7 @@ TEST_F (PadPanelTest, TheNoteAndCcFieldsCommitDigitsHeldToAMidiNumber)
     panel->commitCc();
     EXPECT_EQ (bank.pads[2].cc.load(), -1);
     panel->ccField.setText ("999", juce::dontSendNotification);
-    panel->ccField.onFocusLost();
+    panel->ccField.onLeaving();
     EXPECT_EQ (bank.pads[2].cc.load(), 127);
 
     // The fields take digits only, at most three.
