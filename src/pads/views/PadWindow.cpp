@@ -87,7 +87,19 @@ void PadWindow::setListMode (bool list)
     listMode = list;
     const auto corner = getPosition();
     const juce::ScopedValueSetter<bool> own (settingOwnBounds, true);
+    {
+        // The sizes in between are neither form's: the scale is told once the switch is done.
+        const juce::ScopedValueSetter<bool> switching (switchingForms, true);
+        switchForms (list);
+        setTopLeftPosition (corner);
+    }
 
+    if (! listMode && constrainer.onScaleChanged)
+        constrainer.onScaleChanged (currentScale());
+}
+
+void PadWindow::switchForms (bool list)
+{
     if (list)
     {
         gridBounds = getBounds();
@@ -122,11 +134,6 @@ void PadWindow::setListMode (bool list)
         setSize (gridBounds.getWidth(), gridBounds.getHeight());
         announce (translate ("Sample Pads: grid"));
     }
-
-    setTopLeftPosition (corner);
-
-    if (! listMode && constrainer.onScaleChanged)
-        constrainer.onScaleChanged (currentScale());
 }
 
 void PadWindow::askForGrid()
@@ -194,7 +201,7 @@ void PadWindow::resized()
         lastBounds = now;
     }
 
-    if (! listMode && constrainer.onScaleChanged)
+    if (! listMode && ! switchingForms && constrainer.onScaleChanged)
         constrainer.onScaleChanged (currentScale());
 }
 

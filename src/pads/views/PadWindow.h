@@ -77,6 +77,7 @@ public:
     void moved() override;
 
 private:
+    void switchForms (bool list);
     void askForGrid();
     void applyOwnBounds (juce::Rectangle<int> bounds);
     void followOutsideResize();
@@ -93,7 +94,7 @@ private:
     /** The bounds the window last had; a resize the window did not make itself (the window
         manager's edge drag) is brought back to the panel's proportions from there. */
     juce::Rectangle<int> lastBounds;
-    bool settingOwnBounds = false, outsideResizePending = false;
+    bool settingOwnBounds = false, outsideResizePending = false, switchingForms = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PadWindow)
 };

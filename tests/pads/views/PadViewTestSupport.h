@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../PadTestFiles.h"
+#include "MessageLoop.h"
 
 #include "platform/ScreenReaderState.h"
 #include "ui/Announce.h"
@@ -58,6 +59,55 @@ inline juce::Image paintedImageOf (juce::Component& c)
     c.paintEntireComponent (g, false);
     return image;
 }
+
+/**
+    Gives a component of a new window on the test display the keyboard focus for good.
+    The display's first focus event for the window gives the focus to the window itself,
+    and it is handled only when the display next sends something; so the window is
+    repainted until that has happened, and then the component takes the focus. Made
+    before the window is shown. Message thread.
+*/
+class WindowFocusWait final : private juce::FocusChangeListener
+{
+public:
+    explicit WindowFocusWait (juce::Component& w) : window (w) { juce::Desktop::getInstance().addFocusChangeListener (this); }
+    ~WindowFocusWait() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
+
+    /** Waits (at most a second) for the window's own focus event, then focuses the component
+        until it kept the focus through 150 ms of window traffic (late focus events of the
+        display would otherwise take it back to the window after the test's first click). */
+    void giveTo (juce::Component& c)
+    {
+        c.grabKeyboardFocus();
+        runMessageLoopUntil ([this]
+        {
+            window.repaint();
+            return windowTookFocus;
+        }, 1000);
+        bool kept = false;
+        for (int attempt = 0; attempt < 20 && ! kept; ++attempt)
+        {
+            c.grabKeyboardFocus();
+            runMessageLoopUntil ([this]
+            {
+                window.repaint();
+                return false;
+            }, 150);
+            kept = c.hasKeyboardFocus (false);
+        }
+        EXPECT_TRUE (kept);
+    }
+
+private:
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused == &window)
+            windowTookFocus = true;
+    }
+
+    juce::Component& window;
+    bool windowTookFocus = false;
+};
 
 /** Whether two colours differ by at most `tolerance` in each of alpha, red, green and blue. */
 inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)
