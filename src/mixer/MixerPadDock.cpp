@@ -113,6 +113,9 @@ void MainComponent::showPadEditorWindow()
                     file->setValue ("padWinScale", scale);
             },
             padWindowScale);
+
+        // A new window opens over the mixer; shown again, it stays where it was put.
+        window->centreAroundComponent (this, window->getWidth(), window->getHeight());
         padWindow = std::move (window);
     }
 
@@ -121,8 +124,6 @@ void MainComponent::showPadEditorWindow()
         return safe != nullptr ? safe->recordableSources (false) : std::vector<RecordSource> {};
     };
 
-    if (auto* window = dynamic_cast<juce::DocumentWindow*> (padWindow.get()))
-        window->centreAroundComponent (this, window->getWidth(), window->getHeight());
     padWindow->setVisible (true);
     padWindow->toFront (true);
 }

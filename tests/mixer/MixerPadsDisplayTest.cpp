@@ -3,6 +3,7 @@
 #include "MixerTestRig.h"
 
 #include "pads/views/PadDock.h"
+#include "pads/views/PadWindow.h"
 #include "strip/ChannelStrip.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -104,6 +105,21 @@ protected:
             menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
         menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
         return test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
+    }
+
+    /** A press and release of the mouse at the centre of a component of a desktop window,
+        through that window's peer. */
+    static void clickIn (juce::Component& window, juce::Component& c)
+    {
+        auto* peer = window.getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = peer->globalToLocal (c.getScreenBounds().getCentre().toFloat());
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            test::runMessageLoopFor (20);
+        }
     }
 
     std::unique_ptr<MainComponent> mixer;
@@ -220,6 +236,88 @@ TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloati
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->padWindow != nullptr && mixer->padWindow->isVisible(); }, 2000));
     EXPECT_FALSE (dock->isVisible());
     EXPECT_FALSE (mixer->padsPinned);
+}
+
+TEST_F (MixerPadsDisplayTest, ThePadWindowPlaysLearnsScalesListsHidesAndPins)
+{
+    ASSERT_NE (mixer->deviceManager.getCurrentAudioDevice(), nullptr) << "no JACK device opened";
+    auto& pads = mixer->engine.samplePads;
+
+    // Unpinned, the Pads button opens the floating window over the mixer with the panel.
+    mixer->padsPinned = false;
+    mixer->padsButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return padsStrip() != nullptr && mixer->padWindow != nullptr && mixer->padWindow->isShowing(); }, 2000));
+    auto* window = dynamic_cast<PadWindow*> (mixer->padWindow.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Sample Pads");
+    EXPECT_TRUE (window->isAlwaysOnTop());
+    EXPECT_FALSE (window->isListMode());
+    EXPECT_EQ (window->getScreenBounds().getCentre().x, mixer->getScreenBounds().getCentre().x);
+    auto& panel = window->panel();
+
+    // Right of the display's pointer (at the centre of the screen), so that no event of the
+    // real pointer comes between the test's own mouse events.
+    window->setTopLeftPosition (1000, 40);
+    test::runMessageLoopFor (60);
+
+    ASSERT_TRUE (pads.loadSample (0, writeTone ("tone.wav", 3.0)));
+    panel.refresh();
+
+    // The interface timer builds the routes (every 15th tick) and the strip pushes its input.
+    test::runMessageLoopFor (800);
+    auto& strip = *padsStrip();
+    mixer->stopTimer();   // from here only this test reads the strip's peaks
+    inputPeakOver (strip, 50);
+
+    // Pressing the loaded cell plays it into the Sample Pad strip.
+    clickIn (*window, *panel.cells[0]);
+    EXPECT_GT (inputPeakOver (strip, 100), -20.0f);
+    EXPECT_EQ (panel.getCurrentPad(), 0);
+
+    // Learn, then a note-on 40 through the router: the pad's note is 40 and Learn goes off.
+    clickIn (*window, panel.learnButton);
+    ASSERT_TRUE (panel.isMidiLearnOn());
+    mixer->midiRouter.deliver ("test-input", juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&panel] { return ! panel.isMidiLearnOn(); }, 2000));
+    EXPECT_EQ (pads.pads[0].midiNote.load(), 40);
+    EXPECT_EQ (panel.noteField.getText(), "40");
+
+    // The bottom edge dragged 365 pixels down, as the window system resizes: scale 1.5, stored.
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto before = peer->getBounds();
+    peer->setBounds (before.withHeight (before.getHeight() + 365), false);
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->getWidth() == 1092; }, 2000));
+    EXPECT_FLOAT_EQ (window->currentScale(), 1.5f);
+    EXPECT_FLOAT_EQ (mixer->padWindowScale, 1.5f);
+    ASSERT_NE (mixer->settingsFile(), nullptr);
+    EXPECT_DOUBLE_EQ (mixer->settingsFile()->getDoubleValue ("padWinScale"), 1.5);
+
+    // The listing icon shows the listing; its grid icon brings the grid back.
+    clickIn (*window, panel.listButton);
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->isListMode() && window->listing() != nullptr; }, 2000));
+    EXPECT_TRUE (window->listing()->isShowing());
+    clickIn (*window, window->listing()->editorButton);
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return ! window->isListMode(); }, 2000));
+    EXPECT_EQ (window->getWidth(), 1092);
+
+    // Closing hides the window; the Pads button shows it again with the same selection.
+    panel.selectPad (2, {});
+    panel.selectPad (4, juce::ModifierKeys::shiftModifier);
+    window->userTriedToCloseWindow();
+    EXPECT_FALSE (window->isVisible());
+    mixer->padsButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->isShowing(); }, 2000));
+    EXPECT_EQ (mixer->padWindow.get(), window);
+    EXPECT_EQ (panel.getSelection().size(), 3u);
+    EXPECT_EQ (panel.getCurrentPad(), 4);
+
+    // The pin icon docks the pads beside the master.
+    clickIn (*window, panel.pinButton);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->padDock != nullptr && mixer->padDock->isShowing(); }, 2000));
+    EXPECT_TRUE (mixer->padsPinned);
+    EXPECT_TRUE (mixer->padDockShown);
+    EXPECT_FALSE (window->isVisible());
 }
 
 } // namespace
