@@ -1,48 +1,17 @@
 #include "pads/SamplePads.h"
+#include "support/CallgrindCount.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
-
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
 
 namespace
 {
 using namespace ondrel;
-
-/** Under callgrind only the measured render calls are counted; their number is printed
-    at exit so that callgrind-render.sh can divide. */
-struct MeasuredCalls
-{
-    long long count = 0;
-
-    ~MeasuredCalls()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured calls: %lld\n", count);
-       #endif
-    }
-};
-
-MeasuredCalls measuredCalls;
-
-void toggleCollection() noexcept
-{
-   #if ONDREL_BENCH_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-   #endif
-}
+using bench::measuredCalls;
 
 /** Two seconds of a stereo 44.1 kHz sample (two detuned sines), as a loaded pad holds it. */
 std::shared_ptr<PadSample> benchSample (int pad)
@@ -93,9 +62,9 @@ void BM_PadsRender (benchmark::State& state)
     for (auto _ : state)
     {
         keepPlaying();
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         pads->render (left.data(), right.data(), frames, 48000.0);
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         ++measuredCalls.count;
         benchmark::DoNotOptimize (left.data());
     }
@@ -104,16 +73,9 @@ void BM_PadsRender (benchmark::State& state)
                                                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** ONDREL_BENCH_CALLS=n runs exactly n measured calls (callgrind-render.sh sets it). */
-void fixedCallsFromEnvironment (benchmark::internal::Benchmark* b)
-{
-    if (const char* calls = std::getenv ("ONDREL_BENCH_CALLS"))
-        b->Iterations (std::max (1, std::atoi (calls)));
-}
-
 BENCHMARK (BM_PadsRender)
     ->ArgNames ({ "voices", "masterCutDb" })
     ->ArgsProduct ({ { 16, 0 }, { 0, 6 } })
-    ->Apply (fixedCallsFromEnvironment);
+    ->Apply (bench::fixedCallsFromEnvironment);
 
 } // namespace

@@ -54,15 +54,16 @@ void PeakCache::build (const PadSample* s, int wantedColumns)
         const auto step = std::max ((s1 - s0) / peakFramesPerStep, (std::int64_t) 1);
         const auto stop = std::min (s1, n);
 
+        // The extremes of left + right, halved once at the end.
         float lowest = 0.0f, highest = 0.0f;
         for (auto i = s0; i < stop; i += step)
         {
-            const auto v = (left[i] + right[i]) * 0.5f;
+            const auto v = left[i] + right[i];
             lowest = std::min (lowest, v);
             highest = std::max (highest, v);
         }
 
-        peaks[(size_t) b] = { lowest, highest };
+        peaks[(size_t) b] = { lowest * 0.5f, highest * 0.5f };
         if (stop > s0)
             mostFramesInAColumn = std::max (mostFramesInAColumn, (int) ((stop - s0 + step - 1) / step));
     }
