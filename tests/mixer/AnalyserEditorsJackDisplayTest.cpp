@@ -3,6 +3,7 @@
 // its own size, the Spectrum's curve rises on the tone within 20 ticks, and closing a
 // window ends its editor and so its timer.
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "MixerTestRig.h"
 
 #include "effects/dynamics/DynamicsEffects.h"
@@ -35,7 +36,7 @@ protected:
 
         registerDynamicsEffects();
         registerSpaceEffects();
-        parkPointer();
+        test::parkPointer();
 
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
@@ -67,33 +68,18 @@ protected:
         return *mixer->strips.getFirst();
     }
 
-    /** Puts the real pointer in the screen's far corner, away from every window opened here:
-        a window appearing under it raises pointer events that would end a click half way. */
-    static void parkPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        test::runMessageLoopFor (60);
-    }
-
     /** A left click on a component's middle, through its window's peer, with the real
         pointer parked. */
     static void clickThroughPeer (juce::Component& target)
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        parkPointer();
-
-        const auto at = peer->globalToLocal (target.localPointToGlobal (juce::Point<int> (target.getWidth() / 3, target.getHeight() / 2)).toFloat());
+        const juce::Point<int> local (target.getWidth() / 3, target.getHeight() / 2);
+        const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
         auto* hit = peer->getComponent().getComponentAt (at.roundToInt());
         ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
 
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (60);
-        }
+        test::clickThroughPeer (target, local);
     }
 
     /** Opens slot k through its body and answers the editor inside the window's frame. */

@@ -3,6 +3,7 @@
 // Compressor's transfer curve gets its level dot once a Test Tone plays before it, and the
 // Gate's level history scrolls.
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "MixerTestRig.h"
 
 #include "effects/dynamics/Compressor.h"
@@ -105,35 +106,13 @@ protected:
         }
     }
 
-    /** Puts the real pointer in the screen's far corner, away from the windows opened here:
-        a window appearing under it raises pointer events that would end a click half way. */
-    static void parkRealPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        runMessageLoopFor (60);
-    }
-
     /** Two clicks on the body of insert slot `slot`, through the mixer's window, with the
         real pointer parked. */
     void doubleClickSlot (ChannelStrip& strip, int slot)
     {
         auto& box = strip.insertBoxes[(size_t) slot];
         ASSERT_TRUE (box.isShowing());
-        parkRealPointer();
-        auto* peer = mixer->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto screen = box.getScreenBounds();
-        const auto at = peer->globalToLocal (juce::Point<float> ((float) screen.getX() + 10.0f, (float) screen.getCentreY()));
-        const juce::ModifierKeys none, left (juce::ModifierKeys::leftButtonModifier);
-
-        for (const auto mods : { none, left, none, left, none })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
-                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
-            runMessageLoopFor (30);
-        }
+        clickThroughPeer (box, { 10, box.getHeight() / 2 }, 2, juce::ModifierKeys::leftButtonModifier, 30);
     }
 
     /** The strip's effect in `slot` with these settings, as a project or preset sets it:

@@ -1,5 +1,6 @@
 #include "../pads/FixedPadDialogs.h"
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "MixerTestRig.h"
 
 #include "pads/views/PadDock.h"
@@ -81,17 +82,9 @@ protected:
     }
 
     /** A press and release of the mouse at the centre of the component, through the mixer's window. */
-    void click (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
+    static void click (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
-        auto* peer = mixer->getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = peer->globalToLocal (c.getScreenBounds().getCentre().toFloat());
-        for (auto mods : { juce::ModifierKeys(), button, juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (20);
-        }
+        test::clickCentreThroughPeer (c, button, 20);
     }
 
     /** Picks the n-th enabled item of the menu that opens, with the keyboard. */
@@ -111,15 +104,8 @@ protected:
         through that window's peer. */
     static void clickIn (juce::Component& window, juce::Component& c)
     {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = peer->globalToLocal (c.getScreenBounds().getCentre().toFloat());
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (20);
-        }
+        ASSERT_EQ (c.getPeer(), window.getPeer());
+        test::clickCentreThroughPeer (c, juce::ModifierKeys::leftButtonModifier, 20);
     }
 
     std::unique_ptr<MainComponent> mixer;
@@ -179,8 +165,10 @@ TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloati
     EXPECT_EQ (dock->getRight(), mixer->getWidth());
     EXPECT_GE (dock->getX(), mixer->viewport.getRight());
     for (auto* strip : mixer->strips)
+    {
         if (strip->getType() == ChannelStrip::ChannelType::master)
             EXPECT_LE (strip->getScreenBounds().getRight(), dock->getScreenX());
+    }
 
     // A WAV dropped on row 1 through the row's drop target loads pad 1.
     const auto wav = writeTone ("tone.wav", 3.0);

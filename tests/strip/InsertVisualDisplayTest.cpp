@@ -1,6 +1,7 @@
 #include "StripTestSupport.h"
 
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "effects/dynamics/VoiceChanger.h"
 #include "effects/framework/EffectRegistry.h"
 #include "effects/space/Tremolo.h"
@@ -29,29 +30,6 @@ T* findInsertDescendant (juce::Component& root)
     return nullptr;
 }
 
-/** A plain left click (or double click) through the peer of `c`'s window at `local`. */
-void clickThroughPeer (juce::Component& c, juce::Point<int> local, int clicks = 1)
-{
-    auto* peer = c.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->globalToLocal (c.localPointToGlobal (local).toFloat());
-    const auto send = [peer, at] (juce::ModifierKeys mods)
-    {
-        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-    };
-
-    send ({});
-
-    for (int i = 0; i < clicks; ++i)
-    {
-        send (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        send ({});
-    }
-
-    runMessageLoopFor (100);
-}
-
 /**
     A strip on the desktop whose slot 0 holds a new effect of `typeId`: its window, which
     the choice opens, is closed again, and a double click on the slot's body opens it.
@@ -72,7 +50,8 @@ GenericEffectEditor* openFromTheSlot (ChannelStrip& s, int typeId)
         return nullptr;
 
     auto& slot = s.insertBoxes[0];
-    clickThroughPeer (slot, { 10, slot.getHeight() / 2 }, 2);
+    clickThroughPeer (slot, { 10, slot.getHeight() / 2 }, 2, juce::ModifierKeys::leftButtonModifier, 0);
+    runMessageLoopFor (100);
 
     if (! runMessageLoopUntil ([&s] { return s.insertEditors[0] != nullptr && s.insertEditors[0]->isShowing(); }, 3000))
         return nullptr;
@@ -103,7 +82,8 @@ TEST (InsertVisualDisplay, TheVoiceChangersPadSetsPitchAndFormantAndTheKnobsFoll
             << "the pad is shown and painted";
 
         const auto plot = pad->getPlotArea();
-        clickThroughPeer (*pad, { plot.getRight() - 1, plot.getY() });
+        clickThroughPeer (*pad, { plot.getRight() - 1, plot.getY() }, 1, juce::ModifierKeys::leftButtonModifier, 0);
+        runMessageLoopFor (100);
 
         auto& effect = *s.insertEffects[0];
         EXPECT_FLOAT_EQ (effect.param (VoiceChanger::pitch), 12.0f);

@@ -3,6 +3,7 @@
 // design size; a knob dragged there changes the effect, and a right click on the Passive
 // EQ's "EQ in" switch opens the learn menu without switching it.
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "MixerTestRig.h"
 
 #include "effects/dynamics/DynamicsEffects.h"
@@ -48,17 +49,7 @@ protected:
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
         ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
-        parkPointer();
-    }
-
-    /** Puts the display's own pointer in a corner that no window reaches: a window opening
-        or closing under it would report a move without buttons in the middle of a press
-        the test delivers. */
-    static void parkPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (2, 2));
-        test::runMessageLoopFor (60);
+        test::parkPointer();
     }
 
     void TearDown() override
@@ -87,7 +78,7 @@ protected:
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        parkPointer();
+        test::parkPointer();
         const auto at = [&] (juce::Point<int> p) { return peer->globalToLocal (target.localPointToGlobal (p).toFloat()); };
         const auto send = [peer] (juce::Point<float> p, juce::ModifierKeys mods, bool thenRun = true)
         {

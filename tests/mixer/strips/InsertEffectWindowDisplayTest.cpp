@@ -3,6 +3,7 @@
 // brings it back; bypass goes both ways; a preset is saved; Ctrl+W closes it and a
 // reopened window shows the preset at the size the user gave it.
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "MixerTestRig.h"
 
 #include "core/AppFolders.h"
@@ -30,7 +31,7 @@ protected:
             GTEST_SKIP() << "no display";
 
         registerSpaceEffects();
-        parkPointer();
+        test::parkPointer();
         mixer = makeMixer();
         mixer->setSize (1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
@@ -55,29 +56,11 @@ protected:
         return *mixer->strips.getFirst();
     }
 
-    /** Puts the real pointer in the screen's far corner, away from the windows opened here:
-        a window appearing under it raises pointer events that would end a click half way. */
-    static void parkPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        test::runMessageLoopFor (60);
-    }
-
     /** A left click at a point of a component, through its window's peer, with the real
         pointer parked. */
     static void clickAt (juce::Component& target, juce::Point<int> local)
     {
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        parkPointer();
-        const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (60);
-        }
+        test::clickThroughPeer (target, local);
     }
 
     static int windowsTitled (const juce::String& title)

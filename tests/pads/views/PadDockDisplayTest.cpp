@@ -2,6 +2,7 @@
 #include "PadViewTestSupport.h"
 
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "TempHome.h"
 #include "pads/views/PadDock.h"
 
@@ -42,17 +43,9 @@ protected:
     }
 
     /** A press and release of the mouse at the centre of the component, through the window's peer. */
-    void click (juce::Component& c, juce::ModifierKeys button)
+    static void click (juce::Component& c, juce::ModifierKeys button)
     {
-        auto* peer = window.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const auto at = peer->globalToLocal (c.getScreenBounds().getCentre().toFloat());
-        for (auto mods : { juce::ModifierKeys(), button, juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (30);
-        }
+        test::clickCentreThroughPeer (c, button, 30);
     }
 
     /** The open popup menu's window, waited for. */

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ondrel::test
+{
+
+/** Puts the display's own pointer in the far corner of the screen, away from the windows a
+    test opens. The framework asks where that pointer is while a button is down and when a
+    window opens or closes under it, and would end a click sent through a peer elsewhere. */
+inline void parkPointer()
+{
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (2, 2));
+    runMessageLoopFor (60);
+}
+
+/** Sends one mouse event of `mods` to the peer at `at` (in the peer's coordinates), then runs
+    the message loop for `stepMs`. */
+inline void sendThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods, int stepMs)
+{
+    peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                           juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    if (stepMs > 0)
+        runMessageLoopFor (stepMs);
+}
+
+/** `clicks` clicks of `button` at `local` in `target`, through the peer of its window, with the
+    pointer parked first: a move, then a press and a release for each click, each event followed
+    by `stepMs` of the message loop. Two clicks make a double click. */
+inline void clickThroughPeer (juce::Component& target, juce::Point<int> local, int clicks = 1,
+                              juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                              int stepMs = 60)
+{
+    auto* peer = target.getPeer();
+
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "the component is on no window";
+        return;
+    }
+
+    parkPointer();
+    const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
+    sendThroughPeer (*peer, at, {}, stepMs);
+
+    for (int i = 0; i < clicks; ++i)
+    {
+        sendThroughPeer (*peer, at, button, stepMs);
+        sendThroughPeer (*peer, at, {}, stepMs);
+    }
+}
+
+/** One click of `button` at the middle of `target`, as clickThroughPeer sends it. */
+inline void clickCentreThroughPeer (juce::Component& target,
+                                    juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                    int stepMs = 60)
+{
+    clickThroughPeer (target, target.getLocalBounds().getCentre(), 1, button, stepMs);
+}
+
+} // namespace ondrel::test
