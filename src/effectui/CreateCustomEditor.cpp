@@ -12,6 +12,7 @@
 #include "effects/space/SpectrumEffect.h"
 #include "effects/space/TapeStopEffect.h"
 #include "effectui/PluginSeam.h"
+#include "effectui/StripContent.h"
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
@@ -49,10 +50,13 @@ std::unique_ptr<juce::Component> makeEditorWithSink (InsertEffect& effect)
     return std::make_unique<GenericEffectEditor> (effect);
 }
 
-/** The FX Chain's maker until its view exists; then a StripContent over a new FxModel of
-    the effect as the FX Chain effect and fxChainParams, decided by the type id alone. */
+/** The FX Chain's view over a new model of the chain (the generic editor for any other
+    effect that would carry its type id). */
 std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
 {
+    if (auto* chain = dynamic_cast<EffectStrip::Effect*> (&effect))
+        return std::make_unique<StripContent> (std::make_unique<EffectStrip::FxModel> (chain));
+
     return std::make_unique<GenericEffectEditor> (effect);
 }
 

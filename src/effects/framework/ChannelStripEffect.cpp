@@ -526,6 +526,23 @@ int Effect::innerKeyOf (int position) const noexcept
     return validPosition (position) ? innerKey[position].load (std::memory_order_relaxed) : 1;
 }
 
+void Effect::setInnerKey (int position, int id) noexcept
+{
+    if (validPosition (position))
+        innerKey[position].store (juce::jlimit (0, maxKeySourceId, id), std::memory_order_relaxed);
+}
+
+bool Effect::toolbarFlagOf (int position) const noexcept
+{
+    return validPosition (position) && toolbarFlag[position].load (std::memory_order_relaxed);
+}
+
+void Effect::setToolbarFlag (int position, bool on) noexcept
+{
+    if (validPosition (position))
+        toolbarFlag[position].store (on, std::memory_order_relaxed);
+}
+
 int Effect::keyInputSource (int input) const
 {
     if (input < 0 || input >= Core::numSlots)

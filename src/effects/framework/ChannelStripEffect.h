@@ -81,6 +81,18 @@ public:
     /** The key choice for a position's inner effect: 0 Internal, 1 Sidechain, 2.. a source. */
     int innerKeyOf (int position) const noexcept;
 
+    /** Stores the key choice of a position (clamped to 0..6000); the chain gives it to the
+        position's effects when it next syncs or activates them. Nothing outside 0..71.
+        Message thread. */
+    void setInnerKey (int position, int id) noexcept;
+
+    /** The stored toolbar link of a position; false outside 0..71. */
+    bool toolbarFlagOf (int position) const noexcept;
+
+    /** Stores the toolbar link of a position, applied as setInnerKey's choice is. Nothing
+        outside 0..71. Message thread. */
+    void setToolbarFlag (int position, bool on) noexcept;
+
     /** The processing core (read by the editor: meters, slot order, created effects). */
     Core& getCore() noexcept                       { return core; }
     const Core& getCore() const noexcept           { return core; }

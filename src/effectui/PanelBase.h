@@ -1,0 +1,43 @@
+#pragma once
+
+#include "effectui/AccentSource.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The base of a panel shown under an FX Chain slot's header, tied to one catalogue entry:
+    the controls inside it draw in that entry's accent. The view ticks it and lays it out
+    by its preferred height. Message thread.
+*/
+class PanelBase : public juce::Component,
+                  public EffectUi::AccentSource
+{
+public:
+    explicit PanelBase (int catalogueIndex);
+
+    /** The view's 66 ms tick while the panel is shown and its slot open. */
+    virtual void tick() = 0;
+    /** The height the panel wants at a width. */
+    virtual int preferredHeight (int width) = 0;
+
+    juce::Colour accentColour() const override;
+
+    const int catalogueIndex;
+};
+
+/** The default typeface at a height, bold or plain. */
+juce::Font panelFont (float height, bool bold);
+
+/** The name under which a catalogue entry's category is looked up: the effect's own name
+    where the catalogue shortens it ("Multiband Compressor" for entry 10, "Env Shaper" for
+    entry 12), "- Empty -" outside 0..71, else the catalogue name. */
+juce::String catalogueCategoryName (int catalogueIndex);
+
+/** The category accent of a catalogue entry (by catalogueCategoryName). */
+juce::Colour catalogueAccentColour (int catalogueIndex);
+
+} // namespace ondrel

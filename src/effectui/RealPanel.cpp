@@ -1,0 +1,122 @@
+#include "effectui/RealPanel.h"
+
+#include "effects/framework/FxChainParams.h"
+#include "effectui/CreateCustomEditor.h"
+
+#include <cmath>
+
+namespace ondrel
+{
+
+RealPanel::RealPanel (EffectStrip::Model& m, int index)
+    : PanelBase (index), model (&m)
+{
+    rebuildEditor();
+}
+
+RealPanel::~RealPanel()
+{
+    editor.reset();
+}
+
+void RealPanel::rebuildEditor()
+{
+    editor.reset();
+    naturalWidth = naturalHeight = 0;
+    lastValues.clear();
+
+    auto* module = model->moduleEffect (catalogueIndex);
+    builtDynamic = catalogueIndex == EffectStrip::FxChainParams::eqPosition && model->isDynamicEq();
+
+    if (module == nullptr)
+        return;
+
+    model->wireInnerKey (module);
+    editor = createCustomEditor (*module);
+
+    if (editor != nullptr)
+    {
+        addAndMakeVisible (*editor);
+        naturalWidth = editor->getWidth();
+        naturalHeight = editor->getHeight();
+    }
+
+    lastValues = module->currentParamValues();
+    resized();
+}
+
+float RealPanel::editorScale() const noexcept
+{
+    return naturalWidth > 0 ? (float) getWidth() / (float) naturalWidth : 1.0f;
+}
+
+void RealPanel::resized()
+{
+    if (editor == nullptr || naturalWidth <= 0)
+        return;
+
+    editor->setBounds (0, 0, naturalWidth, naturalHeight);
+    const auto scale = editorScale();
+    editor->setTransform (juce::AffineTransform::scale (scale));
+}
+
+int RealPanel::preferredHeight (int width)
+{
+    if (naturalWidth <= 0)
+        return 40;
+
+    return (int) std::ceil ((float) naturalHeight * (float) width / (float) naturalWidth);
+}
+
+void RealPanel::tick()
+{
+    if (model->isModuleCreated (catalogueIndex))
+        syncToChain();
+}
+
+void RealPanel::syncToChain()
+{
+    auto* module = model->moduleEffect (catalogueIndex);
+
+    if (module == nullptr || (int) lastValues.size() != module->numParams())
+        return;
+
+    const int key = module->keyParamIndex();
+    const int toolbar = module->findToolbarParam();
+    constexpr int firstBand = EffectStrip::FxChainParams::firstDynamicBandIndex;
+    constexpr int bandCount = EffectStrip::FxChainParams::numEqBandParams;
+
+    for (int j = 0; j < module->numParams(); ++j)
+    {
+        const float v = module->param (j);
+
+        // NaN never equals itself, so it counts as a change.
+        if (v == lastValues[(size_t) j])
+            continue;
+
+        lastValues[(size_t) j] = v;
+
+        if (j == key)
+            model->setModuleKeySource (catalogueIndex, (int) std::lround (std::isfinite (v) ? v : 0.0f));
+        else if (j == toolbar)
+            model->setModuleToolbarFlag (catalogueIndex, v >= 0.5f);
+        else if (catalogueIndex == EffectStrip::FxChainParams::eqPosition && j >= firstBand)
+        {
+            if (j < firstBand + bandCount)
+                model->setDynEqBandValue (j - firstBand, v);
+        }
+        else if (! (model->innerValue (catalogueIndex, j) == v))
+            model->setInnerValue (catalogueIndex, j, v);
+    }
+}
+
+bool RealPanel::refreshEqMode()
+{
+    if (catalogueIndex != EffectStrip::FxChainParams::eqPosition || model->isDynamicEq() == builtDynamic)
+        return false;
+
+    rebuildEditor();
+    return true;
+}
+
+} // namespace ondrel

@@ -1,0 +1,468 @@
+#include "effectui/StripContent.h"
+
+#include "core/Translation.h"
+#include "effects/framework/EffectRegistry.h"
+#include "effectui/ShiftWheel.h"
+#include "ui/Announce.h"
+#include "ui/ServiceHooks.h"
+
+namespace ondrel
+{
+
+namespace
+{
+constexpr int horizontalWidth = 1240, horizontalHeight = 640;
+constexpr int verticalWidth = 780, verticalHeight = 900;
+
+ParamDef trimDefNamed (const char* name)
+{
+    ParamDef def;
+    def.name = name;
+    def.minValue = -24.0f;
+    def.maxValue = 24.0f;
+    def.defaultValue = 0.0f;
+    def.unit = "dB";
+    def.decimals = 1;
+    def.section = "TRIM";
+    def.step = 0.1f;
+    return def;
+}
+
+void setUpChainButton (juce::TextButton& button, const juce::String& text, const juce::String& description)
+{
+    button.setButtonText (text);
+    button.setTitle (text);
+    button.setDescription (description);
+}
+} // namespace
+
+//==============================================================================
+StripContent::ChainViewport::ChainViewport()
+{
+    getProperties().set (fxChainShiftWheelProperty, true);
+}
+
+void StripContent::ChainViewport::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (e.mods.isShiftDown() || e.originalComponent != this)
+        return;
+
+    SmoothViewport::mouseWheelMove (e, wheel);
+}
+
+StripContent::Column::Column()
+{
+    setAccessible (false);
+}
+
+void StripContent::Column::paint (juce::Graphics& g)
+{
+    if (onPaint)
+        onPaint (g);
+}
+
+//==============================================================================
+StripContent::StripContent (std::unique_ptr<EffectStrip::Model> chainModel)
+    : model (std::move (chainModel)),
+      horizontal (fxChainHorizontal()),
+      inputMeter ([this] { return model->inputLevelDb(); }),
+      outputMeter ([this] { return model->outputLevelDb(); })
+{
+    liveButton.setClickingTogglesState (true);
+    setUpChainButton (liveButton, "Live", "On: Gate, Expander and Limiter work without lookahead, so the latency is lower.");
+    liveButton.onClick = [this]
+    {
+        model->setLive (liveButton.getToggleState());
+        announce (juce::String ("Live ") + (model->isLive() ? "on" : "off"));
+    };
+    addAndMakeVisible (liveButton);
+
+    bypassAllButton.setClickingTogglesState (true);
+    bypassAllButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xff1a1a1e));
+    bypassAllButton.setColour (juce::TextButton::textColourOnId, juce::Colour (0xffe0c040));
+    setUpChainButton (bypassAllButton, "Bypass all", "Takes every effect out of the sound at once.");
+    bypassAllButton.onClick = [this]
+    {
+        const bool on = bypassAllButton.getToggleState();
+
+        for (int s = 0; s < model->slotCount(); ++s)
+            if (const int c = model->slotEffect (s); c >= 0)
+                model->setBypassed (c, on);
+
+        announce (on ? "All slots bypassed" : "All slots on");
+        fullRefresh();
+    };
+    addAndMakeVisible (bypassAllButton);
+
+    keySourceBox = model->createKeySourceBox();
+    if (keySourceBox != nullptr)
+        addAndMakeVisible (*keySourceBox);
+
+    latencyLabel.setFont (juce::Font (13.0f, juce::Font::plain));
+    latencyLabel.setColour (juce::Label::textColourId, juce::Colour (0xffd8d8dc));
+    latencyLabel.setJustificationType (juce::Justification::centredLeft);
+    latencyLabel.setTitle ("Latency");
+    addAndMakeVisible (latencyLabel);
+
+    setUpChainButton (foldAllButton, "Fold all", "Folds every slot to its header.");
+    foldAllButton.onClick = [this] { foldAll (true); };
+    addAndMakeVisible (foldAllButton);
+    setUpChainButton (unfoldAllButton, "Unfold all", "Opens every slot.");
+    unfoldAllButton.onClick = [this] { foldAll (false); };
+    addAndMakeVisible (unfoldAllButton);
+
+    layoutButton.setDescription ("Switches the slots between side by side (horizontal) and one scrolling column (vertical). "
+                                 "The window changes its size and the choice is kept.");
+    layoutButton.onClick = [this] { toggleLayout(); };
+    updateLayoutButton();
+    addAndMakeVisible (layoutButton);
+
+    column.onPaint = [this] (juce::Graphics& g) { paintChain (g); };
+
+    chainViewport.setViewedComponent (&column, false);
+    chainViewport.setScrollBarsShown (true, false, false, false);
+    chainViewport.setScrollBarThickness (scrollBarThickness);
+    chainViewport.setTitle ("FX Chain slots");
+    addAndMakeVisible (chainViewport);
+
+    for (int s = 0; s < model->slotCount(); ++s)
+    {
+        auto* panel = slotPanels.add (new SlotPanel (*model, s, [this] (int c) { return panelFor (c); },
+                                                     [this] { fullRefresh(); }));
+        column.addAndMakeVisible (panel);
+
+        auto* chip = chips.add (new SlotChip());
+        chip->setTitle ("Go to slot " + juce::String (s + 1));
+        chip->setDescription ("Scrolls to this slot. Drag it onto another chip to move the slot there; right-click: Move left / Move right.");
+        chip->setTooltip ("Click: go to this slot. Drag onto another chip: move the slot. Right-click: Move left / Move right.");
+        chip->onClick = [this, s] { goToSlot (s); };
+        chip->onDrop = [this, s] (juce::Point<int> p) { dropChip (s, p); };
+        chip->onRightClick = [this, s] { showChipMenu (s); };
+        addAndMakeVisible (chip);
+    }
+
+    inTrimCell = std::make_unique<KnobCell> (KnobCell::Bind { [this] { return model->inTrimDb(); },
+                                                              [this] (float v) { model->setInTrimDb (v); },
+                                                              trimDefNamed ("In") },
+                                             "Input trim", "In");
+    outTrimCell = std::make_unique<KnobCell> (KnobCell::Bind { [this] { return model->outTrimDb(); },
+                                                               [this] (float v) { model->setOutTrimDb (v); },
+                                                               trimDefNamed ("Out") },
+                                              "Output trim", "Out");
+
+    signalPathLabel.setText ("Signal path: Input, slot 1 to slot " + juce::String (model->slotCount())
+                                 + ", Output. The position of a slot is the processing order (left to right, then the next row).",
+                             juce::dontSendNotification);
+    signalPathLabel.setTitle ("Signal path");
+    signalPathLabel.setFont (juce::Font (12.0f, juce::Font::plain));
+    signalPathLabel.setColour (juce::Label::textColourId, juce::Colour (0xff909098));
+    signalPathLabel.setJustificationType (juce::Justification::centred);
+    signalPathLabel.setMinimumHorizontalScale (1.0f);
+
+    column.addAndMakeVisible (signalPathLabel);
+    column.addAndMakeVisible (*inTrimCell);
+    column.addAndMakeVisible (*outTrimCell);
+    column.addAndMakeVisible (inputMeter);
+    column.addAndMakeVisible (outputMeter);
+
+    fullRefresh();
+    setSize (horizontal ? horizontalWidth : verticalWidth, horizontal ? horizontalHeight : verticalHeight);
+    startTimer (tickMs);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+StripContent::~StripContent()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    stopTimer();
+    chainViewport.setViewedComponent (nullptr, false);
+}
+
+//==============================================================================
+StripContent::LayoutRecord StripContent::layoutRecord() const
+{
+    LayoutRecord r;
+    r.valid = true;
+
+    for (int s = 0; s < 6; ++s)
+    {
+        const int c = model->slotEffect (s);
+        r.slots[(size_t) s] = c;
+        r.created[(size_t) s] = c >= 0 && model->isModuleCreated (c);
+    }
+
+    for (int c = 0; c < 72; ++c)
+        r.bypass[(size_t) c] = model->isBypassed (c);
+
+    r.dynamicEq = model->isDynamicEq();
+    return r;
+}
+
+int StripContent::shownSlotCount() const
+{
+    int n = 1;
+
+    for (int i = 0; i < model->slotCount(); ++i)
+        if (model->slotEffect (i) >= 0)
+            n = std::max (n, i + 2);
+
+    return std::min (n, slotPanels.size());
+}
+
+PanelBase* StripContent::panelFor (int entry)
+{
+    if (entry < 0 || entry >= 72 || ! model->isModuleCreated (entry))
+        return nullptr;
+
+    auto& panel = modulePanels[(size_t) entry];
+
+    if (panel == nullptr)
+        panel = std::make_unique<RealPanel> (*model, entry);
+
+    return panel.get();
+}
+
+void StripContent::timerCallback()
+{
+    if (layoutRecord() == lastRecord)
+        syncFromModel();
+    else
+        fullRefresh();
+
+    // The key box compares its own record, so this rebuilds nothing while it stands.
+    if (keySourceBox != nullptr && ++ticks % 8 == 0)
+        keySourceBox->refresh (false);
+
+    inputMeter.repaint();
+    outputMeter.repaint();
+}
+
+void StripContent::fullRefresh()
+{
+    if (auto& eq = modulePanels[5])
+        eq->refreshEqMode();
+
+    for (auto* panel : slotPanels)
+        panel->refresh();
+
+    lastRecord = layoutRecord();
+    resized();
+    syncFromModel();
+}
+
+void StripContent::syncFromModel()
+{
+    for (auto* panel : slotPanels)
+        panel->tick();
+
+    inTrimCell->refresh();
+    outTrimCell->refresh();
+    liveButton.setToggleState (model->isLive(), juce::dontSendNotification);
+
+    bool allBypassed = true;
+
+    for (int s = 0; s < model->slotCount(); ++s)
+        if (const int c = model->slotEffect (s); c >= 0 && ! model->isBypassed (c))
+            allBypassed = false;
+
+    bypassAllButton.setToggleState (allBypassed, juce::dontSendNotification);
+    refreshChips();
+
+    const int n = model->latencySamples();
+    const double rate = model->sampleRate() > 0.0 ? model->sampleRate() : 48000.0;
+    const auto ms = juce::String ((double) n * 1000.0 / rate, 1);
+    const auto text = "Latency " + ms + " ms (" + juce::String (n) + " samples)";
+
+    if (latencyLabel.getText() != text)
+    {
+        latencyLabel.setText (text, juce::dontSendNotification);
+        latencyLabel.setTitle ("Latency " + ms + " milliseconds");
+    }
+}
+
+void StripContent::foldAll (bool fold)
+{
+    for (auto* panel : slotPanels)
+        if (model->slotEffect (panel->getSlot()) >= 0)
+            panel->setFolded (fold, false);
+
+    announce (fold ? "All slots folded" : "All slots opened");
+}
+
+void StripContent::updateLayoutButton()
+{
+    const juce::String text = horizontal ? "Layout: horizontal" : "Layout: vertical";
+    layoutButton.setButtonText (text);
+    layoutButton.setTitle (text);
+    signalPathLabel.setVisible (horizontal);
+}
+
+void StripContent::toggleLayout()
+{
+    horizontal = ! horizontal;
+    fxChainHorizontal() = horizontal;
+
+    if (auto& hook = fxChainHorizontalChangedHook())
+        hook (horizontal);
+
+    updateLayoutButton();
+    chainViewport.setViewPosition (0, 0);
+    setSize (horizontal ? horizontalWidth : verticalWidth, horizontal ? horizontalHeight : verticalHeight);
+    layoutChain();
+    announce (horizontal ? "Layout horizontal: the slots are side by side" : "Layout vertical: the slots are in one column");
+}
+
+//==============================================================================
+void StripContent::resized()
+{
+    const int w = getWidth(), h = getHeight();
+
+    if (keySourceBox != nullptr)
+        keySourceBox->setBounds (w - 260, 12, 250, 28);
+
+    const int keyX = w - 260;
+    bypassAllButton.setBounds (keyX - 104, 12, 96, 28);
+    liveButton.setBounds (bypassAllButton.getX() - 72, 12, 64, 28);
+    latencyLabel.setBounds (10, 12, std::max (0, liveButton.getX() - 18), 28);
+
+    unfoldAllButton.setBounds (w - 94, 48, 84, 28);
+    foldAllButton.setBounds (unfoldAllButton.getX() - 78, 48, 72, 28);
+    layoutButton.setBounds (foldAllButton.getX() - 156, 48, 150, 28);
+
+    layoutChips();
+    chainViewport.setBounds (0, 84, w, std::max (0, h - 84));
+    layoutChain();
+}
+
+void StripContent::layoutChain()
+{
+    const int W = std::max (getWidth() - scrollBarThickness - 20, 200);
+    const int n = shownSlotCount();
+
+    for (int i = 0; i < slotPanels.size(); ++i)
+    {
+        slotPanels[i]->setVisible (i < n);
+
+        if (i >= n)
+            slotPanels[i]->setBounds ({});
+    }
+
+    signalPathLabel.setVisible (horizontal);
+    int columnHeight = 0;
+
+    if (horizontal)
+    {
+        const int g = (W - 16) / 3;
+        int y = 4;
+
+        for (int first = 0; first < n; first += 3)
+        {
+            int rowHeight = 0;
+
+            for (int i = first; i < std::min (first + 3, n); ++i)
+                rowHeight = std::max (rowHeight, slotPanels[i]->preferredHeight (g));
+
+            for (int i = first; i < std::min (first + 3, n); ++i)
+                slotPanels[i]->setBounds ((i - first) * (g + 8), y, g, rowHeight);
+
+            y += rowHeight + 14;
+        }
+
+        inStripArea = { 0, y, g, 92 };
+        outStripArea = { W - g, y, g, 92 };
+        inTrimCell->setBounds (16, y + 6, 66, 78);
+        inputMeter.setBounds (92, y + 36, std::max (0, g - 106), 14);
+        outTrimCell->setBounds (W - g + 16, y + 6, 66, 78);
+        outputMeter.setBounds (W - g + 92, y + 36, std::max (0, g - 106), 14);
+        signalPathLabel.setBounds (g + 14, y + 6, std::max (W - 2 * g - 28, 40), 80);
+        columnHeight = y + 100;
+    }
+    else
+    {
+        inStripArea = { 0, 8, W, 92 };
+        inTrimCell->setBounds (16, 14, 66, 78);
+        inputMeter.setBounds (92, 44, std::max (0, W - 106), 14);
+
+        int y = 118;
+
+        for (int i = 0; i < n; ++i)
+        {
+            const int ph = slotPanels[i]->preferredHeight (W);
+            slotPanels[i]->setBounds (0, y, W, ph);
+            y += ph + 18;
+        }
+
+        outStripArea = { 0, y, W, 92 };
+        outTrimCell->setBounds (16, y + 6, 66, 78);
+        outputMeter.setBounds (92, y + 36, std::max (0, W - 106), 14);
+        signalPathLabel.setBounds ({});
+        columnHeight = y + 100;
+    }
+
+    const int visible = chainViewport.getMaximumVisibleHeight();
+    const int lowest = std::min (0, visible - columnHeight);
+    const int y = juce::jlimit (lowest, 0, column.getY());
+    column.setBounds (10, y, W, columnHeight);
+    column.repaint();
+}
+
+void StripContent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0xff38383c));
+}
+
+void StripContent::paintChain (juce::Graphics& g)
+{
+    const auto drawStrip = [&g] (juce::Rectangle<int> area, const char* caption)
+    {
+        g.setColour (juce::Colour (0xff333338));
+        g.fillRoundedRectangle (area.toFloat(), 8.0f);
+        g.setColour (juce::Colour (0xff151517));
+        g.drawRoundedRectangle ((float) area.getX() + 0.5f, (float) area.getY() + 0.5f,
+                                std::max (0.0f, (float) area.getWidth() - 1.0f),
+                                std::max (0.0f, (float) area.getHeight() - 1.0f), 8.0f, 1.0f);
+        g.setColour (juce::Colour (0xff909098));
+        g.setFont (juce::Font (12.0f, juce::Font::bold));
+        g.drawText (caption, juce::Rectangle<int> (area.getX() + 92, area.getY() + 12, 120, 16),
+                    juce::Justification::centredLeft, true);
+    };
+
+    drawStrip (inStripArea, "INPUT");
+    drawStrip (outStripArea, "OUTPUT");
+
+    if (horizontal)
+        return;
+
+    g.setColour (juce::Colour (0xff909098));
+    g.setFont (juce::Font (12.0f, juce::Font::plain));
+    g.drawText ("v", juce::Rectangle<int> (inStripArea.getX(), inStripArea.getBottom(), inStripArea.getWidth(), 18),
+                juce::Justification::centred, false);
+
+    for (auto* panel : slotPanels)
+        if (panel->isVisible())
+            g.drawText ("v", juce::Rectangle<int> (0, panel->getBottom(), column.getWidth(), 18),
+                        juce::Justification::centred, false);
+}
+
+void StripContent::globalFocusChanged (juce::Component* focused)
+{
+    if (focused == nullptr || ! column.isParentOf (focused))
+        return;
+
+    const auto bounds = column.getLocalArea (focused, focused->getLocalBounds());
+    const int fy = bounds.getY(), fh = bounds.getHeight();
+    const int vy = chainViewport.getViewPositionY();
+    const int v = chainViewport.getMaximumVisibleHeight();
+    int target = 0;
+
+    if (fy < vy + 4)
+        target = fy - 48;
+    else if (fy + fh <= vy + v - 4)
+        return;
+    else
+        target = fy + fh - v + 48;
+
+    chainViewport.setViewPosition (0, std::max (target, 0));
+}
+
+} // namespace ondrel

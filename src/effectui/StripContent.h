@@ -1,0 +1,141 @@
+#pragma once
+
+#include "effectui/FxModel.h"
+#include "effectui/KeySourceBox.h"
+#include "effectui/KnobCell.h"
+#include "effectui/RealPanel.h"
+#include "effectui/SlotPanel.h"
+#include "ui/SmoothViewport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <bitset>
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The editor of the FX Chain effect: a header (latency, Live, Bypass all, the chain's key
+    source), a row of slot chips with Fold all, Unfold all and the layout switch, and the
+    scrolling chain: the input strip, the slot panels in processing order and the output
+    strip, three panels to a row (horizontal) or in one column (vertical). The layout is
+    shared by every view (fxChainHorizontal). A 66 ms timer polls the model and rebuilds
+    only when the chain's layout record changes. Message thread.
+*/
+class StripContent : public juce::Component,
+                     private juce::Timer,
+                     private juce::FocusChangeListener
+{
+public:
+    static constexpr int tickMs = 66;
+    static constexpr int scrollBarThickness = 12;
+
+    /** The viewport of the chain: Shift with the wheel is left to the controls inside. */
+    class ChainViewport : public SmoothViewport
+    {
+    public:
+        ChainViewport();
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    };
+
+    /** The component the viewport shows; painted by its owner. */
+    class Column : public juce::Component
+    {
+    public:
+        Column();
+        void paint (juce::Graphics&) override;
+        std::function<void (juce::Graphics&)> onPaint;
+    };
+
+    /** A chip of the second header row: click goes to its slot, a drag onto another chip
+        moves the slot there, a right click offers Move left / Move right. */
+    class SlotChip : public juce::TextButton
+    {
+    public:
+        SlotChip() = default;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+
+        std::function<void (juce::Point<int>)> onDrop;   ///< top-level coordinates
+        std::function<void()> onRightClick;
+        bool dragging = false;
+    };
+
+    /** What decides the layout: slot choices, every bypass, created flags and the EQ mode. */
+    struct LayoutRecord
+    {
+        std::array<int, 6> slots {};
+        std::bitset<72> bypass;
+        std::array<bool, 6> created {};
+        bool dynamicEq = false;
+        bool valid = false;
+
+        bool operator== (const LayoutRecord& o) const
+        {
+            return valid == o.valid && slots == o.slots && bypass == o.bypass && created == o.created
+                && dynamicEq == o.dynamicEq;
+        }
+        bool operator!= (const LayoutRecord& o) const { return ! (*this == o); }
+    };
+
+    explicit StripContent (std::unique_ptr<EffectStrip::Model> model);
+    ~StripContent() override;
+
+    void fullRefresh();
+    void syncFromModel();
+    void layoutChain();
+    void foldAll (bool fold);
+    void toggleLayout();
+    void moveSlot (int from, int to);
+    void goToSlot (int slot);
+    void dropChip (int source, juce::Point<int> point);
+    void showChipMenu (int slot);
+    juce::PopupMenu buildChipMenu (int slot) const;
+    void chipMenuChosen (int slot, int result);
+
+    LayoutRecord layoutRecord() const;
+    int shownSlotCount() const;
+    /** The module panel of an entry, made on first request; null for an entry outside
+        0..71 or one whose module the chain has not created yet. */
+    PanelBase* panelFor (int entry);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void globalFocusChanged (juce::Component* focused) override;
+
+    EffectStrip::Model& getModel() noexcept { return *model; }
+    bool isHorizontal() const noexcept      { return horizontal; }
+
+    // Parts, public for tests and the window around the view.
+    std::unique_ptr<EffectStrip::Model> model;
+    std::array<std::unique_ptr<RealPanel>, 72> modulePanels;
+    ChainViewport chainViewport;
+    Column column;
+    juce::OwnedArray<SlotPanel> slotPanels;
+    juce::OwnedArray<SlotChip> chips;
+    juce::Label latencyLabel, signalPathLabel;
+    juce::TextButton liveButton, bypassAllButton, foldAllButton, unfoldAllButton, layoutButton;
+    bool horizontal = true;
+    std::unique_ptr<KeySourceBox> keySourceBox;
+    std::unique_ptr<KnobCell> inTrimCell, outTrimCell;
+    LevelMeter inputMeter, outputMeter;
+    juce::Rectangle<int> inStripArea, outStripArea;
+    LayoutRecord lastRecord;
+
+private:
+    void paintChain (juce::Graphics&);
+    void refreshChips();
+    void layoutChips();
+    void updateLayoutButton();
+
+    int ticks = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripContent)
+};
+
+} // namespace ondrel
