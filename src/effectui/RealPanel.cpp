@@ -8,9 +8,12 @@
 namespace ondrel
 {
 
-RealPanel::RealPanel (EffectStrip::Model& m, int index)
-    : PanelBase (index), model (&m)
+RealPanel::RealPanel (EffectStrip::Model& m, int index, EditorMaker maker)
+    : PanelBase (index), model (&m), editorMaker (std::move (maker))
 {
+    if (! editorMaker)
+        editorMaker = [] (InsertEffect& effect) { return createCustomEditor (effect); };
+
     rebuildEditor();
 }
 
@@ -32,7 +35,7 @@ void RealPanel::rebuildEditor()
         return;
 
     model->wireInnerKey (module);
-    editor = createCustomEditor (*module);
+    editor = editorMaker (*module);
 
     if (editor != nullptr)
     {

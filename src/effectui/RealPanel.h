@@ -3,6 +3,7 @@
 #include "effectui/FxModel.h"
 #include "effectui/PanelBase.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,7 +20,10 @@ namespace ondrel
 class RealPanel : public PanelBase
 {
 public:
-    RealPanel (EffectStrip::Model& model, int catalogueIndex);
+    /** Makes the editor of a module; the editor factory's createCustomEditor by default. */
+    using EditorMaker = std::function<std::unique_ptr<juce::Component> (InsertEffect&)>;
+
+    RealPanel (EffectStrip::Model& model, int catalogueIndex, EditorMaker maker = {});
     ~RealPanel() override;
 
     /** Makes the editor again for the current module (after the EQ mode changed). */
@@ -40,6 +44,7 @@ public:
 
 private:
     EffectStrip::Model* model;
+    EditorMaker editorMaker;
     std::unique_ptr<juce::Component> editor;
     std::vector<float> lastValues;
     int naturalWidth = 0, naturalHeight = 0;
