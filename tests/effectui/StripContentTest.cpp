@@ -332,6 +332,30 @@ TEST_F (ChainView, ADragStartsPastSixPixelsAndDroppedNowhereDoesNothing)
     EXPECT_TRUE (announced.contains ("Slot 3, Compressor"));
 }
 
+TEST_F (ChainView, FocusBelowTheVisibleAreaScrollsItIntoView)
+{
+    setSlots ({ 1, 2, 4, 5, 8, 20 });
+    makeView (false);
+    const int visible = view->chainViewport.getMaximumVisibleHeight();
+    auto& target = view->slotPanels[3]->effectBox;
+    const auto inColumn = view->column.getLocalArea (&target, target.getLocalBounds());
+    ASSERT_GT (inColumn.getBottom(), visible);
+    ASSERT_LT (inColumn.getBottom() + 48, view->column.getHeight());
+
+    view->globalFocusChanged (&target);
+    EXPECT_EQ (view->chainViewport.getViewPositionY(), inColumn.getBottom() - visible + 48);
+
+    // Already visible: nothing; above the view: 48 px above its top; outside the chain: nothing.
+    const int y = view->chainViewport.getViewPositionY();
+    view->globalFocusChanged (&target);
+    EXPECT_EQ (view->chainViewport.getViewPositionY(), y);
+    view->globalFocusChanged (view->inTrimCell.get());
+    EXPECT_EQ (view->chainViewport.getViewPositionY(), 0);
+    view->chainViewport.setViewPosition (0, 300);
+    view->globalFocusChanged (&view->liveButton);
+    EXPECT_EQ (view->chainViewport.getViewPositionY(), 300);
+}
+
 TEST_F (ChainView, TheFactoryMakesTheViewForTheChain)
 {
     auto editor = createCustomEditor (*chain);
