@@ -50,9 +50,9 @@ void StripContent::ChainViewport::mouseWheelMove (const juce::MouseEvent& e, con
     SmoothViewport::mouseWheelMove (e, wheel);
 }
 
-StripContent::Column::Column()
+std::unique_ptr<juce::AccessibilityHandler> StripContent::Column::createAccessibilityHandler()
 {
-    setAccessible (false);
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::ignored);
 }
 
 void StripContent::Column::paint (juce::Graphics& g)

@@ -45,8 +45,10 @@ public:
     class Column : public juce::Component
     {
     public:
-        Column();
+        Column() = default;
         void paint (juce::Graphics&) override;
+        /** Ignored by accessibility clients; its children stay reachable. */
+        std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
         std::function<void (juce::Graphics&)> onPaint;
     };
 

@@ -90,12 +90,12 @@ TEST_F (SlotPanelOnChain, AnEmptySlotShowsOnlyItsEffectBox)
     EXPECT_EQ (p.getShownPanel(), nullptr);
 }
 
-struct WidthRow
+struct SlotWidthRow
 {
     int width, bypassWidth, stepWidth, header, smallY;
 };
 
-class SlotPanelWidths : public SlotPanelOnChain, public ::testing::WithParamInterface<WidthRow> {};
+class SlotPanelWidths : public SlotPanelOnChain, public ::testing::WithParamInterface<SlotWidthRow> {};
 
 TEST_P (SlotPanelWidths, SwitchTheButtonsAt560AndTheRowsAt700)
 {
@@ -121,10 +121,10 @@ TEST_P (SlotPanelWidths, SwitchTheButtonsAt560AndTheRowsAt700)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SlotPanelWidths, ::testing::Values (
-    WidthRow { 559, 64, 26, 68, 38 },
-    WidthRow { 560, 72, 30, 68, 38 },
-    WidthRow { 699, 72, 30, 68, 38 },
-    WidthRow { 700, 72, 30, 40, 8 }));
+    SlotWidthRow { 559, 64, 26, 68, 38 },
+    SlotWidthRow { 560, 72, 30, 68, 38 },
+    SlotWidthRow { 699, 72, 30, 68, 38 },
+    SlotWidthRow { 700, 72, 30, 40, 8 }));
 
 TEST_F (SlotPanelOnChain, TheEffectListOffersFreeEntriesInTheirCategories)
 {

@@ -356,6 +356,20 @@ TEST_F (ChainView, FocusBelowTheVisibleAreaScrollsItIntoView)
     EXPECT_EQ (view->chainViewport.getViewPositionY(), 300);
 }
 
+TEST_F (ChainView, TheColumnIsIgnoredByScreenReadersButNotItsChildren)
+{
+    setSlots ({ FxEntry::gate });
+    makeView();
+    // Handlers exist only on screen; the roles and flags are checked here.
+    EXPECT_TRUE (view->column.isAccessible());
+    EXPECT_EQ (view->column.createAccessibilityHandler()->getRole(), juce::AccessibilityRole::ignored);
+    EXPECT_TRUE (view->slotPanels[0]->isAccessible());
+    EXPECT_TRUE (view->inTrimCell->getKnob().isAccessible());
+    EXPECT_FALSE (view->inputMeter.isAccessible());
+    EXPECT_EQ (view->chainViewport.getTitle(), "FX Chain slots");
+    EXPECT_EQ (view->slotPanels[0]->getTitle(), "Slot 1, Gate");
+}
+
 TEST_F (ChainView, TheFactoryMakesTheViewForTheChain)
 {
     auto editor = createCustomEditor (*chain);
