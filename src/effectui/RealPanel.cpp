@@ -85,7 +85,7 @@ void RealPanel::syncToChain()
         return;
 
     const int key = module->keyParamIndex();
-    const int toolbar = module->findToolbarParam();
+    int toolbar = -2;   // looked up at the first change
     constexpr int firstBand = EffectStrip::FxChainParams::firstDynamicBandIndex;
     constexpr int bandCount = EffectStrip::FxChainParams::numEqBandParams;
 
@@ -98,6 +98,9 @@ void RealPanel::syncToChain()
             continue;
 
         lastValues[(size_t) j] = v;
+
+        if (toolbar == -2)
+            toolbar = module->findToolbarParam();
 
         if (j == key)
             model->setModuleKeySource (catalogueIndex, (int) std::lround (std::isfinite (v) ? v : 0.0f));

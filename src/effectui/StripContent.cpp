@@ -68,6 +68,8 @@ StripContent::StripContent (std::unique_ptr<EffectStrip::Model> chainModel)
       inputMeter ([this] { return model->inputLevelDb(); }),
       outputMeter ([this] { return model->outputLevelDb(); })
 {
+    chipEntries.fill (-3);
+
     liveButton.setClickingTogglesState (true);
     setUpChainButton (liveButton, "Live", "On: Gate, Expander and Limiter work without lookahead, so the latency is lower.");
     liveButton.onClick = [this]
@@ -268,14 +270,16 @@ void StripContent::syncFromModel()
     bypassAllButton.setToggleState (allBypassed, juce::dontSendNotification);
     refreshChips();
 
+    // The texts are made only when the latency or the rate changed.
     const int n = model->latencySamples();
     const double rate = model->sampleRate() > 0.0 ? model->sampleRate() : 48000.0;
-    const auto ms = juce::String ((double) n * 1000.0 / rate, 1);
-    const auto text = "Latency " + ms + " ms (" + juce::String (n) + " samples)";
 
-    if (latencyLabel.getText() != text)
+    if (n != shownLatency || rate != shownRate)
     {
-        latencyLabel.setText (text, juce::dontSendNotification);
+        shownLatency = n;
+        shownRate = rate;
+        const auto ms = juce::String ((double) n * 1000.0 / rate, 1);
+        latencyLabel.setText ("Latency " + ms + " ms (" + juce::String (n) + " samples)", juce::dontSendNotification);
         latencyLabel.setTitle ("Latency " + ms + " milliseconds");
     }
 }

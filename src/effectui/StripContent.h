@@ -136,6 +136,9 @@ private:
     void updateLayoutButton();
 
     int ticks = 0;
+    int shownLatency = -1;
+    double shownRate = 0.0;
+    std::array<int, 6> chipEntries;   // what each chip shows: entry * 2 + bypassed, or -3 (not yet)
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripContent)
 };

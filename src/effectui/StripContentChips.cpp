@@ -95,11 +95,21 @@ void StripContent::refreshChips()
         auto* chip = chips[i];
         const int c = model->slotEffect (i);
         const bool bypassed = c >= 0 && model->isBypassed (c);
+        const int shown = c < 0 ? -1 : c * 2 + (bypassed ? 1 : 0);
+
+        // Texts and colours change only with the chip's entry or bypass.
+        if (i < (int) chipEntries.size())
+        {
+            if (chipEntries[(size_t) i] == shown)
+                continue;
+
+            chipEntries[(size_t) i] = shown;
+        }
+
         const auto name = chipEntryName (c);
         const auto text = c < 0 ? juce::String ("***") : juce::String (i + 1) + " " + name;
 
-        if (chip->getButtonText() != text)
-            chip->setButtonText (text);
+        chip->setButtonText (text);
 
         chip->setColour (juce::TextButton::buttonColourId, juce::Colour (bypassed ? 0xff141416 : 0xff4a4a50));
         chip->setColour (juce::TextButton::textColourOffId, juce::Colour (bypassed ? 0xff909098 : 0xffffffff));
@@ -110,8 +120,7 @@ void StripContent::refreshChips()
         if (bypassed)
             title += ", bypassed";
 
-        if (chip->getTitle() != title)
-            chip->setTitle (title);
+        chip->setTitle (title);
     }
 }
 
