@@ -262,6 +262,33 @@ TEST_F (SlotPanelOnChain, BypassFoldAndTheirTexts)
     EXPECT_EQ (p.preferredHeight (600), p.getShownPanel()->preferredHeight (600) + 72);
 }
 
+TEST_F (SlotPanelOnChain, ABypassedSlotIsDimmedAndVeiledUnlessFolded)
+{
+    setSlots ({ FxEntry::compressor });
+    makeModules();
+    auto& p = makePanel (0);
+    p.setSize (600, 400);
+    const auto pixel = [&p] (int x, int y) { return p.createComponentSnapshot (p.getLocalBounds(), false).getPixelAt (x, y); };
+
+    // The header's body left of the effect box, and the accent bar.
+    EXPECT_EQ (pixel (8, 50).getAlpha(), 255);
+    const auto openEditor = pixel (300, 300);
+    model->setBypassed (FxEntry::compressor, true);
+    p.refresh();
+    EXPECT_EQ (pixel (8, 50).getAlpha(), 191);
+    EXPECT_GT (pixel (2, 50).getAlpha(), 191);
+    EXPECT_LT (pixel (2, 50).getAlpha(), 255);
+
+    // The open editor is veiled; folded, the slot has no veil.
+    ASSERT_NE (p.getShownPanel(), nullptr);
+    EXPECT_LT (pixel (300, 300).getBrightness(), openEditor.getBrightness() * 0.7f);
+    p.setFolded (true, false);
+    p.refresh();
+    p.setSize (600, p.preferredHeight (600));
+    EXPECT_EQ (pixel (8, 50).getAlpha(), 191);
+    EXPECT_FALSE (p.getShownPanel()->isVisible());
+}
+
 TEST_F (SlotPanelOnChain, CopyPasteAndResetReachTheModule)
 {
     setSlots ({ FxEntry::compressor });
