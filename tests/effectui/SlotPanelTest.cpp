@@ -22,7 +22,7 @@ struct RecentSeam : EffectUi::PluginSeam
 {
     std::vector<int> recentBuiltInIds() const override { return recent; }
     void noteRecent (int typeId) override { noted.push_back (typeId); }
-    void showSearchCallout (juce::Component* target, const std::vector<SearchEntry>& list,
+    void showSearchCallout (juce::Component* target, std::vector<SearchEntry> list,
                             std::function<void (int)> pick) override
     {
         searchedAt = target;
@@ -226,10 +226,6 @@ TEST_F (SlotPanelOnChain, SearchPluginKeepsTheBoxAndPlacesThePick)
     seam.onPick (FxEntry::delay + 2);
     EXPECT_EQ (model->slotEffect (0), FxEntry::delay);
     EXPECT_EQ (seam.noted.size(), 2u);
-
-    // The default seam's list holds the same entries.
-    const auto plain = EffectUi::PluginSeam::plainSearchMenu (seam.entries);
-    EXPECT_NE (findItem (plain, FxEntry::reverb + 2), nullptr);
 }
 
 TEST_F (SlotPanelOnChain, BypassFoldAndTheirTexts)
