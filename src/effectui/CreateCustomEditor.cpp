@@ -15,6 +15,7 @@
 #include "effectui/StripContent.h"
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
+#include "effectui/graphs/HarmonizerEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
 #include "effectui/panels/BassContourEditor.h"
 #include "effectui/panels/ConsoleEqEditor.h"
@@ -70,7 +71,7 @@ const EditorRow editorTable[] = {
     { 12, &makeEditor<PendingEditor>,                       "TempoDetectEditor" },
     { 13, &makeEditorAs<MeterEffect, PendingEditor>,        "MeterEditor" },
     { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
-    { 17, &makeEditorAs<HarmonizerEffect, PendingEditor>,   "HarmonizerEditor" },
+    { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },
     { 33, &makeEditorAs<Eq32Effect, Eq32Editor>,            "Eq32Editor" },
     { 31, &makeEditorWithSink<PendingEditor>,               "CableOutEditor" },
     { 20, &makeEditorAs<EnvShaperEffect, PendingEditor>,    "EnvShaperEditor" },
