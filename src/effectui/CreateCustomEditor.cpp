@@ -13,6 +13,7 @@
 #include "effects/space/TapeStopEffect.h"
 #include "effectui/PluginSeam.h"
 #include "effectui/StripContent.h"
+#include "effectui/graphs/EnvShaperEditor.h"
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/HarmonizerEditor.h"
@@ -74,7 +75,7 @@ const EditorRow editorTable[] = {
     { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },
     { 33, &makeEditorAs<Eq32Effect, Eq32Editor>,            "Eq32Editor" },
     { 31, &makeEditorWithSink<PendingEditor>,               "CableOutEditor" },
-    { 20, &makeEditorAs<EnvShaperEffect, PendingEditor>,    "EnvShaperEditor" },
+    { 20, &makeEditorAs<EnvShaperEffect, EnvShaperEditor>,  "EnvShaperEditor" },
     { 37, &makeFxChainEditor,                               "StripContent" },
     { 42, &makeEditorAs<StripGEffect, PendingEditor>,       "StripGEditor" },
     { 43, &makeEditorAs<VuMeterEffect, PendingEditor>,      "VuMeterEditor" },

@@ -22,7 +22,8 @@ EditorKnobCell::EditorKnobCell (InsertEffect& e, int index, juce::Rectangle<int>
                                 juce::Component& parent, ValueText text, const juce::String& name)
     : effect (e), paramIndex (index), knob (knobCellDefOf (e, index)), valueText (std::move (text))
 {
-    knob.setBounds (area.getCentreX() - 22, area.getY(), 44, 44);
+    knob.setBounds (area.getCentreX() - 22, area.getY() - std::max (44 - area.getHeight(), 0) / 2, 44, 44);
+    knob.setTitle (paramText (knob.getParamDef().name));
     shownValue = effect.param (paramIndex);
     knob.setValue (shownValue, juce::dontSendNotification);
     knob.onValueChange = [this]
