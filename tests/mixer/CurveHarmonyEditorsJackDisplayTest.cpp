@@ -1,0 +1,188 @@
+// The program on the private JACK server with a Test Tone, an Env Shaper and a Harmonizer
+// in one strip's slots: each slot's body opens its effect window on its own editor at its
+// own size; in the Env Shaper's window "+" zooms the curve, a drag with the Line tool rewrites the
+// effect's curve points, and with the engine running the playhead moves between ticks.
+#include "MessageLoop.h"
+#include "MixerTestRig.h"
+
+#include "effects/dynamics/DynamicsEffects.h"
+#include "effects/space/EnvShaper.h"
+#include "engine/BeatClock.h"
+#include "effects/space/SpaceEffects.h"
+#include "effectui/BypassFrame.h"
+#include "effectui/EffectWindow.h"
+#include "effectui/graphs/EnvShaperEditor.h"
+#include "effectui/graphs/HarmonizerEditor.h"
+#include "strip/StripCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+using namespace ondrel;
+
+constexpr int curveHarmonyToneId = 27;
+
+class CurveHarmonyEditorsOnJack : public test::MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        registerDynamicsEffects();
+        registerSpaceEffects();
+        parkPointer();
+
+        auto options = testOptions();
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        {
+            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        };
+        mixer = std::make_unique<MainComponent> (options);
+        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
+        test::runMessageLoopFor (200);
+    }
+
+    void TearDown() override
+    {
+        mixer.reset();
+        MixerTest::TearDown();
+    }
+
+    ChannelStrip& firstAudioStrip()
+    {
+        for (auto* s : mixer->strips)
+            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
+                return *s;
+
+        ADD_FAILURE() << "no Audio strip 1";
+        return *mixer->strips.getFirst();
+    }
+
+    static void parkPointer()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+        test::runMessageLoopFor (60);
+    }
+
+    /** Mouse events through the target's window peer at points local to the target: up,
+        down at the first, dragged through the rest, up at the last. */
+    static void gestureThroughPeer (juce::Component& target, const std::vector<juce::Point<int>>& points)
+    {
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        parkPointer();
+
+        const auto send = [&] (juce::Point<int> local, juce::ModifierKeys mods)
+        {
+            const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            test::runMessageLoopFor (60);
+        };
+
+        const auto first = peer->globalToLocal (target.localPointToGlobal (points.front()).toFloat());
+        auto* hit = peer->getComponent().getComponentAt (first.roundToInt());
+        ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
+
+        send (points.front(), {});
+        for (const auto& p : points)
+            send (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
+        send (points.back(), {});
+    }
+
+    static void clickThroughPeer (juce::Component& target)
+    {
+        gestureThroughPeer (target, { { target.getWidth() / 3, target.getHeight() / 2 } });
+    }
+
+    juce::Component* openThroughSlot (ChannelStrip& strip, int k)
+    {
+        auto& box = strip.insertBoxes[(size_t) k];
+        EXPECT_TRUE (box.isShowing()) << "slot " << k;
+        clickThroughPeer (box);
+        test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
+        auto* window = strip.insertEditors[(size_t) k].get();
+
+        if (window == nullptr || window->getFrame() == nullptr)
+        {
+            ADD_FAILURE() << "slot " << k << " opened no framed window";
+            return nullptr;
+        }
+
+        EXPECT_TRUE (window->isOnDesktop());
+        return window->getFrame()->getEditor();
+    }
+
+    std::unique_ptr<MainComponent> mixer;
+};
+
+TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTheWindow)
+{
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+
+    auto& strip = firstAudioStrip();
+    auto settings = captureStripSettings (strip);
+    settings.insertId[0] = curveHarmonyToneId;   // a tone keeps the strip's chain running
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
+    settings.insertId[1] = 20;
+    settings.insertId[2] = 17;
+    applyStripSettings (strip, settings);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEffects[1] != nullptr && strip.insertEffects[2] != nullptr; }, 3000));
+    auto& effect = *strip.insertEffects[1];
+
+    auto* shaper = dynamic_cast<EnvShaperEditor*> (openThroughSlot (strip, 1));
+    ASSERT_NE (shaper, nullptr);
+    EXPECT_EQ (shaper->getWidth(), 780);
+    EXPECT_EQ (shaper->getHeight(), 520);
+    const juce::Component::SafePointer<EnvShaperEditor> watched (shaper);
+
+    // With the engine running on its internal clock the playhead moves between two ticks.
+    const float firstHead = shaper->getCurve().playhead;
+    EXPECT_TRUE (test::runMessageLoopUntil ([watched, firstHead] { return watched != nullptr && watched->getCurve().playhead != firstHead; }, 2000))
+        << "the playhead stayed at " << firstHead << " beat " << beatClock::beatPosition().load() << " running "
+        << beatClock::transportRunning().load() << " tempo " << beatClock::globalTempo().load() << " effect "
+        << dynamic_cast<EnvShaperEffect&> (effect).playPosition() << " prepared rate " << effect.sampleRate;
+
+    clickThroughPeer (shaper->zoomInButton);
+    ASSERT_NE (watched, nullptr);
+    EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 0.625f);
+    clickThroughPeer (shaper->zoomOutButton);
+    EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 1.0f);
+
+    clickThroughPeer (shaper->toolButtons[1]);
+    EXPECT_EQ (shaper->getCurve().tool, (int) lineCurveTool);
+    EXPECT_TRUE (shaper->toolButtons[1].getToggleState());
+    EXPECT_FALSE (shaper->toolButtons[0].getToggleState());
+
+    auto& curve = shaper->getCurve();
+    const int x = curve.getWidth() * 3 / 4;
+    gestureThroughPeer (curve, { { x, curve.getHeight() / 2 }, { x, curve.getHeight() - 20 }, { x, curve.getHeight() - 10 } });
+
+    EXPECT_EQ (effect.param (EnvShaper::curveResolution), 1.0f);
+    const int k = 47;   // the sample at x = 0.75 of the cycle
+    EXPECT_LT (effect.param (EnvShaper::firstPoint + k), 10.0f) << "the effect's point at 75 percent";
+    EXPECT_FLOAT_EQ (effect.param (EnvShaper::firstPoint + k), curve.getSamples()[(size_t) k] * 100.0f);
+    EXPECT_FALSE (curve.isMouseDown());
+
+    auto* harmonizer = dynamic_cast<HarmonizerEditor*> (openThroughSlot (strip, 2));
+    ASSERT_NE (harmonizer, nullptr);
+    EXPECT_EQ (harmonizer->getWidth(), 983);
+    EXPECT_EQ (harmonizer->getHeight(), 433);
+    EXPECT_TRUE (harmonizer->isTimerRunning());
+    EXPECT_TRUE (harmonizer->isShowing());
+}
+
+} // namespace
