@@ -8,6 +8,8 @@
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
 
+#include "GraphsBenchCalls.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -16,53 +18,9 @@
 #include <cstdlib>
 #include <vector>
 
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
-
 namespace
 {
 using namespace ondrel;
-
-/** Under callgrind only the measured calls are counted; their number is printed at exit
-    so that callgrind-ticks.sh can divide. */
-struct GraphsMeasuredCalls
-{
-    long long count = 0;
-
-    ~GraphsMeasuredCalls()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured calls: %lld\n", count);
-       #endif
-    }
-};
-
-GraphsMeasuredCalls graphsMeasuredCalls;
-
-void toggleGraphsCollection() noexcept
-{
-   #if ONDREL_BENCH_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-   #endif
-}
-
-/** Runs `call` once per iteration, counted under callgrind. */
-template <typename Call>
-void measureEachCall (benchmark::State& state, Call&& call)
-{
-    for (auto _ : state)
-    {
-        toggleGraphsCollection();
-        call();
-        toggleGraphsCollection();
-        ++graphsMeasuredCalls.count;
-    }
-}
 
 /** Fills the effect's rings (or analysis ring) with a second of noise at -10 dBFS. */
 void feedNoise (InsertEffect& effect)
@@ -175,13 +133,6 @@ void BM_EqGraphPaint (benchmark::State& state)
         juce::Graphics g (image);
         graph.paint (g);
     });
-}
-
-/** ONDREL_BENCH_CALLS=n runs exactly n measured calls (callgrind-ticks.sh sets it). */
-void graphsCallsFromEnvironment (benchmark::internal::Benchmark* b)
-{
-    if (const char* calls = std::getenv ("ONDREL_BENCH_CALLS"))
-        b->Iterations (std::max (1, std::atoi (calls)));
 }
 
 BENCHMARK (BM_TransformReference)->ArgName ("order")->DenseRange (12, 14)->Apply (graphsCallsFromEnvironment);
