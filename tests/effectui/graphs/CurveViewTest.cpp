@@ -189,6 +189,35 @@ TEST (CurveView, DoubleClicksAddAndRemoveInnerNodesButNeverTheEnds)
     EXPECT_EQ (f.spoken.joinIntoString ("/"), "Node added/Node removed");
 }
 
+TEST (CurveView, SegmentsBendByDraggingAndNodesAnnounceWhereTheyLanded)
+{
+    CurveFixture f;
+    f.view.tool = bendCurveTool;
+
+    // Seventy pixels up over the straight ramp bends it by one; the handle sits mid-segment.
+    f.press (f.at (0.3f, 0.5f));
+    f.drag (f.at (0.3f, 0.5f) - juce::Point<float> (0.0f, 70.0f));
+    f.release (f.at (0.3f, 0.5f) - juce::Point<float> (0.0f, 70.0f));
+    EXPECT_FLOAT_EQ (f.view.getNodes()[0].bend, 1.0f);
+    EXPECT_GT (f.view.getSamples()[20], 20.0f / 63.0f + 0.1f);
+    EXPECT_EQ (f.spoken[0], "Segment bend 1.00");
+
+    f.view.tool = selectCurveTool;
+    const float m = f.view.curveValue (0.5f);
+    f.press (f.at (0.5f, m));
+    f.drag (f.at (0.5f, m) + juce::Point<float> (0.0f, 500.0f));
+    f.release (f.at (0.5f, m) + juce::Point<float> (0.0f, 500.0f));
+    EXPECT_FLOAT_EQ (f.view.getNodes()[0].bend, -1.0f);
+    EXPECT_EQ (f.spoken[1], "Segment bend -1.00");
+
+    // The third node at a quarter of the cycle and level 0.8.
+    f.view.tool = lineCurveTool;
+    f.click (f.at (0.125f, 0.1f));
+    f.press (f.at (0.25f, 0.8f));
+    f.release (f.at (0.25f, 0.8f));
+    EXPECT_EQ (f.spoken[f.spoken.size() - 1], "Node 3 at 25 percent of the cycle, level 80 percent");
+}
+
 TEST (CurveView, ZoomsWithinItsLimitsAndTheWheelPansOnlyWhenZoomedIn)
 {
     CurveFixture f;
