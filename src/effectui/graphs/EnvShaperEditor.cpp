@@ -40,7 +40,7 @@ namespace
 
 //==============================================================================
 EnvShaperEditor::EnvShaperEditor (EnvShaperEffect& e)
-    : effect (e), curve (e), outputMeter (&e), keySource (e, EnvShaper::keySource)
+    : effect (e), curve (e), outputMeter (&e), keySource (e, EnvShaper::keySource), knobBank (e, *this)
 {
     const auto accentOn = juce::Colour (categoryAccentColour (effect.name())).withAlpha ((juce::uint8) 115);
     const auto styleOn = [accentOn] (juce::Button& b)
@@ -174,17 +174,12 @@ EnvShaperEditor::~EnvShaperEditor()
 //==============================================================================
 EnvShaperEditor::KnobCell& EnvShaperEditor::addKnob (int paramIndex, juce::Rectangle<int> area)
 {
-    knobCells.push_back (std::make_unique<KnobCell> (effect, paramIndex, area, true, *this));
-    return *knobCells.back();
+    return knobBank.add (paramIndex, area);
 }
 
 EnvShaperEditor::KnobCell* EnvShaperEditor::findKnobCell (int paramIndex) const noexcept
 {
-    for (const auto& cell : knobCells)
-        if (cell->paramIndex == paramIndex)
-            return cell.get();
-
-    return nullptr;
+    return knobBank.findItem (paramIndex);
 }
 
 void EnvShaperEditor::say (const juce::String& text)
@@ -216,17 +211,24 @@ void EnvShaperEditor::syncFromEffect()
     setEnvShaperToggle (triggerButtons[0], ! keyTrigger);
     setEnvShaperToggle (triggerButtons[1], keyTrigger);
 
-    for (auto& cell : knobCells)
+    knobBank.syncFromEffect();
+
+    for (auto* cell : knobBank.getItems())
     {
         const int p = cell->paramIndex;
         const bool unused = ((p == EnvShaper::threshold || p == EnvShaper::hold || p == EnvShaper::keyLowPass) && ! keyTrigger)
                             || (p == EnvShaper::offset && keyTrigger);
-        cell->sync();
 
-        if (cell->knob.isEnabled() == unused)
+        cell->valueLabel.setEnabled (! unused);
+        cell->nameLabel.setEnabled (! unused);
+
+        if (! unused)
+            continue;
+
+        for (juce::Component* c : { (juce::Component*) &cell->knob, (juce::Component*) &cell->valueLabel, (juce::Component*) &cell->nameLabel })
         {
-            cell->setEnabled (! unused);
-            cell->setAlpha (unused ? 0.35f : 1.0f);
+            c->setEnabled (false);
+            c->setAlpha (0.35f);
         }
     }
 

@@ -4,7 +4,7 @@
 #include "effectui/KeySourceBox.h"
 #include "effectui/OutLevelMeter.h"
 #include "effectui/graphs/CurveView.h"
-#include "effectui/graphs/EditorKnobCell.h"
+#include "effectui/panels/KnobBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +35,7 @@ public:
     static constexpr int editorHeight = 520;
     static constexpr int toolRadioGroup = 8801;
 
-    using KnobCell = EditorKnobCell;
+    using KnobCell = KnobBank::Item;
 
     /** Edit-menu item ids. */
     enum EditItem
@@ -98,7 +98,7 @@ private:
     CurveView curve;
     OutLevelMeter outputMeter;
     KeySourceBox keySource;
-    std::vector<std::unique_ptr<KnobCell>> knobCells;
+    KnobBank knobBank;
     int snapIndex = 3;
     int tickCount = 0;
 

@@ -68,8 +68,9 @@ namespace
 
 //==============================================================================
 HarmonizerEditor::HarmonizerEditor (HarmonizerEffect& e)
-    : effect (e), outputMeter (&e), chordSource (e, Harmonizer::keySource)
+    : effect (e), outputMeter (&e), chordSource (e, Harmonizer::keySource), knobBank (e, *this)
 {
+    knobBank.valueText = [this] (int p, double v) { return valueText (p, v); };
     setSize (editorWidth, editorHeight);
     outputMeter.setBounds (meterArea);
     addAndMakeVisible (outputMeter);
@@ -110,16 +111,17 @@ HarmonizerEditor::KnobCell& HarmonizerEditor::addKnob (int paramIndex, juce::Rec
         { Harmonizer::chordResp, "How long a new chord must be heard before the harmony follows it." },
     };
 
-    const auto name = paramIndex == Harmonizer::chordResp ? translate ("CHORD RESP") : juce::String();
-    auto cell = std::make_unique<KnobCell> (effect, paramIndex, area, showName, *this,
-                                            [this] (int p, double v) { return valueText (p, v); }, name);
+    auto& cell = knobBank.add (paramIndex, area);
+    cell.nameLabel.setVisible (showName);
+
+    if (paramIndex == Harmonizer::chordResp)
+        cell.nameLabel.setText (translate ("CHORD RESP"), juce::dontSendNotification);
 
     for (const auto& t : tips)
         if (t.param == paramIndex)
-            cell->knob.setTooltip (translate (t.tip));
+            cell.knob.setTooltip (translate (t.tip));
 
-    knobCells.push_back (std::move (cell));
-    return *knobCells.back();
+    return cell;
 }
 
 juce::String HarmonizerEditor::valueText (int paramIndex, double value) const
@@ -133,11 +135,7 @@ juce::String HarmonizerEditor::valueText (int paramIndex, double value) const
 
 HarmonizerEditor::KnobCell* HarmonizerEditor::findKnobCell (int paramIndex) const noexcept
 {
-    for (const auto& cell : knobCells)
-        if (cell->paramIndex == paramIndex)
-            return cell.get();
-
-    return nullptr;
+    return knobBank.findItem (paramIndex);
 }
 
 void HarmonizerEditor::setChoiceButton (juce::TextButton& button, const juce::String& text, const juce::String& tooltip)
@@ -377,6 +375,9 @@ void HarmonizerEditor::syncFromEffect()
         setHarmonizerAlpha (*combo, automatic ? 0.6f : 1.0f);
     }
 
+    // The value labels follow the knobs too (presets, undo, learn).
+    knobBank.syncFromEffect();
+
     const int count = harmonizerRounded (effect.param (Harmonizer::voices), 1, 4);
 
     for (int n = 1; n <= 4; ++n)
@@ -401,10 +402,6 @@ void HarmonizerEditor::syncFromEffect()
             setHarmonizerAlpha (cell->valueLabel, alpha);
         }
     }
-
-    // Unlike a bare knob update, the value labels follow too (presets, undo, learn).
-    for (auto& cell : knobCells)
-        cell->sync();
 
     updateIntervalTexts();
     chordSource.refresh (false);

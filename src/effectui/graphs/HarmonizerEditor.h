@@ -3,7 +3,7 @@
 #include "effects/space/HarmonizerEffect.h"
 #include "effectui/KeySourceBox.h"
 #include "effectui/OutLevelMeter.h"
-#include "effectui/graphs/EditorKnobCell.h"
+#include "effectui/panels/KnobBank.h"
 #include "ui/ArrowSafeComboBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,7 +36,7 @@ public:
     static constexpr int editorHeight = 433;
     static constexpr int numVoices = 4;
 
-    using KnobCell = EditorKnobCell;
+    using KnobCell = KnobBank::Item;
 
     /** One voice row's controls. */
     struct VoiceRow
@@ -102,7 +102,7 @@ public:
     const HarmonizerStatus& getStatus() const noexcept { return status; }
     VoiceRow& getVoiceRow (int v) { return *voiceRows[(size_t) v]; }
     KnobCell* findKnobCell (int paramIndex) const noexcept;
-    const std::vector<std::unique_ptr<KnobCell>>& getKnobCells() const noexcept { return knobCells; }
+    const KnobBank::Items& getKnobCells() const noexcept { return knobBank.getItems(); }
     KeySourceBox& getChordSource() noexcept { return chordSource; }
     OutLevelMeter& getOutputMeter() noexcept { return outputMeter; }
     int getTickCount() const noexcept { return tickCount; }
@@ -131,7 +131,7 @@ private:
     HarmonizerStatus status;
     OutLevelMeter outputMeter;
     KeySourceBox chordSource;
-    std::vector<std::unique_ptr<KnobCell>> knobCells;
+    KnobBank knobBank;
     std::vector<std::unique_ptr<VoiceRow>> voiceRows;
     int tickCount = 0;
 

@@ -103,7 +103,7 @@ TEST (HarmonizerEditor, LaysOutItsSectionsRowsAndCells)
         EXPECT_FALSE (clicks) << c.name;
     }
 
-    EXPECT_EQ (editor.getKnobCells().size(), 17u);
+    EXPECT_EQ (editor.getKnobCells().size(), 17);
 }
 
 TEST (HarmonizerEditor, IntervalTextsFollowTheModeAndTheButtons)
