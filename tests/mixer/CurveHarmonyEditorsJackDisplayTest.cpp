@@ -4,6 +4,7 @@
 // effect's curve points, and with the engine running the playhead moves between ticks.
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
+#include "PeerClicks.h"
 
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/space/EnvShaper.h"
@@ -36,7 +37,7 @@ protected:
 
         registerDynamicsEffects();
         registerSpaceEffects();
-        parkPointer();
+        test::parkPointer();
 
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
@@ -68,49 +69,30 @@ protected:
         return *mixer->strips.getFirst();
     }
 
-    static void parkPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        test::runMessageLoopFor (60);
-    }
-
-    /** Mouse events through the target's window peer at points local to the target: up,
-        down at the first, dragged through the rest, up at the last. */
+    /** Mouse events through the target's window peer at points local to the target: a
+        move to the first, a press there, drags through the rest, a release at the last. */
     static void gestureThroughPeer (juce::Component& target, const std::vector<juce::Point<int>>& points)
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        parkPointer();
+        test::parkPointer();
 
-        const auto send = [&] (juce::Point<int> local, juce::ModifierKeys mods)
-        {
-            const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (60);
-        };
-
-        const auto first = peer->globalToLocal (target.localPointToGlobal (points.front()).toFloat());
-        auto* hit = peer->getComponent().getComponentAt (first.roundToInt());
+        const auto toPeer = [&] (juce::Point<int> local) { return peer->globalToLocal (target.localPointToGlobal (local).toFloat()); };
+        auto* hit = peer->getComponent().getComponentAt (toPeer (points.front()).roundToInt());
         ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
 
-        send (points.front(), {});
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        test::sendThroughPeer (*peer, toPeer (points.front()), {}, 60);
         for (const auto& p : points)
-            send (p, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
-        send (points.back(), {});
-    }
-
-    static void clickThroughPeer (juce::Component& target)
-    {
-        gestureThroughPeer (target, { { target.getWidth() / 3, target.getHeight() / 2 } });
+            test::sendThroughPeer (*peer, toPeer (p), left, 60);
+        test::sendThroughPeer (*peer, toPeer (points.back()), {}, 60);
     }
 
     juce::Component* openThroughSlot (ChannelStrip& strip, int k)
     {
         auto& box = strip.insertBoxes[(size_t) k];
         EXPECT_TRUE (box.isShowing()) << "slot " << k;
-        clickThroughPeer (box);
+        test::clickThroughPeer (box, { box.getWidth() / 3, box.getHeight() / 2 });
         test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
         auto* window = strip.insertEditors[(size_t) k].get();
 
@@ -156,13 +138,13 @@ TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTh
         << beatClock::transportRunning().load() << " tempo " << beatClock::globalTempo().load() << " effect "
         << dynamic_cast<EnvShaperEffect&> (effect).playPosition() << " prepared rate " << effect.sampleRate;
 
-    clickThroughPeer (shaper->zoomInButton);
+    test::clickCentreThroughPeer (shaper->zoomInButton);
     ASSERT_NE (watched, nullptr);
     EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 0.625f);
-    clickThroughPeer (shaper->zoomOutButton);
+    test::clickCentreThroughPeer (shaper->zoomOutButton);
     EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 1.0f);
 
-    clickThroughPeer (shaper->toolButtons[1]);
+    test::clickCentreThroughPeer (shaper->toolButtons[1]);
     EXPECT_EQ (shaper->getCurve().tool, (int) lineCurveTool);
     EXPECT_TRUE (shaper->toolButtons[1].getToggleState());
     EXPECT_FALSE (shaper->toolButtons[0].getToggleState());
