@@ -17,6 +17,7 @@
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/HarmonizerEditor.h"
+#include "effectui/graphs/MeterEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
 #include "effectui/panels/BassContourEditor.h"
 #include "effectui/panels/ConsoleEqEditor.h"
@@ -70,7 +71,7 @@ std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
 const EditorRow editorTable[] = {
     { 3,  &makeEditorAs<EqEffect, EqEditor>,                "EqEditor" },
     { 12, &makeEditor<PendingEditor>,                       "TempoDetectEditor" },
-    { 13, &makeEditorAs<MeterEffect, PendingEditor>,        "MeterEditor" },
+    { 13, &makeEditorAs<MeterEffect, MeterEditor>,          "MeterEditor" },
     { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
     { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },
     { 33, &makeEditorAs<Eq32Effect, Eq32Editor>,            "Eq32Editor" },

@@ -1,0 +1,501 @@
+#include "effectui/graphs/MeterEditor.h"
+
+#include "core/Translation.h"
+#include "effectui/ParamText.h"
+#include "effectui/SectionPanel.h"
+#include "ui/Fonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ondrel
+{
+
+namespace
+{
+constexpr int meterResetParam = 0, meterTargetParam = 1, meterZoomParam = 2;
+
+const juce::Colour meterBack (0xff3f3f44), meterField (0xff0d0d10), meterGrey (0xff909098),
+    meterLight (0xffd8d8dc), meterFrame (0xff151517), meterGreen (0xff40c040), meterAmber (0xffe0c040),
+    meterRed (0xffe04040);
+
+/** Takes `h` pixels (at most what is left) off the top of `area`. */
+juce::Rectangle<int> meterRow (juce::Rectangle<int>& area, int h)
+{
+    return area.removeFromTop (std::min (h, area.getHeight()));
+}
+
+/** The level bars' gradient over the whole bar at `alpha`. */
+juce::ColourGradient meterBarGradient (juce::Rectangle<int> bar, float alpha)
+{
+    juce::ColourGradient gradient (juce::Colour (0xffe04040).withAlpha (alpha), 0.0f, (float) bar.getY(),
+                                   juce::Colour (0xff40c040).withAlpha (alpha), 0.0f, (float) bar.getBottom(), false);
+    gradient.addColour (0.1, juce::Colour (0xffe0c040).withAlpha (alpha));
+    gradient.addColour (0.25, juce::Colour (0xff40c040).withAlpha (alpha));
+    return gradient;
+}
+
+int meterBarHeight (int barHeight, float db) noexcept
+{
+    return (int) ((float) barHeight * juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f));
+}
+
+void styleMeterLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
+{
+    label.setFont (font);
+    label.setColour (juce::Label::textColourId, colour);
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+    label.setBorderSize ({});
+}
+} // namespace
+
+//==============================================================================
+juce::Colour integratedLoudnessColour (float integrated, float target) noexcept
+{
+    if (integrated <= -99.0f)
+        return meterGrey;
+
+    const auto above = integrated - target;
+
+    if (std::abs (above) <= 1.0f)
+        return meterGreen;
+    if (above > 3.0f)
+        return meterRed;
+    if (above > 1.0f)
+        return meterAmber;
+    return juce::Colours::white;
+}
+
+juce::Colour truePeakColour (float truePeakDb) noexcept
+{
+    return truePeakDb > -1.0f ? meterRed : truePeakDb > -3.0f ? meterAmber : meterLight;
+}
+
+juce::String truePeakText (float truePeakDb)
+{
+    return truePeakDb <= -99.0f ? juce::String ("-inf") : juce::String (truePeakDb, 1) + translate (" dBTP");
+}
+
+juce::String loudnessRangeText (float range)
+{
+    return range > 0.0f ? juce::String (range, 1) + " LU" : juce::String ("--");
+}
+
+juce::Point<float> goniometerPoint (float left, float right, float zoomDb, int size) noexcept
+{
+    const auto c = (float) size * 0.5f;
+    const auto k = std::pow (10.0f, zoomDb / 20.0f) * c * 0.92f * 0.70710677f;
+    return { juce::jlimit (0.0f, 2.0f * c, c + (right - left) * k),
+             juce::jlimit (0.0f, 2.0f * c, c - (left + right) * k) };
+}
+
+juce::String meterDescription (float integrated, float momentary, float shortTerm, float truePeakDb)
+{
+    const auto peak = truePeakDb <= -99.0f ? juce::String ("minus infinity")
+                                           : juce::String (truePeakDb, 1) + translate (" dBTP");
+    return translate ("Integrated ") + meterValueText (integrated) + translate (" LUFS, momentary ")
+         + meterValueText (momentary) + translate (", short term ") + meterValueText (shortTerm)
+         + translate (", true peak ") + peak;
+}
+
+//==============================================================================
+MeterEditor::MeterEditor (MeterEffect& e)
+    : effect (e),
+      scopeImage (juce::Image::ARGB, scopeSize, scopeSize, true)
+{
+    setSize (controlArea.getRight() + 4, 278);
+    scopeImage.clear (scopeImage.getBounds(), meterField);
+    scratchLeft.reserve ((size_t) maxScopeSamples);
+    scratchRight.reserve ((size_t) maxScopeSamples);
+    momentaryHistory.reserve ((size_t) historyLength + 1);
+    shortTermHistory.reserve ((size_t) historyLength + 1);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const int param = k == 0 ? meterTargetParam : meterZoomParam;
+        const auto* def = effect.paramDef (param);
+        auto entry = std::make_unique<Knob>();
+        auto* cell = entry.get();
+        cell->param = param;
+        cell->knob = std::make_unique<EffectKnob> (*def);
+        cell->knob->setValue (effect.param (param), juce::dontSendNotification);
+
+        const int column = controlArea.getX() + 7 + 62 * k;
+        cell->knob->setBounds (column + 9, controlArea.getY() + 22, 44, 44);
+        cell->valueLabel.setBounds (column, controlArea.getY() + 68, 62, 13);
+        cell->nameLabel.setBounds (column, controlArea.getY() + 81, 62, 12);
+        styleMeterLabel (cell->valueLabel, semiboldFont (10.0f), meterLight);
+        styleMeterLabel (cell->nameLabel, boldFont (9.0f), meterGrey);
+        cell->valueLabel.setText (formatParamValue (*def, effect.param (param)), juce::dontSendNotification);
+        cell->nameLabel.setText (paramText (def->name).toUpperCase(), juce::dontSendNotification);
+
+        cell->knob->onValueChange = [this, cell]
+        {
+            const auto value = cell->knob->getValue();
+            effect.setParamClamped (cell->param, (float) value);
+            cell->valueLabel.setText (formatParamValue (cell->knob->getParamDef(), value), juce::dontSendNotification);
+            repaint();
+        };
+
+        addAndMakeVisible (*cell->knob);
+        addAndMakeVisible (cell->valueLabel);
+        addAndMakeVisible (cell->nameLabel);
+        knobs.push_back (std::move (entry));
+    }
+
+    resetButton.setButtonText (translate ("RESET"));
+    resetButton.setTooltip (translate ("Reset Integrated / LRA / max values / true peak"));
+    resetButton.setBounds (controlArea.reduced (10, 0).withTop (controlArea.getBottom() - 30).withHeight (22));
+    resetButton.onClick = [this] { resetClicked(); };
+    addAndMakeVisible (resetButton);
+
+    startTimer (33);
+}
+
+MeterEditor::~MeterEditor()
+{
+    stopTimer();
+
+    // The knob entries go from last to first.
+    while (! knobs.empty())
+        knobs.pop_back();
+}
+
+juce::Rectangle<int> MeterEditor::barArea (int k) const noexcept
+{
+    const int width = (levelArea.getWidth() - 12 - 24 - 6) / 2;
+    return { levelArea.getX() + 30 + k * (width + 6), levelArea.getY() + 22, width, levelArea.getHeight() - 84 };
+}
+
+void MeterEditor::resetClicked()
+{
+    effect.setParamClamped (meterResetParam, 1.0f);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        peakHold[c] = -100.0f;
+        peakMax[c] = -100.0f;
+    }
+
+    momentaryHistory.clear();
+    shortTermHistory.clear();
+    repaint();
+}
+
+void MeterEditor::tick()
+{
+    for (int c = 0; c < 2; ++c)
+    {
+        const auto peak = effect.takeSamplePeak (c);
+        const auto b = peak > 0.00001f ? 20.0f * std::log10 (peak) : -100.0f;
+        peakDisplay[c] = std::max (peakDisplay[c] - 1.0f, b);
+        peakMax[c] = std::max (peakMax[c], b);
+
+        if (b >= peakHold[c])
+        {
+            peakHold[c] = b;
+            holdTicks[c] = 60;
+        }
+        else if (holdTicks[c] > 0)
+        {
+            --holdTicks[c];
+        }
+        else
+        {
+            peakHold[c] = std::max (peakHold[c] - 1.0f, peakDisplay[c]);
+        }
+    }
+
+    correlationDisplay += (effect.correlation.load (std::memory_order_relaxed) - correlationDisplay) * 0.25f;
+
+    if (++tickCount % 8 == 0)
+    {
+        if (tickCount % 32 == 0)
+        {
+            const auto text = meterDescription (effect.integratedLufs.load(), effect.momentaryLufs.load(),
+                                                effect.shortTermLufs.load(), effect.truePeakMaxDb.load());
+
+            if (text != getDescription())
+            {
+                setTitle (translate ("Loudness meter"));
+                setDescription (text);
+            }
+        }
+
+        const auto push = [] (std::vector<float>& history, float value)
+        {
+            history.push_back (value);
+
+            if ((int) history.size() > historyLength)
+                history.erase (history.begin());
+        };
+        push (momentaryHistory, effect.momentaryLufs.load (std::memory_order_relaxed));
+        push (shortTermHistory, effect.shortTermLufs.load (std::memory_order_relaxed));
+    }
+
+    updateScope();
+}
+
+void MeterEditor::updateScope()
+{
+    const auto counter = effect.scopeWritePos.load (std::memory_order_acquire);
+    const auto n = (int) std::min<std::uint32_t> (counter - scopeReadCount, (std::uint32_t) maxScopeSamples);
+
+    juce::Graphics g (scopeImage);
+    g.setColour (juce::Colour (0x380d0d10));
+    g.fillAll();
+
+    if (n < 2)
+    {
+        scopeReadCount = counter;
+        return;
+    }
+
+    if ((int) effect.scopeLeft.size() != MeterEffect::scopeSize || (int) effect.scopeRight.size() != MeterEffect::scopeSize)
+        return;
+
+    scratchLeft.resize ((size_t) n);
+    scratchRight.resize ((size_t) n);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto index = (counter - (std::uint32_t) (n - i)) & MeterEffect::scopeMask;
+        scratchLeft[(size_t) i] = effect.scopeLeft[index].load (std::memory_order_relaxed);
+        scratchRight[(size_t) i] = effect.scopeRight[index].load (std::memory_order_relaxed);
+    }
+
+    scopeReadCount = counter;
+
+    const auto zoom = effect.param (meterZoomParam);
+    g.setColour (juce::Colour (0x8c50ff90));
+    auto from = goniometerPoint (scratchLeft[0], scratchRight[0], zoom, scopeSize);
+
+    for (int i = 1; i < n; ++i)
+    {
+        const auto to = goniometerPoint (scratchLeft[(size_t) i], scratchRight[(size_t) i], zoom, scopeSize);
+        g.drawLine ({ from, to }, 1.0f);
+        from = to;
+    }
+}
+
+void MeterEditor::timerCallback()
+{
+    tick();
+    repaint();
+}
+
+//==============================================================================
+void MeterEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (meterBack);
+    drawSectionPanel (g, loudnessArea, translate ("LOUDNESS (LUFS)"), false);
+    drawSectionPanel (g, levelArea, translate ("LEVEL (dBFS)"), false);
+    drawSectionPanel (g, phaseArea, translate ("PHASE SCOPE"), false);
+    drawSectionPanel (g, controlArea, translate ("CONTROL"), false);
+    paintLoudness (g);
+    paintLevel (g);
+    paintPhase (g);
+}
+
+void MeterEditor::paintLoudness (juce::Graphics& g)
+{
+    auto content = loudnessArea.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (18).withTrimmedBottom (2);
+    const auto integrated = effect.integratedLufs.load (std::memory_order_relaxed);
+    const auto target = effect.param (meterTargetParam);
+
+    g.setColour (meterGrey);
+    g.setFont (boldFont (9.0f));
+    g.drawText (translate ("INTEGRATED"), meterRow (content, 12), juce::Justification::centredLeft);
+
+    auto big = meterRow (content, 40);
+    g.setColour (integratedLoudnessColour (integrated, target));
+    g.setFont (boldFont (36.0f));
+    g.drawText (meterValueText (integrated), big.removeFromLeft (150), juce::Justification::centredLeft);
+    g.setColour (meterGrey);
+    g.setFont (boldFont (11.0f));
+    g.drawText (translate ("LUFS"), big.removeFromLeft (40), juce::Justification::bottomLeft);
+    g.setFont (juce::Font (9.0f));
+    g.drawText (translate ("target ") + juce::String (juce::roundToInt (target)), big, juce::Justification::bottomRight);
+
+    const auto range = effect.loudnessRange.load (std::memory_order_relaxed);
+    const auto truePeak = effect.truePeakMaxDb.load (std::memory_order_relaxed);
+    const struct { const char* label; juce::String value; juce::Colour colour; } rows[] = {
+        { "MOMENTARY", meterValueText (effect.momentaryLufs.load()), meterLight },
+        { "SHORT-TERM", meterValueText (effect.shortTermLufs.load()), meterLight },
+        { "LRA", loudnessRangeText (range), meterLight },
+        { "MAX M / S", meterValueText (effect.maxMomentaryLufs.load()) + " / " + meterValueText (effect.maxShortTermLufs.load()), meterLight },
+        { "TRUE PEAK", truePeakText (truePeak), truePeakColour (truePeak) },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto line = meterRow (content, 15);
+        g.setColour (meterGrey);
+        g.setFont (boldFont (9.5f));
+        g.drawText (translate (row.label), line.removeFromLeft (90), juce::Justification::centredLeft);
+        g.setColour (row.colour);
+        g.setFont (boldFont (12.0f));
+        g.drawText (row.value, line, juce::Justification::centredRight);
+    }
+
+    meterRow (content, 4);
+    const auto graph = content;
+    g.setColour (meterField);
+    g.fillRect (graph);
+
+    const auto yOf = [graph] (float v)
+    {
+        return (float) graph.getBottom() - (float) graph.getHeight() * juce::jlimit (0.0f, 1.0f, (v + 50.0f) / 50.0f);
+    };
+
+    g.setFont (juce::Font (8.0f));
+
+    for (int v = 0; v >= -40; v -= 10)
+    {
+        const auto y = (int) yOf ((float) v);
+        g.setColour (juce::Colour (0xff434345));
+        g.fillRect (graph.getX(), y, graph.getWidth(), 1);
+        g.setColour (meterGrey);
+        g.drawText (juce::String (v), graph.getX() + 2, y + 1, 22, 9, juce::Justification::centredLeft);
+    }
+
+    g.setColour (juce::Colour (0xcc70a0e0));
+    g.fillRect (graph.getX(), (int) yOf (target), graph.getWidth(), 1);
+
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (graph);
+
+    const auto drawHistory = [&] (const std::vector<float>& history, juce::Colour colour, float thickness)
+    {
+        const auto m = (int) history.size();
+
+        if (m < 2)
+            return;
+
+        juce::Path path;
+
+        for (int i = 0; i < m; ++i)
+        {
+            const auto v = history[(size_t) i] <= -99.0f ? -50.0f : history[(size_t) i];
+            const auto x = (float) graph.getRight() - (float) (m - 1 - i) * (float) graph.getWidth() / 479.0f;
+            if (i == 0)
+                path.startNewSubPath (x, yOf (v));
+            else
+                path.lineTo (x, yOf (v));
+        }
+
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (thickness));
+    };
+    drawHistory (momentaryHistory, meterGrey, 1.0f);
+    drawHistory (shortTermHistory, meterGreen, 1.6f);
+}
+
+void MeterEditor::paintLevel (juce::Graphics& g)
+{
+    const auto barTop = barArea (0);
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto bar = barArea (k);
+        g.setColour (juce::Colour (0xff101014));
+        g.fillRect (bar);
+
+        if (const auto h = meterBarHeight (bar.getHeight(), peakDisplay[k]); h >= 1)
+        {
+            g.setGradientFill (meterBarGradient (bar, 0.4f));
+            g.fillRect (bar.withTop (bar.getBottom() - h));
+        }
+
+        const auto rms = effect.rmsDb[k].load (std::memory_order_relaxed);
+
+        if (const auto h = meterBarHeight (bar.getHeight(), rms); h > 0)
+        {
+            g.setGradientFill (meterBarGradient (bar, 1.0f));
+            g.fillRect (bar.getX() + bar.getWidth() / 4, bar.getBottom() - h, bar.getWidth() / 2, h);
+        }
+
+        const auto holdY = juce::jlimit (bar.getY(), bar.getBottom() - 1,
+                                         bar.getBottom() - meterBarHeight (bar.getHeight(), peakHold[k]));
+        g.setColour (peakHold[k] > -1.0f ? meterRed : juce::Colours::white);
+        g.fillRect (bar.getX(), holdY, bar.getWidth(), 2);
+        g.setColour (meterFrame);
+        g.drawRect (bar, 1);
+
+        const int column = bar.getX() - 3, top = bar.getBottom() + 2;
+        g.setColour (meterGrey);
+        g.setFont (boldFont (9.0f));
+        g.drawText (k == 0 ? "L" : "R", column, top, 60, 12, juce::Justification::centred);
+        g.setColour (meterLight);
+        g.setFont (semiboldFont (10.0f));
+        g.drawText (meterValueText (peakMax[k]), column, top + 12, 60, 13, juce::Justification::centred);
+        g.setColour (meterGrey);
+        g.setFont (juce::Font (9.0f));
+        g.drawText (meterValueText (rms), column, top + 25, 60, 12, juce::Justification::centred);
+    }
+
+    g.setColour (meterGrey);
+    g.setFont (juce::Font (8.5f));
+
+    for (int v : { 0, -6, -12, -18, -24, -36, -48, -60 })
+    {
+        const auto y = (int) ((float) barTop.getBottom() - (float) barTop.getHeight() * (float) (v + 60) / 60.0f);
+        g.drawText (juce::String (v), levelArea.getX() + 6, y - 5, 21, 10, juce::Justification::centredRight);
+    }
+
+    g.setFont (juce::Font (8.0f));
+    g.drawText (translate ("PEAK max / RMS"), levelArea.getX() + 2, levelArea.getBottom() - 12, levelArea.getWidth() - 4, 10,
+                juce::Justification::centred);
+}
+
+void MeterEditor::paintPhase (juce::Graphics& g)
+{
+    const auto s = scopeArea.toFloat();
+    const auto centre = s.getCentre();
+    const auto half = s.getWidth() * 0.5f;
+    g.drawImageAt (scopeImage, scopeArea.getX(), scopeArea.getY());
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
+    for (auto r : { 0.95f, 0.475f })
+        g.drawEllipse (centre.x - half * r, centre.y - half * r, 2.0f * half * r, 2.0f * half * r, 1.0f);
+    g.drawLine (centre.x, s.getY(), centre.x, s.getBottom(), 1.0f);
+    g.drawLine (s.getX(), centre.y, s.getRight(), centre.y, 1.0f);
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    g.drawLine (s.getX(), s.getY(), s.getRight(), s.getBottom(), 1.0f);
+    g.drawLine (s.getRight(), s.getY(), s.getX(), s.getBottom(), 1.0f);
+    g.setColour (meterFrame);
+    g.drawRect (scopeArea, 1);
+
+    const int x = scopeArea.getX(), y = scopeArea.getY(), cx = scopeArea.getCentreX(), cy = scopeArea.getCentreY();
+    g.setColour (meterGrey);
+    g.setFont (boldFont (9.0f));
+    g.drawText ("L", x + 3, y + 2, 12, 11, juce::Justification::centredLeft);
+    g.drawText ("R", scopeArea.getRight() - 15, y + 2, 12, 11, juce::Justification::centredRight);
+    g.drawText ("M", cx + 3, y + 2, 12, 11, juce::Justification::centredLeft);
+    g.drawText ("S", scopeArea.getRight() - 12, cy + 2, 10, 11, juce::Justification::centredLeft);
+
+    const auto bar = correlationArea;
+    const auto k = correlationDisplay;
+    g.setColour (meterField);
+    g.fillRect (bar);
+    g.setColour ((k < 0.0f ? meterRed : k < 0.3f ? meterAmber : meterGreen).withAlpha ((juce::uint8) 0xd9));
+    const auto p = (float) bar.getX() + (k * 0.5f + 0.5f) * (float) bar.getWidth();
+    const auto q = (float) bar.getX() + (float) bar.getWidth() / 2.0f;
+    g.fillRect (std::min (p, q), (float) bar.getY() + 2.0f, std::abs (p - q), (float) bar.getHeight() - 4.0f);
+    g.setColour (juce::Colours::white);
+    g.fillRect (p - 1.0f, (float) bar.getY(), 2.0f, (float) bar.getHeight());
+    g.setColour (meterFrame);
+    g.drawRect (bar.toFloat().reduced (0.5f), 1.0f);
+    g.fillRect (q, (float) bar.getY(), 1.0f, (float) bar.getHeight());
+
+    g.setColour (meterGrey);
+    g.setFont (boldFont (9.0f));
+    g.drawText ("-1", bar.getX(), bar.getBottom() + 1, 20, 10, juce::Justification::centredLeft);
+    g.drawText ("0", bar.getX() + bar.getWidth() / 2 - 10, bar.getBottom() + 1, 20, 10, juce::Justification::centred);
+    g.drawText ("+1", bar.getRight() - 20, bar.getBottom() + 1, 20, 10, juce::Justification::centredRight);
+    g.drawText (translate ("CORRELATION  ") + juce::String (k, 2), bar.getX(), bar.getY() - 12, bar.getWidth(), 11,
+                juce::Justification::centred);
+}
+
+} // namespace ondrel
