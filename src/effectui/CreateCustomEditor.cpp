@@ -15,6 +15,7 @@
 #include "effectui/StripContent.h"
 #include "effectui/graphs/EnvShaperEditor.h"
 #include "effectui/graphs/Eq32Editor.h"
+#include "effectui/graphs/CableOutEditor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/HarmonizerEditor.h"
 #include "effectui/graphs/MeterEditor.h"
@@ -75,7 +76,7 @@ const EditorRow editorTable[] = {
     { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
     { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },
     { 33, &makeEditorAs<Eq32Effect, Eq32Editor>,            "Eq32Editor" },
-    { 31, &makeEditorWithSink<PendingEditor>,               "CableOutEditor" },
+    { 31, &makeEditorWithSink<CableOutEditor>,              "CableOutEditor" },
     { 20, &makeEditorAs<EnvShaperEffect, EnvShaperEditor>,  "EnvShaperEditor" },
     { 37, &makeFxChainEditor,                               "StripContent" },
     { 42, &makeEditorAs<StripGEffect, PendingEditor>,       "StripGEditor" },

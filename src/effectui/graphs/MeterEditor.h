@@ -43,7 +43,7 @@ juce::String meterDescription (float integrated, float momentary, float shortTer
     A 33 ms timer drives it; message thread only.
 */
 class MeterEditor : public juce::Component,
-                    private juce::Timer
+                    public juce::Timer
 {
 public:
     static constexpr int historyLength = 480;
