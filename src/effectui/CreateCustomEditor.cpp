@@ -20,6 +20,7 @@
 #include "effectui/graphs/HarmonizerEditor.h"
 #include "effectui/graphs/MeterEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
+#include "effectui/graphs/TempoDetectEditor.h"
 #include "effectui/panels/BassContourEditor.h"
 #include "effectui/panels/ConsoleEqEditor.h"
 #include "effectui/panels/PassiveEqEditor.h"
@@ -71,7 +72,7 @@ std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
 */
 const EditorRow editorTable[] = {
     { 3,  &makeEditorAs<EqEffect, EqEditor>,                "EqEditor" },
-    { 12, &makeEditor<PendingEditor>,                       "TempoDetectEditor" },
+    { 12, &makeEditor<TempoDetectEditor>,                   "TempoDetectEditor" },
     { 13, &makeEditorAs<MeterEffect, MeterEditor>,          "MeterEditor" },
     { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
     { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },
