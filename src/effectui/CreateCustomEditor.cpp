@@ -1,6 +1,7 @@
 #include "effectui/CreateCustomEditor.h"
 
 #include "effects/dynamics/EqEffect.h"
+#include "effects/dynamics/TempoDetect.h"
 #include "effects/framework/BusCompEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/StripGEffect.h"
@@ -72,7 +73,7 @@ std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
 */
 const EditorRow editorTable[] = {
     { 3,  &makeEditorAs<EqEffect, EqEditor>,                "EqEditor" },
-    { 12, &makeEditor<TempoDetectEditor>,                   "TempoDetectEditor" },
+    { 12, &makeEditorAs<TempoDetect, TempoDetectEditor>,    "TempoDetectEditor" },
     { 13, &makeEditorAs<MeterEffect, MeterEditor>,          "MeterEditor" },
     { 14, &makeEditorAs<SpectrumEffect, SpectrumEditor>,    "SpectrumEditor" },
     { 17, &makeEditorAs<HarmonizerEffect, HarmonizerEditor>, "HarmonizerEditor" },

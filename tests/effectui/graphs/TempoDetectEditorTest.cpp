@@ -3,7 +3,10 @@
 #include "core/Translation.h"
 #include "effects/dynamics/TempoDetect.h"
 #include "effectui/CreateCustomEditor.h"
+#include "effectui/GenericEffectEditor.h"
 #include "effectui/ParamText.h"
+
+#include "EffectUiTestSupport.h"
 
 #include "PaintProbes.h"
 
@@ -204,6 +207,10 @@ TEST (TempoDetectEditor, TheFactoryMakesItForATempoDetector)
     auto editor = createCustomEditor (fx);
     ASSERT_NE (dynamic_cast<TempoDetectEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 715, 123));
+
+    // An effect of the same id without the detector's parameters keeps the generic editor.
+    TableEffect stranger ({ { "Gain" } }, "Tempo Detector", 12);
+    EXPECT_NE (dynamic_cast<GenericEffectEditor*> (createCustomEditor (stranger).get()), nullptr);
 }
 
 } // namespace
