@@ -4,6 +4,7 @@
 #include "effectui/EffectCategories.h"
 #include "effectui/ParamText.h"
 #include "effectui/SectionPanel.h"
+#include "hardware/HardwareSetup.h"
 #include "hardware/SharedDevice.h"
 #include "ui/Fonts.h"
 
@@ -132,7 +133,12 @@ CableOutEditor::CableOutEditor (InsertEffect& e, CableOut::Sink& s)
     refreshButton.setButtonText (translate ("Refresh"));
     refreshButton.setTooltip (translate ("Look for the devices again (a virtual cable installed or plugged in after this window opened) and reconnect."));
     refreshButton.setBounds (modeButton.getRight() + 8, devicesArea.getBottom() - 38, 90, 30);
-    refreshButton.onClick = [this] { refreshDeviceList (true); };
+    refreshButton.onClick = [this]
+    {
+        // The mixer keeps its last device scan until asked for a fresh one.
+        refreshAudioDeviceList();
+        refreshDeviceList (true);
+    };
     addAndMakeVisible (refreshButton);
 
     refreshDeviceList (false);

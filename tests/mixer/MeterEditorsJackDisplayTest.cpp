@@ -1,0 +1,198 @@
+// The program on the private JACK server with a Test Tone, a Meter, a Tempo Detector and
+// an Output Router in one strip's slots: each slot's body opens its effect window on its
+// editor at its own size; the router's chooser reaches a JACK client of the test's own,
+// whose ports then receive the tone, and after that client leaves Refresh shows it red.
+#include "JackProbe.h"
+#include "MessageLoop.h"
+#include "MixerTestRig.h"
+
+#include "effects/dynamics/DynamicsEffects.h"
+#include "effects/space/SpaceEffects.h"
+#include "effectui/BypassFrame.h"
+#include "effectui/EffectWindow.h"
+#include "effectui/graphs/CableOutEditor.h"
+#include "effectui/graphs/MeterEditor.h"
+#include "effectui/graphs/TempoDetectEditor.h"
+#include "strip/StripCapture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace ondrel;
+
+class MeterEditorsOnJack : public test::MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (! test::hasTestJackServer())
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        registerDynamicsEffects();
+        registerSpaceEffects();
+        parkPointer();
+
+        auto options = testOptions();
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        {
+            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        };
+        mixer = std::make_unique<MainComponent> (options);
+        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
+        test::runMessageLoopFor (200);
+    }
+
+    void TearDown() override
+    {
+        mixer.reset();
+        MixerTest::TearDown();
+    }
+
+    ChannelStrip& firstAudioStrip()
+    {
+        for (auto* s : mixer->strips)
+            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
+                return *s;
+
+        ADD_FAILURE() << "no Audio strip 1";
+        return *mixer->strips.getFirst();
+    }
+
+    /** The real pointer in the screen's far corner, away from every window opened here. */
+    static void parkPointer()
+    {
+        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
+        test::runMessageLoopFor (60);
+    }
+
+    /** A left click on a component's left third, through its window's peer. */
+    static void clickThroughPeer (juce::Component& target)
+    {
+        auto* peer = target.getPeer();
+        ASSERT_NE (peer, nullptr);
+        parkPointer();
+
+        const auto at = peer->globalToLocal (target.localPointToGlobal (juce::Point<int> (target.getWidth() / 3, target.getHeight() / 2)).toFloat());
+        auto* hit = peer->getComponent().getComponentAt (at.roundToInt());
+        ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
+
+        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
+        {
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+            test::runMessageLoopFor (60);
+        }
+    }
+
+    /** Opens slot k through its body and answers the editor inside the window's frame. */
+    juce::Component* openSlotEditor (ChannelStrip& strip, int k)
+    {
+        auto& box = strip.insertBoxes[(size_t) k];
+        EXPECT_TRUE (box.isShowing()) << "slot " << k;
+        clickThroughPeer (box);
+        test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
+        auto* window = strip.insertEditors[(size_t) k].get();
+
+        if (window == nullptr || window->getFrame() == nullptr)
+        {
+            ADD_FAILURE() << "slot " << k << " opened no framed window";
+            return nullptr;
+        }
+
+        EXPECT_TRUE (window->isOnDesktop());
+        return window->getFrame()->getEditor();
+    }
+
+    static int chooserIdOf (juce::ComboBox& box, const juce::String& text)
+    {
+        for (int i = 0; i < box.getNumItems(); ++i)
+            if (box.getItemText (i) == text)
+                return box.getItemId (i);
+        return 0;
+    }
+
+    std::unique_ptr<MainComponent> mixer;
+};
+
+TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfItsOwn)
+{
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+
+    auto& strip = firstAudioStrip();
+    auto settings = captureStripSettings (strip);
+    settings.insertId[0] = test::testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
+    settings.insertId[1] = 13;
+    settings.insertId[2] = 12;
+    settings.insertId[3] = 31;
+    applyStripSettings (strip, settings);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&strip]
+    {
+        for (int k = 0; k < 4; ++k)
+            if (strip.insertEffects[(size_t) k] == nullptr)
+                return false;
+        return true;
+    }, 3000));
+
+    auto* meter = dynamic_cast<MeterEditor*> (openSlotEditor (strip, 1));
+    ASSERT_NE (meter, nullptr);
+    EXPECT_EQ (meter->getWidth(), 819);
+    EXPECT_EQ (meter->getHeight(), 278);
+    const juce::Component::SafePointer<MeterEditor> meterWatched (meter);
+    EXPECT_TRUE (test::runMessageLoopUntil ([meterWatched] { return meterWatched != nullptr && meterWatched->peakMax[0] > -20.0f; }, 3000))
+        << "the meter's left peak reads " << (meterWatched != nullptr ? meterWatched->peakMax[0] : 0.0f);
+
+    auto* tempo = dynamic_cast<TempoDetectEditor*> (openSlotEditor (strip, 2));
+    ASSERT_NE (tempo, nullptr);
+    EXPECT_EQ (tempo->getWidth(), 715);
+    EXPECT_EQ (tempo->getHeight(), 123);
+
+    auto* router = dynamic_cast<CableOutEditor*> (openSlotEditor (strip, 3));
+    ASSERT_NE (router, nullptr);
+    EXPECT_GE (router->getWidth(), 600);
+    EXPECT_EQ (router->getHeight(), 175);
+    EXPECT_EQ (router->statusLabel[0].getText(), "No device chosen");
+
+    // A client of the test's own joins the server; Refresh lists it and choosing it sends the tone there.
+    auto probe = std::make_unique<test::JackProbe>();
+    ASSERT_TRUE (probe->isRunning()) << probe->error().toStdString();
+    const auto probeName = probe->clientName();
+    router->refreshButton.triggerClick();
+    test::runMessageLoopFor (100);
+    const auto id = chooserIdOf (router->deviceChooser[0], probeName);
+    ASSERT_GT (id, 1) << "the chooser lacks " << probeName;
+    router->deviceChooser[0].setSelectedId (id, juce::sendNotificationSync);
+    EXPECT_EQ (router->statusLabel[0].getText(), "Sending to: " + probeName);
+    EXPECT_EQ (router->statusLabel[0].findColour (juce::Label::textColourId), juce::Colour (0xff40c040));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return probe->peakDb (0) > -13.0f && probe->peakDb (1) > -13.0f; }, 3000))
+        << "probe peaks " << probe->peakDb (0) << " / " << probe->peakDb (1);
+
+    // The client leaves: Refresh keeps the name and shows the red line; nothing else changes.
+    probe.reset();
+    test::runMessageLoopFor (300);
+    router->refreshButton.triggerClick();
+    const juce::Component::SafePointer<CableOutEditor> routerWatched (router);
+    EXPECT_TRUE (test::runMessageLoopUntil ([routerWatched, probeName]
+    {
+        return routerWatched != nullptr
+            && routerWatched->statusLabel[0].getText() == "Not available: " + probeName + " (unplugged or in use?). Press Refresh.";
+    }, 3000)) << (routerWatched != nullptr ? routerWatched->statusLabel[0].getText().toStdString() : std::string());
+    ASSERT_NE (routerWatched, nullptr);
+    EXPECT_EQ (router->statusLabel[0].findColour (juce::Label::textColourId), juce::Colour (0xffe04040));
+    // The chosen name stays selected (marked not available once the scan no longer lists it).
+    EXPECT_TRUE (router->deviceChooser[0].getText().startsWith (probeName)) << router->deviceChooser[0].getText().toStdString();
+    EXPECT_EQ (strip.insertEffects[3] != nullptr ? dynamic_cast<CableOut::Sink&> (*strip.insertEffects[3]).destinationName (0) : juce::String(), probeName);
+    EXPECT_NE (meterWatched, nullptr);
+}
+
+} // namespace
