@@ -1,11 +1,14 @@
 // One analysis tick of each analyser editor on a prepared effect whose rings hold noise,
 // one paint of the EQ graph, and the transform alone for reference (the Hann multiply and
-// JUCE's frequency-only forward transform of the same size).
+// JUCE's frequency-only forward transform of the same size), and one Meter tick whose
+// goniometer draws its full 2047 segments into its picture.
 #include "effects/dynamics/EqEffect.h"
 #include "effects/space/Eq32Effect.h"
+#include "effects/space/Meter.h"
 #include "effects/space/Spectrum.h"
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
+#include "effectui/graphs/MeterEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
 
 #include "GraphsBenchCalls.h"
@@ -135,10 +138,46 @@ void BM_EqGraphPaint (benchmark::State& state)
     });
 }
 
+/** One Meter tick with 2048 new scope samples (the most a tick reads): the ballistics,
+    the fade and 2047 goniometer segments into the 200 x 200 picture. */
+void BM_MeterTick (benchmark::State& state)
+{
+    Meter fx;
+    fx.prepare (48000.0, 512);
+    juce::Random random (7);
+
+    for (int i = 0; i < MeterEffect::scopeSize; ++i)
+    {
+        fx.scopeLeft[(size_t) i].store (random.nextFloat() * 1.2f - 0.6f);
+        fx.scopeRight[(size_t) i].store (random.nextFloat() * 1.2f - 0.6f);
+    }
+
+    MeterEditor editor (fx);
+    editor.stopTimer();
+
+    for (auto _ : state)
+    {
+        fx.scopeWritePos.fetch_add ((std::uint32_t) MeterEditor::maxScopeSamples);
+        fx.samplePeak[0].store (0.5f);
+        toggleGraphsCollection();
+        editor.tick();
+        toggleGraphsCollection();
+        ++graphsMeasuredCalls.count;
+    }
+}
+
+/** ONDREL_BENCH_CALLS=n runs exactly n measured calls (callgrind-ticks.sh sets it). */
+void graphsCallsFromEnvironment (benchmark::internal::Benchmark* b)
+{
+    if (const char* calls = std::getenv ("ONDREL_BENCH_CALLS"))
+        b->Iterations (std::max (1, std::atoi (calls)));
+}
+
 BENCHMARK (BM_TransformReference)->ArgName ("order")->DenseRange (12, 14)->Apply (graphsCallsFromEnvironment);
 BENCHMARK (BM_SpectrumTick)->ArgNames ({ "res", "mode" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->Apply (graphsCallsFromEnvironment);
 BENCHMARK (BM_EqTick)->Apply (graphsCallsFromEnvironment);
 BENCHMARK (BM_Eq32Tick)->Apply (graphsCallsFromEnvironment);
 BENCHMARK (BM_EqGraphPaint)->Apply (graphsCallsFromEnvironment);
+BENCHMARK (BM_MeterTick)->Apply (graphsCallsFromEnvironment);
 
 } // namespace

@@ -8,7 +8,8 @@
 # bench toggles collection around each call) and prints instructions per call: the
 # transform alone at 4096, 8192 and 16384 points, the Spectrum tick at each resolution in
 # smooth and bands mode, the EQ and EQ 32 ticks, one EQ graph paint, one curve view paint
-# (760 x 300, 64 nodes) and one Free-tool drag step of the curve view. Needs valgrind
+# (760 x 300, 64 nodes), one Free-tool drag step of the curve view and one Meter tick with
+# a full goniometer update. Needs valgrind
 # (Debian package "valgrind") and a built effectui_graphs_bench (scripts/build effectui_graphs_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
@@ -35,7 +36,7 @@ printf "%-40s %14s\n" benchmark "instr/call"
 for name in BM_TransformReference/order:12 BM_TransformReference/order:13 BM_TransformReference/order:14 \
             BM_SpectrumTick/res:0/mode:0 BM_SpectrumTick/res:1/mode:0 BM_SpectrumTick/res:2/mode:0 \
             BM_SpectrumTick/res:0/mode:1 BM_SpectrumTick/res:1/mode:1 BM_SpectrumTick/res:2/mode:1 \
-            BM_EqTick BM_Eq32Tick BM_EqGraphPaint BM_CurveViewPaint BM_CurveViewFreeDragStep; do
+            BM_EqTick BM_Eq32Tick BM_EqGraphPaint BM_CurveViewPaint BM_CurveViewFreeDragStep BM_MeterTick; do
     out="$work/callgrind.out"
     ONDREL_BENCH_CALLS=$calls valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out" \
         "$bench" --benchmark_filter="^$name/iterations:[0-9]+\$" >"$work/stdout" 2>"$work/stderr" || {

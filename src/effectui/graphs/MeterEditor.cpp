@@ -40,6 +40,23 @@ int meterBarHeight (int barHeight, float db) noexcept
     return (int) ((float) barHeight * juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f));
 }
 
+/** A 1-px straight line from `from` to `to` (inclusive ends) blended into the picture:
+    one pixel per step along the longer axis. Far cheaper than stroking 2047 short paths. */
+void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, juce::Point<float> to, juce::PixelARGB colour)
+{
+    const auto dx = to.x - from.x, dy = to.y - from.y;
+    const auto steps = std::max (1, (int) std::ceil (std::max (std::abs (dx), std::abs (dy))));
+    const auto limitX = pixels.width - 1, limitY = pixels.height - 1;
+
+    for (int i = 0; i <= steps; ++i)
+    {
+        const auto t = (float) i / (float) steps;
+        const auto x = juce::jlimit (0, limitX, (int) (from.x + dx * t));
+        const auto y = juce::jlimit (0, limitY, (int) (from.y + dy * t));
+        reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour);
+    }
+}
+
 void styleMeterLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
 {
     label.setFont (font);
@@ -242,9 +259,11 @@ void MeterEditor::updateScope()
     const auto counter = effect.scopeWritePos.load (std::memory_order_acquire);
     const auto n = (int) std::min<std::uint32_t> (counter - scopeReadCount, (std::uint32_t) maxScopeSamples);
 
-    juce::Graphics g (scopeImage);
-    g.setColour (juce::Colour (0x380d0d10));
-    g.fillAll();
+    {
+        juce::Graphics g (scopeImage);
+        g.setColour (juce::Colour (0x380d0d10));
+        g.fillAll();
+    }
 
     if (n < 2)
     {
@@ -268,13 +287,14 @@ void MeterEditor::updateScope()
     scopeReadCount = counter;
 
     const auto zoom = effect.param (meterZoomParam);
-    g.setColour (juce::Colour (0x8c50ff90));
+    const auto colour = juce::Colour (0x8c50ff90).getPixelARGB();   // premultiplied
+    juce::Image::BitmapData pixels (scopeImage, juce::Image::BitmapData::readWrite);
     auto from = goniometerPoint (scratchLeft[0], scratchRight[0], zoom, scopeSize);
 
     for (int i = 1; i < n; ++i)
     {
         const auto to = goniometerPoint (scratchLeft[(size_t) i], scratchRight[(size_t) i], zoom, scopeSize);
-        g.drawLine ({ from, to }, 1.0f);
+        blendScopeLine (pixels, from, to, colour);
         from = to;
     }
 }
