@@ -57,14 +57,6 @@ void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, j
     }
 }
 
-void styleMeterLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
-{
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, colour);
-    label.setJustificationType (juce::Justification::centred);
-    label.setInterceptsMouseClicks (false, false);
-    label.setBorderSize ({});
-}
 } // namespace
 
 //==============================================================================
@@ -128,38 +120,10 @@ MeterEditor::MeterEditor (MeterEffect& e)
     momentaryHistory.reserve ((size_t) historyLength + 1);
     shortTermHistory.reserve ((size_t) historyLength + 1);
 
-    for (int k = 0; k < 2; ++k)
-    {
-        const int param = k == 0 ? meterTargetParam : meterZoomParam;
-        const auto* def = effect.paramDef (param);
-        auto entry = std::make_unique<Knob>();
-        auto* cell = entry.get();
-        cell->param = param;
-        cell->knob = std::make_unique<EffectKnob> (*def);
-        cell->knob->setValue (effect.param (param), juce::dontSendNotification);
-
-        const int column = controlArea.getX() + 7 + 62 * k;
-        cell->knob->setBounds (column + 9, controlArea.getY() + 22, 44, 44);
-        cell->valueLabel.setBounds (column, controlArea.getY() + 68, 62, 13);
-        cell->nameLabel.setBounds (column, controlArea.getY() + 81, 62, 12);
-        styleMeterLabel (cell->valueLabel, semiboldFont (10.0f), meterLight);
-        styleMeterLabel (cell->nameLabel, boldFont (9.0f), meterGrey);
-        cell->valueLabel.setText (formatParamValue (*def, effect.param (param)), juce::dontSendNotification);
-        cell->nameLabel.setText (paramText (def->name).toUpperCase(), juce::dontSendNotification);
-
-        cell->knob->onValueChange = [this, cell]
-        {
-            const auto value = cell->knob->getValue();
-            effect.setParamClamped (cell->param, (float) value);
-            cell->valueLabel.setText (formatParamValue (cell->knob->getParamDef(), value), juce::dontSendNotification);
-            repaint();
-        };
-
-        addAndMakeVisible (*cell->knob);
-        addAndMakeVisible (cell->valueLabel);
-        addAndMakeVisible (cell->nameLabel);
-        knobs.push_back (std::move (entry));
-    }
+    // Target and Zoom in 62 x 71 cells from controlArea.x + 7, 22 below its top.
+    knobs.onChange = [this] (int) { repaint(); };
+    knobs.add (meterTargetParam, { controlArea.getX() + 7, controlArea.getY() + 22, KnobBank::cellWidth, KnobBank::cellHeight });
+    knobs.add (meterZoomParam, { controlArea.getX() + 7 + 62, controlArea.getY() + 22, KnobBank::cellWidth, KnobBank::cellHeight });
 
     resetButton.setButtonText (translate ("RESET"));
     resetButton.setTooltip (translate ("Reset Integrated / LRA / max values / true peak"));
@@ -172,11 +136,8 @@ MeterEditor::MeterEditor (MeterEffect& e)
 
 MeterEditor::~MeterEditor()
 {
+    // The knob bank deletes its entries last to first once the timer is stopped.
     stopTimer();
-
-    // The knob entries go from last to first.
-    while (! knobs.empty())
-        knobs.pop_back();
 }
 
 juce::Rectangle<int> MeterEditor::barArea (int k) const noexcept

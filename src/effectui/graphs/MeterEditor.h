@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/space/MeterEffect.h"
-#include "effectui/EffectKnob.h"
+#include "effectui/panels/KnobBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,14 +64,8 @@ public:
     /** Reads the newest samples of the rings into the scope picture. */
     void updateScope();
 
-    struct Knob
-    {
-        int param = 0;
-        std::unique_ptr<EffectKnob> knob;
-        juce::Label valueLabel, nameLabel;
-    };
-
-    Knob& getKnob (int k) noexcept { return *knobs[(size_t) k]; }
+    /** The knob entry k (0 Target, 1 Zoom). */
+    KnobBank::Item& getKnob (int k) const noexcept { return *knobs.getItems()[k]; }
     juce::TextButton& getResetButton() noexcept { return resetButton; }
     const juce::Image& getScopeImage() const noexcept { return scopeImage; }
 
@@ -99,7 +93,7 @@ private:
     void paintPhase (juce::Graphics&);
 
     MeterEffect& effect;
-    std::vector<std::unique_ptr<Knob>> knobs;
+    KnobBank knobs { effect, *this };
     juce::TextButton resetButton;
     juce::Image scopeImage;
     std::vector<float> scratchLeft, scratchRight;

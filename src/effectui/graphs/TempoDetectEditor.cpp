@@ -17,15 +17,6 @@ constexpr int tempoShownValue = 0, tempoConfidenceValue = 1, tempoBeatValue = 2,
 
 const juce::Colour tempoGrey (0xff909098), tempoLight (0xffd8d8dc);
 
-void styleTempoLabel (juce::Label& label, const juce::Font& font, juce::Colour colour)
-{
-    label.setFont (font);
-    label.setColour (juce::Label::textColourId, colour);
-    label.setJustificationType (juce::Justification::centred);
-    label.setInterceptsMouseClicks (false, false);
-    label.setBorderSize ({});
-}
-
 void styleTempoButton (juce::TextButton& button, bool onColours)
 {
     button.getProperties().set ("menuFont", true);
@@ -57,35 +48,16 @@ TempoDetectEditor::TempoDetectEditor (InsertEffect& e)
 {
     setSize (715, 123);
 
+    // Min, Max and Sens in 76 px columns from the range panel's x + 4, with 56 px knobs.
     for (int k = 0; k < 3; ++k)
     {
-        const int param = 2 + k;
-        const auto* def = effect.paramDef (param);
-        auto entry = std::make_unique<Knob>();
-        auto* cell = entry.get();
-        cell->param = param;
-        cell->knob = std::make_unique<EffectKnob> (*def);
-        cell->knob->setValue (effect.param (param), juce::dontSendNotification);
-
         const int column = rangeArea.getX() + 4 + 76 * k;
-        cell->knob->setBounds (column + 10, 26, 56, 56);
-        cell->valueLabel.setBounds (column, 84, 76, 14);
-        cell->nameLabel.setBounds (column, 98, 76, 13);
-        styleTempoLabel (cell->valueLabel, semiboldFont (11.0f), tempoLight);
-        styleTempoLabel (cell->nameLabel, boldFont (10.0f), tempoGrey);
-        cell->valueLabel.setText (formatParamValue (*def, effect.param (param)), juce::dontSendNotification);
-        cell->nameLabel.setText (paramText (def->name).toUpperCase(), juce::dontSendNotification);
-        cell->knob->onValueChange = [this, cell]
-        {
-            const auto value = cell->knob->getValue();
-            effect.setParamClamped (cell->param, (float) value);
-            cell->valueLabel.setText (formatParamValue (cell->knob->getParamDef(), value), juce::dontSendNotification);
-        };
-
-        addAndMakeVisible (*cell->knob);
-        addAndMakeVisible (cell->valueLabel);
-        addAndMakeVisible (cell->nameLabel);
-        knobs.push_back (std::move (entry));
+        auto& item = knobs.add (2 + k, { column, 26, 76, 85 });
+        item.knob.setBounds (column + 10, 26, 56, 56);
+        item.valueLabel.setBounds (column, 84, 76, 14);
+        item.valueLabel.setFont (semiboldFont (11.0f));
+        item.nameLabel.setBounds (column, 98, 76, 13);
+        item.nameLabel.setFont (boldFont (10.0f));
     }
 
     applyButton.setButtonText (translate ("APPLY"));
@@ -136,10 +108,8 @@ TempoDetectEditor::TempoDetectEditor (InsertEffect& e)
 
 TempoDetectEditor::~TempoDetectEditor()
 {
+    // The knob bank deletes its entries last to first once the timer is stopped.
     stopTimer();
-
-    while (! knobs.empty())
-        knobs.pop_back();
 }
 
 void TempoDetectEditor::updateButtons()

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
-#include "effectui/EffectKnob.h"
 #include "effectui/OutLevelMeter.h"
+#include "effectui/panels/KnobBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,14 +44,8 @@ public:
     /** The buttons follow the parameters, without notifications. */
     void updateButtons();
 
-    struct Knob
-    {
-        int param = 0;
-        std::unique_ptr<EffectKnob> knob;
-        juce::Label valueLabel, nameLabel;
-    };
-
-    Knob& getKnob (int k) noexcept { return *knobs[(size_t) k]; }
+    /** The knob entry k (0 Min, 1 Max, 2 Sens). */
+    KnobBank::Item& getKnob (int k) const noexcept { return *knobs.getItems()[k]; }
 
     const juce::Rectangle<int> displayArea { 4, 4, 190, 115 }, rangeArea { 197, 4, 236, 115 },
         controlArea { 436, 4, 200, 115 }, meterArea { 639, 4, 72, 115 };
@@ -65,7 +59,7 @@ public:
 private:
     InsertEffect& effect;
     OutLevelMeter meter;
-    std::vector<std::unique_ptr<Knob>> knobs;
+    KnobBank knobs { effect, *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TempoDetectEditor)
 };

@@ -60,8 +60,8 @@ TEST (MeterEditor, LaysOutItsPanelsKnobsAndReset)
     for (int k = 0; k < 2; ++k)
     {
         auto& knob = editor.getKnob (k);
-        EXPECT_EQ (knob.param, rows[k].param);
-        EXPECT_EQ (knob.knob->getBounds(), juce::Rectangle<int> (691 + 62 * k, 26, 44, 44));
+        EXPECT_EQ (knob.paramIndex, rows[k].param);
+        EXPECT_EQ (knob.knob.getBounds(), juce::Rectangle<int> (691 + 62 * k, 26, 44, 44));
         EXPECT_EQ (knob.valueLabel.getBounds(), juce::Rectangle<int> (682 + 62 * k, 72, 62, 13));
         EXPECT_EQ (knob.nameLabel.getBounds(), juce::Rectangle<int> (682 + 62 * k, 85, 62, 12));
         EXPECT_EQ (knob.nameLabel.getText(), rows[k].name);
@@ -249,7 +249,7 @@ TEST (MeterEditor, AKnobStoresItsParameterClampedAndShowsIt)
     Meter fx;
     MeterEditor editor (fx);
     auto& zoom = editor.getKnob (1);
-    zoom.knob->setValue (12.0, juce::sendNotificationSync);
+    zoom.knob.setValue (12.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (fx.param (Meter::zoom), 12.0f);
     EXPECT_EQ (zoom.valueLabel.getText(), formatParamValue (*fx.paramDef (Meter::zoom), 12.0));
 }

@@ -47,12 +47,12 @@ TEST (TempoDetectEditor, LaysOutItsKnobsAndButtons)
     for (int k = 0; k < 3; ++k)
     {
         auto& knob = editor.getKnob (k);
-        EXPECT_EQ (knob.param, TempoDetect::minBpm + k);
-        EXPECT_EQ (knob.knob->getBounds(), juce::Rectangle<int> (211 + 76 * k, 26, 56, 56));
+        EXPECT_EQ (knob.paramIndex, TempoDetect::minBpm + k);
+        EXPECT_EQ (knob.knob.getBounds(), juce::Rectangle<int> (211 + 76 * k, 26, 56, 56));
         EXPECT_EQ (knob.valueLabel.getBounds(), juce::Rectangle<int> (201 + 76 * k, 84, 76, 14));
         EXPECT_EQ (knob.nameLabel.getBounds(), juce::Rectangle<int> (201 + 76 * k, 98, 76, 13));
         EXPECT_EQ (knob.nameLabel.getText(), names[k]);
-        EXPECT_EQ (knob.valueLabel.getText(), formatParamValue (*fx.paramDef (knob.param), fx.param (knob.param)));
+        EXPECT_EQ (knob.valueLabel.getText(), formatParamValue (*fx.paramDef (knob.paramIndex), fx.param (knob.paramIndex)));
     }
 
     const struct { juce::Button& button; juce::Rectangle<int> bounds; juce::String text; } rows[] = {
@@ -110,7 +110,7 @@ TEST (TempoDetectEditor, TheButtonsWriteTheirParametersAndFollowThem)
     editor.tick();
     EXPECT_TRUE (editor.applyButton.getToggleState());
 
-    editor.getKnob (2).knob->setValue (75.0, juce::sendNotificationSync);
+    editor.getKnob (2).knob.setValue (75.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (fx.param (TempoDetect::sensitivity), 75.0f);
 }
 
