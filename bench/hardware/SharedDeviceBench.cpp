@@ -6,6 +6,8 @@
 #include "hardware/SharedDevice.h"
 #include "hardware/SinkTap.h"
 
+#include "support/CallgrindCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,40 +15,11 @@
 #include <memory>
 #include <vector>
 
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
-
 namespace
 {
 using namespace ondrel;
 
 constexpr int blockFrames = 512;
-
-struct MeasuredCalls
-{
-    long long count = 0;
-
-    ~MeasuredCalls()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured calls: %lld\n", count);
-       #endif
-    }
-};
-
-MeasuredCalls measuredCalls;
-
-void toggleCollection() noexcept
-{
-   #if ONDREL_BENCH_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-   #endif
-}
 
 /** One block of a -12 dBFS sine, interleaved, written into a ring before each call. */
 struct ToneBlock
@@ -80,10 +53,10 @@ void BM_ReadTapRing (benchmark::State& state)
     for (auto _ : state)
     {
         tap->ring->write (tone.frames.data(), blockFrames, 2);
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         readTapRing (*tap->ring, left.data(), right.data(), blockFrames, 48000.0);
-        toggleCollection();
-        ++measuredCalls.count;
+        bench::toggleCallgrindCollection();
+        ++bench::measuredCalls.count;
         benchmark::DoNotOptimize (left.data());
     }
 }
@@ -109,10 +82,10 @@ void BM_SharedDeviceCallback (benchmark::State& state)
         for (auto& tap : taps)
             tap->ring->write (tone.frames.data(), blockFrames, 2);
 
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         device.audioDeviceIOCallbackWithContext (nullptr, 0, out.getArrayOfWritePointers(), 2, blockFrames, {});
-        toggleCollection();
-        ++measuredCalls.count;
+        bench::toggleCallgrindCollection();
+        ++bench::measuredCalls.count;
         benchmark::DoNotOptimize (out.getWritePointer (0));
     }
 

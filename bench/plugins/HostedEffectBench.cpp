@@ -9,44 +9,17 @@
 
 #include "TestBundles.h"
 
+#include "support/CallgrindCount.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
-
 namespace
 {
 using namespace ondrel;
-
-struct MeasuredCalls
-{
-    long long count = 0;
-
-    ~MeasuredCalls()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured calls: %lld\n", count);
-       #endif
-    }
-};
-
-MeasuredCalls measuredCalls;
-
-void toggleCollection() noexcept
-{
-   #if ONDREL_BENCH_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-   #endif
-}
 
 enum Path { direct = 0, general = 1 };
 
@@ -82,10 +55,10 @@ void BM_HostedProcess (benchmark::State& state)
 
     for (auto _ : state)
     {
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         effect->process (left.data(), right.data(), frames);
-        toggleCollection();
-        ++measuredCalls.count;
+        bench::toggleCallgrindCollection();
+        ++bench::measuredCalls.count;
         benchmark::DoNotOptimize (left.data());
     }
 }
@@ -113,10 +86,10 @@ void BM_BarePlugin (benchmark::State& state)
 
     for (auto _ : state)
     {
-        toggleCollection();
+        bench::toggleCallgrindCollection();
         plugin.processBlock (buffer, midi);
-        toggleCollection();
-        ++measuredCalls.count;
+        bench::toggleCallgrindCollection();
+        ++bench::measuredCalls.count;
         benchmark::DoNotOptimize (left.data());
     }
 }

@@ -4,7 +4,7 @@
 
 #include "plugins/PluginSearch.h"
 
-#include "support/MeasuredCalls.h"
+#include "support/CallgrindCount.h"
 
 #include <benchmark/benchmark.h>
 

@@ -41,6 +41,18 @@ inline void toggleCallgrindCollection() noexcept
    #endif
 }
 
+/** Switches callgrind's collection on for its lifetime and counts one measured call. */
+struct ScopedMeasuredCall
+{
+    ScopedMeasuredCall() noexcept { toggleCallgrindCollection(); }
+
+    ~ScopedMeasuredCall()
+    {
+        toggleCallgrindCollection();
+        ++measuredCalls.count;
+    }
+};
+
 /** ONDREL_BENCH_CALLS=n runs exactly n measured calls (the callgrind scripts set it). */
 inline void fixedCallsFromEnvironment (benchmark::internal::Benchmark* b)
 {
