@@ -539,7 +539,8 @@ public:
     juce::File nextRecordingFile (juce::Time when);
     /** The end of a save: Retrospective Record resumes, then the error or the new take is shown. */
     void recordingSaved (const juce::File& file, const juce::String& error);
-    /** Free bytes on the disk of a folder (replaceable for tests; empty: the volume's). */
+    /** Free bytes on the disk of a folder (replaceable for tests, and then the recorder
+        window's too; empty: the volume's). */
     std::function<juce::int64 (const juce::File&)> freeBytesOnDisk;
     /** The wall-clock time recordings are named after (replaceable for tests). */
     std::function<juce::Time()> wallClock;

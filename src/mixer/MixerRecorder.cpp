@@ -292,6 +292,8 @@ void MainComponent::showRecorder()
     host.outputLabel = [safe] { return safe != nullptr ? safe->playerOutputSummary() : juce::String(); };
 
     auto window = std::make_unique<RecorderUi::Window> (std::move (host), this);
+    if (freeBytesOnDisk)
+        window->content().freeBytesOf = freeBytesOnDisk;
     window->onClose = [safe]
     {
         juce::MessageManager::callAsync ([safe]

@@ -34,6 +34,8 @@ protected:
             manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
         };
         mixer = std::make_unique<MainComponent> (options);
+        // The recordings go to the temporary home: the machine's free space is not the test's.
+        mixer->freeBytesOnDisk = [] (const juce::File&) { return (juce::int64) 100 << 30; };
         mixer->setSize (1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
