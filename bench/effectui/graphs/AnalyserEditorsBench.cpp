@@ -159,10 +159,8 @@ void BM_MeterTick (benchmark::State& state)
     {
         fx.scopeWritePos.fetch_add ((std::uint32_t) MeterEditor::maxScopeSamples);
         fx.samplePeak[0].store (0.5f);
-        toggleGraphsCollection();
+        const bench::ScopedMeasuredCall measured;
         editor.tick();
-        toggleGraphsCollection();
-        ++graphsMeasuredCalls.count;
     }
 }
 
