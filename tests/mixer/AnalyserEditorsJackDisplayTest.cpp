@@ -2,14 +2,8 @@
 // in one strip's slots: each slot's body opens its effect window on the analyser editor at
 // its own size, the Spectrum's curve rises on the tone within 20 ticks, and closing a
 // window ends its editor and so its timer.
-#include "MessageLoop.h"
-#include "PeerClicks.h"
-#include "MixerTestRig.h"
+#include "EditorsOnJackRig.h"
 
-#include "effects/dynamics/DynamicsEffects.h"
-#include "effects/space/SpaceEffects.h"
-#include "effectui/BypassFrame.h"
-#include "effectui/EffectWindow.h"
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
@@ -23,85 +17,8 @@ namespace
 {
 using namespace ondrel;
 
-constexpr int analyserToneId = 27;
-
-class AnalyserEditorsOnJack : public test::MixerTest
+class AnalyserEditorsOnJack : public test::EditorsOnJack
 {
-protected:
-    void SetUp() override
-    {
-        MixerTest::SetUp();
-        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerDynamicsEffects();
-        registerSpaceEffects();
-        test::parkPointer();
-
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
-        test::runMessageLoopFor (200);
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
-        MixerTest::TearDown();
-    }
-
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip 1";
-        return *mixer->strips.getFirst();
-    }
-
-    /** A left click on a component's middle, through its window's peer, with the real
-        pointer parked. */
-    static void clickThroughPeer (juce::Component& target)
-    {
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        const juce::Point<int> local (target.getWidth() / 3, target.getHeight() / 2);
-        const auto at = peer->globalToLocal (target.localPointToGlobal (local).toFloat());
-        auto* hit = peer->getComponent().getComponentAt (at.roundToInt());
-        ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
-
-        test::clickThroughPeer (target, local);
-    }
-
-    /** Opens slot k through its body and answers the editor inside the window's frame. */
-    juce::Component* openThroughSlot (ChannelStrip& strip, int k)
-    {
-        auto& box = strip.insertBoxes[(size_t) k];
-        EXPECT_TRUE (box.isShowing()) << "slot " << k;
-        clickThroughPeer (box);
-        test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
-        auto* window = strip.insertEditors[(size_t) k].get();
-
-        if (window == nullptr || window->getFrame() == nullptr)
-        {
-            ADD_FAILURE() << "slot " << k << " opened no framed window";
-            return nullptr;
-        }
-
-        EXPECT_TRUE (window->isOnDesktop());
-        return window->getFrame()->getEditor();
-    }
-
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (AnalyserEditorsOnJack, EachSlotOpensItsAnalyserEditorAndTheSpectrumFollowsTheTone)
@@ -112,7 +29,7 @@ TEST_F (AnalyserEditorsOnJack, EachSlotOpensItsAnalyserEditorAndTheSpectrumFollo
 
     auto& strip = firstAudioStrip();
     auto settings = captureStripSettings (strip);
-    settings.insertId[0] = analyserToneId;
+    settings.insertId[0] = test::testToneId;
     settings.insertNp[0] = 6;
     settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
     settings.insertId[1] = 14;

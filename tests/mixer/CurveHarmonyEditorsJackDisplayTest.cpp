@@ -2,9 +2,7 @@
 // in one strip's slots: each slot's body opens its effect window on its own editor at its
 // own size; in the Env Shaper's window "+" zooms the curve, a drag with the Line tool rewrites the
 // effect's curve points, and with the engine running the playhead moves between ticks.
-#include "MessageLoop.h"
-#include "MixerTestRig.h"
-#include "PeerClicks.h"
+#include "EditorsOnJackRig.h"
 
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/space/EnvShaper.h"
@@ -24,51 +22,9 @@ namespace
 {
 using namespace ondrel;
 
-constexpr int curveHarmonyToneId = 27;
-
-class CurveHarmonyEditorsOnJack : public test::MixerTest
+class CurveHarmonyEditorsOnJack : public test::EditorsOnJack
 {
 protected:
-    void SetUp() override
-    {
-        MixerTest::SetUp();
-        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerDynamicsEffects();
-        registerSpaceEffects();
-        test::parkPointer();
-
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
-        test::runMessageLoopFor (200);
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
-        MixerTest::TearDown();
-    }
-
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip 1";
-        return *mixer->strips.getFirst();
-    }
-
     /** Mouse events through the target's window peer at points local to the target: a
         move to the first, a press there, drags through the rest, a release at the last. */
     static void gestureThroughPeer (juce::Component& target, const std::vector<juce::Point<int>>& points)
@@ -87,26 +43,6 @@ protected:
             test::sendThroughPeer (*peer, toPeer (p), left, 60);
         test::sendThroughPeer (*peer, toPeer (points.back()), {}, 60);
     }
-
-    juce::Component* openThroughSlot (ChannelStrip& strip, int k)
-    {
-        auto& box = strip.insertBoxes[(size_t) k];
-        EXPECT_TRUE (box.isShowing()) << "slot " << k;
-        test::clickThroughPeer (box, { box.getWidth() / 3, box.getHeight() / 2 });
-        test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
-        auto* window = strip.insertEditors[(size_t) k].get();
-
-        if (window == nullptr || window->getFrame() == nullptr)
-        {
-            ADD_FAILURE() << "slot " << k << " opened no framed window";
-            return nullptr;
-        }
-
-        EXPECT_TRUE (window->isOnDesktop());
-        return window->getFrame()->getEditor();
-    }
-
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTheWindow)
@@ -116,7 +52,7 @@ TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTh
 
     auto& strip = firstAudioStrip();
     auto settings = captureStripSettings (strip);
-    settings.insertId[0] = curveHarmonyToneId;   // a tone keeps the strip's chain running
+    settings.insertId[0] = test::testToneId;   // a tone keeps the strip's chain running
     settings.insertNp[0] = 6;
     settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
     settings.insertId[1] = 20;

@@ -2,9 +2,9 @@
 // an Output Router in one strip's slots: each slot's body opens its effect window on its
 // editor at its own size; the router's chooser reaches a JACK client of the test's own,
 // whose ports then receive the tone, and after that client leaves Refresh shows it red.
+#include "EditorsOnJackRig.h"
 #include "JackProbe.h"
 #include "MessageLoop.h"
-#include "MixerTestRig.h"
 
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/space/SpaceEffects.h"
@@ -21,95 +21,9 @@ namespace
 {
 using namespace ondrel;
 
-class MeterEditorsOnJack : public test::MixerTest
+class MeterEditorsOnJack : public test::EditorsOnJack
 {
 protected:
-    void SetUp() override
-    {
-        MixerTest::SetUp();
-        if (! test::hasTestJackServer())
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerDynamicsEffects();
-        registerSpaceEffects();
-        parkPointer();
-
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
-        ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
-        test::runMessageLoopFor (200);
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
-        MixerTest::TearDown();
-    }
-
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip 1";
-        return *mixer->strips.getFirst();
-    }
-
-    /** The real pointer in the screen's far corner, away from every window opened here. */
-    static void parkPointer()
-    {
-        const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-        juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (1, 1));
-        test::runMessageLoopFor (60);
-    }
-
-    /** A left click on a component's left third, through its window's peer. */
-    static void clickThroughPeer (juce::Component& target)
-    {
-        auto* peer = target.getPeer();
-        ASSERT_NE (peer, nullptr);
-        parkPointer();
-
-        const auto at = peer->globalToLocal (target.localPointToGlobal (juce::Point<int> (target.getWidth() / 3, target.getHeight() / 2)).toFloat());
-        auto* hit = peer->getComponent().getComponentAt (at.roundToInt());
-        ASSERT_TRUE (hit == &target || target.isParentOf (hit)) << "the point is not on the component";
-
-        for (auto mods : { juce::ModifierKeys(), juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), juce::ModifierKeys() })
-        {
-            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
-                                    juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
-            test::runMessageLoopFor (60);
-        }
-    }
-
-    /** Opens slot k through its body and answers the editor inside the window's frame. */
-    juce::Component* openSlotEditor (ChannelStrip& strip, int k)
-    {
-        auto& box = strip.insertBoxes[(size_t) k];
-        EXPECT_TRUE (box.isShowing()) << "slot " << k;
-        clickThroughPeer (box);
-        test::runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
-        auto* window = strip.insertEditors[(size_t) k].get();
-
-        if (window == nullptr || window->getFrame() == nullptr)
-        {
-            ADD_FAILURE() << "slot " << k << " opened no framed window";
-            return nullptr;
-        }
-
-        EXPECT_TRUE (window->isOnDesktop());
-        return window->getFrame()->getEditor();
-    }
-
     static int chooserIdOf (juce::ComboBox& box, const juce::String& text)
     {
         for (int i = 0; i < box.getNumItems(); ++i)
@@ -117,8 +31,6 @@ protected:
                 return box.getItemId (i);
         return 0;
     }
-
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfItsOwn)
@@ -144,7 +56,7 @@ TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfIt
         return true;
     }, 3000));
 
-    auto* meter = dynamic_cast<MeterEditor*> (openSlotEditor (strip, 1));
+    auto* meter = dynamic_cast<MeterEditor*> (openThroughSlot (strip, 1));
     ASSERT_NE (meter, nullptr);
     EXPECT_EQ (meter->getWidth(), 819);
     EXPECT_EQ (meter->getHeight(), 278);
@@ -152,12 +64,12 @@ TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfIt
     EXPECT_TRUE (test::runMessageLoopUntil ([meterWatched] { return meterWatched != nullptr && meterWatched->peakMax[0] > -20.0f; }, 3000))
         << "the meter's left peak reads " << (meterWatched != nullptr ? meterWatched->peakMax[0] : 0.0f);
 
-    auto* tempo = dynamic_cast<TempoDetectEditor*> (openSlotEditor (strip, 2));
+    auto* tempo = dynamic_cast<TempoDetectEditor*> (openThroughSlot (strip, 2));
     ASSERT_NE (tempo, nullptr);
     EXPECT_EQ (tempo->getWidth(), 715);
     EXPECT_EQ (tempo->getHeight(), 123);
 
-    auto* router = dynamic_cast<CableOutEditor*> (openSlotEditor (strip, 3));
+    auto* router = dynamic_cast<CableOutEditor*> (openThroughSlot (strip, 3));
     ASSERT_NE (router, nullptr);
     EXPECT_GE (router->getWidth(), 600);
     EXPECT_EQ (router->getHeight(), 175);

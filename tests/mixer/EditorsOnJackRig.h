@@ -1,0 +1,96 @@
+#pragma once
+
+#include "MessageLoop.h"
+#include "MixerTestRig.h"
+#include "PeerClicks.h"
+
+#include "effects/dynamics/DynamicsEffects.h"
+#include "effects/space/SpaceEffects.h"
+#include "effectui/BypassFrame.h"
+#include "effectui/EffectWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ondrel::test
+{
+
+/** The program in a window on the test display with its engine on the private JACK server
+    of scripts/test, every built-in effect registered, for tests that open effect windows
+    from a strip's insert slots. */
+class EditorsOnJack : public MixerTest
+{
+protected:
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        registerDynamicsEffects();
+        registerSpaceEffects();
+        parkPointer();
+
+        auto options = testOptions();
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        {
+            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        };
+        mixer = std::make_unique<MainComponent> (options);
+        mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
+        runMessageLoopFor (200);
+    }
+
+    void TearDown() override
+    {
+        mixer.reset();
+        MixerTest::TearDown();
+    }
+
+    ChannelStrip& firstAudioStrip()
+    {
+        for (auto* s : mixer->strips)
+            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
+                return *s;
+
+        ADD_FAILURE() << "no Audio strip 1";
+        return *mixer->strips.getFirst();
+    }
+
+    /** Opens slot k with a click on its body (its left third, checked to be on the slot) and
+        answers the editor inside the window's frame, or null. */
+    juce::Component* openThroughSlot (ChannelStrip& strip, int k)
+    {
+        auto& box = strip.insertBoxes[(size_t) k];
+        EXPECT_TRUE (box.isShowing()) << "slot " << k;
+
+        if (auto* peer = box.getPeer())
+        {
+            const juce::Point<int> local (box.getWidth() / 3, box.getHeight() / 2);
+            auto* hit = peer->getComponent().getComponentAt (peer->globalToLocal (box.localPointToGlobal (local).toFloat()).roundToInt());
+            EXPECT_TRUE (hit == &box || box.isParentOf (hit)) << "the point is not on slot " << k;
+            clickThroughPeer (box, local);
+        }
+
+        runMessageLoopUntil ([&strip, k] { return strip.insertEditors[(size_t) k] != nullptr; }, 3000);
+        auto* window = strip.insertEditors[(size_t) k].get();
+
+        if (window == nullptr || window->getFrame() == nullptr)
+        {
+            ADD_FAILURE() << "slot " << k << " opened no framed window";
+            return nullptr;
+        }
+
+        EXPECT_TRUE (window->isOnDesktop());
+        return window->getFrame()->getEditor();
+    }
+
+    std::unique_ptr<MainComponent> mixer;
+};
+
+} // namespace ondrel::test
