@@ -127,7 +127,7 @@ void FaceEditor::clickButton (int index)
     if (index < 0 || index >= (int) buttonSpecs.size())
         return;
 
-    // A copy: the announcement and the sync must not depend on the spec list staying put.
+    // A copy: the announcement and the sync must not depend on buttonSpecs staying put.
     const auto spec = buttonSpecs[(size_t) index];
     juce::String spoken;
 
