@@ -31,7 +31,7 @@ protected:
     {
         auto* peer = target.getPeer();
         ASSERT_NE (peer, nullptr);
-        test::parkPointer();
+        test::movePointerTo (target.localPointToGlobal (points.front()));
 
         const auto toPeer = [&] (juce::Point<int> local) { return peer->globalToLocal (target.localPointToGlobal (local).toFloat()); };
         auto* hit = peer->getComponent().getComponentAt (toPeer (points.front()).roundToInt());
@@ -74,13 +74,13 @@ TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTh
         << beatClock::transportRunning().load() << " tempo " << beatClock::globalTempo().load() << " effect "
         << dynamic_cast<EnvShaperEffect&> (effect).playPosition() << " prepared rate " << effect.sampleRate;
 
-    test::clickCentreThroughPeer (shaper->zoomInButton);
+    test::pressButtonThroughPeer (shaper->zoomInButton);
     ASSERT_NE (watched, nullptr);
     EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 0.625f);
-    test::clickCentreThroughPeer (shaper->zoomOutButton);
+    test::pressButtonThroughPeer (shaper->zoomOutButton);
     EXPECT_FLOAT_EQ (shaper->getCurve().getViewWidth(), 1.0f);
 
-    test::clickCentreThroughPeer (shaper->toolButtons[1]);
+    test::pressButtonThroughPeer (shaper->toolButtons[1]);
     EXPECT_EQ (shaper->getCurve().tool, (int) lineCurveTool);
     EXPECT_TRUE (shaper->toolButtons[1].getToggleState());
     EXPECT_FALSE (shaper->toolButtons[0].getToggleState());

@@ -19,6 +19,15 @@ inline void parkPointer()
     runMessageLoopFor (60);
 }
 
+/** Puts the display's own pointer on `global` (screen coordinates) and lets its move arrive:
+    a late move of the display's pointer then lands where the test clicks, and a button sees
+    the pointer over itself. */
+inline void movePointerTo (juce::Point<int> global)
+{
+    juce::Desktop::setMousePosition (global);
+    runMessageLoopFor (60);
+}
+
 /** Sends one mouse event of `mods` to the peer at `at` (in the peer's coordinates), then runs
     the message loop for `stepMs`. */
 inline void sendThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods, int stepMs)
@@ -53,6 +62,27 @@ inline void clickThroughPeer (juce::Component& target, juce::Point<int> local, i
         sendThroughPeer (*peer, at, button, stepMs);
         sendThroughPeer (*peer, at, {}, stepMs);
     }
+}
+
+/** A left click on the middle of a button, through the peer of its window. A button asks the
+    display's pointer whether it is over it when it is released, so the pointer is moved onto the
+    button first instead of parked. */
+inline void pressButtonThroughPeer (juce::Button& button, int stepMs = 60)
+{
+    auto* peer = button.getPeer();
+
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "the button is on no window";
+        return;
+    }
+
+    const auto global = button.localPointToGlobal (button.getLocalBounds().getCentre());
+    movePointerTo (global);
+    const auto at = peer->globalToLocal (global.toFloat());
+    sendThroughPeer (*peer, at, {}, stepMs);
+    sendThroughPeer (*peer, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), stepMs);
+    sendThroughPeer (*peer, at, {}, stepMs);
 }
 
 /** One click of `button` at the middle of `target`, as clickThroughPeer sends it. */
