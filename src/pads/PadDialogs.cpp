@@ -24,13 +24,6 @@ juce::MessageBoxIconType iconTypeOf (PadDialogs::Icon icon)
     return juce::MessageBoxIconType::NoIcon;
 }
 
-/** The framework's alert results (the first button 1, the second 2, the last 0) as
-    button indexes in order. */
-int buttonIndexOf (int result, int numButtons)
-{
-    return result >= 1 ? result - 1 : juce::jmax (0, numButtons - 1);
-}
-
 //==============================================================================
 /** JUCE's native choosers and the program's alert windows at the pointer. Answers reach
     their callbacks only while this set lives (and, for a chooser, while it is the newest). */
@@ -69,40 +62,13 @@ public:
 
     void showBox (const Box& box, std::function<void (int)> onButton) override
     {
-        auto options = juce::MessageBoxOptions()
-                           .withIconType (iconTypeOf (box.icon))
-                           .withTitle (box.title)
-                           .withMessage (box.message)
-                           .withAssociatedComponent (owner);
-
-        for (const auto& button : box.buttons)
-            options = options.withButton (button);
-
-        const int numButtons = box.buttons.size();
-        showAlertAtPointer (options, [token = std::weak_ptr<bool> (alive), numButtons, onButton = std::move (onButton)] (int result)
-                            {
-                                if (! token.expired() && onButton)
-                                    onButton (buttonIndexOf (result, numButtons));
-                            });
+        showButtonsAtPointer (owner, iconTypeOf (box.icon), box.title, box.message, box.buttons, alive, std::move (onButton));
     }
 
     void askText (const TextRequest& request, std::function<void (bool, const juce::String&)> onAnswer) override
     {
-        auto* window = new juce::AlertWindow (request.title, request.message, juce::MessageBoxIconType::NoIcon, owner);
-        window->addTextEditor ("name", request.text, request.label);
-        window->addButton (request.confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
-        window->addButton (request.cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-        openAtPointer (*window);
-
-        auto done = [token = std::weak_ptr<bool> (alive), safe = juce::Component::SafePointer<juce::AlertWindow> (window),
-                     onAnswer = std::move (onAnswer)] (int result)
-        {
-            if (token.expired() || safe == nullptr || ! onAnswer)
-                return;
-            onAnswer (result == 1, safe->getTextEditorContents ("name"));
-        };
-        // The window deletes itself once dismissed, after the callback has read its field.
-        window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (done)), true);
+        askTextAtPointer (owner, request.title, request.message, request.text, request.label, request.confirmButton,
+                          request.cancelButton, alive, std::move (onAnswer));
     }
 
 private:

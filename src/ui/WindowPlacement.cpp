@@ -138,4 +138,51 @@ void showAlertAtPointer (const juce::MessageBoxOptions& options, std::function<v
     placeAtPointer (*window);
 }
 
+//==============================================================================
+void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
+                           const juce::String& message, const juce::StringArray& buttons,
+                           std::weak_ptr<bool> alive, std::function<void (int)> onButton)
+{
+    auto options = juce::MessageBoxOptions()
+                       .withIconType (icon)
+                       .withTitle (title)
+                       .withMessage (message)
+                       .withAssociatedComponent (owner);
+
+    for (const auto& button : buttons)
+        options = options.withButton (button);
+
+    // The framework's results: the first button 1, the second 2, ... and the last 0.
+    const int numButtons = buttons.size();
+    showAlertAtPointer (options, [alive = std::move (alive), numButtons, onButton = std::move (onButton)] (int result)
+                        {
+                            if (! alive.expired() && onButton)
+                                onButton (result >= 1 ? result - 1 : juce::jmax (0, numButtons - 1));
+                        });
+}
+
+void askTextAtPointer (juce::Component* owner, const juce::String& title, const juce::String& message,
+                       const juce::String& text, const juce::String& label, const juce::String& confirmButton,
+                       const juce::String& cancelButton, std::weak_ptr<bool> alive,
+                       std::function<void (bool, const juce::String&)> onAnswer)
+{
+    auto* window = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, owner);
+    window->addTextEditor ("name", text, label);
+    window->addButton (confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
+    window->addButton (cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    openAtPointer (*window);
+
+    auto done = [alive = std::move (alive), safe = juce::Component::SafePointer<juce::AlertWindow> (window),
+                 onAnswer = std::move (onAnswer)] (int result)
+    {
+        if (alive.expired() || safe == nullptr || ! onAnswer)
+            return;
+
+        onAnswer (result == 1, safe->getTextEditorContents ("name"));
+    };
+
+    // The window deletes itself once dismissed, after the callback has read its field.
+    window->enterModalState (true, juce::ModalCallbackFunction::create (std::move (done)), true);
+}
+
 } // namespace ondrel

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace ondrel
 {
@@ -41,5 +42,26 @@ void openAtPointer (juce::Component& window);
     once when no alert could be made. Message thread.
 */
 void showAlertAtPointer (const juce::MessageBoxOptions& options, std::function<void (int)> onResult);
+
+/**
+    A message box at the pointer for `owner` with `buttons` in order; `onButton` (may be
+    empty) gets the index of the pressed button (a close counts as the last), and only
+    while `alive` lives. Message thread.
+*/
+void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
+                           const juce::String& message, const juce::StringArray& buttons,
+                           std::weak_ptr<bool> alive, std::function<void (int)> onButton);
+
+/**
+    An alert window at the pointer for `owner`, without an icon, holding one text field named
+    "name" (with `label`, starting as `text`), a confirming button (also Return) and a
+    cancelling one (also Escape); `onAnswer` (may be empty) gets whether it was confirmed and
+    the field's text, and only while `alive` lives. The window deletes itself when dismissed.
+    Message thread.
+*/
+void askTextAtPointer (juce::Component* owner, const juce::String& title, const juce::String& message,
+                       const juce::String& text, const juce::String& label, const juce::String& confirmButton,
+                       const juce::String& cancelButton, std::weak_ptr<bool> alive,
+                       std::function<void (bool, const juce::String&)> onAnswer);
 
 } // namespace ondrel
