@@ -114,31 +114,7 @@ void Eq32Editor::Graph::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (juce::Rectangle<float> (eq32PlotLeft, eq32PlotTop, w, h).toNearestInt());
-        const float bottom = eq32PlotTop + h;
-
-        if (! analyser.empty())
-        {
-            juce::Path fill, line;
-            fill.startNewSubPath (eq32PlotLeft, bottom);
-
-            for (size_t k = 0; k < analyser.size(); ++k)
-            {
-                const juce::Point<float> p (eq32PlotLeft + 2.0f * (float) k, bottom - h * std::clamp (analyser[k], 0.0f, 1.0f));
-                fill.lineTo (p);
-
-                if (k == 0)
-                    line.startNewSubPath (p);
-                else
-                    line.lineTo (p);
-            }
-
-            fill.lineTo (eq32PlotLeft + 2.0f * (float) (analyser.size() - 1), bottom);
-            fill.closeSubPath();
-            g.setGradientFill (makeMeterGradient (eq32PlotTop, bottom, 0.4f));
-            g.fillPath (fill);
-            g.setGradientFill (makeMeterGradient (eq32PlotTop, bottom, 0.9f));
-            g.strokePath (line, juce::PathStrokeType (1.4f));
-        }
+        paintAnalyserLevels (g, analyser, eq32PlotLeft, eq32PlotTop, h);
 
         const float zeroY = yForDb (0.0);
         juce::Path line, fill;

@@ -112,33 +112,9 @@ void EqGraph::paintGrid (juce::Graphics& g, float w, float h) const
 
 void EqGraph::paintAnalyser (juce::Graphics& g, float h) const
 {
-    if (analyser.empty())
-        return;
-
-    const float bottom = eqPaintTop + h;
-    juce::Path fill, line;
-    fill.startNewSubPath (eqPaintLeft, bottom);
-
-    for (size_t k = 0; k < analyser.size(); ++k)
-    {
-        const juce::Point<float> p (eqPaintLeft + 2.0f * (float) k, bottom - h * std::clamp (analyser[k], 0.0f, 1.0f));
-        fill.lineTo (p);
-
-        if (k == 0)
-            line.startNewSubPath (p);
-        else
-            line.lineTo (p);
-    }
-
-    fill.lineTo (eqPaintLeft + 2.0f * (float) (analyser.size() - 1), bottom);
-    fill.closeSubPath();
-
     juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (juce::Rectangle<float> (eqPaintLeft, eqPaintTop, plotWidth(), h).toNearestInt());
-    g.setGradientFill (makeMeterGradient (eqPaintTop, bottom, 0.4f));
-    g.fillPath (fill);
-    g.setGradientFill (makeMeterGradient (eqPaintTop, bottom, 0.9f));
-    g.strokePath (line, juce::PathStrokeType (1.4f));
+    paintAnalyserLevels (g, analyser, eqPaintLeft, eqPaintTop, h);
 }
 
 void EqGraph::paintCurves (juce::Graphics& g, const Sections& sections, float w, float h) const

@@ -1,5 +1,6 @@
 #include "effectui/graphs/MeterGradient.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel
@@ -21,6 +22,34 @@ juce::ColourGradient makeMeterGradient (float topY, float bottomY, float alpha)
     gradient.addColour (0.26, shade (0xe0c040));
     gradient.addColour (0.48, shade (0x40c040));
     return gradient;
+}
+
+void paintAnalyserLevels (juce::Graphics& g, const std::vector<float>& levels, float left, float top, float height)
+{
+    if (levels.empty())
+        return;
+
+    const float bottom = top + height;
+    juce::Path fill, line;
+    fill.startNewSubPath (left, bottom);
+
+    for (size_t k = 0; k < levels.size(); ++k)
+    {
+        const juce::Point<float> p (left + 2.0f * (float) k, bottom - height * std::clamp (levels[k], 0.0f, 1.0f));
+        fill.lineTo (p);
+
+        if (k == 0)
+            line.startNewSubPath (p);
+        else
+            line.lineTo (p);
+    }
+
+    fill.lineTo (left + 2.0f * (float) (levels.size() - 1), bottom);
+    fill.closeSubPath();
+    g.setGradientFill (makeMeterGradient (top, bottom, 0.4f));
+    g.fillPath (fill);
+    g.setGradientFill (makeMeterGradient (top, bottom, 0.9f));
+    g.strokePath (line, juce::PathStrokeType (1.4f));
 }
 
 } // namespace ondrel

@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <vector>
+
 namespace ondrel
 {
 
@@ -13,5 +15,12 @@ namespace ondrel
     above. Pure; any thread.
 */
 juce::ColourGradient makeMeterGradient (float topY, float bottomY, float alpha);
+
+/**
+    The analyser's area of the EQ graphs: `levels` (0..1, one per two pixels from `left`)
+    rising from the bottom of the plot (`top` + `height`), filled with the meter gradient at
+    alpha 0.4 and outlined at 0.9. Nothing for no levels; the caller clips. Message thread.
+*/
+void paintAnalyserLevels (juce::Graphics& g, const std::vector<float>& levels, float left, float top, float height);
 
 } // namespace ondrel
