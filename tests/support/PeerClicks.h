@@ -9,23 +9,41 @@
 namespace ondrel::test
 {
 
+/** Puts the display's own pointer on `global` (screen coordinates) and waits until the windows
+    have heard of it. The display tells the window the pointer leaves and the one it enters with
+    events of their own, which come late on a loaded machine; one from another window that lands
+    between a press and a release sent through a peer ends the click in that window instead. So
+    this waits (at most a second) until the framework's pointer is over what lies at `global`,
+    and a button then also sees the pointer over itself. */
+inline void movePointerTo (juce::Point<int> global)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const auto from = juce::Desktop::getMousePosition();
+    juce::Desktop::setMousePosition (global);
+    runMessageLoopFor (60);
+
+    auto* const wasOver = desktop.findComponentAt (from);
+    auto* const nowOver = desktop.findComponentAt (global);
+
+    if (from == global || (wasOver == nullptr && nowOver == nullptr))
+        return;   // no window hears of this move
+
+    const juce::Component::SafePointer<juce::Component> expected (nowOver);
+    runMessageLoopUntil ([&desktop, expected, toNowhere = nowOver == nullptr]
+                         {
+                             auto* under = desktop.getMainMouseSource().getComponentUnderMouse();
+                             return toNowhere ? under == nullptr : (expected == nullptr || under == expected.getComponent());
+                         },
+                         1000);
+}
+
 /** Puts the display's own pointer in the far corner of the screen, away from the windows a
     test opens. The framework asks where that pointer is while a button is down and when a
     window opens or closes under it, and would end a click sent through a peer elsewhere. */
 inline void parkPointer()
 {
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
-    juce::Desktop::setMousePosition (screen.getBottomRight() - juce::Point<int> (2, 2));
-    runMessageLoopFor (60);
-}
-
-/** Puts the display's own pointer on `global` (screen coordinates) and lets its move arrive:
-    a late move of the display's pointer then lands where the test clicks, and a button sees
-    the pointer over itself. */
-inline void movePointerTo (juce::Point<int> global)
-{
-    juce::Desktop::setMousePosition (global);
-    runMessageLoopFor (60);
+    movePointerTo (screen.getBottomRight() - juce::Point<int> (2, 2));
 }
 
 /** Sends one mouse event of `mods` to the peer at `at` (in the peer's coordinates), then runs
