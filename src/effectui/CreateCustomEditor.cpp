@@ -23,7 +23,9 @@
 #include "effectui/graphs/SpectrumEditor.h"
 #include "effectui/graphs/TempoDetectEditor.h"
 #include "effectui/panels/BassContourEditor.h"
+#include "effectui/panels/BusCompEditor.h"
 #include "effectui/panels/ConsoleEqEditor.h"
+#include "effectui/panels/MultibandCompEditor.h"
 #include "effectui/panels/PassiveEqEditor.h"
 #include "effectui/panels/PlateReverbEditor.h"
 #include "hardware/CableOutSink.h"
@@ -88,10 +90,10 @@ const EditorRow editorTable[] = {
     { 72, &makeEditor<ConsoleEqEditor>,                     "ConsoleEqEditor" },
     { 73, &makeEditor<PlateReverbEditor>,                   "PlateReverbEditor" },
     { 74, &makeEditor<BassContourEditor>,                   "BassContourEditor" },
-    { 44, &makeEditorAs<BusCompEffect, PendingEditor>,      "BusCompEditor" },
+    { 44, &makeEditorAs<BusCompEffect, BusCompEditor>,      "BusCompEditor" },
     { 45, &makeEditor<PendingEditor>,                       "VinylNoiseEditor" },
     { 46, &makeEditorAs<TapeStopEffect, PendingEditor>,     "TapeStopEditor" },
-    { 28, &makeEditor<PendingEditor>,                       "MultibandCompEditor" },
+    { 28, &makeEditor<MultibandCompEditor>,                 "MultibandCompEditor" },
 };
 } // namespace
 
