@@ -29,6 +29,14 @@ struct MultibandRig
     MultibandCompEditor editor { effect };
 };
 
+/** A wheel event on `c`; the slider takes one wheel event per event time, so each one waits
+    for a new millisecond first. */
+juce::MouseEvent wheelEventAt (juce::Component& c, juce::ModifierKeys mods = {})
+{
+    juce::Thread::sleep (3);
+    return mouseAt (c, { 10.0f, 10.0f }, mods);
+}
+
 /** A container that counts the wheel events that reach it. */
 struct WheelCatcher : juce::Component
 {
@@ -67,7 +75,7 @@ TEST (MultibandCompEditor, TheLayoutAtTheDesignSize)
     EXPECT_EQ (e.getPrevButton().getBounds(), juce::Rectangle<int> (8, 144, 24, 24));
     EXPECT_EQ (e.getNextButton().getBounds(), juce::Rectangle<int> (526, 144, 24, 24));
     EXPECT_EQ (e.getBandLabel().getBounds(), juce::Rectangle<int> (32, 144, 494, 24));
-    EXPECT_EQ (e.getSoloButton().getBounds(), juce::Rectangle<int> (236, 431, 70, 20));
+    EXPECT_EQ (e.getSoloButton().getBounds(), juce::Rectangle<int> (244, 431, 70, 20));
     EXPECT_EQ (e.bandArea(), juce::Rectangle<int> (8, 174, 542, 278));
 
     const int widths[] = { 108, 108, 108, 108, 110 };
@@ -203,11 +211,11 @@ TEST (VBandSlider, InsideTheChainViewThePlainWheelScrollsAndShiftMovesTheSlider)
     slider.setValue (50.0);
     slider.setBounds (0, 0, 20, 200);
 
-    slider.mouseWheelMove (mouseAt (slider, { 10.0f, 10.0f }, {}), wheelOf (0.5f));
+    slider.mouseWheelMove (wheelEventAt (slider), wheelOf (0.5f));
     EXPECT_DOUBLE_EQ (slider.getValue(), 50.0);
     EXPECT_EQ (view.wheels, 1) << "the view scrolls";
 
-    slider.mouseWheelMove (mouseAt (slider, { 10.0f, 10.0f }, juce::ModifierKeys::shiftModifier), wheelOf (0.5f));
+    slider.mouseWheelMove (wheelEventAt (slider, juce::ModifierKeys::shiftModifier), wheelOf (0.5f));
     EXPECT_GT (slider.getValue(), 50.0);
     EXPECT_EQ (view.wheels, 1);
 }
@@ -221,16 +229,16 @@ TEST (VBandSlider, AHorizontalWheelMovesItLikeAVerticalOneAndADisabledOneHandsIt
     slider.setValue (50.0);
     slider.setBounds (0, 0, 20, 200);
 
-    slider.mouseWheelMove (mouseAt (slider, {}, {}), wheelOf (0.0f, 0.5f));
+    slider.mouseWheelMove (wheelEventAt (slider), wheelOf (0.0f, 0.5f));
     const auto sideways = slider.getValue();
     EXPECT_GT (sideways, 50.0);
-    slider.mouseWheelMove (mouseAt (slider, {}, {}), wheelOf (0.5f));
+    slider.mouseWheelMove (wheelEventAt (slider), wheelOf (0.5f));
     EXPECT_NEAR (slider.getValue() - sideways, sideways - 50.0, 1.0e-9) << "the same step as a vertical notch";
     EXPECT_EQ (parent.wheels, 0);
 
     slider.setEnabled (false);
     const auto before = slider.getValue();
-    slider.mouseWheelMove (mouseAt (slider, {}, {}), wheelOf (0.5f));
+    slider.mouseWheelMove (wheelEventAt (slider), wheelOf (0.5f));
     EXPECT_DOUBLE_EQ (slider.getValue(), before);
     EXPECT_EQ (parent.wheels, 1);
 }
@@ -308,13 +316,16 @@ TEST (MbGraph, ADragStopsAtTheNeighbourOrAtTheCrossoversOwnRange)
     drag (2, 542.0f);
     EXPECT_FLOAT_EQ (effect.param (2), 10000.0f);
     drag (0, 536.0f);
-    EXPECT_FLOAT_EQ (effect.param (0), 500.0f) << "its own maximum, below crossover 1 - 20 Hz";
-    EXPECT_EQ (changes, 4);
+    EXPECT_FLOAT_EQ (effect.param (0), effect.param (1) - 20.0f) << "crossover 0 stops 20 Hz below crossover 1";
+    effect.setParam (1, 2000.0f);
+    drag (0, 536.0f);
+    EXPECT_FLOAT_EQ (effect.param (0), 500.0f) << "its own maximum";
+    EXPECT_EQ (changes, 5);
 
     // Without a press on a line a drag does nothing.
     graph.mouseDown (mouseAt (graph, { 300.0f, 60.0f }, leftButton));
     graph.mouseDrag (mouseAt (graph, { 10.0f, 60.0f }, leftButton));
-    EXPECT_EQ (changes, 4);
+    EXPECT_EQ (changes, 5);
 }
 
 TEST (MbGraph, TheHoverFollowsTheMouseAndTheSelectionStays)
