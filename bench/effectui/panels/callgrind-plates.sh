@@ -7,7 +7,8 @@
 # Runs each benchmark of effectui_panels_bench under callgrind for a fixed number of calls,
 # collects only inside the measured function and prints instructions per call: the Bass
 # Contour plate's 16 ms tick, its full control sync, the needle meter's paint, the plate's
-# paint with its texture already made, and the making of a 1000 x 490 texture. Needs
+# paint with its texture already made, the making of a 1000 x 490 texture, and the bus and
+# multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp). Needs
 # valgrind (Debian package "valgrind") and a built effectui_panels_bench
 # (scripts/build effectui_panels_bench).
 set -euo pipefail
@@ -33,7 +34,9 @@ trap 'rm -rf "$work"' EXIT
 printf "%-18s %14s\n" benchmark "instr/call"
 
 for pair in FaceTick:benchFaceTick FaceSync:benchFaceSync NeedlePaint:benchNeedlePaint \
-            PlatePaint:benchPlatePaint StreakTexture:benchStreakTexture; do
+            PlatePaint:benchPlatePaint StreakTexture:benchStreakTexture BusTick:benchBusTick \
+            GrFacePaint:benchGrFacePaint MultibandTick:benchMultibandTick MbGraphPaint:benchMbGraphPaint \
+            GrMeterPaint:benchGrMeterPaint; do
     name="${pair%%:*}"
     function="${pair#*:}"
     out="$work/callgrind.$name"
