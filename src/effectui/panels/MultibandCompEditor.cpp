@@ -136,6 +136,7 @@ void MultibandCompEditor::selectBand (int band)
         // Unbound first, so that the new range cannot write into the old band's parameter.
         slider.onValueChange = nullptr;
         slider.paramIndex = p;
+        slider.setTitle (paramNameText (def));
         slider.setColour (juce::Slider::thumbColourId, colour);
         slider.setColour (juce::Slider::trackColourId, colour.withAlpha ((juce::uint8) 0x8c));
         slider.setNormalisableRange ({ (double) def.minValue, (double) juce::jmax (def.maxValue, def.minValue + 1.0e-6f) });

@@ -143,6 +143,7 @@ TEST (MultibandCompEditor, SelectingABandRebindsTheFiveSliders)
         EXPECT_DOUBLE_EQ (slider.getDoubleClickReturnValue(), def->defaultValue);
         EXPECT_FLOAT_EQ ((float) slider.getValue(), rig.effect.param (p));
         EXPECT_EQ (slider.nameLabel.getText(), captions[j]);
+        EXPECT_EQ (slider.getTitle(), def->name) << "the parameter's name for a screen reader";
     }
 
     EXPECT_EQ (e.getSlider (1).valueLabel.getText(), "3.5:1");
