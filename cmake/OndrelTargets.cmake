@@ -140,10 +140,10 @@ macro(ondrel_program name support kind test)
     endif()
 endmacro()
 
-# ondrel_test(<name> [PCH <kind>] [NO_UNITY] [SOURCES <files...>] [LINK <targets...>]
+# ondrel_test(<name> [PCH <kind>] [SOURCES <files...>] [LINK <targets...>]
 #             [LABELS <labels...>])
 # A GoogleTest program whose cases CTest discovers, its sources listed as for libraries
-# and compiled in unity batches (NO_UNITY: one by one). PCH: the precompiled header kind
+# and compiled in unity batches. PCH: the precompiled header kind
 # of the libraries under test (default gui). Label "display": the test sees the virtual
 # display of scripts/test (all others run with no DISPLAY). Label "jack": the test
 # needs the private JACK server of scripts/test (ONDREL_TEST_JACK_SERVER names it).
@@ -151,14 +151,12 @@ endmacro()
 # (PULSE_SERVER names it) and skips without it; such tests take turns on the server,
 # since each one's players are every lister's to see.
 function(ondrel_test name)
-    cmake_parse_arguments(ARG "NO_UNITY" "PCH" "SOURCES;LINK;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "" "PCH" "SOURCES;LINK;LABELS" ${ARGN})
     if(NOT ARG_PCH)
         set(ARG_PCH gui)
     endif()
     ondrel_program(${name} ondrel_test_support ${ARG_PCH} TEST ${ARG_SOURCES})
-    if(NOT ARG_NO_UNITY)
-        ondrel_unity(${name})
-    endif()
+    ondrel_unity(${name})
     # Tests in area folders include their program's shared test headers by name.
     target_include_directories(${name} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
     target_link_libraries(${name} PRIVATE ${ARG_LINK})

@@ -13,9 +13,6 @@ namespace ondrel::test
 namespace
 {
 
-constexpr int masterOut = 1;       // destination Master 1
-constexpr int noOutput = 26;
-constexpr int hwIn1 = 1;           // source hardware input 1 (mono)
 constexpr int hwPair1 = 10;        // destination hardware output pair 1
 
 //==============================================================================

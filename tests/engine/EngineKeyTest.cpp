@@ -10,7 +10,6 @@ namespace ondrel::test
 namespace
 {
 
-constexpr int masterOut = 1;
 constexpr int keyOfAudio1 = 0 * 100 + 1 + 1;   // side-chain number of Audio channel 1
 
 struct KeyRig : EngineRig

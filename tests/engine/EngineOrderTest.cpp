@@ -12,7 +12,7 @@ using namespace ondrel::test;
 namespace
 {
 
-constexpr int audio = EngineChannel::audio, master = EngineChannel::master;
+constexpr int audioType = EngineChannel::audio, masterType = EngineChannel::master;
 using Levels = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
 /** Runs the message loop until the posted order update has been delivered. */
@@ -47,10 +47,10 @@ private:
     std::shared_ptr<int> deletions;
 };
 
-class LatentEffect final : public TestEffect
+class LatentTestEffect final : public TestEffect
 {
 public:
-    explicit LatentEffect (int samples) : latency (samples) {}
+    explicit LatentTestEffect (int samples) : latency (samples) {}
     int latencySamples() const override { return latency; }
     int latency;
 };
@@ -61,10 +61,10 @@ public:
 TEST (EngineOrder, RegistrationGivesProvisionalLevelsUntilTheUpdate)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
-    auto& a2 = rig.addChannel (audio, 2, 2, 1);
-    auto& m = rig.addChannel (master, 1, 0, 10);
-    auto& a3 = rig.addChannel (audio, 3, 3, 1);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
+    auto& a2 = rig.addChannel (audioType, 2, 2, 1);
+    auto& m = rig.addChannel (masterType, 1, 0, 10);
+    auto& a3 = rig.addChannel (audioType, 3, 3, 1);
     auto& e = *rig.engine;
 
     EXPECT_EQ ((std::vector<EngineChannel*> { &a1, &a2, &a3, &m }), e.order);
@@ -91,11 +91,11 @@ TEST (EngineOrder, ManyChangesInOneTickPostOneUpdate)
     auto& e = *rig.engine;
     const auto runsBefore = e.orderUpdateRuns;
 
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
-    rig.addChannel (audio, 2, 2, 1);
-    rig.addChannel (master, 1, 0, 10);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
+    rig.addChannel (audioType, 2, 2, 1);
+    rig.addChannel (masterType, 1, 0, 10);
     e.removeChannel (a1);
-    rig.addChannel (audio, 3, 3, 1);
+    rig.addChannel (audioType, 3, 3, 1);
     e.requestOrderUpdate();
 
     ASSERT_TRUE (deliverOrderUpdate (e));
@@ -106,13 +106,13 @@ TEST (EngineOrder, ManyChangesInOneTickPostOneUpdate)
 TEST (EngineOrder, RemovingAnUnregisteredChannelOnlyForcesARebuild)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
     auto& e = *rig.engine;
     ASSERT_TRUE (deliverOrderUpdate (e));
     ASSERT_FALSE (e.orderSignature.empty());
 
     EngineChannel stranger;
-    stranger.type = audio;
+    stranger.type = audioType;
     stranger.index = 5;
     e.removeChannel (stranger);
 
@@ -128,7 +128,7 @@ TEST (EngineOrder, RemovingAnUnregisteredChannelOnlyForcesARebuild)
 TEST (EngineOrder, UpdateMessageForADestroyedEngineDoesNothing)
 {
     auto rig = std::make_unique<EngineRig>();
-    rig->addChannel (audio, 1, 1, 1);
+    rig->addChannel (audioType, 1, 1, 1);
     ASSERT_TRUE (rig->engine->orderUpdatePending.load());
     rig.reset();
     runMessageLoopFor (50);   // the posted message finds no engine and must not crash
@@ -137,8 +137,8 @@ TEST (EngineOrder, UpdateMessageForADestroyedEngineDoesNothing)
 TEST (EngineOrder, UnchangedRoutingPublishesNothing)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
-    auto& a2 = rig.addChannel (audio, 2, 2, 1);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
+    auto& a2 = rig.addChannel (audioType, 2, 2, 1);
     auto& e = *rig.engine;
     ASSERT_TRUE (deliverOrderUpdate (e));
 
@@ -159,13 +159,13 @@ TEST (EngineOrder, UnchangedRoutingPublishesNothing)
 TEST (EngineOrder, AddingAndRemovingInOneTickRebuildsOnceAndPublishesNothing)
 {
     EngineRig rig;
-    rig.addChannel (audio, 1, 1, 1);
-    rig.addChannel (audio, 2, 2, 1);
+    rig.addChannel (audioType, 1, 1, 1);
+    rig.addChannel (audioType, 2, 2, 1);
     auto& e = *rig.engine;
     ASSERT_TRUE (deliverOrderUpdate (e));
 
     EngineChannel extra;
-    extra.type = audio;
+    extra.type = audioType;
     extra.index = 9;
     e.addChannel (extra);
     e.removeChannel (extra);
@@ -181,8 +181,8 @@ TEST (EngineOrder, AddingAndRemovingInOneTickRebuildsOnceAndPublishesNothing)
 TEST (EngineOrder, SideChainLoopGetsLoopIdsAndPreviousBlockBuffers)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
-    auto& a2 = rig.addChannel (audio, 2, 2, 1);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
+    auto& a2 = rig.addChannel (audioType, 2, 2, 1);
     TestEffect c1, c2;
     c1.keyParam = 0;
     c2.keyParam = 0;
@@ -214,8 +214,8 @@ TEST (EngineOrder, SideChainLoopGetsLoopIdsAndPreviousBlockBuffers)
 TEST (EngineOrder, AudioLoopIsDescribedInTheLoopTextAndPoolReport)
 {
     EngineRig rig;
-    rig.addChannel (audio, 1, 14, 7001);
-    rig.addChannel (audio, 2, 13, 7002);
+    rig.addChannel (audioType, 1, 14, 7001);
+    rig.addChannel (audioType, 2, 13, 7002);
     auto& e = *rig.engine;
     e.updateOrder();
 
@@ -378,9 +378,9 @@ TEST (EngineRetirement, DestroyingTheEngineDeletesWhatIsStillRetired)
 TEST (EnginePdc, SwitchOffKeepsOnlyLatencyAndSwitchOnAlignsLiveChannels)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
-    auto& a2 = rig.addChannel (audio, 2, 2, 1);
-    LatentEffect lookahead (64);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
+    auto& a2 = rig.addChannel (audioType, 2, 2, 1);
+    LatentTestEffect lookahead (64);
     a1.inserts[0] = &lookahead;
     auto& e = *rig.engine;
 
@@ -410,7 +410,7 @@ TEST (EnginePdc, SwitchOffKeepsOnlyLatencyAndSwitchOnAlignsLiveChannels)
 TEST (EngineReportsOnEngine, SerialReportRepeatsItsLastTextWhileTheLockIsBusy)
 {
     EngineRig rig;
-    auto& a1 = rig.addChannel (audio, 1, 1, 1);
+    auto& a1 = rig.addChannel (audioType, 1, 1, 1);
     auto& e = *rig.engine;
     e.updateOrder();
     a1.smoothedCost = 200.0f;

@@ -12,9 +12,6 @@ namespace ondrel::test
 namespace
 {
 
-constexpr int hwIn1 = 1;
-constexpr int noOutput = 26;
-constexpr int masterOut = 1;
 
 //==============================================================================
 // Observers on an eight-output device: pair 1 (outputs 0, 1) plays Master 1, pair 2

@@ -14,6 +14,12 @@
 namespace ondrel::test
 {
 
+/** Routing ids the engine tests use: destination Master 1, no output, and source
+    hardware input 1 (mono). */
+constexpr int masterOut = 1;
+constexpr int noOutput = 26;
+constexpr int hwIn1 = 1;
+
 //==============================================================================
 /** A small effect for engine tests: multiplies by a gain, or runs a custom function. */
 class TestEffect : public InsertEffect

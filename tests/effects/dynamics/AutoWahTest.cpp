@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = AutoWah::Param;
-
 struct AutoWahTest : DynamicsTest
 {
     EffectHarness fx { 66, 48000.0 };
@@ -19,7 +17,7 @@ struct AutoWahTest : DynamicsTest
 
 TEST_F (AutoWahTest, MixZeroLeavesTheInputExactly)
 {
-    fx.set (P::mix, 0.0f);
+    fx.set (AutoWah::mix, 0.0f);
     const auto in = signals::noise (9600, 0.9f, 2u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 4));
     EXPECT_EQ (out.left, in.left);
@@ -46,8 +44,8 @@ TEST_P (AutoWahSweep, FullLevelDrivesTheCutoffToTheTopOfItsSpan)
 {
     const auto& row = GetParam();
     EffectHarness fx (66, row.rate);
-    fx.set (P::minFreq, row.minHz);
-    fx.set (P::maxFreq, row.maxHz);
+    fx.set (AutoWah::minFreq, row.minHz);
+    fx.set (AutoWah::maxFreq, row.maxHz);
     auto io = signals::dc ((int) row.rate, 0.9f);
     fx.process (io);
     EXPECT_NEAR (fx.as<AutoWah>().cutoffHz(), row.expectedTop, row.expectedTop * 1e-4f);
@@ -61,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P (Spans, AutoWahSweep, testing::Values (
 
 TEST_F (AutoWahTest, BandPassPeaksAtZeroDecibelsAtItsCutoff)
 {
-    fx.set (P::sensitivity, 0.0f);
-    fx.set (P::minFreq, 400.0f);
+    fx.set (AutoWah::sensitivity, 0.0f);
+    fx.set (AutoWah::minFreq, 400.0f);
     EXPECT_NEAR (gainDbAt (fx, 400.0, 0.0005f), 0.0, 0.05);
     fx.effect().reset();
     EXPECT_LT (gainDbAt (fx, 3200.0, 0.0005f), -15.0);
@@ -70,9 +68,9 @@ TEST_F (AutoWahTest, BandPassPeaksAtZeroDecibelsAtItsCutoff)
 
 TEST_F (AutoWahTest, LowPassModePassesTheLows)
 {
-    fx.set (P::mode, 1.0f);
-    fx.set (P::sensitivity, 0.0f);
-    fx.set (P::resonance, 0.70710678f);   // Butterworth: flat below the cutoff
+    fx.set (AutoWah::mode, 1.0f);
+    fx.set (AutoWah::sensitivity, 0.0f);
+    fx.set (AutoWah::resonance, 0.70710678f);   // Butterworth: flat below the cutoff
     EXPECT_NEAR (gainDbAt (fx, 40.0, 0.0005f), 0.0, 0.05);
     fx.effect().reset();
     EXPECT_LT (gainDbAt (fx, 4000.0, 0.0005f), -25.0);
@@ -83,9 +81,9 @@ TEST_F (AutoWahTest, ResonanceNarrowsTheBand)
     const auto widthAt = [&] (float resonance)
     {
         EffectHarness one (66, 48000.0);
-        one.set (P::sensitivity, 0.0f);
-        one.set (P::minFreq, 500.0f);
-        one.set (P::resonance, resonance);
+        one.set (AutoWah::sensitivity, 0.0f);
+        one.set (AutoWah::minFreq, 500.0f);
+        one.set (AutoWah::resonance, resonance);
         return gainDbAt (one, 1000.0, 0.0005f);
     };
 

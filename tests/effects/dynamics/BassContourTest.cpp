@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = BassContour::Param;
-
 struct BassContourTest : DynamicsTest
 {
     EffectHarness fx { 74, 48000.0 };
@@ -40,7 +38,7 @@ TEST_F (BassContourTest, EightDecibelsOverTheFixedThresholdAreReducedBySix)
 TEST_F (BassContourTest, AutoTraceSettlesFourAndAHalfDecibelsOfReduction)
 {
     fx.prepare (16000.0, 512);
-    fx.set (P::autoTrace, 1.0f);
+    fx.set (BassContour::autoTrace, 1.0f);
 
     for (double db : { -30.0, -10.0 })
     {
@@ -67,8 +65,8 @@ TEST_F (BassContourTest, SoloAndPhaseChooseHowTheLowBandIsMixed)
     const auto runWith = [&] (float phase, float solo)
     {
         EffectHarness one (74, 48000.0);
-        one.set (P::phase, phase);
-        one.set (P::solo, solo);
+        one.set (BassContour::phase, phase);
+        one.set (BassContour::solo, solo);
         return one.run (in);
     };
 
@@ -125,7 +123,7 @@ TEST_F (BassContourTest, TuneRedesignsTheLowPassesWithoutClearingThem)
     EXPECT_NE (z1, 0.0);
     EXPECT_NEAR (sectionGainDb (bass.section (0, 0), 120.0, 48000.0), -3.01, 0.01);
 
-    fx.set (P::tune, 300.0f);
+    fx.set (BassContour::tune, 300.0f);
     Stereo one (1, 0.0f);
     fx.process (one, Blocks::of (1));
     EXPECT_NEAR (sectionGainDb (bass.section (1, 1), 300.0, 48000.0), -3.01, 0.01);

@@ -10,8 +10,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = BusComp::Param;
-
 /** The reduction (dB) behind an output sample, with unit make-up, trim, mix and fade. */
 double reductionOf (float out, float in)
 {
@@ -64,7 +62,7 @@ TEST_F (BusCompTest, DefaultsOnFullScaleDcTakeNineteenDecibels)
 }
 
 //==============================================================================
-struct TimeRow { P param; float step; double expectedMs; };
+struct TimeRow { BusComp::Param param; float step; double expectedMs; };
 
 class BusCompTimes : public DynamicsTestWithParam<TimeRow> {};
 
@@ -77,7 +75,7 @@ TEST_P (BusCompTimes, SteppedTimesAreTheDetectorsTimeConstants)
     const double tauSamples = row.expectedMs * 0.001 * rate;
     const int span = std::max (2, (int) std::lround (tauSamples));
 
-    if (row.param == P::attack)
+    if (row.param == BusComp::attack)
     {
         // Full-scale DC wants 19 dB at once (the peak detector has no attack).
         const auto out = fx.run (signals::dc (4 * span + 8, 1.0f));
@@ -98,17 +96,17 @@ TEST_P (BusCompTimes, SteppedTimesAreTheDetectorsTimeConstants)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, BusCompTimes, ::testing::Values (
-    TimeRow { P::attack, 0.0f, 0.12 }, TimeRow { P::attack, 1.0f, 0.35 }, TimeRow { P::attack, 2.0f, 0.6 },
-    TimeRow { P::attack, 3.0f, 1.7 }, TimeRow { P::attack, 4.0f, 5.3 }, TimeRow { P::attack, 5.0f, 15.5 },
-    TimeRow { P::release, 0.0f, 80.0 }, TimeRow { P::release, 1.0f, 126.0 },
-    TimeRow { P::release, 2.0f, 262.0 }, TimeRow { P::release, 3.0f, 560.0 }));
+    TimeRow { BusComp::attack, 0.0f, 0.12 }, TimeRow { BusComp::attack, 1.0f, 0.35 }, TimeRow { BusComp::attack, 2.0f, 0.6 },
+    TimeRow { BusComp::attack, 3.0f, 1.7 }, TimeRow { BusComp::attack, 4.0f, 5.3 }, TimeRow { BusComp::attack, 5.0f, 15.5 },
+    TimeRow { BusComp::release, 0.0f, 80.0 }, TimeRow { BusComp::release, 1.0f, 126.0 },
+    TimeRow { BusComp::release, 2.0f, 262.0 }, TimeRow { BusComp::release, 3.0f, 560.0 }));
 
 TEST_F (BusCompTest, AutomaticReleaseHoldsLongCompressionAndLetsShortPeaksGo)
 {
     auto heldAfter = [] (double loudSeconds)
     {
         EffectHarness fx (44, 48000.0);
-        fx.set (P::release, 4.0f);
+        fx.set (BusComp::release, 4.0f);
         auto loud = signals::dc ((int) (loudSeconds * 48000.0), 1.0f);
         fx.process (loud);
         auto quiet = signals::dc (9600, 0.0f);   // 200 ms
@@ -131,12 +129,12 @@ TEST_P (BusCompOff, InOffLeavesAnalogMixAndTrimActing)
 {
     const auto row = GetParam();
     EffectHarness fx (44, 48000.0);
-    fx.set (P::in, 0.0f);
-    fx.set (P::makeUp, 10.0f);
-    fx.set (P::threshold, -15.0f);
-    fx.set (P::analog, row.analog);
-    fx.set (P::trim, row.trimDb);
-    fx.set (P::mix, row.mix);
+    fx.set (BusComp::in, 0.0f);
+    fx.set (BusComp::makeUp, 10.0f);
+    fx.set (BusComp::threshold, -15.0f);
+    fx.set (BusComp::analog, row.analog);
+    fx.set (BusComp::trim, row.trimDb);
+    fx.set (BusComp::mix, row.mix);
     const auto out = fx.run (signals::dc (4800, row.in));
     EXPECT_NEAR (out.left.front(), row.expected, 1e-6f);
     EXPECT_NEAR (out.left.back(), row.expected, 1e-6f);
@@ -155,7 +153,7 @@ TEST_F (BusCompTest, SwitchedOutItReleasesWhatItHeld)
     auto loud = signals::dc (24000, 1.0f);
     fx.process (loud);
     ASSERT_LT (comp.gainReductionDb(), -18.0f);
-    fx.set (P::in, 0.0f);
+    fx.set (BusComp::in, 0.0f);
     auto more = signals::dc (96000, 1.0f);
     fx.process (more);
     EXPECT_GT (comp.gainReductionDb(), -0.01f);
@@ -165,9 +163,9 @@ TEST_F (BusCompTest, SwitchedOutItReleasesWhatItHeld)
 TEST_F (BusCompTest, FadeOutFollowsTheSmoothstepAndSurvivesReset)
 {
     fx.prepare (8000.0, 512);
-    fx.set (P::in, 0.0f);
-    fx.set (P::fade, 1.0f);
-    fx.set (P::fadeRate, 10.0f);
+    fx.set (BusComp::in, 0.0f);
+    fx.set (BusComp::fade, 1.0f);
+    fx.set (BusComp::fadeRate, 10.0f);
 
     auto half = signals::dc (40000, 0.5f);   // 5 s at 8 kHz
     fx.process (half);
@@ -186,7 +184,7 @@ TEST_F (BusCompTest, FadeOutFollowsTheSmoothstepAndSurvivesReset)
     EXPECT_EQ (comp.fadeLevel(), 0.0f);
 
     // Back over the same time.
-    fx.set (P::fade, 0.0f);
+    fx.set (BusComp::fade, 0.0f);
     auto back = signals::dc (40000, 0.5f);
     fx.process (back);
     EXPECT_NEAR (back.left.back(), 0.25f, 1e-3f);
@@ -203,7 +201,7 @@ class BusCompSideChain : public DynamicsTestWithParam<FilterRow> {};
 TEST_P (BusCompSideChain, FilterBelowTwentyHertzLeavesTheDetectorUnfiltered)
 {
     EffectHarness fx (44, 48000.0);
-    fx.set (P::scFilter, GetParam().hz);
+    fx.set (BusComp::scFilter, GetParam().hz);
     const auto out = fx.run (signals::dc (96000, 1.0f));
 
     if (GetParam().reduces)
@@ -217,13 +215,13 @@ INSTANTIATE_TEST_SUITE_P (Rows, BusCompSideChain, ::testing::Values (
 
 TEST_F (BusCompTest, MakeUpIsSmoothedAfterTheFirstBlock)
 {
-    fx.set (P::in, 1.0f);
-    fx.set (P::threshold, 15.0f);
+    fx.set (BusComp::in, 1.0f);
+    fx.set (BusComp::threshold, 15.0f);
     const auto quiet = fx.run (signals::dc (256, 0.01f));
     EXPECT_NEAR (quiet.left.front(), 0.01f, 1e-7f);
 
     // A change moves 0.002 of the way per sample: after 500 samples 1 - 1/e of it.
-    fx.set (P::makeUp, 6.0f);
+    fx.set (BusComp::makeUp, 6.0f);
     const auto out = fx.run (signals::dc (500, 0.01f));
     const float target = std::pow (10.0f, 6.0f / 20.0f);
     const float expected = 1.0f + (target - 1.0f) * (1.0f - std::pow (0.998f, 500.0f));

@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = ConsoleEq::Param;
-
 struct ConsoleEqTest : DynamicsTest
 {
     EffectHarness fx { 72, 48000.0 };
@@ -33,13 +31,13 @@ TEST_F (ConsoleEqTest, DefaultsLeaveTheSignalBitIdentical)
 
 TEST_F (ConsoleEqTest, EqOutBypassesOnlyTheFilters)
 {
-    fx.set (P::low, 12.0f);
-    fx.set (P::mid, -9.0f);
-    fx.set (P::highPass, 4.0f);
-    fx.set (P::inputGain, 6.0f);
-    fx.set (P::drive, 40.0f);
-    fx.set (P::output, -3.0f);
-    fx.set (P::eqIn, 0.0f);
+    fx.set (ConsoleEq::low, 12.0f);
+    fx.set (ConsoleEq::mid, -9.0f);
+    fx.set (ConsoleEq::highPass, 4.0f);
+    fx.set (ConsoleEq::inputGain, 6.0f);
+    fx.set (ConsoleEq::drive, 40.0f);
+    fx.set (ConsoleEq::output, -3.0f);
+    fx.set (ConsoleEq::eqIn, 0.0f);
 
     const auto in = signals::sine (2400, 100.0, 48000.0, 0.5f);
     const auto out = fx.run (in);
@@ -55,7 +53,7 @@ TEST_F (ConsoleEqTest, EqOutBypassesOnlyTheFilters)
 
 TEST_F (ConsoleEqTest, FullDriveGainsOneAndAHalfAndSaturatesAtThreeEighths)
 {
-    fx.set (P::drive, 100.0f);
+    fx.set (ConsoleEq::drive, 100.0f);
     auto small = fx.run (signals::dc (64, 1.0e-4f));
     EXPECT_NEAR (small.left.back() / 1.0e-4f, 1.5f, 1e-5f);
     auto large = fx.run (signals::dc (64, 10.0f));
@@ -65,7 +63,7 @@ TEST_F (ConsoleEqTest, FullDriveGainsOneAndAHalfAndSaturatesAtThreeEighths)
 TEST_F (ConsoleEqTest, BandsBelowFiveThousandthsOfADecibelPassThrough)
 {
     struct Row { int param; int section; };
-    const Row rows[] = { { P::low, 2 }, { P::mid, 3 }, { P::high, 4 } };
+    const Row rows[] = { { ConsoleEq::low, 2 }, { ConsoleEq::mid, 3 }, { ConsoleEq::high, 4 } };
 
     for (const auto& r : rows)
     {
@@ -83,11 +81,11 @@ TEST_F (ConsoleEqTest, BandsBelowFiveThousandthsOfADecibelPassThrough)
 
 TEST_F (ConsoleEqTest, BandsSitOnTheirSteps)
 {
-    fx.set (P::low, 10.0f);
-    fx.set (P::lowFreq, 2.0f);   // 110 Hz
-    fx.set (P::mid, -8.0f);
-    fx.set (P::midFreq, 4.0f);   // 4.8 kHz
-    fx.set (P::high, 6.0f);
+    fx.set (ConsoleEq::low, 10.0f);
+    fx.set (ConsoleEq::lowFreq, 2.0f);   // 110 Hz
+    fx.set (ConsoleEq::mid, -8.0f);
+    fx.set (ConsoleEq::midFreq, 4.0f);   // 4.8 kHz
+    fx.set (ConsoleEq::high, 6.0f);
     designNow();
     EXPECT_NEAR (sectionGainDb (eq.section (0, 2), 1.0, 48000.0), 10.0, 0.01);
     EXPECT_NEAR (sectionGainDb (eq.section (0, 3), 4800.0, 48000.0), -8.0, 0.01);
@@ -97,11 +95,11 @@ TEST_F (ConsoleEqTest, BandsSitOnTheirSteps)
 
 TEST_F (ConsoleEqTest, SectionsRunInDoublePrecisionHandingOnFloats)
 {
-    fx.set (P::highPass, 3.0f);
-    fx.set (P::low, 5.0f);
-    fx.set (P::mid, -4.0f);
-    fx.set (P::high, 3.0f);
-    fx.set (P::inputGain, 2.0f);
+    fx.set (ConsoleEq::highPass, 3.0f);
+    fx.set (ConsoleEq::low, 5.0f);
+    fx.set (ConsoleEq::mid, -4.0f);
+    fx.set (ConsoleEq::high, 3.0f);
+    fx.set (ConsoleEq::inputGain, 2.0f);
     designNow();   // one silent sample: designed, the states still 0
 
     DoubleSection chain[ConsoleEq::numSections];
@@ -129,7 +127,7 @@ TEST_F (ConsoleEqTest, SectionsRunInDoublePrecisionHandingOnFloats)
 
 TEST_F (ConsoleEqTest, HighPassFallsEighteenDecibelsPerOctave)
 {
-    fx.set (P::highPass, 4.0f);   // 300 Hz
+    fx.set (ConsoleEq::highPass, 4.0f);   // 300 Hz
     const double an = gainDbAt (fx, 37.5);
     fx.effect().reset();
     const double twice = gainDbAt (fx, 75.0);
@@ -141,7 +139,7 @@ TEST_F (ConsoleEqTest, HighPassFallsEighteenDecibelsPerOctave)
 TEST_F (ConsoleEqTest, TwelveKilohertzShelfStaysStableBelowTwentyFourKilohertz)
 {
     fx.prepare (22050.0, 512);
-    fx.set (P::high, 16.0f);
+    fx.set (ConsoleEq::high, 16.0f);
     designNow();
     EXPECT_TRUE (sectionStable (eq.section (0, 4)));
 

@@ -32,9 +32,9 @@ std::vector<float> bandPassed (const std::vector<float>& x, double freq = 6500.0
 }
 
 //==============================================================================
-struct CurveRow { float overshoot, change; };
+struct DeEsserCurveRow { float overshoot, change; };
 
-class DeEsserCurve : public ::testing::TestWithParam<CurveRow> {};
+class DeEsserCurve : public ::testing::TestWithParam<DeEsserCurveRow> {};
 
 TEST_P (DeEsserCurve, IsContinuousThroughItsFourDecibelKnee)
 {
@@ -42,8 +42,8 @@ TEST_P (DeEsserCurve, IsContinuousThroughItsFourDecibelKnee)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, DeEsserCurve, ::testing::Values (
-    CurveRow { -10.0f, 0.0f }, CurveRow { -2.0f, 0.0f }, CurveRow { 0.0f, -0.5f },
-    CurveRow { 2.0f, -2.0f }, CurveRow { 2.5f, -2.5f }, CurveRow { 10.0f, -10.0f }));
+    DeEsserCurveRow { -10.0f, 0.0f }, DeEsserCurveRow { -2.0f, 0.0f }, DeEsserCurveRow { 0.0f, -0.5f },
+    DeEsserCurveRow { 2.0f, -2.0f }, DeEsserCurveRow { 2.5f, -2.5f }, DeEsserCurveRow { 10.0f, -10.0f }));
 
 TEST_F (DeEsserTest, LoudSibilanceIsHeldAtTheThresholdWithinTheRange)
 {

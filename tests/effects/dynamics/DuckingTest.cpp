@@ -10,8 +10,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = Ducking::Param;
-
 struct DuckingFixture : DynamicsTest
 {
     EffectHarness fx { 29, 48000.0 };
@@ -70,13 +68,13 @@ TEST_F (DuckingTest, GainMovesLinearlyWithTheAttackTime)
 
 TEST_F (DuckingTest, FullRangeMutesWhileDuckedAndTheMeterStopsAtMinusEighty)
 {
-    fx.set (P::range, -60.0f);
+    fx.set (Ducking::range, -60.0f);
     const auto out = fx.run (signals::dc (2 * 48000, 0.5f));
     EXPECT_LT (std::abs (out.left.back()), 1e-7f);
     EXPECT_NEAR (meter(), -80.0f, 1e-4f);
 
     EffectHarness nearlyFull (29, 48000.0);
-    nearlyFull.set (P::range, -59.8f);
+    nearlyFull.set (Ducking::range, -59.8f);
     nearlyFull.run (signals::dc (2 * 48000, 0.5f));
     EXPECT_NEAR (nearlyFull.as<Ducking>().currentGain(), dbToLinear (-59.8f), 1e-6f);
 }
@@ -90,7 +88,7 @@ TEST_P (DuckingToolbar, ToolbarChoiceTiesItToTheMixersSwitch)
     const auto row = GetParam();
     beatClock::duckingEnabled().store (row.switchOn);
     EffectHarness fx (29, 48000.0);
-    fx.set (P::toolbar, row.toolbar);
+    fx.set (Ducking::toolbar, row.toolbar);
     fx.run (signals::dc (48000, 0.5f));
     EXPECT_NEAR (fx.as<Ducking>().currentGain(), row.ducks ? dbToLinear (-12.0f) : 1.0f, 1e-5f);
 }
@@ -102,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P (Rows, DuckingToolbar, ::testing::Values (
 TEST_F (DuckingTest, SwitchingTheToolbarOffReleasesWithTheReleaseTime)
 {
     beatClock::duckingEnabled().store (true);
-    fx.set (P::toolbar, 1.0f);
+    fx.set (Ducking::toolbar, 1.0f);
     fx.run (signals::dc (48000, 0.5f));
     const float d = duck.currentGain();
     ASSERT_NEAR (d, dbToLinear (-12.0f), 1e-5f);

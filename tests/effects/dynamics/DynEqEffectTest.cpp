@@ -16,7 +16,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = EqEffect::Param;
 using Row = DynEqEffect::BandRow;
 
 constexpr float offMode = 0.0f, compressMode = 1.0f, expandMode = 2.0f;
@@ -189,10 +188,10 @@ TEST_P (DynEqQuietBand, KeepsItsSectionActiveAtAHundredthOfADecibel)
     const auto [gainDb, mode, expectedDb] = GetParam();
     EffectHarness dyn (createDynamicEq(), 48000.0);
     EffectHarness eq (3, 48000.0);
-    dyn.set (P::b3Gain, gainDb);
+    dyn.set (EqEffect::b3Gain, gainDb);
     dyn.set (DynEqEffect::bandParam (2, Row::dynamics), mode);
     dyn.set (DynEqEffect::bandParam (2, Row::threshold), 0.0f);
-    eq.set (P::b3Gain, expectedDb);
+    eq.set (EqEffect::b3Gain, expectedDb);
 
     const auto in = signals::noise (4000, 0.01f, 3u);
     const auto actual = dyn.run (in, Blocks::randomUpTo (300, 4));
@@ -215,9 +214,9 @@ TEST_P (DynEqRange, MovesTheBandByAtMostItsRangeAndNeverPastThirtyDecibels)
     const auto row = GetParam();
     EffectHarness fx (createDynamicEq(), 48000.0);
     auto& dyn = fx.as<DynEqEffect>();
-    fx.set (P::b3Freq, 1000.0f);
-    fx.set (P::b3Q, 1.0f);
-    fx.set (P::b3Gain, row.gainDb);
+    fx.set (EqEffect::b3Freq, 1000.0f);
+    fx.set (EqEffect::b3Q, 1.0f);
+    fx.set (EqEffect::b3Gain, row.gainDb);
     fx.set (DynEqEffect::bandParam (2, Row::dynamics), row.mode);
     fx.set (DynEqEffect::bandParam (2, Row::threshold), -60.0f);
     fx.set (DynEqEffect::bandParam (2, Row::ratio), 20.0f);
@@ -252,7 +251,7 @@ TEST_F (DynEqTest, GainMovesAThirdOfTheWayOncePerChunkOfThirtyTwoSamples)
     setBand (1, Row::threshold, -60.0f);
     setBand (1, Row::ratio, 20.0f);
     setBand (1, Row::range, 6.0f);
-    fx.set (P::b2Freq, 1000.0f);
+    fx.set (EqEffect::b2Freq, 1000.0f);
     auto warm = signals::sine (48000, 1000.0, 48000.0, 0.25f);
     fx.process (warm);
     ASSERT_NEAR (dyn.dynamicGainDb (1), -6.0f, 1e-4f);
@@ -271,7 +270,7 @@ TEST_F (DynEqTest, GainMovesAThirdOfTheWayOncePerChunkOfThirtyTwoSamples)
     EffectHarness fast (createDynamicEq(), 96000.0);
     for (int i = 38; i < 75; ++i)
         fast.set (i, fx.effect().param (i));
-    fast.set (P::b2Freq, 1000.0f);
+    fast.set (EqEffect::b2Freq, 1000.0f);
     fast.set (DynEqEffect::bandParam (1, Row::dynamics), compressMode);
     auto warm96 = signals::sine (96000, 1000.0, 96000.0, 0.25f);
     fast.process (warm96);
@@ -315,7 +314,7 @@ TEST_F (DynEqTest, DynamicsOffDropsTheGainAtTheNextBlock)
 {
     setBand (3, Row::dynamics, compressMode);
     setBand (3, Row::threshold, -60.0f);
-    fx.set (P::b4Freq, 1000.0f);
+    fx.set (EqEffect::b4Freq, 1000.0f);
     auto warm = signals::sine (24000, 1000.0, 48000.0, 0.25f);
     fx.process (warm);
     ASSERT_LT (dyn.dynamicGainDb (3), -5.0f);
@@ -330,7 +329,7 @@ TEST_F (DynEqTest, DynamicsOffDropsTheGainAtTheNextBlock)
     setBand (3, Row::dynamics, compressMode);
     fx.process (warm);
     ASSERT_LT (dyn.dynamicGainDb (3), -5.0f);
-    fx.set (P::b4On, 0.0f);
+    fx.set (EqEffect::b4On, 0.0f);
     fx.run (next);
     EXPECT_EQ (dyn.dynamicGainDb (3), 0.0f);
 }
@@ -351,9 +350,9 @@ TEST_F (DynEqTest, BandsAndDetectorsAboveHalfTheRateStayFinite)
         setBand (band, Row::threshold, -40.0f);
     }
 
-    fx.set (P::lpOn, 1.0f);
-    fx.set (P::lpFreq, 20000.0f);
-    fx.set (P::lpSlope, 3.0f);
+    fx.set (EqEffect::lpOn, 1.0f);
+    fx.set (EqEffect::lpFreq, 20000.0f);
+    fx.set (EqEffect::lpSlope, 3.0f);
 
     auto io = programme (32000, 32000.0, 9u);
     fx.process (io, Blocks::randomUpTo (512, 10));
@@ -371,8 +370,8 @@ TEST_F (DynEqTest, SixDynamicBandsRunWithoutAllocatingAndRecoverFromNonFiniteInp
         fx.set (EqEffect::bandParams (band).gain, band % 2 == 0 ? 4.0f : -4.0f);
     }
 
-    fx.set (P::hpOn, 1.0f);
-    fx.set (P::lpOn, 1.0f);
+    fx.set (EqEffect::hpOn, 1.0f);
+    fx.set (EqEffect::lpOn, 1.0f);
 
     for (double rate : { 44100.0, 96000.0 })
     {

@@ -12,8 +12,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = EqEffect::Param;
-
 struct EqFixture : DynamicsTest
 {
     EffectHarness fx { 3, 48000.0 };
@@ -33,8 +31,8 @@ void eightSections (EffectHarness& fx)
         fx.set (EqEffect::bandParams (b).shape, 0.0f);
     }
 
-    fx.set (P::hpOn, 1.0f);
-    fx.set (P::lpOn, 1.0f);
+    fx.set (EqEffect::hpOn, 1.0f);
+    fx.set (EqEffect::lpOn, 1.0f);
 }
 
 int activeSections (const EqEffect& eq)
@@ -58,9 +56,9 @@ TEST_F (EqTest, DefaultsLeaveTheSignalBitIdentical)
 
 TEST_F (EqTest, BellOfSixDecibelsAtOneKilohertz)
 {
-    fx.set (P::b3Freq, 1000.0f);
-    fx.set (P::b3Gain, 6.0f);
-    fx.set (P::b3Q, 1.0f);
+    fx.set (EqEffect::b3Freq, 1000.0f);
+    fx.set (EqEffect::b3Gain, 6.0f);
+    fx.set (EqEffect::b3Q, 1.0f);
     EXPECT_NEAR (gainDbAt (fx, 1000.0), 6.0, 0.005);
     fx.effect().reset();
     EXPECT_NEAR (gainDbAt (fx, 20.0), 0.0, 0.05);
@@ -73,10 +71,10 @@ class EqShapes : public DynamicsTestWithParam<ShapeRow> {};
 TEST_P (EqShapes, ShapeChoosesBellOrShelf)
 {
     EffectHarness fx (3, 48000.0);
-    fx.set (P::b4Freq, 1000.0f);
-    fx.set (P::b4Gain, -9.0f);
-    fx.set (P::b4Q, 0.71f);
-    fx.set (P::b4Shape, GetParam().shape);
+    fx.set (EqEffect::b4Freq, 1000.0f);
+    fx.set (EqEffect::b4Gain, -9.0f);
+    fx.set (EqEffect::b4Q, 0.71f);
+    fx.set (EqEffect::b4Shape, GetParam().shape);
     EXPECT_NEAR (gainDbAt (fx, GetParam().probeHz), GetParam().expectedDb, 0.1);
 }
 
@@ -89,39 +87,39 @@ INSTANTIATE_TEST_SUITE_P (Rows, EqShapes, ::testing::Values (
 TEST_F (EqTest, BandBelowFiveThousandthsOfADecibelIsSkippedAndCleared)
 {
     const int section = EqEffect::firstBandSection + 1;
-    fx.set (P::b2Gain, 6.0f);
+    fx.set (EqEffect::b2Gain, 6.0f);
     auto warm = signals::noise (1024, 0.5f, 3u);
     fx.process (warm);
     ASSERT_TRUE (eq.section (section).active);
 
-    fx.set (P::b2Gain, 0.004f);
+    fx.set (EqEffect::b2Gain, 0.004f);
     const auto in = signals::noise (256, 0.5f, 4u);
     EXPECT_EQ (fx.run (in).left, in.left);
     EXPECT_FALSE (eq.section (section).active);
 
     // Back on, it starts from a cleared state: like a fresh EQ.
-    fx.set (P::b2Gain, 0.006f);
+    fx.set (EqEffect::b2Gain, 0.006f);
     const auto out = fx.run (in);
     EXPECT_TRUE (eq.section (section).active);
     EXPECT_NE (out.left, in.left);
 
     EffectHarness fresh (3, 48000.0);
-    fresh.set (P::b2Gain, 0.006f);
+    fresh.set (EqEffect::b2Gain, 0.006f);
     EXPECT_EQ (fresh.run (in).left, out.left);
 }
 
 TEST_F (EqTest, SwitchingABandOffAndOnStartsItFromSilence)
 {
-    fx.set (P::b5Gain, -12.0f);
+    fx.set (EqEffect::b5Gain, -12.0f);
     auto warm = signals::noise (1024, 0.5f, 5u);
     fx.process (warm);
-    fx.set (P::b5On, 0.0f);
+    fx.set (EqEffect::b5On, 0.0f);
     auto off = signals::noise (64, 0.5f, 6u);
     fx.process (off);
-    fx.set (P::b5On, 1.0f);
+    fx.set (EqEffect::b5On, 1.0f);
 
     EffectHarness fresh (3, 48000.0);
-    fresh.set (P::b5Gain, -12.0f);
+    fresh.set (EqEffect::b5Gain, -12.0f);
     const auto in = signals::noise (512, 0.5f, 7u);
     EXPECT_EQ (fx.run (in).right, fresh.run (in).right);
 }
@@ -133,12 +131,12 @@ class EqCascades : public DynamicsTestWithParam<SlopeRow> {};
 TEST_P (EqCascades, SlopeRunsItsButterworthSections)
 {
     EffectHarness fx (3, 44100.0);
-    fx.set (P::hpOn, 1.0f);
-    fx.set (P::hpFreq, 120.0f);
-    fx.set (P::hpSlope, GetParam().slope);
-    fx.set (P::lpOn, 1.0f);
-    fx.set (P::lpFreq, 9000.0f);
-    fx.set (P::lpSlope, GetParam().slope);
+    fx.set (EqEffect::hpOn, 1.0f);
+    fx.set (EqEffect::hpFreq, 120.0f);
+    fx.set (EqEffect::hpSlope, GetParam().slope);
+    fx.set (EqEffect::lpOn, 1.0f);
+    fx.set (EqEffect::lpFreq, 9000.0f);
+    fx.set (EqEffect::lpSlope, GetParam().slope);
     auto& eq = fx.as<EqEffect>();
     eq.updateCoefficients();
 
@@ -165,7 +163,7 @@ TEST_P (EqCascades, SlopeRunsItsButterworthSections)
     }
 
     // Butterworth: 3 dB down at the cut-off whatever the slope.
-    fx.set (P::lpOn, 0.0f);
+    fx.set (EqEffect::lpOn, 0.0f);
     EXPECT_NEAR (gainDbAt (fx, 120.0), -3.01, 0.05);
 }
 
@@ -183,7 +181,7 @@ TEST (EqQTable, FortyEightDecibelsPerOctave)
 
 TEST_F (EqTest, OutputGainScalesBothChannels)
 {
-    fx.set (P::outGain, -6.0f);
+    fx.set (EqEffect::outGain, -6.0f);
     const auto in = signals::noise (256, 0.5f, 8u);
     const auto out = fx.run (in);
 
@@ -199,7 +197,7 @@ TEST_F (EqTest, AnalyserOffChangesNothingAndTheRingIsStillFed)
 
     EffectHarness off (3, 48000.0);
     eightSections (off);
-    off.set (P::rta, 0.0f);
+    off.set (EqEffect::rta, 0.0f);
     const auto withoutRta = off.run (in);
     EXPECT_EQ (withRta.left, withoutRta.left);
 
@@ -238,13 +236,13 @@ TEST_F (EqTest, ReusedDesignsEqualFreshOnes)
 
     for (float g : { 6.0f, 3.0f, 6.0f })
     {
-        fx.set (P::b1Gain, g);
+        fx.set (EqEffect::b1Gain, g);
         fx.process (block);
     }
 
     EffectHarness fresh (3, 48000.0);
     eightSections (fresh);
-    fresh.set (P::b1Gain, 6.0f);
+    fresh.set (EqEffect::b1Gain, 6.0f);
     auto& other = fresh.as<EqEffect>();
     other.updateCoefficients();
 
@@ -259,7 +257,7 @@ TEST_F (EqTest, ReusedDesignsEqualFreshOnes)
 TEST_F (EqTest, RunsItsSectionsExactlyAsOneSectionAfterTheOther)
 {
     eightSections (fx);
-    fx.set (P::hpSlope, 3.0f);
+    fx.set (EqEffect::hpSlope, 3.0f);
     const auto in = signals::noise (4096, 0.7f, 12u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 13));
 
@@ -299,9 +297,9 @@ TEST_P (EqAtLowRates, BandsAtTwentyKilohertzStayFiniteAndStable)
         fx.set (EqEffect::bandParams (b).shape, (float) (b % 3));
     }
 
-    fx.set (P::lpOn, 1.0f);
-    fx.set (P::lpFreq, 20000.0f);
-    fx.set (P::lpSlope, 3.0f);
+    fx.set (EqEffect::lpOn, 1.0f);
+    fx.set (EqEffect::lpFreq, 20000.0f);
+    fx.set (EqEffect::lpSlope, 3.0f);
     const auto out = fx.run (signals::noise ((int) rate * 2, 0.5f, 14u));
     EXPECT_TRUE (allFinite (out));
     EXPECT_EQ (fx.nonFiniteBlocks(), 0);

@@ -11,7 +11,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = FeedbackKiller::Param;
 constexpr int hop = FeedbackKiller::frameHop;
 
 /** A tone whose level changes by dbPerFrame every 1024 samples, smoothly. */
@@ -113,13 +112,13 @@ TEST_F (FeedbackKillerTest, ASteadySineIsNotchedOnlyAtHighSensitivityAfterEightF
 
     for (int s : { 0, 1 })
     {
-        fx.set (P::sensitivity, (float) s);
+        fx.set (FeedbackKiller::sensitivity, (float) s);
         fx.effect().reset();
         runFrames (tone, 0, 40);
         EXPECT_EQ (fk.activeNotchCount(), 0) << s;
     }
 
-    fx.set (P::sensitivity, 2.0f);
+    fx.set (FeedbackKiller::sensitivity, 2.0f);
     fx.effect().reset();
     runFrames (tone, 0, 7);
     EXPECT_EQ (fk.activeNotchCount(), 0);
@@ -154,8 +153,8 @@ TEST_F (FeedbackKillerTest, WidthAndDepthShapeEveryNotchAtEachFrame)
     ASSERT_EQ (feedbackAt (1500.0), 4);
     const int slot = notchNear (1500.0);
     const double f = fk.notch (slot).frequency;
-    fx.set (P::depth, 24.0f);
-    fx.set (P::width, 2.0f);
+    fx.set (FeedbackKiller::depth, 24.0f);
+    fx.set (FeedbackKiller::width, 2.0f);
     silence (1);
 
     EXPECT_NEAR (sectionGainDb (fk.notch (slot), f, 48000.0), -24.0, 1e-3);
@@ -166,7 +165,7 @@ TEST_F (FeedbackKillerTest, WidthAndDepthShapeEveryNotchAtEachFrame)
 
 TEST_F (FeedbackKillerTest, WithOneNotchASecondFeedbackReplacesTheFirst)
 {
-    fx.set (P::maxNotches, 1.0f);
+    fx.set (FeedbackKiller::maxNotches, 1.0f);
     ASSERT_EQ (feedbackAt (1000.0), 4);
     silence (3);
     ASSERT_EQ (feedbackAt (2500.0), 4);
@@ -201,9 +200,9 @@ TEST_F (FeedbackKillerTest, FeedbackWithinThreeBinsRefreshesItsNotch)
 
 TEST_F (FeedbackKillerTest, ANotchNotHeardIsReleasedUnlessHeldOrLearning)
 {
-    fx.set (P::release, 2.0f);   // 93.75 frames at 48 kHz
+    fx.set (FeedbackKiller::release, 2.0f);   // 93.75 frames at 48 kHz
 
-    for (int keep : { -1, (int) P::hold, (int) P::learn })
+    for (int keep : { -1, (int) FeedbackKiller::hold, (int) FeedbackKiller::learn })
     {
         SCOPED_TRACE (keep);
         fx.effect().reset();
@@ -234,11 +233,11 @@ TEST_F (FeedbackKillerTest, ClearAllRemovesEveryNotchAndSwitchesItselfBack)
     ASSERT_EQ (feedbackAt (3000.0), 4);
     ASSERT_EQ (fk.activeNotchCount(), 2);
 
-    fx.set (P::clearAll, 1.0f);
+    fx.set (FeedbackKiller::clearAll, 1.0f);
     Stereo one (1);
     fx.process (one);
     EXPECT_EQ (fk.activeNotchCount(), 0);
-    EXPECT_EQ (fx.effect().param (P::clearAll), 0.0f);
+    EXPECT_EQ (fx.effect().param (FeedbackKiller::clearAll), 0.0f);
     EXPECT_EQ (meter (0), 0.0f);
     EXPECT_EQ (meter (1), 0.0f);
 }
@@ -265,7 +264,7 @@ TEST_F (FeedbackKillerTest, WithoutNotchesTheSignalIsUntouchedAndNothingAllocate
     {
         AllocationCounter::ScopedArm arm;
         fx.process (toneIo, Blocks::of (hop));
-        fx.set (P::clearAll, 1.0f);
+        fx.set (FeedbackKiller::clearAll, 1.0f);
         fx.process (toneIo, Blocks::of (hop));
         EXPECT_EQ (arm.allocations(), 0u);
     }

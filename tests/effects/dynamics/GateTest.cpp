@@ -44,9 +44,9 @@ struct GateFixture : DynamicsTest
 using GateTest = GateFixture;
 
 //==============================================================================
-struct RingRow { double rate; int length; };
+struct GateRingRow { double rate; int length; };
 
-class GateRing : public DynamicsTestWithParam<RingRow> {};
+class GateRing : public DynamicsTestWithParam<GateRingRow> {};
 
 TEST_P (GateRing, HoldsTenMillisecondsAndEightSamples)
 {
@@ -55,17 +55,17 @@ TEST_P (GateRing, HoldsTenMillisecondsAndEightSamples)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, GateRing, ::testing::Values (
-    RingRow { 44100.0, 512 }, RingRow { 48000.0, 512 }, RingRow { 96000.0, 1024 }));
+    GateRingRow { 44100.0, 512 }, GateRingRow { 48000.0, 512 }, GateRingRow { 96000.0, 1024 }));
 
 //==============================================================================
-struct LatencyRow { float lookaheadMs; bool liveMode; float keepChoice; int latency; };
+struct GateLatencyRow { float lookaheadMs; bool liveMode; float keepChoice; int latency; };
 
-std::ostream& operator<< (std::ostream& os, const LatencyRow& r)
+std::ostream& operator<< (std::ostream& os, const GateLatencyRow& r)
 {
     return os << r.lookaheadMs << " ms, live mode " << r.liveMode << ", choice " << r.keepChoice;
 }
 
-class GateLatency : public DynamicsTestWithParam<LatencyRow> {};
+class GateLatency : public DynamicsTestWithParam<GateLatencyRow> {};
 
 TEST_P (GateLatency, IsTheLookaheadAndDelaysTheAudioByIt)
 {
@@ -81,11 +81,11 @@ TEST_P (GateLatency, IsTheLookaheadAndDelaysTheAudioByIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, GateLatency, ::testing::Values (
-    LatencyRow { 1.0f, false, 0.0f, 48 },
-    LatencyRow { 10.0f, false, 0.0f, 480 },
-    LatencyRow { 0.0f, false, 0.0f, 0 },
-    LatencyRow { 1.0f, true, 0.0f, 0 },     // live mode, "Follow Setup": no look-ahead
-    LatencyRow { 1.0f, true, 1.0f, 48 }));  // "Keep look-ahead"
+    GateLatencyRow { 1.0f, false, 0.0f, 48 },
+    GateLatencyRow { 10.0f, false, 0.0f, 480 },
+    GateLatencyRow { 0.0f, false, 0.0f, 0 },
+    GateLatencyRow { 1.0f, true, 0.0f, 0 },     // live mode, "Follow Setup": no look-ahead
+    GateLatencyRow { 1.0f, true, 1.0f, 48 }));  // "Keep look-ahead"
 
 //==============================================================================
 TEST_F (GateTest, FullRangeGivesExactZerosWhileClosed)

@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = HumRemover::Param;
-
 struct HumRemoverTest : DynamicsTest
 {
     EffectHarness fx { 51, 48000.0 };
@@ -32,8 +30,8 @@ bool sameSection (const HumRemover::Section& a, const HumRemover::Section& b)
 
 TEST_F (HumRemoverTest, FiftyHertzWithEightHarmonicsCutsEachOfThem)
 {
-    fx.set (P::mains, 0.0f);
-    fx.set (P::harmonics, 8.0f);
+    fx.set (HumRemover::mains, 0.0f);
+    fx.set (HumRemover::harmonics, 8.0f);
     designNow();
 
     for (int k = 1; k <= 8; ++k)
@@ -61,8 +59,8 @@ TEST_F (HumRemoverTest, FiftyHertzWithEightHarmonicsCutsEachOfThem)
 TEST_F (HumRemoverTest, HarmonicsAboveTheLimitGetPassThroughSections)
 {
     fx.prepare (1000.0, 512);
-    fx.set (P::mains, 1.0f);
-    fx.set (P::harmonics, 8.0f);
+    fx.set (HumRemover::mains, 1.0f);
+    fx.set (HumRemover::harmonics, 8.0f);
     designNow();
 
     // 0.45 x 1000 Hz = 450 Hz: the eighth harmonic (480 Hz) is not cut.
@@ -74,8 +72,8 @@ TEST_F (HumRemoverTest, HarmonicsAboveTheLimitGetPassThroughSections)
 
 TEST_F (HumRemoverTest, DepthZeroPassesTheSignalUnchanged)
 {
-    fx.set (P::depth, 0.0f);
-    fx.set (P::harmonics, 8.0f);
+    fx.set (HumRemover::depth, 0.0f);
+    fx.set (HumRemover::harmonics, 8.0f);
     const auto in = signals::noise (9600, 0.8f, 9u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 8));
     EXPECT_EQ (out.left, in.left);
@@ -84,15 +82,15 @@ TEST_F (HumRemoverTest, DepthZeroPassesTheSignalUnchanged)
 
 TEST_F (HumRemoverTest, RedesignsOnlyForAWholeUnitOfQ)
 {
-    fx.set (P::mains, 0.0f);
+    fx.set (HumRemover::mains, 0.0f);
     designNow();
     const auto atThirty = hum.section (0);
 
-    fx.set (P::widthQ, 30.7f);
+    fx.set (HumRemover::widthQ, 30.7f);
     designNow();
     EXPECT_TRUE (sameSection (hum.section (0), atThirty));
 
-    fx.set (P::widthQ, 31.0f);
+    fx.set (HumRemover::widthQ, 31.0f);
     designNow();
     EXPECT_FALSE (sameSection (hum.section (0), atThirty));
 }
@@ -143,7 +141,7 @@ TEST_F (HumRemoverTest, PublishesZeroAfterResetAndTheMainsAfterABlock)
     designNow();
     EXPECT_EQ (published(), 60.0f);
 
-    fx.set (P::mains, 0.0f);
+    fx.set (HumRemover::mains, 0.0f);
     designNow();
     EXPECT_EQ (published(), 50.0f);
     EXPECT_NEAR (sectionGainDb (hum.section (0), 50.0, 48000.0), -30.0, 0.05);

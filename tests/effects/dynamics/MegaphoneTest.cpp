@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = Megaphone::Param;
-
 struct MegaphoneTest : DynamicsTest
 {
     EffectHarness fx { 69, 48000.0 };
@@ -19,9 +17,9 @@ struct MegaphoneTest : DynamicsTest
 
 TEST_F (MegaphoneTest, MixZeroGivesTheDryInputTimesTheOutputGain)
 {
-    fx.set (P::mix, 0.0f);
-    fx.set (P::hiss, 100.0f);
-    fx.set (P::output, -6.0f);
+    fx.set (Megaphone::mix, 0.0f);
+    fx.set (Megaphone::hiss, 100.0f);
+    fx.set (Megaphone::output, -6.0f);
     const float g = std::pow (10.0f, -6.0f * 0.05f);
     const auto in = signals::noise (9600, 0.8f, 12u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 1));
@@ -48,7 +46,7 @@ TEST_F (MegaphoneTest, SilenceStaysSilentFromTheFirstSampleAfterAReset)
 
 TEST_F (MegaphoneTest, HissOnSilenceIsTheSameBandLimitedNoiseOnBothSides)
 {
-    fx.set (P::hiss, 100.0f);
+    fx.set (Megaphone::hiss, 100.0f);
     auto io = signals::dc (48000, 0.0f);
     fx.process (io, Blocks::randomUpTo (512, 2));
     EXPECT_EQ (io.left, io.right);
@@ -76,7 +74,7 @@ TEST_F (MegaphoneTest, WithoutHissTheGeneratorStandsStill)
 
 TEST_F (MegaphoneTest, MonoSumsTheChainButKeepsTheDryStereo)
 {
-    fx.set (P::mix, 50.0f);
+    fx.set (Megaphone::mix, 50.0f);
     Stereo in = signals::sine (9600, 1000.0, 48000.0, 0.5f);
     std::fill (in.right.begin(), in.right.end(), 0.0f);
     const auto out = fx.run (in);
@@ -90,8 +88,8 @@ TEST_F (MegaphoneTest, MonoSumsTheChainButKeepsTheDryStereo)
 
 TEST_F (MegaphoneTest, NarrowsTheBandAndDrivesTheHorn)
 {
-    fx.set (P::drive, 0.0f);
-    fx.set (P::resonance, 0.0f);
+    fx.set (Megaphone::drive, 0.0f);
+    fx.set (Megaphone::resonance, 0.0f);
     const double inBand = gainDbAt (fx, 1400.0, 0.01f);
     fx.effect().reset();
     const double low = gainDbAt (fx, 100.0, 0.01f);
@@ -103,7 +101,7 @@ TEST_F (MegaphoneTest, NarrowsTheBandAndDrivesTheHorn)
     EXPECT_LT (low, inBand - 40.0);
     EXPECT_LT (high, inBand - 40.0);
 
-    fx.set (P::resonance, 12.0f);
+    fx.set (Megaphone::resonance, 12.0f);
     fx.effect().reset();
     EXPECT_NEAR (gainDbAt (fx, 1400.0, 0.01f) - inBand, 12.0, 0.3);
 }

@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = MultibandComp::Param;
-
 struct MultibandFixture : DynamicsTest
 {
     EffectHarness fx { 28, 48000.0 };
@@ -47,8 +45,8 @@ Stereo programme (int frames, std::uint32_t seed)
 
 TEST_F (MultibandTest, MixZeroGivesTheExactDryInput)
 {
-    fx.set (P::mix, 0.0f);
-    fx.set (P::lowGain, 12.0f);
+    fx.set (MultibandComp::mix, 0.0f);
+    fx.set (MultibandComp::lowGain, 12.0f);
     const auto in = programme (9600, 1u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 2));
     EXPECT_EQ (out.left, in.left);
@@ -87,12 +85,12 @@ TEST_P (MultibandCrossovers, CrossoversStayTwentyHertzApart)
 {
     const auto row = GetParam();
     EffectHarness pushed (28, 48000.0), asUsed (28, 48000.0);
-    pushed.set (P::crossover1, row.f1);
-    pushed.set (P::crossover2, row.f2);
-    pushed.set (P::crossover3, row.f3);
-    asUsed.set (P::crossover1, row.f1);
-    asUsed.set (P::crossover2, row.used2);
-    asUsed.set (P::crossover3, row.used3);
+    pushed.set (MultibandComp::crossover1, row.f1);
+    pushed.set (MultibandComp::crossover2, row.f2);
+    pushed.set (MultibandComp::crossover3, row.f3);
+    asUsed.set (MultibandComp::crossover1, row.f1);
+    asUsed.set (MultibandComp::crossover2, row.used2);
+    asUsed.set (MultibandComp::crossover3, row.used3);
 
     const auto in = programme (4800, 3u);
     EXPECT_EQ (pushed.run (in).left, asUsed.run (in).left);
@@ -184,8 +182,8 @@ TEST_F (MultibandTest, BandGainAndOutputGainScaleTheWetPath)
     for (int band = 0; band < MultibandComp::numBands; ++band)
         fx.set (MultibandComp::bandFirstParam (band) + 4, 6.0f);
 
-    fx.set (P::output, -3.0f);
-    fx.set (P::highGain, -6.0f);
+    fx.set (MultibandComp::output, -3.0f);
+    fx.set (MultibandComp::highGain, -6.0f);
     EXPECT_NEAR (gainDbAt (fx, 40.0), 3.0, 0.03);
     fx.effect().reset();
     EXPECT_NEAR (gainDbAt (fx, 15000.0), -9.0, 0.05);

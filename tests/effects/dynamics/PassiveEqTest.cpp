@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = PassiveEq::Param;
-
 struct PassiveEqTest : DynamicsTest
 {
     EffectHarness fx { 57, 48000.0 };
@@ -47,9 +45,9 @@ TEST_F (PassiveEqTest, AtRestOnlyTheFaintSaturationActs)
 
 TEST_F (PassiveEqTest, LowBoostAndCutAtOnceAreTwoShelves)
 {
-    fx.set (P::lowFreq, 2.0f);   // 60 Hz
-    fx.set (P::lowBoost, 10.0f);
-    fx.set (P::lowAtten, 10.0f);
+    fx.set (PassiveEq::lowFreq, 2.0f);   // 60 Hz
+    fx.set (PassiveEq::lowBoost, 10.0f);
+    fx.set (PassiveEq::lowAtten, 10.0f);
     designNow();
 
     // A shelf has half its gain in dB at its corner.
@@ -68,8 +66,8 @@ TEST_F (PassiveEqTest, LowBoostAndCutAtOnceAreTwoShelves)
 
 TEST_F (PassiveEqTest, HighAttenAtTwentyKilohertzIsAShelfAtTenKilohertz)
 {
-    fx.set (P::attenFreq, 2.0f);
-    fx.set (P::highAtten, 10.0f);
+    fx.set (PassiveEq::attenFreq, 2.0f);
+    fx.set (PassiveEq::highAtten, 10.0f);
     designNow();
     EXPECT_NEAR (sectionGainDb (eq.section (3), 23999.0, 48000.0), -16.0, 0.01);
     EXPECT_NEAR (sectionGainDb (eq.section (3), 10000.0, 48000.0), -8.0, 0.01);
@@ -78,9 +76,9 @@ TEST_F (PassiveEqTest, HighAttenAtTwentyKilohertzIsAShelfAtTenKilohertz)
 
 TEST_F (PassiveEqTest, HighBoostBellPeaksAtItsStep)
 {
-    fx.set (P::highFreq, 3.0f);   // 8 kHz
-    fx.set (P::highBoost, 10.0f);
-    fx.set (P::bandwidth, 10.0f);
+    fx.set (PassiveEq::highFreq, 3.0f);   // 8 kHz
+    fx.set (PassiveEq::highBoost, 10.0f);
+    fx.set (PassiveEq::bandwidth, 10.0f);
     designNow();
     EXPECT_NEAR (sectionGainDb (eq.section (2), 8000.0, 48000.0), 16.0, 0.01);
     EXPECT_NEAR (gainDbAt (fx, 8000.0, 0.001f), 16.0, 0.05);
@@ -91,8 +89,8 @@ TEST_F (PassiveEqTest, SixteenKilohertzBellStaysStableAtLowRates)
     for (double rate : { 22050.0, 32000.0 })
     {
         fx.prepare (rate, 512);
-        fx.set (P::highFreq, 6.0f);
-        fx.set (P::highBoost, 10.0f);
+        fx.set (PassiveEq::highFreq, 6.0f);
+        fx.set (PassiveEq::highBoost, 10.0f);
         designNow();
         EXPECT_TRUE (sectionStable (eq.section (2))) << rate;
         EXPECT_NEAR (sectionGainDb (eq.section (2), 0.49 * rate, rate), 16.0, 0.05) << rate;
@@ -106,20 +104,20 @@ TEST_F (PassiveEqTest, SixteenKilohertzBellStaysStableAtLowRates)
 
 TEST_F (PassiveEqTest, RedesignsOnlyWhenAKnobsTenthChanges)
 {
-    fx.set (P::lowBoost, 5.0f);
+    fx.set (PassiveEq::lowBoost, 5.0f);
     designNow();
     const auto atFive = eq.section (0);
 
-    fx.set (P::lowBoost, 5.05f);
+    fx.set (PassiveEq::lowBoost, 5.05f);
     designNow();
     EXPECT_TRUE (sameSection (eq.section (0), atFive));
 
-    fx.set (P::lowBoost, 5.5f);
+    fx.set (PassiveEq::lowBoost, 5.5f);
     designNow();
     EXPECT_FALSE (sameSection (eq.section (0), atFive));
 
     // A reset designs afresh from the exact value.
-    fx.set (P::lowBoost, 5.05f);
+    fx.set (PassiveEq::lowBoost, 5.05f);
     fx.effect().reset();
     designNow();
     EXPECT_FALSE (sameSection (eq.section (0), atFive));
@@ -128,12 +126,12 @@ TEST_F (PassiveEqTest, RedesignsOnlyWhenAKnobsTenthChanges)
 
 TEST_F (PassiveEqTest, EqOutFadesToTheDryInputOnePercentPerSample)
 {
-    fx.set (P::lowBoost, 10.0f);
-    fx.set (P::lowFreq, 3.0f);
+    fx.set (PassiveEq::lowBoost, 10.0f);
+    fx.set (PassiveEq::lowFreq, 3.0f);
     auto warm = signals::dc (4800, 0.5f);
     fx.process (warm);
 
-    fx.set (P::eqIn, 0.0f);
+    fx.set (PassiveEq::eqIn, 0.0f);
     const auto in = signals::dc (2000, 0.5f);
     const auto out = fx.run (in, Blocks::of (500));
 
@@ -148,11 +146,11 @@ TEST_F (PassiveEqTest, OutputGainGlidesExceptAfterAReset)
 {
     const float x = 0.001f;
     const float dry = x + 0.012f * x * x;
-    fx.set (P::output, -12.0f);
+    fx.set (PassiveEq::output, -12.0f);
     auto first = fx.run (signals::dc (128, x));
     EXPECT_NEAR (first.left[0], dry * std::pow (10.0f, -0.6f), 1e-9f);
 
-    fx.set (P::output, 0.0f);
+    fx.set (PassiveEq::output, 0.0f);
     const auto out = fx.run (signals::dc (1000, x), Blocks::of (500));
     const float from = dry * std::pow (10.0f, -0.6f);
     const float expected500 = dry + (from - dry) * std::pow (0.998f, 500.0f);

@@ -10,8 +10,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = PitchCorrector::Param;
-
 struct PitchCorrectorTest : DynamicsTest
 {
     EffectHarness fx { 56, 48000.0 };
@@ -63,12 +61,12 @@ TEST_F (PitchCorrectorTest, LatencyFollowsTheLatencyChoiceOrTheRange)
     {
         SCOPED_TRACE (r.samples);
         EXPECT_EQ (PitchCorrector::rangeIndexFor (r.latency, r.range), r.index);
-        fx.set (P::latency, r.latency);
-        fx.set (P::range, r.range);
+        fx.set (PitchCorrector::latency, r.latency);
+        fx.set (PitchCorrector::range, r.range);
         EXPECT_EQ (fx.effect().latencySamples(), r.samples);
 
         // Mix 0: the dry signal, delayed by exactly that much.
-        fx.set (P::mix, 0.0f);
+        fx.set (PitchCorrector::mix, 0.0f);
         auto io = signals::clicks (r.samples + 600, 0, 0.5f, 50);
         fx.process (io);
         EXPECT_EQ (pc.rangeInUse(), r.index);
@@ -81,7 +79,7 @@ TEST_F (PitchCorrectorTest, ChordResponseIsCountedInAnalysisHops)
 {
     for (auto [ms, frames] : { std::pair { 80.0f, 2 }, { 250.0f, 6 }, { 800.0f, 19 } })
     {
-        fx.set (P::chordResp, ms);
+        fx.set (PitchCorrector::chordResp, ms);
         pc.readBlockValues();
         EXPECT_EQ (pc.chordHoldFrames(), frames) << ms;
     }
@@ -90,15 +88,15 @@ TEST_F (PitchCorrectorTest, ChordResponseIsCountedInAnalysisHops)
 TEST_F (PitchCorrectorTest, HardTuneCorrectsAtOnceAndNaturalPartlyAndSmoothly)
 {
     // E + 0.4 in C major.
-    fx.set (P::style, 1.0f);
+    fx.set (PitchCorrector::style, 1.0f);
     EXPECT_EQ (corrected (64.4f), 64.0f);
     EXPECT_EQ (target(), 64.0f);
     EXPECT_NEAR (fx.effect().meterValues[2].load(), 40.0f, 1e-3f);
     EXPECT_EQ (fx.effect().meterValues[3].load(), 1.0f);
 
     fx.effect().reset();
-    fx.set (P::style, 0.0f);
-    fx.set (P::amount, 50.0f);
+    fx.set (PitchCorrector::style, 0.0f);
+    fx.set (PitchCorrector::amount, 50.0f);
     const float first = corrected (64.4f);
     EXPECT_NEAR (first, 64.4f - 0.2f * (1.0f - std::exp (-0.108f)), 1e-5f);   // 25 ms retune
 
@@ -115,16 +113,16 @@ TEST_F (PitchCorrectorTest, HardTuneCorrectsAtOnceAndNaturalPartlyAndSmoothly)
 
 TEST_F (PitchCorrectorTest, ChromaticGoesToTheNearestSemitoneAndTiesGoDown)
 {
-    fx.set (P::scale, 2.0f);
-    fx.set (P::style, 1.0f);
+    fx.set (PitchCorrector::scale, 2.0f);
+    fx.set (PitchCorrector::style, 1.0f);
     EXPECT_EQ (correct (61.3f), 61.0f);
     EXPECT_EQ (correct (61.7f), 62.0f);
     EXPECT_EQ (correct (60.5f), 60.0f);
     EXPECT_EQ (pc.status().keyInUse, -1);
     EXPECT_FALSE (pc.status().minor);
 
-    fx.set (P::scale, 1.0f);   // A minor
-    fx.set (P::key, 9.0f);
+    fx.set (PitchCorrector::scale, 1.0f);   // A minor
+    fx.set (PitchCorrector::key, 9.0f);
     EXPECT_EQ (correct (61.0f), 60.0f);   // C# between C and D: the lower
     EXPECT_EQ (pc.status().keyInUse, 9);
     EXPECT_TRUE (pc.status().minor);
@@ -132,22 +130,22 @@ TEST_F (PitchCorrectorTest, ChromaticGoesToTheNearestSemitoneAndTiesGoDown)
 
 TEST_F (PitchCorrectorTest, BothPrefersTheHeldChordAndChordSnapsToItsNotes)
 {
-    fx.set (P::style, 1.0f);
+    fx.set (PitchCorrector::style, 1.0f);
     holdCMajor();
     EXPECT_EQ (correct (62.3f), 62.0f);   // D 0.3 against E 1.7 - 0.7
     EXPECT_EQ (correct (62.7f), 64.0f);   // E 1.3 - 0.7 against D 0.7
 
-    fx.set (P::snapTo, 1.0f);
+    fx.set (PitchCorrector::snapTo, 1.0f);
     EXPECT_EQ (correct (61.4f), 60.0f);   // only C, E and G
 
-    fx.set (P::snapTo, 0.0f);
+    fx.set (PitchCorrector::snapTo, 0.0f);
     EXPECT_EQ (correct (61.4f), 62.0f);   // the scale alone
 }
 
 TEST_F (PitchCorrectorTest, ChordSnapWithoutAKeyInputBehavesAsScale)
 {
-    fx.set (P::style, 1.0f);
-    fx.set (P::snapTo, 1.0f);
+    fx.set (PitchCorrector::style, 1.0f);
+    fx.set (PitchCorrector::snapTo, 1.0f);
     holdCMajor();
     fx.run (harmonicTone (512, 200.0, 0.3f));   // no key routed: the chord is let go
     EXPECT_EQ (pc.chordDetector().root(), -1);
@@ -158,8 +156,8 @@ TEST_F (PitchCorrectorTest, ChordSnapWithoutAKeyInputBehavesAsScale)
 
 TEST_F (PitchCorrectorTest, RobotSingsTheKeysRoot)
 {
-    fx.set (P::style, 2.0f);
-    fx.set (P::key, 7.0f);
+    fx.set (PitchCorrector::style, 2.0f);
+    fx.set (PitchCorrector::key, 7.0f);
 
     for (float note : { 50.2f, 57.0f, 66.9f })
         EXPECT_EQ (correct (note), 55.0f) << note;
@@ -167,9 +165,9 @@ TEST_F (PitchCorrectorTest, RobotSingsTheKeysRoot)
 
 TEST_F (PitchCorrectorTest, AutomaticKeyUsesTheManualKeyUntilOneIsDetected)
 {
-    fx.set (P::keyMode, 1.0f);
-    fx.set (P::key, 2.0f);
-    fx.set (P::style, 1.0f);
+    fx.set (PitchCorrector::keyMode, 1.0f);
+    fx.set (PitchCorrector::key, 2.0f);
+    fx.set (PitchCorrector::style, 1.0f);
     EXPECT_EQ (correct (65.0f), 64.0f);   // F is not in D major: F# and E tie, E is lower
     EXPECT_EQ (pc.status().keyInUse, 2);
     EXPECT_FALSE (pc.status().automaticKey);
@@ -208,7 +206,7 @@ TEST_F (PitchCorrectorTest, SnapToAllowedNoteCostsAndTies)
 
 TEST_F (PitchCorrectorTest, HardTuneMovesASungNoteOntoTheScale)
 {
-    fx.set (P::style, 1.0f);
+    fx.set (PitchCorrector::style, 1.0f);
     const auto voice = harmonicTone (48000 * 2, noteHz (52.4), 0.5f);   // E3 + 0.4
     const auto out = fx.run (voice, Blocks::of (256));
     EXPECT_NEAR (medianVoicedNote (out.left, 48000), 52.0, 0.1);
@@ -228,7 +226,7 @@ TEST_F (PitchCorrectorTest, TheKeyInputIsAnalysedForChordsButNeverHeard)
         key.right[(size_t) i] = key.left[(size_t) i];
     }
 
-    fx.set (P::mix, 0.0f);
+    fx.set (PitchCorrector::mix, 0.0f);
     Stereo silence (48000 * 2);
     std::size_t allocations = 0;
 

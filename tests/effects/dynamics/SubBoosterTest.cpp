@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = SubBooster::Param;
-
 struct SubBoosterTest : DynamicsTest
 {
     EffectHarness fx { 68, 48000.0 };
@@ -26,8 +24,8 @@ TEST_F (SubBoosterTest, SafeClipIsSoftAboveTheKneeAndNeverPassesFullScale)
     EXPECT_NEAR (SubBooster::safeClip (-1.0f), -(0.89f + 0.11f * std::tanh (1.0f)), 1e-7f);
     EXPECT_LE (SubBooster::safeClip (1.0e30f), 1.0f);
 
-    fx.set (P::amount, 100.0f);
-    fx.set (P::output, 6.0f);
+    fx.set (SubBooster::amount, 100.0f);
+    fx.set (SubBooster::output, 6.0f);
     auto io = signals::noise (48000, 4.0f, 3u);
     const auto tone = signals::sine (48000, 60.0, 48000.0, 3.0f);
 
@@ -41,8 +39,8 @@ TEST_F (SubBoosterTest, SafeClipIsSoftAboveTheKneeAndNeverPassesFullScale)
 
 TEST_F (SubBoosterTest, AmountZeroAddsNothingInEitherMode)
 {
-    fx.set (P::amount, 0.0f);
-    fx.set (P::output, -6.0f);
+    fx.set (SubBooster::amount, 0.0f);
+    fx.set (SubBooster::output, -6.0f);
     const float g = std::pow (10.0f, -6.0f * 0.05f);
 
     // A 10 Hz tone among others: the infrasonic cut acts on the added part only.
@@ -54,7 +52,7 @@ TEST_F (SubBoosterTest, AmountZeroAddsNothingInEitherMode)
 
     for (float mode : { 0.0f, 1.0f })
     {
-        fx.set (P::mode, mode);
+        fx.set (SubBooster::mode, mode);
         fx.effect().reset();
         const auto out = fx.run (in, Blocks::randomUpTo (512, 9));
 
@@ -68,7 +66,7 @@ TEST_F (SubBoosterTest, AmountZeroAddsNothingInEitherMode)
 
 TEST_F (SubBoosterTest, OctaveAddsASubAtHalfTheFrequencyThatEndsWithTheTone)
 {
-    fx.set (P::safe, 0.0f);
+    fx.set (SubBooster::safe, 0.0f);
     Stereo in (96000);
     const auto tone = signals::sine (48000, 100.0, 48000.0, 0.5f);
     std::copy (tone.left.begin(), tone.left.end(), in.left.begin());
@@ -89,7 +87,7 @@ TEST_F (SubBoosterTest, LouderToneGivesALouderSub)
     const auto subOf = [&] (float amplitude)
     {
         EffectHarness one (68, 48000.0);
-        one.set (P::safe, 0.0f);
+        one.set (SubBooster::safe, 0.0f);
         const auto out = one.run (signals::sine (48000, 90.0, 48000.0, amplitude));
         return amplitudeAt (out.left, 45.0, 48000.0, 24000);
     };
@@ -108,10 +106,10 @@ TEST_F (SubBoosterTest, SilenceNeverTurnsThePolarity)
 
 TEST_F (SubBoosterTest, BoostRaisesTheLowBandAndAddsHarmonicsAboveIt)
 {
-    fx.set (P::mode, 1.0f);
-    fx.set (P::amount, 100.0f);
-    fx.set (P::safe, 0.0f);
-    fx.set (P::boostFreq, 60.0f);
+    fx.set (SubBooster::mode, 1.0f);
+    fx.set (SubBooster::amount, 100.0f);
+    fx.set (SubBooster::safe, 0.0f);
+    fx.set (SubBooster::boostFreq, 60.0f);
     const auto in = signals::sine (48000, 60.0, 48000.0, 0.2f);
     const auto out = fx.run (in);
 
@@ -124,9 +122,9 @@ TEST_F (SubBoosterTest, BoostRaisesTheLowBandAndAddsHarmonicsAboveIt)
 
 TEST_F (SubBoosterTest, MonoBelowCancelsOppositeLowsAndKeepsTheHighs)
 {
-    fx.set (P::amount, 0.0f);
-    fx.set (P::monoBelow, 1.0f);
-    fx.set (P::safe, 0.0f);
+    fx.set (SubBooster::amount, 0.0f);
+    fx.set (SubBooster::monoBelow, 1.0f);
+    fx.set (SubBooster::safe, 0.0f);
     auto in = signals::sine (48000, 40.0, 48000.0, 0.4f);
     const auto high = signals::sine (48000, 2000.0, 48000.0, 0.2f);
 

@@ -12,8 +12,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = Utility::Param;
-
 struct UtilityTest : DynamicsTest
 {
     EffectHarness fx { 49, 48000.0 };
@@ -61,27 +59,27 @@ TEST_P (UtilityRouting, ConstantPairComesOutAsExpected)
 constexpr float k = 0.70710677f;
 
 INSTANTIATE_TEST_SUITE_P (Routing, UtilityRouting, testing::Values (
-    RoutingRow { "PhaseL",            { { P::phaseL, 1.0f } },                      -0.6f, -0.2f },
-    RoutingRow { "PhaseR",            { { P::phaseR, 1.0f } },                       0.6f,  0.2f },
-    RoutingRow { "Swap",              { { P::swap, 1.0f } },                        -0.2f,  0.6f },
-    RoutingRow { "SwapWithMuteL",     { { P::swap, 1.0f }, { P::muteL, 1.0f } },     0.0f,  0.6f },
-    RoutingRow { "MuteR",             { { P::muteR, 1.0f } },                        0.6f,  0.0f },
-    RoutingRow { "Mono",              { { P::mono, 1.0f } },                         0.2f,  0.2f },
-    RoutingRow { "MidSolo",           { { P::listenMode, 1.0f } },                   0.2f,  0.2f },
-    RoutingRow { "SideSolo",          { { P::listenMode, 2.0f } },                   0.4f,  0.4f },
-    RoutingRow { "SideSoloWithMono",  { { P::listenMode, 2.0f }, { P::mono, 1.0f } }, 0.4f, 0.4f },
-    RoutingRow { "LeftOnly",          { { P::listenMode, 3.0f } },                   0.6f,  0.6f },
-    RoutingRow { "RightOnly",         { { P::listenMode, 4.0f } },                  -0.2f, -0.2f },
-    RoutingRow { "WidthZero",         { { P::width, 0.0f } },                        0.2f,  0.2f },
-    RoutingRow { "WidthDouble",       { { P::width, 200.0f } },                      1.0f, -0.6f },
-    RoutingRow { "PanRight",          { { P::pan, 100.0f } },                        0.0f, -0.2f + k * 0.6f },
-    RoutingRow { "PanLeft",           { { P::pan, -100.0f } },                       0.6f + k * -0.2f, 0.0f },
-    RoutingRow { "GainMinusSix",      { { P::gain, -6.0f } },                        0.6f * 0.50118723f, -0.2f * 0.50118723f }),
+    RoutingRow { "PhaseL",            { { Utility::phaseL, 1.0f } },                      -0.6f, -0.2f },
+    RoutingRow { "PhaseR",            { { Utility::phaseR, 1.0f } },                       0.6f,  0.2f },
+    RoutingRow { "Swap",              { { Utility::swap, 1.0f } },                        -0.2f,  0.6f },
+    RoutingRow { "SwapWithMuteL",     { { Utility::swap, 1.0f }, { Utility::muteL, 1.0f } },     0.0f,  0.6f },
+    RoutingRow { "MuteR",             { { Utility::muteR, 1.0f } },                        0.6f,  0.0f },
+    RoutingRow { "Mono",              { { Utility::mono, 1.0f } },                         0.2f,  0.2f },
+    RoutingRow { "MidSolo",           { { Utility::listenMode, 1.0f } },                   0.2f,  0.2f },
+    RoutingRow { "SideSolo",          { { Utility::listenMode, 2.0f } },                   0.4f,  0.4f },
+    RoutingRow { "SideSoloWithMono",  { { Utility::listenMode, 2.0f }, { Utility::mono, 1.0f } }, 0.4f, 0.4f },
+    RoutingRow { "LeftOnly",          { { Utility::listenMode, 3.0f } },                   0.6f,  0.6f },
+    RoutingRow { "RightOnly",         { { Utility::listenMode, 4.0f } },                  -0.2f, -0.2f },
+    RoutingRow { "WidthZero",         { { Utility::width, 0.0f } },                        0.2f,  0.2f },
+    RoutingRow { "WidthDouble",       { { Utility::width, 200.0f } },                      1.0f, -0.6f },
+    RoutingRow { "PanRight",          { { Utility::pan, 100.0f } },                        0.0f, -0.2f + k * 0.6f },
+    RoutingRow { "PanLeft",           { { Utility::pan, -100.0f } },                       0.6f + k * -0.2f, 0.0f },
+    RoutingRow { "GainMinusSix",      { { Utility::gain, -6.0f } },                        0.6f * 0.50118723f, -0.2f * 0.50118723f }),
     [] (const testing::TestParamInfo<RoutingRow>& info) { return std::string (info.param.label); });
 
 TEST_F (UtilityTest, HalfPanFollowsTheSineLaw)
 {
-    fx.set (P::pan, 50.0f);
+    fx.set (Utility::pan, 50.0f);
     Stereo in (64, 0.5f);
     const auto out = fx.run (in);
     const float t = 0.5f * 1.5707964f;
@@ -94,7 +92,7 @@ TEST_F (UtilityTest, GainStepGlidesSixtyThreePercentInFiveHundredSamples)
     Stereo in (500, 0.25f);
     fx.run (in);
 
-    fx.set (P::gain, 6.0f);
+    fx.set (Utility::gain, 6.0f);
     const auto out = fx.run (in, Blocks::of (500));
     const float target = std::pow (10.0f, 0.3f);
     const float share = (out.left[499] / 0.25f - 1.0f) / (target - 1.0f);
@@ -116,18 +114,18 @@ TEST_F (UtilityTest, DcFilterIsATenHertzOnePole)
     }
 
     fx.prepare (48000.0, 512);
-    fx.set (P::dcFilter, 1.0f);
+    fx.set (Utility::dcFilter, 1.0f);
     auto io = signals::dc (48000, 0.5f);
     fx.process (io);
     EXPECT_NEAR (io.left[0], 0.5f * (1.0f - utility.dcCoefficient()), 1e-7f);
     EXPECT_LT (std::abs (io.left.back()), 3e-5f);   // where the single-precision state stops
 
     // Off, the state stays where it was: on again, the filter carries on from it.
-    fx.set (P::dcFilter, 0.0f);
+    fx.set (Utility::dcFilter, 0.0f);
     auto off = signals::dc (480, 0.5f);
     fx.process (off);
     EXPECT_NEAR (off.left.back(), 0.5f, 1e-7f);
-    fx.set (P::dcFilter, 1.0f);
+    fx.set (Utility::dcFilter, 1.0f);
     auto on = signals::dc (1, 0.5f);
     fx.process (on);
     EXPECT_LT (std::abs (on.left[0]), 3e-5f);

@@ -10,8 +10,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = VoiceChanger::Param;
-
 struct VoiceChangerTest : DynamicsTest
 {
     EffectHarness fx { 55, 48000.0 };
@@ -39,11 +37,11 @@ TEST_P (VoiceChangerLatency, IsTheShiftersForTheRange)
 {
     const auto row = GetParam();
     EffectHarness fx (55, row.rate);
-    fx.set (P::range, (float) row.range);
+    fx.set (VoiceChanger::range, (float) row.range);
     EXPECT_EQ (fx.effect().latencySamples(), row.latency);
 
     // The shifter takes the range at the next block and delays the dry path by as much.
-    fx.set (P::mix, 0.0f);
+    fx.set (VoiceChanger::mix, 0.0f);
     auto io = signals::clicks (row.latency + 600, 0, 0.5f, 100);
     fx.process (io);
     EXPECT_EQ (impulseDelay (io.left), 100 + row.latency);
@@ -78,11 +76,11 @@ TEST_F (VoiceChangerTest, CharactersAddTheirOffsetsToTheSettings)
     for (const auto& r : rows)
     {
         SCOPED_TRACE (r.character);
-        fx.effect().setParam (P::character, r.character);
-        fx.set (P::pitch, r.pitch);
-        fx.set (P::formant, r.formant);
-        fx.set (P::robot, r.robot);
-        fx.set (P::whisper, r.whisper);
+        fx.effect().setParam (VoiceChanger::character, r.character);
+        fx.set (VoiceChanger::pitch, r.pitch);
+        fx.set (VoiceChanger::formant, r.formant);
+        fx.set (VoiceChanger::robot, r.robot);
+        fx.set (VoiceChanger::whisper, r.whisper);
         oneBlock();
         EXPECT_FLOAT_EQ (vc.voiceStage().shiftSemitones, r.shift);
         EXPECT_FLOAT_EQ (vc.shifterSettings().formantSemitones, r.formantShift);
@@ -113,8 +111,8 @@ TEST_F (VoiceChangerTest, TheVoiceStageFiltersAreDesignedForTheRate)
 
 TEST_F (VoiceChangerTest, MixZeroIsTheDrySignalDelayedAndScaledWithoutAJump)
 {
-    fx.set (P::mix, 0.0f);
-    fx.set (P::pitch, 7.0f);
+    fx.set (VoiceChanger::mix, 0.0f);
+    fx.set (VoiceChanger::pitch, 7.0f);
     const int latency = fx.effect().latencySamples();
     const auto in = signals::noise (latency + 4000, 0.5f, 6u);
     const auto out = fx.run (in, Blocks::randomUpTo (512, 3));
@@ -128,7 +126,7 @@ TEST_F (VoiceChangerTest, MixZeroIsTheDrySignalDelayedAndScaledWithoutAJump)
     }
 
     // -24 dB is approached by 0.002 of the distance per sample.
-    fx.set (P::output, -24.0f);
+    fx.set (VoiceChanger::output, -24.0f);
     const auto level = fx.run (signals::dc (latency + 20000, 0.5f));
     const float target = std::pow (10.0f, -24.0f * 0.05f);
     EXPECT_NEAR (level.left[(size_t) latency] / 0.5f, 1.0f + (target - 1.0f) * (1.0f - std::pow (0.998f, (float) latency + 1.0f)),
@@ -143,14 +141,14 @@ TEST_F (VoiceChangerTest, MixZeroIsTheDrySignalDelayedAndScaledWithoutAJump)
 
 TEST_F (VoiceChangerTest, RobotHoldsVoicedSoundsOnNoteFortyEight)
 {
-    fx.set (P::robot, 100.0f);
+    fx.set (VoiceChanger::robot, 100.0f);
     const auto voice = harmonicTone (48000 * 2, noteHz (57.0), 0.5f);
     const auto out = fx.run (voice, Blocks::of (256));
     EXPECT_NEAR (medianVoicedNote (out.left, 48000), 48.0, 0.15);
 
     // A character's pitch offset moves the monotone: Deep + Robot 100 % sits at 48 - 5.
     fx.effect().reset();
-    fx.set (P::character, 1.0f);
+    fx.set (VoiceChanger::character, 1.0f);
     const auto deep = fx.run (voice, Blocks::of (256));
     EXPECT_NEAR (medianVoicedNote (deep.left, 48000), 43.0, 0.15);
 }
@@ -188,8 +186,8 @@ TEST_F (VoiceChangerTest, WhisperGrowlAndRadioStayFiniteWithoutAllocating)
 
     for (float character : { 4.0f, 5.0f, 6.0f })
     {
-        fx.set (P::character, character);
-        fx.set (P::range, character - 4.0f);
+        fx.set (VoiceChanger::character, character);
+        fx.set (VoiceChanger::range, character - 4.0f);
         auto io = voice;
         std::size_t allocations = 0;
 

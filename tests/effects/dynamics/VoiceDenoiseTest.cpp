@@ -13,8 +13,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = VoiceDenoise::Param;
-
 struct VoiceDenoiseTest : DynamicsTest
 {
     EffectHarness fx { 30, 48000.0 };
@@ -29,10 +27,10 @@ struct VoiceDenoiseTest : DynamicsTest
     /** Learns the noise of runNoise from start to end, two seconds at the current hop. */
     void learnNoise (float amplitude = 0.05f)
     {
-        fx.set (P::learn, 1.0f);
+        fx.set (VoiceDenoise::learn, 1.0f);
         const int frames = (int) std::ceil (2.0 * fx.rate() / vd.hopSize());
         runNoise ((frames + 2) * vd.hopSize(), amplitude, vd.hopSize());
-        ASSERT_EQ (fx.effect().param (P::learn), 0.0f);
+        ASSERT_EQ (fx.effect().param (VoiceDenoise::learn), 0.0f);
     }
 
     std::vector<double> extras()
@@ -79,7 +77,7 @@ TEST_P (VoiceDenoiseLatency, IsTheFrameSizeOfTheChoiceAtTheRate)
 {
     const auto row = GetParam();
     EffectHarness fx (30, row.rate);
-    fx.set (P::latency, (float) row.choice);
+    fx.set (VoiceDenoise::latency, (float) row.choice);
     fx.prepare (row.rate, 512);
     EXPECT_EQ (fx.effect().latencySamples(), row.expected);
     EXPECT_EQ (fx.as<VoiceDenoise>().hopSize(), row.expected / 4);
@@ -93,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P (Rates, VoiceDenoiseLatency,
 
 TEST_F (VoiceDenoiseTest, AmountZeroIsTheInputDelayedByTheFrameSize)
 {
-    fx.set (P::amount, 0.0f);
+    fx.set (VoiceDenoise::amount, 0.0f);
 
     for (int choice : { 0, 1, 2 })
     {
         SCOPED_TRACE (choice);
-        fx.set (P::latency, (float) choice);
+        fx.set (VoiceDenoise::latency, (float) choice);
         fx.prepare (48000.0, 512);
         const auto in = signals::noise (9000, 0.5f, 3u);
         const auto out = fx.run (in, Blocks::randomUpTo (512, 5));
@@ -109,11 +107,11 @@ TEST_F (VoiceDenoiseTest, AmountZeroIsTheInputDelayedByTheFrameSize)
 
 TEST_F (VoiceDenoiseTest, RangeZeroReducesNothingAtAnyAmount)
 {
-    fx.set (P::range, 0.0f);
+    fx.set (VoiceDenoise::range, 0.0f);
 
     for (float amount : { 30.0f, 100.0f })
     {
-        fx.set (P::amount, amount);
+        fx.set (VoiceDenoise::amount, amount);
         fx.prepare (48000.0, 512);
         const auto in = signals::noise (12000, 0.3f, 4u);
         const auto out = fx.run (in, Blocks::of (100));
@@ -128,28 +126,28 @@ TEST_F (VoiceDenoiseTest, LearningAveragesTwoSecondsOfFramesThenSwitchesItselfOf
     {
         SCOPED_TRACE (choice);
         fx = EffectHarness (makeVoiceDenoise(), 48000.0);
-        fx.set (P::latency, (float) choice);
+        fx.set (VoiceDenoise::latency, (float) choice);
         fx.prepare (48000.0, 512);
         auto& vd = fx.as<VoiceDenoise>();
         const int hop = vd.hopSize();
         const int frames = (int) std::ceil (2.0 * 48000.0 / hop);   // 750 at Quality, 3000 at Ultra Low
-        fx.set (P::learn, 1.0f);
+        fx.set (VoiceDenoise::learn, 1.0f);
 
         // The first frame falls after one hop; blocks of one hop hold one frame each.
         runNoise ((frames - 1) * hop, 0.05f, hop);
-        EXPECT_EQ (fx.effect().param (P::learn), 1.0f);
+        EXPECT_EQ (fx.effect().param (VoiceDenoise::learn), 1.0f);
         EXPECT_EQ (vd.learningFramesLeft(), 1);
         EXPECT_FALSE (vd.profileIsPresent());
 
         runNoise (hop, 0.05f, hop);
-        EXPECT_EQ (fx.effect().param (P::learn), 0.0f);
+        EXPECT_EQ (fx.effect().param (VoiceDenoise::learn), 0.0f);
         EXPECT_EQ (vd.learnedFrameCount(), frames);
         EXPECT_TRUE (vd.noiseFromProfile());
         EXPECT_EQ (fx.effect().extraValue (0), 1.0);
         EXPECT_GT (fx.effect().extraValue (1 + 50), 0.0);
 
         // A second switch-on learns again.
-        fx.set (P::learn, 1.0f);
+        fx.set (VoiceDenoise::learn, 1.0f);
         runNoise (hop, 0.05f, hop);
         EXPECT_EQ (vd.learningFramesLeft(), frames - 1);
     }
@@ -157,7 +155,7 @@ TEST_F (VoiceDenoiseTest, LearningAveragesTwoSecondsOfFramesThenSwitchesItselfOf
 
 TEST_F (VoiceDenoiseTest, ALearnedProfileRemovesSteadyNoiseDownToTheRangeAndKeepsAVoice)
 {
-    fx.set (P::amount, 100.0f);
+    fx.set (VoiceDenoise::amount, 100.0f);
     learnNoise();
 
     const auto noiseOut = runNoise (48000);
@@ -188,7 +186,7 @@ TEST_F (VoiceDenoiseTest, SwitchingToUltraLowKeepsTheLearnedProfile)
     const auto before = extras();
     const float noiseAt1k = vd.noiseEstimate (1000 * 512 / 48000) / 512.0f;
 
-    fx.set (P::latency, 2.0f);
+    fx.set (VoiceDenoise::latency, 2.0f);
     runNoise (128);
     EXPECT_EQ (fx.effect().latencySamples(), 128);
     EXPECT_EQ (vd.frameSize(), 128);
@@ -202,13 +200,13 @@ TEST_F (VoiceDenoiseTest, SwitchingToUltraLowKeepsTheLearnedProfile)
 
 TEST_F (VoiceDenoiseTest, ARestoredProfileIsHeldAtOnceAndUsedFromTheFirstBlock)
 {
-    fx.set (P::amount, 60.0f);
+    fx.set (VoiceDenoise::amount, 60.0f);
     learnNoise();
     const auto stored = extras();
 
     EffectHarness other (30, 48000.0);
     auto& restored = other.as<VoiceDenoise>();
-    other.set (P::amount, 60.0f);
+    other.set (VoiceDenoise::amount, 60.0f);
 
     for (int i = 0; i < VoiceDenoise::extraValueCount; ++i)
         other.effect().setExtraValue (i, stored[(size_t) i]);
@@ -225,7 +223,7 @@ TEST_F (VoiceDenoiseTest, ARestoredProfileIsHeldAtOnceAndUsedFromTheFirstBlock)
 
     // Without a profile the first frame is the estimate, subtracted 1.4 times.
     EffectHarness fresh (30, 48000.0);
-    fresh.set (P::amount, 60.0f);
+    fresh.set (VoiceDenoise::amount, 60.0f);
     auto in = signals::noise (512, 0.05f, 8u);
     fresh.process (in);
     EXPECT_TRUE (fresh.as<VoiceDenoise>().hasNoiseEstimate());
@@ -280,7 +278,7 @@ TEST_F (VoiceDenoiseTest, ProfileConversionsKeepThePowerPerHertz)
 TEST_F (VoiceDenoiseTest, RestoresOnAnotherThreadAreHandedOverWhole)
 {
     // Each restore is one flat profile; the audio side must never take a mixture of two.
-    fx.set (P::amount, 0.0f);
+    fx.set (VoiceDenoise::amount, 0.0f);
     std::atomic<bool> done { false };
     std::thread restorer ([this, &done]
     {
@@ -318,11 +316,11 @@ TEST_F (VoiceDenoiseTest, LatencySwitchesLearningAndRestoresDoNotAllocate)
 
         for (int choice : { 2, 1, 0 })
         {
-            fx.set (P::latency, (float) choice);
+            fx.set (VoiceDenoise::latency, (float) choice);
             fx.process (io);
         }
 
-        fx.set (P::learn, 1.0f);
+        fx.set (VoiceDenoise::learn, 1.0f);
         fx.process (io);
         allocations = arm.allocations();
     }

@@ -9,8 +9,6 @@ namespace ondrel::test
 namespace
 {
 
-using P = VuMeter::Param;
-
 struct VuMeterTest : DynamicsTest
 {
     EffectHarness fx { 43, 48000.0 };
@@ -45,7 +43,7 @@ TEST_F (VuMeterTest, SilenceSettlesAtTheFloorBelowTheCalibration)
     fx.process (io);
     EXPECT_FLOAT_EQ (vu.levelDb (0), -102.0f);
 
-    fx.set (P::calibration, 0.0f);
+    fx.set (VuMeter::calibration, 0.0f);
     fx.process (io);
     EXPECT_FLOAT_EQ (vu.levelDb (1), -100.0f);
 }
@@ -58,8 +56,8 @@ TEST_P (VuMeterSine, FullScaleSineReadsItsBallistics)
 {
     const auto& row = GetParam();
     EffectHarness fx (43, 48000.0);
-    fx.set (P::meterMode, row.mode);
-    fx.set (P::calibration, row.calibration);
+    fx.set (VuMeter::meterMode, row.mode);
+    fx.set (VuMeter::calibration, row.calibration);
     auto io = signals::sine (48000 * 3, 1000.0, 48000.0, 1.0f);
     fx.process (io);
     EXPECT_NEAR (fx.as<VuMeterEffect>().levelDb (0), row.expected, row.tolerance);

@@ -13,7 +13,7 @@ using ondrel::test::CatalogueFake;
 
 namespace
 {
-    constexpr int gatePos = 1, compressorPos = 4, eqPos = 5, limiterPos = 8, duckingPos = 11;
+    using test::denoisePos, test::gatePos, test::compressorPos, test::eqPos, test::limiterPos, test::duckingPos;
 
     CatalogueFake& fake (const Core& core, int position)
     {

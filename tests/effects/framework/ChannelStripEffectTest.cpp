@@ -19,7 +19,7 @@ using ondrel::test::CatalogueFake;
 
 namespace
 {
-    constexpr int denoisePos = 0, gatePos = 1, compressorPos = 4, eqPos = 5, limiterPos = 8, duckingPos = 11;
+    using test::denoisePos, test::gatePos, test::compressorPos, test::eqPos, test::limiterPos, test::duckingPos;
     constexpr int N = Effect::voiceDenoiseExtraCount;
 
     class FxChain : public ::testing::Test

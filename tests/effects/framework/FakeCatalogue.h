@@ -72,4 +72,7 @@ void installFakeCatalogue();
 /** Catalogue position of the fake without a creator. */
 constexpr int unregisteredPosition = 30;
 
+/** Catalogue positions of the effects the chain tests look at. */
+constexpr int denoisePos = 0, gatePos = 1, compressorPos = 4, eqPos = 5, limiterPos = 8, duckingPos = 11;
+
 } // namespace ondrel::test

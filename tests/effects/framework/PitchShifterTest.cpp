@@ -1,6 +1,7 @@
 #include "effects/framework/PitchShifter.h"
 
 #include "AllocationCounter.h"
+#include "PitchSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,8 @@ using namespace ondrel;
 
 namespace
 {
-    std::vector<float> sine (double rate, double hz, double dbfs, int n)
-    {
-        const double amp = std::pow (10.0, dbfs / 20.0);
-        std::vector<float> x ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            x[(size_t) i] = (float) (amp * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / rate));
-        return x;
-    }
+    using test::sine;
+    using Recorder = test::PitchFrameRecorder;
 
     // A voice-like tone: eight harmonics of f0 falling by 1/k, peaking near dbfs. A pure sine
     // cannot be moved an octave by overlap-add of two-period grains, a voice can.
@@ -48,12 +43,6 @@ namespace
         }
         return left;
     }
-
-    struct Recorder : PitchFrameHandler
-    {
-        std::vector<PitchFrame> frames;
-        void handlePitchFrame (PitchFrame& f) noexcept override { frames.push_back (f); }
-    };
 
     struct FixedShift : PitchFrameHandler
     {

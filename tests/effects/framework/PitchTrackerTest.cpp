@@ -1,6 +1,7 @@
 #include "effects/framework/PitchTracker.h"
 
 #include "AllocationCounter.h"
+#include "PitchSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -12,21 +13,8 @@ using namespace ondrel;
 
 namespace
 {
-    std::vector<float> sine (double rate, double hz, double dbfs, int n, double phase = 0.0)
-    {
-        const double amp = std::pow (10.0, dbfs / 20.0);
-        std::vector<float> x ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            x[(size_t) i] = (float) (amp * std::sin (phase + 2.0 * juce::MathConstants<double>::pi * hz * i / rate));
-        return x;
-    }
-
-    // Leaves every frame as the tracker made it and keeps a copy.
-    struct Recorder : PitchFrameHandler
-    {
-        std::vector<PitchFrame> frames;
-        void handlePitchFrame (PitchFrame& f) noexcept override { frames.push_back (f); }
-    };
+    using test::sine;
+    using Recorder = test::PitchFrameRecorder;
 
     struct ShiftAll : PitchFrameHandler
     {

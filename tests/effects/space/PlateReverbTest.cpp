@@ -16,7 +16,7 @@ namespace
         return preparedWith<PlateReverb> (rate, params);
     }
 
-    Stereo noise (int n, std::uint32_t seed = 7)
+    Stereo plateNoise (int n, std::uint32_t seed = 7)
     {
         return signals::noise (n, 0.5f, seed);
     }
@@ -51,7 +51,7 @@ TEST (PlateReverb, LineLengthsAt48kHzAndTwiceAsLongAt96kHz)
 
 TEST (PlateReverb, WidthZeroIsMonoAndMixIsALinearCrossfade)
 {
-    const auto input = noise (6000);
+    const auto input = plateNoise (6000);
 
     auto mono = plate (48000.0, { { PlateReverb::width, 0.0f }, { PlateReverb::mix, 100.0f } });
     auto s = input;
@@ -104,7 +104,7 @@ TEST_P (PlateDecay, FallsSixtyDbInTheDecayTimeAtEveryRate)
     const double rate = GetParam();
     auto fx = plate (rate, { { PlateReverb::decay, 1.0f }, { PlateReverb::damping, 0.0f },
                              { PlateReverb::mix, 100.0f }, { PlateReverb::lowCut, 20.0f } });
-    auto s = noise ((int) (rate * 1.6));
+    auto s = plateNoise ((int) (rate * 1.6));
     std::fill (s.left.begin() + (int) (rate * 0.1), s.left.end(), 0.0f);
     std::fill (s.right.begin() + (int) (rate * 0.1), s.right.end(), 0.0f);
     fx.process (s);
@@ -124,7 +124,7 @@ TEST (PlateReverb, DampingShortensTheHighBandOnly)
     auto trebleShare = [] (float damping)
     {
         auto fx = plate (48000.0, { { PlateReverb::damping, damping }, { PlateReverb::mix, 100.0f } });
-        auto s = noise (48000);
+        auto s = plateNoise (48000);
         std::fill (s.left.begin() + 2400, s.left.end(), 0.0f);
         std::fill (s.right.begin() + 2400, s.right.end(), 0.0f);
         fx.process (s);

@@ -316,9 +316,9 @@ TEST_F (TapeStopTest, TapeMotorLosesTopEndAndWobblesWhileSlowing)
 //==============================================================================
 namespace
 {
-struct TempoRow { float every, at, length; double cycle, start, beats; };
+struct TapeTempoRow { float every, at, length; double cycle, start, beats; };
 
-class TapeStopTempo : public BeatClockFixture, public ::testing::WithParamInterface<TempoRow> {};
+class TapeStopTempo : public BeatClockFixture, public ::testing::WithParamInterface<TapeTempoRow> {};
 } // namespace
 
 TEST_P (TapeStopTempo, StopsExactlyWhileTheBeatLiesInTheWindow)
@@ -347,6 +347,6 @@ TEST_P (TapeStopTempo, StopsExactlyWhileTheBeatLiesInTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P (Windows, TapeStopTempo, ::testing::Values (
-    TempoRow { 1.0f, 3.0f, 2.0f, 8.0, 3.0, 2.0 },      // the defaults: 2 bars, beat 4, 1/2
-    TempoRow { 0.0f, 0.0f, 1.0f, 4.0, 0.0, 1.0 },      // every bar on beat 1 for 1/4
-    TempoRow { 2.0f, 1.0f, 3.0f, 16.0, 1.0, 4.0 }));   // every 4 bars on beat 2 for a bar
+    TapeTempoRow { 1.0f, 3.0f, 2.0f, 8.0, 3.0, 2.0 },      // the defaults: 2 bars, beat 4, 1/2
+    TapeTempoRow { 0.0f, 0.0f, 1.0f, 4.0, 0.0, 1.0 },      // every bar on beat 1 for 1/4
+    TapeTempoRow { 2.0f, 1.0f, 3.0f, 16.0, 1.0, 4.0 }));   // every 4 bars on beat 2 for a bar
