@@ -28,6 +28,7 @@
 #include "effectui/panels/MultibandCompEditor.h"
 #include "effectui/panels/PassiveEqEditor.h"
 #include "effectui/panels/PlateReverbEditor.h"
+#include "effectui/panels/StripGEditor.h"
 #include "hardware/CableOutSink.h"
 
 namespace ondrel
@@ -83,7 +84,7 @@ const EditorRow editorTable[] = {
     { 31, &makeEditorWithSink<CableOutEditor>,              "CableOutEditor" },
     { 20, &makeEditorAs<EnvShaperEffect, EnvShaperEditor>,  "EnvShaperEditor" },
     { 37, &makeFxChainEditor,                               "StripContent" },
-    { 42, &makeEditorAs<StripGEffect, PendingEditor>,       "StripGEditor" },
+    { 42, &makeEditorAs<StripGEffect, StripGEditor>,        "StripGEditor" },
     { 43, &makeEditorAs<VuMeterEffect, PendingEditor>,      "VuMeterEditor" },
     { 68, &makeEditorWithParams<14, PendingEditor>,         "SubBoosterEditor" },
     { 57, &makeEditor<PassiveEqEditor>,                     "PassiveEqEditor" },

@@ -175,10 +175,16 @@ bool ValueProxy::keyPressed (const juce::KeyPress& key)
 
 std::unique_ptr<juce::AccessibilityHandler> ValueProxy::createAccessibilityHandler()
 {
-    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::slider,
-                                                         juce::AccessibilityActions(),
+    return createValueProxyHandler (*this, juce::AccessibilityRole::slider, actions);
+}
+
+//==============================================================================
+std::unique_ptr<juce::AccessibilityHandler> createValueProxyHandler (juce::Component& owner, juce::AccessibilityRole role,
+                                                                     ValueProxyActions actions)
+{
+    return std::make_unique<juce::AccessibilityHandler> (owner, role, juce::AccessibilityActions(),
                                                          juce::AccessibilityHandler::Interfaces (
-                                                             std::make_unique<ProxyValue> (actions)));
+                                                             std::make_unique<ProxyValue> (std::move (actions))));
 }
 
 } // namespace ondrel::A11y

@@ -83,4 +83,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ValueProxy)
 };
 
+//==============================================================================
+/** The accessibility handler of `owner` with `role` and a value interface built from
+    `actions` (read-only without a setValue; values set are kept within minimum..maximum),
+    for a hand-drawn control that shows a value itself. Message thread. */
+std::unique_ptr<juce::AccessibilityHandler> createValueProxyHandler (juce::Component& owner, juce::AccessibilityRole role,
+                                                                     ValueProxyActions actions);
+
 } // namespace ondrel::A11y

@@ -1,0 +1,167 @@
+#include "effectui/panels/HMeter.h"
+
+#include "core/Translation.h"
+#include "effectui/MeterScale.h"
+#include "ui/A11yProxy.h"
+#include "ui/Fonts.h"
+
+#include <cmath>
+
+namespace ondrel::StripGPanel
+{
+
+HMeter::HMeter (const juce::String& caption, const juce::String& description, std::function<float()> reader, bool reductionMode)
+    : source (std::move (reader)), grMode (reductionMode), label (caption)
+{
+    setTitle (caption);
+    setDescription (description);
+    setTooltip (caption + ": " + description);
+}
+
+HMeter::~HMeter() = default;
+
+void HMeter::update()
+{
+    const float a = source ? source() : 0.0f;
+    float c = 0.0f;
+
+    // A reading that is not finite counts as no reduction or as silence.
+    if (grMode)
+        c = std::isfinite (a) ? juce::jlimit (0.0f, 24.0f, -a) : 0.0f;
+    else
+        c = std::isfinite (a) ? juce::jlimit (-60.0f, 6.0f, a) : -60.0f;
+
+    shownDb = c > shownDb ? c : juce::jmax (shownDb - 1.0f, c);
+
+    if (! grMode)
+    {
+        if (c >= peakDb)
+        {
+            peakDb = c;
+            holdTicks = peakHoldUpdates;
+        }
+        else if (holdTicks > 0)
+        {
+            --holdTicks;
+        }
+        else
+        {
+            peakDb = juce::jmax (peakDb - 1.0f, shownDb);
+        }
+    }
+
+    const auto w = (double) barWidthFor (getWidth());
+    int newBar = 0, newPeak = 0;
+
+    if (grMode)
+    {
+        newBar = juce::roundToInt (w * juce::jlimit (0.0, 1.0, (double) shownDb / 24.0));
+    }
+    else
+    {
+        newBar = juce::roundToInt (w * juce::jlimit (0.0, 1.0, meterPosFromDb (juce::jmax ((double) shownDb, -60.0))));
+        newPeak = juce::roundToInt (w * juce::jlimit (0.0, 1.0, meterPosFromDb (juce::jmax ((double) peakDb, -60.0))));
+    }
+
+    bool changed = newBar != barPx || newPeak != peakPx;
+    barPx = newBar;
+    peakPx = newPeak;
+
+    if (++textTicks >= 4)
+    {
+        textTicks = 0;
+        auto now = valueText();
+
+        if (now != text)
+        {
+            text = std::move (now);
+            changed = true;
+        }
+    }
+
+    if (changed)
+        repaint();
+}
+
+juce::String HMeter::valueText() const
+{
+    if (grMode)
+        return juce::String (-shownDb, 1) + " dB";
+
+    if (peakDb <= -59.9f)
+        return "-inf";
+
+    return juce::String (peakDb, 1) + " dB";
+}
+
+juce::String HMeter::accessibleValueText() const
+{
+    if (grMode)
+        return juce::String (shownDb, 1) + translate (" decibels of gain reduction");
+
+    if (peakDb <= -59.9f)
+        return "no signal";
+
+    return juce::String (peakDb, 1) + translate (" decibels peak");
+}
+
+void HMeter::paint (juce::Graphics& g)
+{
+    const int w = getWidth(), h = getHeight();
+    const int W = barWidthFor (w);
+    const int H = juce::jmax (4, h - 6);
+
+    g.setColour (juce::Colour (captionColour));
+    g.setFont (juce::Font (9.0f, juce::Font::bold));
+    g.drawText (label, 0, 0, barX, h, juce::Justification::centredLeft, true);
+
+    g.setColour (juce::Colour (frameColour));
+    g.fillRect (barX, 3, W, H);
+
+    if (barPx > 0)
+    {
+        const int b = juce::jmin (barPx, W - 2);
+
+        if (grMode)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xffc8862a), (float) (barX + W), 0.0f,
+                                                     juce::Colour (0xffe8b64a), (float) barX, 0.0f, false));
+            g.fillRect (barX + W - 1 - b, 4, b, H - 2);
+        }
+        else
+        {
+            juce::ColourGradient gradient (juce::Colour (0xff40c040), (float) barX, 0.0f,
+                                           juce::Colour (0xffe04040), (float) (barX + W), 0.0f, false);
+            gradient.addColour (0.7, juce::Colour (0xff40c040));
+            gradient.addColour (0.86, juce::Colour (0xffe0c040));
+            g.setGradientFill (gradient);
+            g.fillRect (barX + 1, 4, b, H - 2);
+        }
+    }
+
+    if (! grMode && peakPx > 1)
+    {
+        g.setColour (juce::Colours::white);
+        g.fillRect (barX + juce::jmin (peakPx, W - 2), 4, 2, H - 2);
+    }
+
+    g.setColour (juce::Colours::black);
+    g.drawRect (barX, 3, W, H, 1);
+
+    g.setColour (juce::Colours::white);
+    g.setFont (semiboldFont (10.0f));
+    g.drawText (text, w - 50, 0, 50, h, juce::Justification::centredRight, true);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> HMeter::createAccessibilityHandler()
+{
+    A11y::ValueProxyActions actions;
+    actions.getValue = [this] { return (double) (grMode ? shownDb : peakDb); };
+    actions.getText = [this] { return accessibleValueText(); };
+    actions.minimum = grMode ? 0.0 : -60.0;
+    actions.maximum = grMode ? 24.0 : 6.0;
+    actions.interval = 0.1;
+    return A11y::createValueProxyHandler (*this, juce::AccessibilityRole::progressBar, std::move (actions));
+}
+
+} // namespace ondrel::StripGPanel
