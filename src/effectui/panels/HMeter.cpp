@@ -13,6 +13,10 @@ namespace ondrel::StripGPanel
 HMeter::HMeter (const juce::String& caption, const juce::String& description, std::function<float()> reader, bool reductionMode)
     : source (std::move (reader)), grMode (reductionMode), label (caption)
 {
+    // A level meter opens at rest rather than falling from 0 dB.
+    if (! grMode)
+        shownDb = -60.0f;
+
     setTitle (caption);
     setDescription (description);
     setTooltip (caption + ": " + description);
@@ -86,7 +90,7 @@ void HMeter::update()
 juce::String HMeter::valueText() const
 {
     if (grMode)
-        return juce::String (-shownDb, 1) + " dB";
+        return juce::String (0.0f - shownDb, 1) + " dB";
 
     if (peakDb <= -59.9f)
         return "-inf";

@@ -31,7 +31,7 @@ public:
     std::function<float()> source;
     bool grMode;
 
-    float shownDb = 0.0f;
+    float shownDb = 0.0f;     ///< -60 for a level meter until its first reading
     float peakDb = -60.0f;
     int holdTicks = 0;
     int barPx = -1;
