@@ -7,8 +7,9 @@
 # Runs each benchmark of effectui_panels_bench under callgrind for a fixed number of calls,
 # collects only inside the measured function and prints instructions per call: the Bass
 # Contour plate's 16 ms tick, its full control sync, the needle meter's paint, the plate's
-# paint with its texture already made, the making of a 1000 x 490 texture, and the bus and
-# multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp). Needs
+# paint with its texture already made, the making of a 1000 x 490 texture, the bus and
+# multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp), and one full
+# evaluation of the Channel Strip editor's response curve (14 sections, 384 px). Needs
 # valgrind (Debian package "valgrind") and a built effectui_panels_bench
 # (scripts/build effectui_panels_bench).
 set -euo pipefail
@@ -36,7 +37,7 @@ printf "%-18s %14s\n" benchmark "instr/call"
 for pair in FaceTick:benchFaceTick FaceSync:benchFaceSync NeedlePaint:benchNeedlePaint \
             PlatePaint:benchPlatePaint StreakTexture:benchStreakTexture BusTick:benchBusTick \
             GrFacePaint:benchGrFacePaint MultibandTick:benchMultibandTick MbGraphPaint:benchMbGraphPaint \
-            GrMeterPaint:benchGrMeterPaint; do
+            GrMeterPaint:benchGrMeterPaint StripGCurve:benchStripGCurve; do
     name="${pair%%:*}"
     function="${pair#*:}"
     out="$work/callgrind.$name"
