@@ -228,5 +228,29 @@ TEST (A11yValueProxy, WantsFocusButNotFromClicks)
     EXPECT_FALSE (proxy.getMouseClickGrabsKeyboardFocus());
 }
 
+TEST (A11yValueProxy, AValueHandlerGivesAnyComponentItsRoleAndValue)
+{
+    ValueModel model;
+    juce::Component meter;
+
+    auto readOnlyActions = model.actions (0.1);
+    readOnlyActions.setValue = nullptr;
+    readOnlyActions.getText = [] { return juce::String ("five"); };
+    const auto readOnly = A11y::createValueProxyHandler (meter, juce::AccessibilityRole::progressBar, readOnlyActions);
+    ASSERT_NE (readOnly, nullptr);
+    EXPECT_EQ (readOnly->getRole(), juce::AccessibilityRole::progressBar);
+    auto* value = readOnly->getValueInterface();
+    ASSERT_NE (value, nullptr);
+    EXPECT_TRUE (value->isReadOnly());
+    EXPECT_DOUBLE_EQ (value->getCurrentValue(), 5.0);
+    EXPECT_EQ (value->getCurrentValueAsString(), "five");
+    EXPECT_DOUBLE_EQ (value->getRange().getInterval(), 0.1);
+
+    const auto settable = A11y::createValueProxyHandler (meter, juce::AccessibilityRole::slider, model.actions());
+    EXPECT_FALSE (settable->getValueInterface()->isReadOnly());
+    settable->getValueInterface()->setValue (42.0);
+    EXPECT_DOUBLE_EQ (model.value, 10.0) << "kept within the range";
+}
+
 } // namespace
 } // namespace ondrel::test
