@@ -29,6 +29,7 @@
 #include "effectui/panels/PassiveEqEditor.h"
 #include "effectui/panels/PlateReverbEditor.h"
 #include "effectui/panels/StripGEditor.h"
+#include "effectui/panels/VuMeterEditor.h"
 #include "hardware/CableOutSink.h"
 
 namespace ondrel
@@ -85,7 +86,7 @@ const EditorRow editorTable[] = {
     { 20, &makeEditorAs<EnvShaperEffect, EnvShaperEditor>,  "EnvShaperEditor" },
     { 37, &makeFxChainEditor,                               "StripContent" },
     { 42, &makeEditorAs<StripGEffect, StripGEditor>,        "StripGEditor" },
-    { 43, &makeEditorAs<VuMeterEffect, PendingEditor>,      "VuMeterEditor" },
+    { 43, &makeEditorAs<VuMeterEffect, VuMeterEditor>,      "VuMeterEditor" },
     { 68, &makeEditorWithParams<14, PendingEditor>,         "SubBoosterEditor" },
     { 57, &makeEditor<PassiveEqEditor>,                     "PassiveEqEditor" },
     { 72, &makeEditor<ConsoleEqEditor>,                     "ConsoleEqEditor" },
