@@ -29,6 +29,7 @@
 #include "effectui/panels/PassiveEqEditor.h"
 #include "effectui/panels/PlateReverbEditor.h"
 #include "effectui/panels/StripGEditor.h"
+#include "effectui/panels/TapeStopEditor.h"
 #include "effectui/panels/VuMeterEditor.h"
 #include "hardware/CableOutSink.h"
 
@@ -94,7 +95,7 @@ const EditorRow editorTable[] = {
     { 74, &makeEditor<BassContourEditor>,                   "BassContourEditor" },
     { 44, &makeEditorAs<BusCompEffect, BusCompEditor>,      "BusCompEditor" },
     { 45, &makeEditor<PendingEditor>,                       "VinylNoiseEditor" },
-    { 46, &makeEditorAs<TapeStopEffect, PendingEditor>,     "TapeStopEditor" },
+    { 46, &makeEditorAs<TapeStopEffect, TapeStopEditor>,    "TapeStopEditor" },
     { 28, &makeEditor<MultibandCompEditor>,                 "MultibandCompEditor" },
 };
 } // namespace
