@@ -29,7 +29,9 @@
 #include "effectui/panels/PassiveEqEditor.h"
 #include "effectui/panels/PlateReverbEditor.h"
 #include "effectui/panels/StripGEditor.h"
+#include "effectui/panels/SubBoosterEditor.h"
 #include "effectui/panels/TapeStopEditor.h"
+#include "effectui/panels/VinylNoiseEditor.h"
 #include "effectui/panels/VuMeterEditor.h"
 #include "hardware/CableOutSink.h"
 
@@ -88,13 +90,13 @@ const EditorRow editorTable[] = {
     { 37, &makeFxChainEditor,                               "StripContent" },
     { 42, &makeEditorAs<StripGEffect, StripGEditor>,        "StripGEditor" },
     { 43, &makeEditorAs<VuMeterEffect, VuMeterEditor>,      "VuMeterEditor" },
-    { 68, &makeEditorWithParams<14, PendingEditor>,         "SubBoosterEditor" },
+    { 68, &makeEditorWithParams<14, SubBoosterEditor>,      "SubBoosterEditor" },
     { 57, &makeEditor<PassiveEqEditor>,                     "PassiveEqEditor" },
     { 72, &makeEditor<ConsoleEqEditor>,                     "ConsoleEqEditor" },
     { 73, &makeEditor<PlateReverbEditor>,                   "PlateReverbEditor" },
     { 74, &makeEditor<BassContourEditor>,                   "BassContourEditor" },
     { 44, &makeEditorAs<BusCompEffect, BusCompEditor>,      "BusCompEditor" },
-    { 45, &makeEditor<PendingEditor>,                       "VinylNoiseEditor" },
+    { 45, &makeEditor<VinylNoiseEditor>,                    "VinylNoiseEditor" },
     { 46, &makeEditorAs<TapeStopEffect, TapeStopEditor>,    "TapeStopEditor" },
     { 28, &makeEditor<MultibandCompEditor>,                 "MultibandCompEditor" },
 };
