@@ -123,7 +123,7 @@ TEST (EditorFactory, TheRowsStandInTheirOrderWithAMakerEach)
 TEST (EditorFactory, RowsWhoseEditorIsStillToComeKeepTheEffectEditable)
 {
     // The rows whose hand-drawn editor is built; they are tested with their editors.
-    const std::set<int> built { 28, 57, 72, 73, 74 };
+    const std::set<int> built { 28, 45, 57, 72, 73, 74 };
 
     for (const auto& row : editorRows())
     {

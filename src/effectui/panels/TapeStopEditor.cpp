@@ -144,7 +144,7 @@ TapeStopEditor::TapeStopEditor (TapeStopEffect& fx)
     setSize (editorWidth, editorHeight);
 
     meter.setBounds (triggerPanel.getX(), triggerPanel.getBottom() + 3, triggerPanel.getWidth(),
-                     speedPanel.getBottom() - 3 - (triggerPanel.getBottom() + 3));
+                     speedPanel.getBottom() - (triggerPanel.getBottom() + 3));
     addAndMakeVisible (meter);
 
     stopButton.setBounds (triggerPanel.getX() + 10, triggerPanel.getY() + 22, triggerPanel.getWidth() - 20, 54);

@@ -75,7 +75,9 @@ VinylNoiseEditor::VinylNoiseEditor (InsertEffect& fx)
     noiseOnlyButton.onClick = [this] { toggleNoiseOnly(); };
     noiseOnlyButton.setBounds (outputPanel.getX() + 208, outputPanel.getY() + 40, 112, 30);
     addAndMakeVisible (noiseOnlyButton);
-    clicker.attach (noiseOnlyButton, paramNameText (*fx.paramDef (vinylNoiseOnlyParam)));
+    // Every effect of this type id gets this editor; one that lacks the parameter learns nothing.
+    const auto* noiseOnlyDef = fx.paramDef (vinylNoiseOnlyParam);
+    clicker.attach (noiseOnlyButton, noiseOnlyDef != nullptr ? paramNameText (*noiseOnlyDef) : juce::String());
 
     syncFromEffect();
     startTimer (33);
