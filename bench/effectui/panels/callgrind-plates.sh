@@ -8,8 +8,10 @@
 # collects only inside the measured function and prints instructions per call: the Bass
 # Contour plate's 16 ms tick, its full control sync, the needle meter's paint, the plate's
 # paint with its texture already made, the making of a 1000 x 490 texture, the bus and
-# multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp), and one full
-# evaluation of the Channel Strip editor's response curve (14 sections, 384 px). Needs
+# multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp), one full
+# evaluation of the Channel Strip editor's response curve (14 sections, 384 px), and the VU
+# Meter editor's tick, a whole VU face's paint and the paint of one needle step's area, the
+# Tape Stop graph's paint and the Vinyl Noise record's paint (PanelEditorsBench.cpp). Needs
 # valgrind (Debian package "valgrind") and a built effectui_panels_bench
 # (scripts/build effectui_panels_bench).
 set -euo pipefail
@@ -37,7 +39,9 @@ printf "%-18s %14s\n" benchmark "instr/call"
 for pair in FaceTick:benchFaceTick FaceSync:benchFaceSync NeedlePaint:benchNeedlePaint \
             PlatePaint:benchPlatePaint StreakTexture:benchStreakTexture BusTick:benchBusTick \
             GrFacePaint:benchGrFacePaint MultibandTick:benchMultibandTick MbGraphPaint:benchMbGraphPaint \
-            GrMeterPaint:benchGrMeterPaint StripGCurve:benchStripGCurve; do
+            GrMeterPaint:benchGrMeterPaint StripGCurve:benchStripGCurve VuTick:benchVuTick \
+            VuFacePaint:benchVuFacePaint VuNeedleStepPaint:benchVuNeedleStepPaint \
+            TapeGraphPaint:benchTapeGraphPaint VinylRecordPaint:benchVinylRecordPaint; do
     name="${pair%%:*}"
     function="${pair#*:}"
     out="$work/callgrind.$name"

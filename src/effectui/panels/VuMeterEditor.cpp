@@ -158,6 +158,11 @@ void VuMeterEditor::Face::tick()
     }
 }
 
+void VuMeterEditor::Face::resized()
+{
+    dialCache = {};
+}
+
 juce::Path VuMeterEditor::Face::faceClip() const
 {
     juce::Path clip;
@@ -173,6 +178,7 @@ void VuMeterEditor::Face::setLook (bool backlightOn, int calibration)
 
     backlight = backlightOn;
     calibrationIndex = calibration;
+    dialCache = {};
     repaint();
 }
 
@@ -246,13 +252,32 @@ void VuMeterEditor::Face::paintDial (juce::Graphics& g) const
 
 void VuMeterEditor::Face::paint (juce::Graphics& g)
 {
+    // The dial only changes with the backlight, the calibration or the size: it is drawn
+    // once into an image at the display's pixel scale and blitted under the needle.
+    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+
+    if (! dialCache.isValid() || scale != dialCacheScale)
+    {
+        dialCache = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
+                                 juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        dialCacheScale = scale;
+        juce::Graphics cg (dialCache);
+        cg.addTransform (juce::AffineTransform::scale (scale));
+        paintDial (cg);
+    }
+
+    g.drawImageTransformed (dialCache, juce::AffineTransform::scale (1.0f / scale));
+    paintLive (g);
+}
+
+void VuMeterEditor::Face::paintLive (juce::Graphics& g) const
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
     const auto p = pivot();
     const auto face = juce::Rectangle<float> (8.0f, 8.0f, w - 16.0f, h - 16.0f);
 
     {
-        paintDial (g);
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (faceClip());
 

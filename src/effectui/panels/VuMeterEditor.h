@@ -32,7 +32,8 @@ public:
         One needle face: a spring of 5 Hz damped to 0.82 of critical that follows the
         channel's reading (clamped to -24..+4 VU; a reading that is not finite counts as
         -24), the peak lamp and the calibration line. A step repaints only the needle's
-        old and new place, and the lamp when it changed.
+        old and new place, and the lamp when it changed, over the dial drawn once into an
+        image (again when the backlight, the calibration or the size change).
     */
     class Face final : public juce::Component
     {
@@ -46,9 +47,13 @@ public:
         void setLook (bool backlightOn, int calibration);
 
         void paint (juce::Graphics&) override;
+        void resized() override;
 
         /** The dial without needle, glass, screws or lamp: bezel, face, scale and lettering. */
         void paintDial (juce::Graphics& g) const;
+
+        /** What moves or lights over the dial: needle, hub, glass, screws and peak lamp. */
+        void paintLive (juce::Graphics& g) const;
 
         /** The area the needle at `degrees` covers, shadow included. */
         juce::Rectangle<int> needleArea (float degrees) const noexcept;
@@ -73,6 +78,8 @@ public:
         VuMeterEffect& effect;
         int tickCount = 0;
         float shownDeg;
+        juce::Image dialCache;
+        float dialCacheScale = 0.0f;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
     };

@@ -239,7 +239,22 @@ TEST_F (VuMeterEditorTest, TheTextFreeFaceMatchesItsGoldenImage)
     feed (-3.0f, -3.0f);
     ScopedEnvironment snap ("ONDRELVU_SNAP", "1");
     VuMeterEditor editor (fx);
-    expectMatchesGolden (paintTextFree (editor.leftFace), "VuMeterFace");
+    // The face blits its dial from an image, which the text-free painter leaves out: the
+    // dial and what moves over it are painted here as the image and the face draw them.
+    auto& face = editor.leftFace;
+    auto image = blankImage (face.getWidth(), face.getHeight());
+    {
+        TextFreeContext context (image);
+        juce::Graphics g (context);
+        face.paintDial (g);
+        face.paintLive (g);
+    }
+    expectMatchesGolden (image, "VuMeterFace");
+
+    // The face's own paint shows the same pixels, text apart.
+    const auto whole = paintWhole (face);
+    EXPECT_TRUE (near (whole.getPixelAt (60, 120), image.getPixelAt (60, 120), 1));
+    EXPECT_TRUE (near (whole.getPixelAt (210, 200), image.getPixelAt (210, 200), 1));
 }
 
 } // namespace
