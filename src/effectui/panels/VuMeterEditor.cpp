@@ -266,6 +266,7 @@ void VuMeterEditor::Face::paint (juce::Graphics& g)
         paintDial (cg);
     }
 
+    g.setOpacity (1.0f);
     g.drawImageTransformed (dialCache, juce::AffineTransform::scale (1.0f / scale));
     paintLive (g);
 }
