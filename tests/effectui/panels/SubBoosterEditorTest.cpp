@@ -95,6 +95,24 @@ TEST_F (SubBoosterEditorTest, TheTimerFollowsTwoChangesThatWouldCancelInAWeighte
     EXPECT_TRUE (editor.pillRows[2]->pills[1]->getToggleState());
 }
 
+TEST_F (SubBoosterEditorTest, WhileNoValueChangesTheTimerLeavesEverythingAlone)
+{
+    SubBoosterEditor editor (fx);
+    editor.timerCallback();
+
+    // A knob moved without telling anyone stays where it is: no sync ran.
+    auto& knob = editor.bank.findItem (8)->knob;
+    knob.setValue (90.0, juce::dontSendNotification);
+    for (int i = 0; i < 5; ++i)
+        editor.timerCallback();
+    EXPECT_EQ (knob.getValue(), 90.0);
+    EXPECT_EQ (fx.param (8), 25.0f);
+
+    fx.setParamClamped (13, 121.0f);
+    editor.timerCallback();
+    EXPECT_EQ (knob.getValue(), 25.0);
+}
+
 TEST_F (SubBoosterEditorTest, TheBigKnobAndThePillsStoreTheirValues)
 {
     ScopedScreenReader reader (true);

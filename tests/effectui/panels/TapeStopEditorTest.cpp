@@ -5,6 +5,7 @@
 
 #include "effects/space/TapeStop.h"
 
+#include "AllocationCounter.h"
 #include "EffectUiTestSupport.h"
 #include "PanelTestSupport.h"
 
@@ -150,6 +151,20 @@ TEST_F (TapeStopEditorTest, APillStoresItsChoiceAndGreysTheKnobsAtOnce)
     EXPECT_EQ (fx.param (1), 2.0f);
     EXPECT_TRUE (editor.bank.findItem (13)->knob.isEnabled());
     EXPECT_EQ (reader.spoken.joinIntoString ("|"), "Motor Tape|Trigger Tempo");
+}
+
+TEST_F (TapeStopEditorTest, TicksWithoutAChangeAllocateNothing)
+{
+    live (0.5f, TapeStopEffect::stopped, 1.4f);
+    TapeStopEditor editor (fx);
+
+    for (int i = 0; i < 15; ++i)
+        editor.timerCallback();
+
+    AllocationCounter::ScopedArm arm;
+    for (int i = 0; i < 14; ++i)
+        editor.timerCallback();
+    EXPECT_EQ (arm.allocations(), 0u);
 }
 
 TEST (TapeStopEditorTexts, StateNamesAndPitchText)

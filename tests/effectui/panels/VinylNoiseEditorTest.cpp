@@ -4,6 +4,7 @@
 
 #include "effects/space/VinylNoise.h"
 
+#include "AllocationCounter.h"
 #include "EffectUiTestSupport.h"
 #include "PanelTestSupport.h"
 
@@ -62,6 +63,19 @@ TEST_F (VinylNoiseEditorTest, TheRecordTurnsAtTheChosenSpeed)
         ASSERT_GE (editor.angle, 0.0f);
         ASSERT_LE (editor.angle, juce::MathConstants<float>::twoPi);
     }
+}
+
+TEST_F (VinylNoiseEditorTest, TicksBetweenTwoSyncsAllocateNothing)
+{
+    VinylNoiseEditor editor (fx);
+
+    for (int i = 0; i < 15; ++i)
+        editor.timerCallback();
+
+    AllocationCounter::ScopedArm arm;
+    for (int i = 0; i < 14; ++i)
+        editor.timerCallback();
+    EXPECT_EQ (arm.allocations(), 0u);
 }
 
 TEST_F (VinylNoiseEditorTest, PillsAndNoiseOnlyStoreAnnounceAndFollowChangesMadeElsewhere)

@@ -5,6 +5,7 @@
 
 #include "effects/dynamics/VuMeter.h"
 
+#include "AllocationCounter.h"
 #include "PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +195,20 @@ TEST_F (VuMeterEditorTest, WithSnapSetTheNeedlesOpenAtRest)
         EXPECT_NEAR (editor.leftFace.needleDeg, -55.92f, 1.0e-4f);
         EXPECT_NEAR (editor.rightFace.needleDeg, -55.92f, 1.0e-4f);
     }
+}
+
+TEST_F (VuMeterEditorTest, TicksBetweenTwoSyncsAllocateNothing)
+{
+    feed (-6.0f, 1.0f, true, false);
+    VuMeterEditor editor (fx);
+
+    for (int i = 0; i < 30; ++i)
+        editor.timerCallback();
+
+    AllocationCounter::ScopedArm arm;
+    for (int i = 0; i < 29; ++i)
+        editor.timerCallback();
+    EXPECT_EQ (arm.allocations(), 0u);
 }
 
 TEST_F (VuMeterEditorTest, TheNeedleAreaCoversPivotAndTip)
