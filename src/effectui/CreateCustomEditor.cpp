@@ -40,18 +40,6 @@ namespace ondrel
 
 namespace
 {
-/** Stands in for a hand-drawn editor that is still to come: the generic editor of the
-    effect, whatever else the row hands over. */
-class PendingEditor final : public GenericEffectEditor
-{
-public:
-    template <typename... Faces>
-    explicit PendingEditor (InsertEffect& effect, Faces&...)
-        : GenericEffectEditor (effect)
-    {
-    }
-};
-
 /** The Output Router's maker: Editor (effect, the same object as CableOut::Sink), else
     the generic editor. */
 template <typename Editor>
@@ -73,11 +61,7 @@ std::unique_ptr<juce::Component> makeFxChainEditor (InsertEffect& effect)
     return std::make_unique<GenericEffectEditor> (effect);
 }
 
-/*
-    One row per type id, tested in this order. A row whose editor is still to come makes
-    a PendingEditor through the maker its editor will use, so the row's issue replaces
-    only "PendingEditor" with the editor class (and includes its header).
-*/
+/* One row per type id, tested in this order. */
 const EditorRow editorTable[] = {
     { 3,  &makeEditorAs<EqEffect, EqEditor>,                "EqEditor" },
     { 12, &makeEditorAs<TempoDetect, TempoDetectEditor>,    "TempoDetectEditor" },
