@@ -1,12 +1,12 @@
 // The face plates' message-thread work: one 16 ms tick of the Bass Contour plate (one
 // needle step, and a full control sync on every 15th tick), the full sync alone, the needle
-// meter's paint, the plate's paint with its texture already made (only blitted), and the
+// meter's paint, the paint of the strip one needle step repaints, the plate's paint with its texture already made (only blitted), and the
 // making of the texture.
 //
 // Instructions per call: bench/effectui/panels/callgrind-plates.sh runs each benchmark
 // for a fixed number of calls (ONDREL_BENCH_CALLS=n runs exactly n) under callgrind,
-// collecting only inside benchFaceTick, benchFaceSync, benchNeedlePaint, benchPlatePaint
-// or benchStreakTexture, and divides by the calls.
+// collecting only inside benchFaceTick, benchFaceSync, benchNeedlePaint,
+// benchNeedleStepPaint, benchPlatePaint or benchStreakTexture, and divides by the calls.
 
 #include "effects/dynamics/BassContour.h"
 #include "effectui/panels/BassContourEditor.h"
@@ -21,12 +21,20 @@ namespace ondrel
 void benchFaceTick (FaceEditor& editor);
 void benchFaceSync (FaceEditor& editor);
 void benchNeedlePaint (Face::NeedleMeter& meter, juce::Graphics& g);
+void benchNeedleStepPaint (Face::NeedleMeter& meter, juce::Graphics& g, const juce::RectangleList<int>& swept);
 void benchPlatePaint (FaceEditor& editor, juce::Graphics& g);
 juce::Image benchStreakTexture (int width, int height);
 
 [[gnu::noinline]] void benchFaceTick (FaceEditor& editor) { editor.timerCallback(); }
 [[gnu::noinline]] void benchFaceSync (FaceEditor& editor) { editor.syncFromEffect(); }
 [[gnu::noinline]] void benchNeedlePaint (Face::NeedleMeter& meter, juce::Graphics& g) { meter.paint (g); }
+[[gnu::noinline]] void benchNeedleStepPaint (Face::NeedleMeter& meter, juce::Graphics& g, const juce::RectangleList<int>& swept)
+{
+    // As the window paints a repainted area: clipped to it.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (swept);
+    meter.paint (g);
+}
 [[gnu::noinline]] void benchPlatePaint (FaceEditor& editor, juce::Graphics& g) { editor.paint (g); }
 [[gnu::noinline]] juce::Image benchStreakTexture (int width, int height) { return FaceEditor::makeStreakTexture (width, height); }
 } // namespace ondrel
@@ -86,6 +94,20 @@ void BM_NeedlePaint (benchmark::State& state)
         benchNeedlePaint (meter, g);
 }
 BENCHMARK (BM_NeedlePaint)->Apply (fixedFaceBenchCalls)->Unit (benchmark::kMicrosecond);
+
+/** One step of a needle swinging through the middle of the scale: what the window repaints. */
+void BM_NeedleStepPaint (benchmark::State& state)
+{
+    ContourRig rig;
+    auto& meter = rig.editor.getMeter();
+    const auto swept = meter.sweptArea (0.5f, 0.51f);
+    juce::Image image (juce::Image::ARGB, meter.getWidth(), meter.getHeight(), true);
+    juce::Graphics g (image);
+
+    for (auto _ : state)
+        benchNeedleStepPaint (meter, g, swept);
+}
+BENCHMARK (BM_NeedleStepPaint)->Apply (fixedFaceBenchCalls)->Unit (benchmark::kMicrosecond);
 
 void BM_PlatePaint (benchmark::State& state)
 {

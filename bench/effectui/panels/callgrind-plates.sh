@@ -6,7 +6,8 @@
 #
 # Runs each benchmark of effectui_panels_bench under callgrind for a fixed number of calls,
 # collects only inside the measured function and prints instructions per call: the Bass
-# Contour plate's 16 ms tick, its full control sync, the needle meter's paint, the plate's
+# Contour plate's 16 ms tick, its full control sync, the needle meter's paint, the strip one
+# needle step repaints, the plate's
 # paint with its texture already made, the making of a 1000 x 490 texture, the bus and
 # multiband compressor editors' ticks and paints (DynamicsPanelsBench.cpp), one full
 # evaluation of the Channel Strip editor's response curve (14 sections, 384 px), and the VU
@@ -37,6 +38,7 @@ trap 'rm -rf "$work"' EXIT
 printf "%-18s %14s\n" benchmark "instr/call"
 
 for pair in FaceTick:benchFaceTick FaceSync:benchFaceSync NeedlePaint:benchNeedlePaint \
+            NeedleStepPaint:benchNeedleStepPaint \
             PlatePaint:benchPlatePaint StreakTexture:benchStreakTexture BusTick:benchBusTick \
             GrFacePaint:benchGrFacePaint MultibandTick:benchMultibandTick MbGraphPaint:benchMbGraphPaint \
             GrMeterPaint:benchGrMeterPaint StripGCurve:benchStripGCurve VuTick:benchVuTick \

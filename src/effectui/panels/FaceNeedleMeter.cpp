@@ -46,6 +46,7 @@ void NeedleMeter::setLevel (float levelDb)
         levelDb = face == vu ? -20.0f : 0.0f;
 
     const auto target = targetFor (face, levelDb);
+    const auto before = position;
     velocity += ((target - position) * stiffness - velocity * damping) * stepSeconds;
     position = juce::jlimit (-0.05f, 1.05f, position + velocity * stepSeconds);
 
@@ -55,7 +56,39 @@ void NeedleMeter::setLevel (float levelDb)
         describe (levelDb);
     }
 
-    repaint();
+    // A ten-thousandth of the scale is a hundredth of a degree: no pixel changes.
+    if (std::abs (position - before) > 1.0e-4f)
+        for (const auto& area : sweptArea (before, position))
+            repaint (area);
+}
+
+juce::RectangleList<int> NeedleMeter::sweptArea (float from, float to) const
+{
+    constexpr int pieces = 4;
+    const auto geometry = geometryFor (getWidth(), getHeight());
+    const auto pivot = geometry.pivot;
+    const auto shadow = juce::Point<float> (3.0f, 2.0f);
+    const auto tipFrom = dialPoint (pivot, geometry.radius - 6.0f, angleFor (from));
+    const auto tipTo = dialPoint (pivot, geometry.radius - 6.0f, angleFor (to));
+
+    juce::RectangleList<int> area;
+
+    for (int k = 0; k < pieces; ++k)
+    {
+        const auto a = (float) k / (float) pieces;
+        const auto b = (float) (k + 1) / (float) pieces;
+        auto piece = juce::Rectangle<float> (pivot + (tipFrom - pivot) * a, pivot + (tipFrom - pivot) * b)
+                         .getUnion (juce::Rectangle<float> (pivot + (tipTo - pivot) * a, pivot + (tipTo - pivot) * b));
+        piece = piece.getUnion (piece + shadow);
+
+        // Half the widest line and a pixel of anti-aliasing on each side.
+        const auto box = piece.expanded (3.0f).getSmallestIntegerContainer().getIntersection (getLocalBounds());
+
+        if (! box.isEmpty())
+            area.addWithoutMerging (box);
+    }
+
+    return area;
 }
 
 void NeedleMeter::describe (float levelDb)

@@ -12,7 +12,8 @@ namespace ondrel::Face
     6 Hz with a damping ratio of 0.8, advanced by exactly 1/60 s per setLevel whatever the
     time between calls; its position (0 the left end, 1 the right) stays within
     -0.05..1.05. Every 30th step the accessible description tells the rounded level when
-    it changed. Drawn in code, repainted whole on every step. Message thread.
+    it changed. Drawn in code; a step repaints only the strip of the dial the needle swept,
+    and none when it did not move. Message thread.
 */
 class NeedleMeter : public juce::Component
 {
@@ -75,6 +76,11 @@ public:
 
     /** The angle of a scale position in degrees (0 up, clockwise): -48..48. */
     static float angleFor (float position) noexcept { return position * 96.0f - 48.0f; }
+
+    /** What a needle moving from position `from` to `to` covers on its way, with its shadow,
+        in this meter's coordinates: a few rectangles along the needle, so that a slanted
+        needle's small move stays a narrow strip. */
+    juce::RectangleList<int> sweptArea (float from, float to) const;
 
     void paint (juce::Graphics&) override;
 

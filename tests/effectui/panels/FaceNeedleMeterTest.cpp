@@ -32,6 +32,19 @@ juce::Range<float> stepNeedle (Needle& meter, float levelDb, int steps)
     return { low, high };
 }
 
+/** Stands in for a component's cached image and keeps the areas the component asked to be
+    repainted, so a test sees its repaints without a window. */
+struct RepaintLog : juce::CachedComponentImage
+{
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { whole = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    juce::RectangleList<int> areas;
+    bool whole = false;
+};
+
 //==============================================================================
 TEST (FaceNeedleMeter, ANewMeterStandsAtTheRightEndWithItsTitles)
 {
@@ -254,6 +267,62 @@ TEST (FaceNeedleMeter, TheNeedleIsDrawnAtItsPosition)
     meter.dark = true;
     const auto darkCase = paintTextFree (meter);
     EXPECT_LT (darkCase.getPixelAt (4, 95).getBrightness(), reduced.getPixelAt (4, 95).getBrightness());
+}
+
+//==============================================================================
+TEST (FaceNeedleMeter, AStepRepaintsOnlyTheStripTheNeedleSwept)
+{
+    Needle meter;
+    meter.setSize (290, 190);
+    meter.setVisible (true);
+    auto* log = new RepaintLog();
+    meter.setCachedComponentImage (log);   // the meter owns it from here
+    log->whole = false;
+
+    const auto from = meter.getPosition();
+    meter.setLevel (-10.0f);
+    const auto to = meter.getPosition();
+    ASSERT_NE (from, to);
+
+    EXPECT_FALSE (log->whole);
+    ASSERT_FALSE (log->areas.isEmpty());
+    const auto swept = meter.sweptArea (from, to);
+    EXPECT_TRUE (swept.containsRectangle (log->areas.getBounds()) || log->areas.getBounds() == swept.getBounds());
+
+    int pixels = 0;
+    for (const auto& r : log->areas)
+        pixels += r.getWidth() * r.getHeight();
+    EXPECT_LT (pixels, 290 * 190 / 5) << "a first step of the needle moves it by a few pixels only";
+
+    // Both needles lie inside the area, tip and all, wherever they stand.
+    const auto geometry = Needle::geometryFor (290, 190);
+    for (auto [a, b] : { std::pair (0.0f, 0.02f), std::pair (0.5f, 0.48f), std::pair (0.97f, 1.0f) })
+        for (auto p : { a, b })
+            for (auto along : { 0.35f, 0.7f, 1.0f })
+            {
+                const auto at = Face::dialPoint (geometry.pivot, (geometry.radius - 6.0f) * along, Needle::angleFor (p)).roundToInt();
+                if (meter.getLocalBounds().contains (at))
+                    EXPECT_TRUE (meter.sweptArea (a, b).containsPoint (at)) << p << " at " << along << " of its length";
+            }
+}
+
+TEST (FaceNeedleMeter, ASettledNeedleAsksForNoRepaint)
+{
+    Needle meter;
+    meter.setSize (290, 190);
+    meter.setVisible (true);
+    auto* log = new RepaintLog();
+    meter.setCachedComponentImage (log);
+    log->whole = false;
+
+    stepNeedle (meter, -6.0f, 300);
+    log->areas.clear();
+    stepNeedle (meter, -6.0f, 30);   // a description step among them
+    EXPECT_TRUE (log->areas.isEmpty());
+    EXPECT_FALSE (log->whole);
+
+    meter.setLevel (-12.0f);
+    EXPECT_FALSE (log->areas.isEmpty()) << "a new level moves the needle again";
 }
 
 } // namespace
