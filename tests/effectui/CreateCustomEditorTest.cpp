@@ -120,9 +120,10 @@ TEST (EditorFactory, TheRowsStandInTheirOrderWithAMakerEach)
     EXPECT_EQ (findEditorRow (editorRows(), EffectTypeId::firstPlugin), nullptr);
 }
 
-TEST (EditorFactory, RowsWhoseEditorIsStillToComeKeepTheEffectEditable)
+TEST (EditorFactory, AnEffectOfARowsTypeButNotItsClassStillGetsAnEditor)
 {
-    // The rows whose hand-drawn editor is built; they are tested with their editors.
+    // These rows make their hand-drawn editor for any effect of their type; the others need
+    // their effect's own class and give such an effect the generic editor.
     const std::set<int> built { 28, 45, 57, 72, 73, 74 };
 
     for (const auto& row : editorRows())
