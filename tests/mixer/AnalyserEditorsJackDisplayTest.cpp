@@ -7,7 +7,6 @@
 #include "effectui/graphs/Eq32Editor.h"
 #include "effectui/graphs/EqEditor.h"
 #include "effectui/graphs/SpectrumEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +27,7 @@ TEST_F (AnalyserEditorsOnJack, EachSlotOpensItsAnalyserEditorAndTheSpectrumFollo
     ASSERT_EQ (device->getTypeName(), "JACK");
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-    settings.insertId[1] = 14;
-    settings.insertId[2] = 3;
-    settings.insertId[3] = 33;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip]
-    {
-        for (const auto& effect : strip.insertEffects)
-            if (effect == nullptr)
-                return false;
-        return true;
-    }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 14 }, { 3 }, { 33 } }));
 
     auto* spectrum = dynamic_cast<SpectrumEditor*> (openThroughSlot (strip, 1));
     ASSERT_NE (spectrum, nullptr);

@@ -12,7 +12,6 @@
 #include "effectui/EffectWindow.h"
 #include "effectui/graphs/EnvShaperEditor.h"
 #include "effectui/graphs/HarmonizerEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +50,7 @@ TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTh
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = test::testToneId;   // a tone keeps the strip's chain running
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-    settings.insertId[1] = 20;
-    settings.insertId[2] = 17;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEffects[1] != nullptr && strip.insertEffects[2] != nullptr; }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 20 }, { 17 } }));
     auto& effect = *strip.insertEffects[1];
 
     auto* shaper = dynamic_cast<EnvShaperEditor*> (openThroughSlot (strip, 1));

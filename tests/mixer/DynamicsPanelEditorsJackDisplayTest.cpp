@@ -7,7 +7,6 @@
 
 #include "effectui/panels/BusCompEditor.h"
 #include "effectui/panels/MultibandCompEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -26,17 +25,7 @@ TEST_F (DynamicsPanelEditorsOnJack, EachSlotOpensItsEditorTheNeedleFollowsTheTon
     ASSERT_EQ (device->getTypeName(), "JACK");
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-    settings.insertId[1] = 44;
-    settings.insertId[2] = 28;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip]
-    {
-        return strip.insertEffects[0] != nullptr && strip.insertEffects[1] != nullptr && strip.insertEffects[2] != nullptr;
-    }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 44 }, { 28 } }));
 
     // The lowest threshold: the -12 dB tone is well over it.
     strip.insertEffects[1]->setParamClamped (0, -15.0f);

@@ -8,10 +8,13 @@
 #include "effects/space/SpaceEffects.h"
 #include "effectui/BypassFrame.h"
 #include "effectui/EffectWindow.h"
+#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <initializer_list>
+#include <vector>
 
 namespace ondrel::test
 {
@@ -60,6 +63,51 @@ protected:
 
         ADD_FAILURE() << "no Audio strip 1";
         return *mixer->strips.getFirst();
+    }
+
+    /** What loadSlots puts in one slot: an effect type and, if not empty, its values. */
+    struct SlotLoad
+    {
+        int typeId;
+        std::vector<double> values {};
+    };
+
+    /** Loads `strip`'s insert slots from the first on, one a SlotLoad, through the strip's
+        settings as a project would; a Test Tone without values of its own plays 1 kHz at
+        -12 dB, which keeps the strip's chain running. Answers whether every one of them was
+        loaded within three seconds. */
+    static bool loadSlots (ChannelStrip& strip, std::initializer_list<SlotLoad> slots)
+    {
+        auto settings = captureStripSettings (strip);
+        size_t count = 0;
+
+        for (const auto& slot : slots)
+        {
+            auto values = slot.values;
+
+            if (values.empty() && slot.typeId == testToneId)
+                values = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
+
+            settings.insertId[count] = slot.typeId;
+
+            if (! values.empty())
+            {
+                settings.insertNp[count] = (int) values.size();
+                settings.insertParams[count] = values;
+            }
+
+            ++count;
+        }
+
+        applyStripSettings (strip, settings);
+        return runMessageLoopUntil ([&strip, count]
+        {
+            for (size_t k = 0; k < count; ++k)
+                if (strip.insertEffects[k] == nullptr)
+                    return false;
+
+            return true;
+        }, 3000);
     }
 
     /** Opens slot k with a click on its body (its left third, checked to be on the slot) and

@@ -13,7 +13,6 @@
 #include "effectui/graphs/CableOutEditor.h"
 #include "effectui/graphs/MeterEditor.h"
 #include "effectui/graphs/TempoDetectEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,21 +39,7 @@ TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfIt
     ASSERT_EQ (device->getTypeName(), "JACK");
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-    settings.insertId[1] = 13;
-    settings.insertId[2] = 12;
-    settings.insertId[3] = 31;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip]
-    {
-        for (int k = 0; k < 4; ++k)
-            if (strip.insertEffects[(size_t) k] == nullptr)
-                return false;
-        return true;
-    }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 13 }, { 12 }, { 31 } }));
 
     auto* meter = dynamic_cast<MeterEditor*> (openThroughSlot (strip, 1));
     ASSERT_NE (meter, nullptr);

@@ -10,7 +10,6 @@
 #include "effectui/panels/TapeStopEditor.h"
 #include "effectui/panels/VinylNoiseEditor.h"
 #include "effectui/panels/VuMeterEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -38,21 +37,7 @@ TEST_F (PanelEditorsOnJack, EachSlotOpensItsEditorAndStopHoldsTheTapeWhilePresse
     vinylValues[17] = 12.0;   // Noise
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = 45;
-    settings.insertNp[0] = (int) vinylValues.size();
-    settings.insertParams[0] = vinylValues;
-    settings.insertId[1] = 43;
-    settings.insertId[2] = 46;
-    settings.insertId[3] = 68;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip]
-    {
-        for (int k = 0; k < 4; ++k)
-            if (strip.insertEffects[(size_t) k] == nullptr)
-                return false;
-        return true;
-    }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { 45, vinylValues }, { 43 }, { 46 }, { 68 } }));
 
     auto* record = dynamic_cast<VinylNoiseEditor*> (openThroughSlot (strip, 0));
     ASSERT_NE (record, nullptr);

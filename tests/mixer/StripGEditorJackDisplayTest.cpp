@@ -5,7 +5,6 @@
 #include "EditorsOnJackRig.h"
 
 #include "effectui/panels/StripGEditor.h"
-#include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -45,10 +44,7 @@ TEST_F (StripGEditorOnJack, TheSlotOpensTheChannelStripEditorAndItsKnobsEditTheE
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
 
     auto& strip = firstAudioStrip();
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = 42;
-    applyStripSettings (strip, settings);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEffects[0] != nullptr; }, 3000));
+    ASSERT_TRUE (loadSlots (strip, { { 42 } }));
     auto& effect = *strip.insertEffects[0];
     ASSERT_EQ (effect.typeId(), 42);
 
