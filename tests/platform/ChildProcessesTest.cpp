@@ -28,7 +28,15 @@ TEST (ChildProcesses, AChildThatHangsIsFoundByItsArgumentsEndedAndCollected)
     ASSERT_GT (pid, 0);
 
     EXPECT_TRUE (childProcessesOfThisProcess().contains (pid));
-    EXPECT_EQ (processArguments (pid), (juce::StringArray { "/bin/sleep", "30" }));
+
+    // Until the child has run the program it was started with, it reads as a copy of this
+    // one, or as nothing while the program replaces it.
+    const juce::StringArray sleeperArgs { "/bin/sleep", "30" };
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (processArguments (pid) != sleeperArgs && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+
+    EXPECT_EQ (processArguments (pid), sleeperArgs);
     EXPECT_TRUE (processExists (pid));
     EXPECT_FALSE (collectChildIfEnded (pid));
 
