@@ -6,6 +6,18 @@
 namespace ondrel
 {
 
+PillRow::Look PillRow::Look::titled (const juce::StringArray& options, const juce::String& title, juce::Colour on)
+{
+    Look look;
+    look.texts = options;
+
+    for (const auto& o : options)
+        look.titles.add (title + " " + o);
+
+    look.onColour = on;
+    return look;
+}
+
 int PillRow::pillWidth (int areaWidth, int count) noexcept
 {
     return count > 0 ? (areaWidth - 4 * count + 4) / count : 0;

@@ -29,6 +29,9 @@ struct PillRow
         juce::StringArray titles;
         juce::String tooltip;
         juce::Colour onColour;
+
+        /** Pills showing `options`, each titled `title`, a space and its text, lit in `on`. */
+        static Look titled (const juce::StringArray& options, const juce::String& title, juce::Colour on);
     };
 
     int paramIndex = 0;

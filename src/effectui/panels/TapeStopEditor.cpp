@@ -190,13 +190,7 @@ TapeStopEditor::~TapeStopEditor()
 void TapeStopEditor::addPills (int paramIndex, const juce::StringArray& options, juce::Rectangle<int> area,
                                const juce::String& title)
 {
-    PillRow::Look look;
-    look.texts = options;
-
-    for (const auto& o : options)
-        look.titles.add (title + " " + o);
-
-    look.onColour = juce::Colour (accent).withAlpha ((juce::uint8) 0x8c);
+    const auto look = PillRow::Look::titled (options, title, juce::Colour (accent).withAlpha ((juce::uint8) 0x8c));
     PillRow::add (pillRows, *this, effect, clicker, paramIndex, look, area, [this] { syncFromEffect(); });
 }
 
