@@ -26,7 +26,7 @@ TEST_F (AnalyserEditorsOnJack, EachSlotOpensItsAnalyserEditorAndTheSpectrumFollo
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 14 }, { 3 }, { 33 } }));
 
     auto* spectrum = dynamic_cast<SpectrumEditor*> (openThroughSlot (strip, 1));

@@ -75,16 +75,6 @@ protected:
         }
     }
 
-    static ChannelStrip& firstAudioStrip (MainComponent& mixer)
-    {
-        for (auto* strip : mixer.strips)
-            if (strip->getType() == ChannelStrip::ChannelType::audio)
-                return *strip;
-
-        ADD_FAILURE() << "no Audio strip";
-        return *mixer.strips.getFirst();
-    }
-
     static const TapRing* ringOf (MainComponent& mixer, AppHash hash)
     {
         for (const auto& ring : mixer.engine.captureRings)

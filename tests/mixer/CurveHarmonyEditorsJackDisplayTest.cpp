@@ -49,7 +49,7 @@ TEST_F (CurveHarmonyEditorsOnJack, EachSlotOpensItsEditorAndTheCurveIsEditedInTh
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 20 }, { 17 } }));
     auto& effect = *strip.insertEffects[1];
 

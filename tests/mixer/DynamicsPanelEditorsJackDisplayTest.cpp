@@ -24,7 +24,7 @@ TEST_F (DynamicsPanelEditorsOnJack, EachSlotOpensItsEditorTheNeedleFollowsTheTon
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 44 }, { 28 } }));
 
     // The lowest threshold: the -12 dB tone is well over it.

@@ -55,16 +55,6 @@ protected:
         MixerTest::TearDown();
     }
 
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip 1";
-        return *mixer->strips.getFirst();
-    }
-
     /** What loadSlots puts in one slot: an effect type and, if not empty, its values. */
     struct SlotLoad
     {

@@ -38,7 +38,7 @@ TEST_F (MeterEditorsOnJack, EachSlotOpensItsEditorAndTheRouterReachesAClientOfIt
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { test::testToneId }, { 13 }, { 12 }, { 31 } }));
 
     auto* meter = dynamic_cast<MeterEditor*> (openThroughSlot (strip, 1));

@@ -72,16 +72,6 @@ protected:
         MixerTest::TearDown();
     }
 
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip";
-        return *mixer->strips.getFirst();
-    }
-
     /** Runs the device's blocks as real time passes for `ms`, with the message loop
         between them, or until `done` answers true. */
     bool playFor (int ms, const std::function<bool()>& done = {})
@@ -167,7 +157,7 @@ bool showsTheLevelDot (TransferVisual& visual)
 TEST_F (EffectVisualsOnScreen, TheCompressorsDotFollowsAToneAndTheGatesHistoryScrolls)
 {
     ASSERT_NE (device, nullptr) << "the mixer opened no fake device";
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     insertCompressorAndGate (strip);
     ASSERT_NE (strip.insertEffects[1], nullptr);
     ASSERT_EQ (strip.insertEffects[1]->typeId(), compressorTypeId);

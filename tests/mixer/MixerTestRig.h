@@ -140,4 +140,28 @@ protected:
     std::unique_ptr<MainComponent> mixer;
 };
 
+/** Audio strip 1 of `mixer` (the first Audio strip of a new mixer), else its first Audio strip. */
+inline ChannelStrip& firstAudioStrip (MainComponent& mixer)
+{
+    ChannelStrip* firstAudio = nullptr;
+
+    for (auto* strip : mixer.strips)
+    {
+        if (strip->getType() != ChannelStrip::ChannelType::audio)
+            continue;
+
+        if (strip->getIndex() == 1)
+            return *strip;
+
+        if (firstAudio == nullptr)
+            firstAudio = strip;
+    }
+
+    if (firstAudio != nullptr)
+        return *firstAudio;
+
+    ADD_FAILURE() << "no Audio strip";
+    return *mixer.strips.getFirst();
+}
+
 } // namespace ondrel::test

@@ -36,7 +36,7 @@ TEST_F (PanelEditorsOnJack, EachSlotOpensItsEditorAndStopHoldsTheTapeWhilePresse
     vinylValues[6] = -20.0;   // Hiss
     vinylValues[17] = 12.0;   // Noise
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { 45, vinylValues }, { 43 }, { 46 }, { 68 } }));
 
     auto* record = dynamic_cast<VinylNoiseEditor*> (openThroughSlot (strip, 0));

@@ -43,7 +43,7 @@ TEST_F (StripGEditorOnJack, TheSlotOpensTheChannelStripEditorAndItsKnobsEditTheE
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
 
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     ASSERT_TRUE (loadSlots (strip, { { 42 } }));
     auto& effect = *strip.insertEffects[0];
     ASSERT_EQ (effect.typeId(), 42);

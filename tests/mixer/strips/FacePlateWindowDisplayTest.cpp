@@ -59,16 +59,6 @@ protected:
         MixerTest::TearDown();
     }
 
-    ChannelStrip& firstAudioStrip()
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip 1";
-        return *mixer->strips.getFirst();
-    }
-
     /** A press and release at a point of a component, through its window's peer, moving
         by `drag` between them. A left click without a drag sends its press and release
         back to back: a pointer event of the display taken between them would end the
@@ -102,7 +92,7 @@ protected:
 
 TEST_F (FacePlateWindowRoad, EachPlateOpensFromItsSlotAtItsDesignSizeAndEditsItsEffect)
 {
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
 
     for (int slot = 0; slot < 4; ++slot)
     {
@@ -154,7 +144,7 @@ TEST_F (FacePlateWindowRoad, EachPlateOpensFromItsSlotAtItsDesignSizeAndEditsIts
 
 TEST_F (FacePlateWindowRoad, ARightClickOnThePassiveEqSwitchOpensTheLearnMenu)
 {
-    auto& strip = firstAudioStrip();
+    auto& strip = test::firstAudioStrip (*mixer);
     strip.onInsertListOpening (0);
     strip.insertBoxes[0].setSelectedId (57, juce::sendNotificationSync);
     ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEditors[0] != nullptr; }, 3000));
