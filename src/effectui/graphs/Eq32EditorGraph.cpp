@@ -74,42 +74,8 @@ void Eq32Editor::Graph::paint (juce::Graphics& g)
     const float w = plotWidth(), h = plotHeight();
     g.setFont (juce::Font (9.0f));
 
-    // The frequency grid.
-    static constexpr double frequencies[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
-    static const char* const labels[] = { "20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k" };
-
-    for (size_t i = 0; i < std::size (frequencies); ++i)
-    {
-        const int x = (int) xForFrequency (frequencies[i]);
-
-        if (h > 0.0f)
-        {
-            g.setColour (juce::Colour (0xff2c2c32));
-            g.fillRect ((float) x, eq32PlotTop, 1.0f, h);
-        }
-
-        g.setColour (juce::Colour (0xff909098));
-        g.drawText (labels[i], x - 16, (int) (h + 4.0f) + 1, 32, 12, juce::Justification::centred, false);
-    }
-
-    // The dB grid over the whole range.
-    const int range = (int) rangeDb;
-    const int step = gridStepDb();
-
-    for (int d = -range; d <= range; d += step)
-    {
-        const float y = yForDb (d);
-
-        if (w > 0.0f)
-        {
-            g.setColour (juce::Colour (d == 0 ? 0xff4a4a52 : 0xff2c2c32));
-            g.fillRect (eq32PlotLeft, y, w, 1.0f);
-        }
-
-        g.setColour (juce::Colour (0xff909098));
-        g.drawText ((d >= 1 ? "+" : "") + juce::String (d), (int) (w + 8.0f) + 3, (int) (y - 6.0f), 24, 12,
-                    juce::Justification::centredLeft, false);
-    }
+    paintEqGrid (g, { eq32PlotLeft, eq32PlotTop, w, h }, (int) (h + eq32PlotTop) + 1, (int) rangeDb, gridStepDb(),
+                 [this] (double f) { return (float) xForFrequency (f); }, [this] (double db) { return yForDb (db); });
 
     {
         juce::Graphics::ScopedSaveState clip (g);

@@ -77,37 +77,10 @@ void EqGraph::paint (juce::Graphics& g)
 
 void EqGraph::paintGrid (juce::Graphics& g, float w, float h) const
 {
-    static constexpr double frequencies[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
-    static const char* const labels[] = { "20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k" };
-
-    for (size_t i = 0; i < std::size (frequencies); ++i)
-    {
-        const int x = (int) xForFrequency (frequencies[i]);
-
-        if (h > 0.0f)
-        {
-            g.setColour (juce::Colour (0xff2c2c32));
-            g.fillRect ((float) x, eqPaintTop, 1.0f, h);
-        }
-
-        g.setColour (juce::Colour (0xff909098));
-        g.drawText (labels[i], x - 16, (int) (eqPaintTop + h) + 2, 32, 12, juce::Justification::centred, false);
-    }
-
-    for (int db = -18; db <= 18; db += 6)
-    {
-        const int y = (int) yForDb (db);
-
-        if (w > 0.0f)
-        {
-            g.setColour (juce::Colour (db == 0 ? 0xff4a4a52 : 0xff2c2c32));
-            g.fillRect (eqPaintLeft, (float) y, w, 1.0f);
-        }
-
-        g.setColour (juce::Colour (0xff909098));
-        g.drawText ((db > 0 ? "+" : "") + juce::String (db), (int) (eqPaintLeft + w) + 3, y - 6, 24, 12,
-                    juce::Justification::centredLeft, false);
-    }
+    // The dB lines stand on whole pixels.
+    paintEqGrid (g, { eqPaintLeft, eqPaintTop, w, h }, (int) (eqPaintTop + h) + 2, 18, 6,
+                 [this] (double f) { return (float) xForFrequency (f); },
+                 [this] (double db) { return (float) (int) yForDb (db); });
 }
 
 void EqGraph::paintAnalyser (juce::Graphics& g, float h) const

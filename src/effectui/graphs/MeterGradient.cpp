@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ondrel
 {
@@ -50,6 +51,44 @@ void paintAnalyserLevels (juce::Graphics& g, const std::vector<float>& levels, f
     g.fillPath (fill);
     g.setGradientFill (makeMeterGradient (top, bottom, 0.9f));
     g.strokePath (line, juce::PathStrokeType (1.4f));
+}
+
+void paintEqGrid (juce::Graphics& g, juce::Rectangle<float> plot, int frequencyLabelY, int rangeDb, int stepDb,
+                  const std::function<float (double)>& xForFrequency, const std::function<float (double)>& yForDb)
+{
+    static constexpr double frequencies[] = { 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+    static const char* const labels[] = { "20", "50", "100", "200", "500", "1k", "2k", "5k", "10k", "20k" };
+    const auto w = plot.getWidth();
+    const auto h = plot.getHeight();
+
+    for (size_t i = 0; i < std::size (frequencies); ++i)
+    {
+        const int x = (int) xForFrequency (frequencies[i]);
+
+        if (h > 0.0f)
+        {
+            g.setColour (juce::Colour (0xff2c2c32));
+            g.fillRect ((float) x, plot.getY(), 1.0f, h);
+        }
+
+        g.setColour (juce::Colour (0xff909098));
+        g.drawText (labels[i], x - 16, frequencyLabelY, 32, 12, juce::Justification::centred, false);
+    }
+
+    for (int d = -rangeDb; d <= rangeDb; d += std::max (stepDb, 1))
+    {
+        const float y = yForDb (d);
+
+        if (w > 0.0f)
+        {
+            g.setColour (juce::Colour (d == 0 ? 0xff4a4a52 : 0xff2c2c32));
+            g.fillRect (plot.getX(), y, w, 1.0f);
+        }
+
+        g.setColour (juce::Colour (0xff909098));
+        g.drawText ((d > 0 ? "+" : "") + juce::String (d), (int) (plot.getX() + w) + 3, (int) (y - 6.0f), 24, 12,
+                    juce::Justification::centredLeft, false);
+    }
 }
 
 } // namespace ondrel

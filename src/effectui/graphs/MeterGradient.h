@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <functional>
 #include <vector>
 
 namespace ondrel
@@ -22,5 +23,14 @@ juce::ColourGradient makeMeterGradient (float topY, float bottomY, float alpha);
     alpha 0.4 and outlined at 0.9. Nothing for no levels; the caller clips. Message thread.
 */
 void paintAnalyserLevels (juce::Graphics& g, const std::vector<float>& levels, float left, float top, float height);
+
+/**
+    The grid of the EQ graphs in `plot`: a line down the plot at each of 20, 50, 100 ... 20k Hz
+    (`xForFrequency`, truncated to a pixel) with its label ("20" ... "20k") centred on it at
+    `frequencyLabelY`, and a line across it every `stepDb` from -`rangeDb` to +`rangeDb`
+    (`yForDb`; 0 dB brighter) with its label ("-6", "0", "+6") right of the plot. Message thread.
+*/
+void paintEqGrid (juce::Graphics& g, juce::Rectangle<float> plot, int frequencyLabelY, int rangeDb, int stepDb,
+                  const std::function<float (double)>& xForFrequency, const std::function<float (double)>& yForDb);
 
 } // namespace ondrel
