@@ -108,9 +108,6 @@ public:
     /** The stepping list: the default (empty name) first for a built-in effect, then the presets. */
     juce::StringArray presetSteppingList() const;
 
-    /** A typed preset name made a file name: trimmed, illegal characters removed, trimmed again. */
-    static juce::String cleanPresetName (const juce::String& typed);
-
     //==============================================================================
     InsertEffect* ownedEffect() const override { return effect; }
     juce::Colour accentColour() const override;

@@ -343,27 +343,16 @@ void BypassFrame::presetMenuChosen (int result, const juce::StringArray& names)
 }
 
 //==============================================================================
-juce::String BypassFrame::cleanPresetName (const juce::String& typed)
-{
-    return juce::File::createLegalFileName (typed.trim()).trim();
-}
-
 void BypassFrame::askPresetName()
 {
     if (effect == nullptr)
         return;
 
-    EffectDialogs::TextRequest request;
-    request.title = translate ("Save Preset");
-    request.message = translate ("Preset name:");
-    request.text = currentPreset;
-    request.label = "Name:";
-    request.confirmButton = translate ("Save");
-    request.cancelButton = translate ("Cancel");
+    const auto request = EffectDialogs::TextRequest::forPresetName ("Save Preset", "Save", currentPreset);
 
     dialogs->askText (request, [this] (bool confirmed, const juce::String& typed)
     {
-        const auto name = cleanPresetName (typed);
+        const auto name = cleanEffectPresetName (typed);
 
         if (confirmed && name.isNotEmpty())
             savePresetAfterCheck (name);
@@ -420,17 +409,11 @@ void BypassFrame::renamePreset (const juce::String& oldName)
     if (effect == nullptr)
         return;
 
-    EffectDialogs::TextRequest request;
-    request.title = translate ("Rename Preset");
-    request.message = translate ("Preset name:");
-    request.text = oldName;
-    request.label = "Name:";
-    request.confirmButton = translate ("Rename");
-    request.cancelButton = translate ("Cancel");
+    const auto request = EffectDialogs::TextRequest::forPresetName ("Rename Preset", "Rename", oldName);
 
     dialogs->askText (request, [this, oldName] (bool confirmed, const juce::String& typed)
     {
-        const auto name = cleanPresetName (typed);
+        const auto name = cleanEffectPresetName (typed);
 
         if (! confirmed || name.isEmpty() || name == oldName)
             return;

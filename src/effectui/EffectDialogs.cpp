@@ -1,5 +1,6 @@
 #include "effectui/EffectDialogs.h"
 
+#include "core/Translation.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel
@@ -38,6 +39,19 @@ private:
 } // namespace
 
 //==============================================================================
+EffectDialogs::TextRequest EffectDialogs::TextRequest::forPresetName (const juce::String& title, const juce::String& confirm,
+                                                                    const juce::String& text)
+{
+    TextRequest request;
+    request.title = translate (title);
+    request.message = translate ("Preset name:");
+    request.text = text;
+    request.label = "Name:";
+    request.confirmButton = translate (confirm);
+    request.cancelButton = translate ("Cancel");
+    return request;
+}
+
 void EffectDialogs::showWarning (const juce::String& title, const juce::String& message)
 {
     Box box;

@@ -38,6 +38,11 @@ public:
         juce::String title, message;
         juce::String text, label;
         juce::String confirmButton { "OK" }, cancelButton { "Cancel" };
+
+        /** The request for a preset's name: `title`, "Preset name:", the field labelled
+            "Name:" holding `text`, `confirm` and "Cancel", translated. */
+        static TextRequest forPresetName (const juce::String& title, const juce::String& confirm,
+                                          const juce::String& text = {});
     };
 
     virtual ~EffectDialogs() = default;

@@ -75,8 +75,6 @@ public:
     void savePreset (const juce::String& name, const juce::String& effectName);
     void renamePreset (const juce::String& effectName, const juce::String& presetName);
     void deletePreset (const juce::String& effectName, const juce::String& presetName);
-    /** Trimmed, made a legal file name and trimmed again; empty for "." and "..". */
-    static juce::String cleanPresetName (const juce::String& typed);
 
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;

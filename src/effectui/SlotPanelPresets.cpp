@@ -29,16 +29,6 @@ InsertEffect* slotPresetModule (EffectStrip::Model& model, int slot)
 }
 } // namespace
 
-juce::String SlotPanel::cleanPresetName (const juce::String& typed)
-{
-    auto name = juce::File::createLegalFileName (typed.trim()).trim();
-
-    if (name == "." || name == "..")
-        return {};
-
-    return name;
-}
-
 void SlotPanel::stepPreset (int direction)
 {
     auto* m = slotPresetModule (model, slot);
@@ -160,16 +150,11 @@ void SlotPanel::applyPresetChoice (int result, const juce::StringArray& list, co
 
 void SlotPanel::askPresetName (const juce::String& effectName)
 {
-    EffectDialogs::TextRequest request;
-    request.title = "Save Preset";
-    request.message = "Preset name:";
-    request.label = "Name:";
-    request.confirmButton = "Save";
-    request.cancelButton = "Cancel";
+    const auto request = EffectDialogs::TextRequest::forPresetName ("Save Preset", "Save");
 
     dialogs->askText (request, [this, effectName] (bool confirmed, const juce::String& typed)
     {
-        const auto name = cleanPresetName (typed);
+        const auto name = cleanEffectPresetName (typed);
 
         if (! confirmed || name.isEmpty())
             return;
@@ -225,17 +210,11 @@ void SlotPanel::renamePreset (const juce::String& effectName, const juce::String
     if (! listEffectPresets (effectName).contains (oldName))
         return;
 
-    EffectDialogs::TextRequest request;
-    request.title = translate ("Rename Preset");
-    request.message = translate ("Preset name:");
-    request.text = oldName;
-    request.label = "Name:";
-    request.confirmButton = translate ("Rename");
-    request.cancelButton = translate ("Cancel");
+    const auto request = EffectDialogs::TextRequest::forPresetName ("Rename Preset", "Rename", oldName);
 
     dialogs->askText (request, [this, effectName, oldName] (bool confirmed, const juce::String& typed)
     {
-        const auto name = cleanPresetName (typed);
+        const auto name = cleanEffectPresetName (typed);
 
         if (! confirmed || name.isEmpty() || name == oldName)
             return;

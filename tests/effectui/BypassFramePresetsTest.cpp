@@ -144,7 +144,7 @@ TEST_F (FramePresetsTest, ATypedNameIsCleanedAndSaved)
     }
 
     EXPECT_FALSE (presetFile ("Other").exists());
-    EXPECT_EQ (BypassFrame::cleanPresetName (" My/Preset? "), "MyPreset");
+    EXPECT_EQ (cleanEffectPresetName (" My/Preset? "), "MyPreset");
 }
 
 TEST_F (FramePresetsTest, SaveOverwritesTheCurrentPresetWhileTheMenusSaveAsksAndAsksAgainBeforeReplacing)

@@ -146,7 +146,7 @@ TEST_F (SlotPresets, NamesThatCleanToNothingSaveNothing)
     EXPECT_TRUE (dialogs.script->boxes.empty());
     EXPECT_FALSE (documentsFolder().getChildFile ("Plug-In Presets").getChildFile ("Compressor").exists()
                   && documentsFolder().getChildFile ("Plug-In Presets").getChildFile ("Compressor").getNumberOfChildFiles (juce::File::findFiles) > 0);
-    EXPECT_EQ (SlotPanel::cleanPresetName (" My/Preset? "), "MyPreset");
+    EXPECT_EQ (cleanEffectPresetName (" My/Preset? "), "MyPreset");
 }
 
 TEST_F (SlotPresets, RenameAndDeleteTakeOnlyListedNames)

@@ -146,6 +146,16 @@ juce::File effectPresetFolder (const juce::String& effectName)
     return childInside (base.getChildFile (presetsFolderName), safeElement (effectName, true));
 }
 
+juce::String cleanEffectPresetName (const juce::String& typed)
+{
+    auto name = juce::File::createLegalFileName (typed.trim()).trim();
+
+    if (name == "." || name == "..")
+        return {};
+
+    return name;
+}
+
 juce::File effectPresetFile (const juce::String& effectName, const juce::String& presetName)
 {
     const auto folder = effectPresetFolder (effectName);

@@ -39,6 +39,10 @@ juce::File& presetBaseFolder();
 /** base / "Plug-In Presets" / legal effect name; nothing is created. Empty without a base. */
 juce::File effectPresetFolder (const juce::String& effectName);
 
+/** A typed preset name made a file name: trimmed, made a legal file name and trimmed again;
+    empty for "." and "..". */
+juce::String cleanEffectPresetName (const juce::String& typed);
+
 /** The file of a preset; nothing is created. Empty without a base. */
 juce::File effectPresetFile (const juce::String& effectName, const juce::String& presetName);
 
