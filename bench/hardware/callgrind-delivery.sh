@@ -10,36 +10,21 @@
 # (scripts/build hardware_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/support/callgrind.sh
 
 dir="${1:-build}"
 bench="$dir/bench/hardware/hardware_bench"
 packets=20000
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is not installed (apt-get install valgrind)" >&2
-    exit 1
-fi
-
-if [ ! -x "$bench" ]; then
-    echo "no $bench: build it first (scripts/build hardware_bench)" >&2
-    exit 1
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+callgrind_setup "$bench" hardware_bench
 
 printf "%-32s %14s\n" benchmark "instr/packet"
 
 run() {
-    local filter="$1" collect="$2" out="$work/callgrind.out"
-    valgrind --tool=callgrind --collect-atstart=no --toggle-collect="$collect" --callgrind-out-file="$out" \
-        "$bench" --benchmark_filter="$filter" >"$work/stdout" 2>"$work/stderr" || {
-        cat "$work/stderr" >&2
-        exit 1
-    }
-    local total
-    total="$(sed -n 's/^totals: *//p' "$out" | awk '{ print $1 }')"
-    printf "%-32s %14s\n" "$3" "$(awk -v t="$total" -v p="$packets" 'BEGIN { printf "%.0f", t / p }')"
+    callgrind_run --toggle-collect="$2" -- "$bench" --benchmark_filter="$1"
+    local per
+    per="$(callgrind_per "$packets" "nothing collected for $3")"
+    printf "%-32s %14s\n" "$3" "$per"
 }
 
 run '^BM_TapRingWrite' 'ondrel::TapRing::write*' "TapRing::write"

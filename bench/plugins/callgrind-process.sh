@@ -11,40 +11,16 @@
 # (scripts/build plugins_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/support/callgrind.sh
 
 dir="${1:-build}"
 bench="$dir/bench/plugins/plugins_bench"
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is not installed (apt-get install valgrind)" >&2
-    exit 1
-fi
-
-if [ ! -x "$bench" ]; then
-    echo "no $bench: build it first (scripts/build plugins_bench)" >&2
-    exit 1
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+callgrind_setup "$bench" plugins_bench
 
 perCall() {
-    local filter="$1" out="$work/callgrind.out"
-    valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file="$out" \
-        "$bench" --benchmark_filter="^${filter}\$" --benchmark_min_time=0.05 >"$work/stdout" 2>"$work/stderr" || {
-        cat "$work/stderr" >&2
-        exit 1
-    }
-    local calls total
-    calls="$(sed -n 's/^measured calls: //p' "$work/stderr" | tail -1)"
-    total="$(sed -n 's/^totals: *//p' "$out" | awk '{ print $1 }')"
-
-    if [ -z "$calls" ] || [ "$calls" = 0 ] || [ -z "$total" ]; then
-        echo "no measured calls for $filter" >&2
-        exit 1
-    fi
-
-    awk -v t="$total" -v c="$calls" 'BEGIN { printf "%.0f", t / c }'
+    callgrind_run -- "$bench" --benchmark_filter="^${1}\$" --benchmark_min_time=0.05
+    callgrind_per "$(callgrind_measured "measured calls")" "no measured calls for $1"
 }
 
 printf "%-22s %12s %12s %12s\n" case effect bare "effect's own"

@@ -17,23 +17,13 @@
 # (scripts/build effectui_panels_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../../.."
+. bench/support/callgrind.sh
 
 dir="${1:-build}"
 calls="${2:-60}"
 bench="$dir/bench/effectui/panels/effectui_panels_bench"
 
-if ! command -v valgrind >/dev/null 2>&1; then
-    echo "valgrind is not installed (apt-get install valgrind)" >&2
-    exit 1
-fi
-
-if [ ! -x "$bench" ]; then
-    echo "no $bench: build it first (scripts/build effectui_panels_bench)" >&2
-    exit 1
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+callgrind_setup "$bench" effectui_panels_bench
 
 printf "%-18s %14s\n" benchmark "instr/call"
 
@@ -46,20 +36,8 @@ for pair in FaceTick:benchFaceTick FaceSync:benchFaceSync NeedlePaint:benchNeedl
             TapeGraphPaint:benchTapeGraphPaint VinylRecordPaint:benchVinylRecordPaint; do
     name="${pair%%:*}"
     function="${pair#*:}"
-    out="$work/callgrind.$name"
-    ONDREL_BENCH_CALLS="$calls" valgrind --tool=callgrind --collect-atstart=no \
-        --toggle-collect="ondrel::$function(*" --callgrind-out-file="$out" \
-        "$bench" --benchmark_filter="^BM_$name/iterations:[0-9]+\$" \
-        >"$work/stdout" 2>"$work/stderr" || {
-        cat "$work/stderr" >&2
-        exit 1
-    }
-    total="$(sed -n 's/^totals: *//p' "$out" | awk '{ print $1 }')"
-
-    if [ -z "$total" ] || [ "$total" = 0 ]; then
-        echo "nothing collected for BM_$name" >&2
-        exit 1
-    fi
-
-    printf "%-18s %14s\n" "BM_$name" "$(awk -v t="$total" -v c="$calls" 'BEGIN { printf "%.0f", t / c }')"
+    ONDREL_BENCH_CALLS="$calls" callgrind_run --toggle-collect="ondrel::$function(*" -- \
+        "$bench" --benchmark_filter="^BM_$name/iterations:[0-9]+\$"
+    per="$(callgrind_per "$calls" "nothing collected for BM_$name")"
+    printf "%-18s %14s\n" "BM_$name" "$per"
 done
