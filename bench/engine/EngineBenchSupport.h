@@ -2,51 +2,21 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/RoutingIds.h"
+#include "support/CallgrindCount.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <vector>
 
-#if defined(__has_include)
- #if __has_include(<valgrind/callgrind.h>)
-  #include <valgrind/callgrind.h>
-  #define ONDREL_BENCH_CALLGRIND 1
- #endif
-#endif
-
 namespace ondrel::bench
 {
 
-//==============================================================================
-/** Under callgrind only the measured blocks are counted (the benches toggle collection
-    around each one); their number is printed at exit so that a script can divide. */
-struct MeasuredBlocks
-{
-    long long count = 0;
-
-    ~MeasuredBlocks()
-    {
-       #if ONDREL_BENCH_CALLGRIND
-        if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured blocks: %lld\n", count);
-       #endif
-    }
-};
-
-inline MeasuredBlocks measuredBlocks;
-
-/** Switches callgrind's collection on or off around one measured block. */
-inline void toggleBlockCollection() noexcept
-{
-   #if ONDREL_BENCH_CALLGRIND
-    CALLGRIND_TOGGLE_COLLECT;
-   #endif
-}
+/** The engine's measured blocks, printed as "measured blocks" for its callgrind script. */
+inline MeasuredCalls measuredBlocks { "measured blocks" };
 
 //==============================================================================
 /** A device that only answers what the engine asks at device start. */
@@ -138,9 +108,9 @@ struct BlockBuffers
     double runMeasured (juce::AudioIODeviceCallback& callback)
     {
         const auto start = std::chrono::steady_clock::now();
-        toggleBlockCollection();
+        toggleCallgrindCollection();
         run (callback);
-        toggleBlockCollection();
+        toggleCallgrindCollection();
         const auto us = std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count();
         ++measuredBlocks.count;
         benchmark::DoNotOptimize (outL.data());

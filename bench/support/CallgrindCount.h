@@ -17,16 +17,18 @@ namespace ondrel::bench
 {
 
 /** Under callgrind only the measured calls are counted (the bench toggles collection
-    around each one); their number is printed at exit so that a script can divide. */
+    around each one); their number is printed at exit as "<label>: N" so that a script
+    can divide. */
 struct MeasuredCalls
 {
+    const char* label = "measured calls";
     long long count = 0;
 
     ~MeasuredCalls()
     {
        #if ONDREL_BENCH_CALLGRIND
         if (RUNNING_ON_VALGRIND)
-            std::fprintf (stderr, "measured calls: %lld\n", count);
+            std::fprintf (stderr, "%s: %lld\n", label, count);
        #endif
     }
 };
