@@ -1,6 +1,6 @@
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
-#include "pads/RetroWaveform.h"
+#include "pads/views/RetroWaveform.h"
 
 #include <benchmark/benchmark.h>
 

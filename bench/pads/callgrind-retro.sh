@@ -4,18 +4,18 @@
 #
 #   bench/pads/callgrind-retro.sh [build folder]
 #
-# Runs each benchmark of pads_bench's RetroBench under callgrind for a fixed number of
+# Runs each benchmark of pads_views_bench's RetroBench under callgrind for a fixed number of
 # calls, counts only the measured calls (the bench toggles collection around each one)
 # and prints instructions per call and per frame. Needs valgrind (Debian package
-# "valgrind") and a built pads_bench (scripts/build pads_bench).
+# "valgrind") and a built pads_views_bench (scripts/build pads_views_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/support/callgrind.sh
 
 dir="${1:-build}"
-bench="$dir/bench/pads/pads_bench"
+bench="$dir/bench/pads/pads_views_bench"
 
-callgrind_setup "$bench" pads_bench
+callgrind_setup "$bench" pads_views_bench
 
 printf "%-24s %14s %14s\n" benchmark "instr/call" "instr/frame"
 

@@ -13,7 +13,7 @@
 #include "mixer/MixerSettings.h"
 #include "mixer/strips/StripContainer.h"
 #include "mixer/toolbar/ToolbarIndicators.h"
-#include "pads/RecorderUi.h"
+#include "pads/views/RecorderUi.h"
 #include "platform/Clock.h"
 #include "project/ChannelImport.h"
 #include "project/FullEditionImport.h"

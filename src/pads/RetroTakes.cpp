@@ -1,7 +1,6 @@
 #include "pads/RetroTakes.h"
 
 #include "core/Translation.h"
-#include "pads/PadDialogs.h"
 #include "platform/FileReading.h"
 #include "platform/NoFollowFile.h"
 
@@ -85,12 +84,6 @@ juce::String recordingDiskLowText (juce::int64 freeBytes)
     return translate ("There is not enough free space on the recording disk: at least 20 GB must stay free (")
            + juce::File::descriptionOfSizeInBytes (freeBytes)
            + translate (" free now). Free some space or choose another folder in Setup > Recording Folder.");
-}
-
-void showRecordingDiskAlert (const juce::String& text)
-{
-    // The box answers nothing, so it outlives the set that showed it.
-    PadDialogs::create (nullptr)->showMessage (PadDialogs::Icon::warning, translate ("Recording disk"), text);
 }
 
 juce::String remainingRecordTimeText (juce::int64 freeBytes, double rate)

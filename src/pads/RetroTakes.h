@@ -30,10 +30,6 @@ juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& f
     with the free size. Any thread. */
 juce::String recordingDiskLowText (juce::int64 freeBytes);
 
-/** Shows the text in a warning box titled "Recording disk" with an "OK" button, through
-    the pad dialogs. Message thread. */
-void showRecordingDiskAlert (const juce::String& text);
-
 /** "Remaining: " with the whole minutes (or hours from 120 minutes on) of stereo 24-bit
     audio at `rate` that fit above the 20 GiB reserve, and the free gigabytes; or
     "Remaining: none (…)" at or below the reserve. Any thread. */

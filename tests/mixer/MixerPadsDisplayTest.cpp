@@ -1,4 +1,4 @@
-#include "../pads/FixedPadDialogs.h"
+#include "../pads/views/FixedPadDialogs.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "MixerTestRig.h"

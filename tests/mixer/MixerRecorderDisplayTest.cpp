@@ -2,8 +2,8 @@
 #include "MixerTestRig.h"
 
 #include "engine/RoutingIds.h"
-#include "pads/RecorderUi.h"
-#include "pads/RecordingSetupWindow.h"
+#include "pads/views/RecorderUi.h"
+#include "pads/views/RecordingSetupWindow.h"
 #include "platform/ShellOpen.h"
 #include "strip/ChannelStrip.h"
 

@@ -1,7 +1,7 @@
 #include "CapturingMixerTest.h"
 
-#include "pads/RecorderUi.h"
-#include "pads/RecordingSetupWindow.h"
+#include "pads/views/RecorderUi.h"
+#include "pads/views/RecordingSetupWindow.h"
 #include "pads/RetroTakes.h"
 #include "pads/views/PadDock.h"
 #include "pads/views/PadWindow.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pads/PadDialogs.h"
+#include "pads/views/PadDialogs.h"
 #include "pads/SamplePads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

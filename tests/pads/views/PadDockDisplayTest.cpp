@@ -1,4 +1,4 @@
-#include "../FixedPadDialogs.h"
+#include "FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
 #include "MessageLoop.h"

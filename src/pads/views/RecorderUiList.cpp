@@ -2,7 +2,7 @@
 // first; loading one into the player and the waveform, playing, renaming, revealing
 // and moving takes to the trash.
 
-#include "pads/RecorderUi.h"
+#include "pads/views/RecorderUi.h"
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"

@@ -1,4 +1,4 @@
-#include "pads/RecordingSetupWindow.h"
+#include "pads/views/RecordingSetupWindow.h"
 
 #include "MessageLoop.h"
 #include "TempHome.h"

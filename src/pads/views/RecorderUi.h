@@ -1,10 +1,10 @@
 #pragma once
 
-#include "pads/PadDialogs.h"
+#include "pads/views/PadDialogs.h"
 #include "pads/RecordSource.h"
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
-#include "pads/RetroWaveform.h"
+#include "pads/views/RetroWaveform.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>

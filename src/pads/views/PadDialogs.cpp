@@ -1,5 +1,6 @@
-#include "pads/PadDialogs.h"
+#include "pads/views/PadDialogs.h"
 
+#include "core/Translation.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel
@@ -139,6 +140,12 @@ PadDialogs::Factory PadDialogs::setFactory (Factory factory)
     auto previous = std::move (installedFactory());
     installedFactory() = std::move (factory);
     return previous;
+}
+
+void showRecordingDiskAlert (const juce::String& text)
+{
+    // The box answers nothing, so it outlives the set that showed it.
+    PadDialogs::create (nullptr)->showMessage (PadDialogs::Icon::warning, translate ("Recording disk"), text);
 }
 
 } // namespace ondrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "pads/PadDialogs.h"
+#include "pads/views/PadDialogs.h"
 
 #include <deque>
 #include <memory>
@@ -14,9 +14,8 @@ namespace ondrel::test
     Fixed answers for the pad and recorder views' dialogs: while a FixedPadDialogs lives
     it is the dialog factory, every set it makes answers at once from its queues (or with
     the defaults: a cancelled chooser, the last button, a cancelled text dialog) and
-    records what was asked. Tests of the views include it by its relative path
-    ("../FixedPadDialogs.h" from an area folder of tests/pads, "../pads/FixedPadDialogs.h"
-    from another test folder). Message thread.
+    records what was asked. Tests of the views include it by name, tests of another
+    folder by its relative path ("../pads/views/FixedPadDialogs.h"). Message thread.
 */
 class FixedPadDialogs
 {

@@ -137,4 +137,8 @@ public:
     };
 };
 
+/** Shows the text in a warning box titled "Recording disk" with an "OK" button, through
+    the pad dialogs. Message thread. */
+void showRecordingDiskAlert (const juce::String& text);
+
 } // namespace ondrel

@@ -3,7 +3,7 @@
 // 50 ms tick, until REC or STOP, the maximum record time, the 20 GiB disk reserve, the
 // recorder going off or changing its rate, or the window closing.
 
-#include "pads/RecorderUi.h"
+#include "pads/views/RecorderUi.h"
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"

@@ -1,4 +1,4 @@
-#include "pads/RecorderUi.h"
+#include "pads/views/RecorderUi.h"
 
 #include "FixedPadDialogs.h"
 #include "ManualClock.h"

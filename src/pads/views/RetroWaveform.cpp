@@ -1,4 +1,4 @@
-#include "pads/RetroWaveform.h"
+#include "pads/views/RetroWaveform.h"
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"
