@@ -336,6 +336,23 @@ std::vector<int> PluginHost::recentBuiltInIds() const
 }
 
 //==============================================================================
+std::vector<PluginSearch::Entry> PluginHost::searchPanelEntries (bool instruments) const
+{
+    std::vector<PluginSearch::Entry> entries;
+
+    if (! instruments)
+        entries = searchEntryCache;
+
+    const auto& shown = instruments ? visibleInstruments : visibleEffects;
+
+    for (const auto& [id, d] : ids)
+        if (shown.count (id) > 0)
+            entries.push_back ({ id, d.name, d.manufacturerName, categoryFor (d), d.pluginFormatName == "VST3" ? 3 : 2 });
+
+    return entries;
+}
+
+//==============================================================================
 std::unique_ptr<InsertEffect> PluginHost::createEffect (int typeId, juce::String& error)
 {
     ensureLoaded();

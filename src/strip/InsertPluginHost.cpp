@@ -5,6 +5,7 @@
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginStatePool.h"
+#include "plugins/views/PluginHostUi.h"
 #include "strip/StripCapture.h"
 #include "ui/WindowPlacement.h"
 
@@ -36,12 +37,12 @@ public:
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,
                              int currentId) override
     {
-        host().addInsertMenuItems (root, instrumentSlot, builtInMenu, currentId);
+        PluginHostUi::instance().addInsertMenuItems (root, instrumentSlot, builtInMenu, currentId);
     }
 
     void showSearch (juce::Component& box, std::function<void (int)> onPick, bool instrumentSlot, int index) override
     {
-        host().showSearch (&box, std::move (onPick), instrumentSlot, index);
+        PluginHostUi::instance().showSearch (&box, std::move (onPick), instrumentSlot, index);
     }
 
     void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) override

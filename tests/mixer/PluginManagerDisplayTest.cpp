@@ -15,6 +15,7 @@
 #include "plugins/PluginHost.h"
 #include "plugins/views/ManagerWindow.h"
 #include "plugins/views/PluginEditorHolder.h"
+#include "plugins/views/PluginHostUi.h"
 #include "plugins/views/PluginUiSeam.h"
 #include "plugins/views/SearchPanel.h"
 #include "ui/GlassPopup.h"
@@ -102,7 +103,7 @@ protected:
     {
         if (auto* popup = GlassPopup::lastLaunched())
             delete popup;
-        delete host().managerWindowComponent();
+        delete PluginHostUi::instance().managerWindowComponent();
         mixer.reset();
         EffectUi::setPluginSeam (nullptr);
         MixerTest::TearDown();
@@ -172,7 +173,7 @@ protected:
     ManagerContent* openManagerAndScan()
     {
         mixer->runSetupMenuChoice (2);
-        auto* window = dynamic_cast<ManagerWindow*> (host().managerWindowComponent());
+        auto* window = dynamic_cast<ManagerWindow*> (PluginHostUi::instance().managerWindowComponent());
         if (window == nullptr)
             return nullptr;
 
@@ -291,7 +292,7 @@ TEST_F (PluginUiDisplay, AnInsertSlotsMenuListsTheTestPlugInsAndChoosingTestGain
     test::runMessageLoopFor (100);
 
     const auto& root = *box.getRootMenu();
-    EXPECT_NE (test::findItem (root, PluginHost::searchAllId), nullptr);
+    EXPECT_NE (test::findItem (root, PluginHostUi::searchAllId), nullptr);
     const auto* vst3 = test::findSubMenu (root, "VST3 Plug-In");
     ASSERT_NE (vst3, nullptr);
     const int gainId = idOfName ("Test Gain");
@@ -363,7 +364,7 @@ TEST_F (PluginUiDisplay, TheSearchItemOpensThePanelAtTheSlotAndTypingGainAndRetu
     auto& strip = audioStrip (1);
     auto& box = strip.insertBoxes[0];
     strip.onInsertListOpening (0);
-    box.setSelectedId (PluginHost::searchAllId, juce::sendNotificationSync);
+    box.setSelectedId (PluginHostUi::searchAllId, juce::sendNotificationSync);
 
     auto* popup = GlassPopup::lastLaunched();
     ASSERT_NE (popup, nullptr);

@@ -6,6 +6,7 @@
 #include "MessageLoop.h"
 #include "TempHome.h"
 #include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 #include "plugins/views/SwitchRow.h"
 
 #include <gtest/gtest.h>
@@ -61,15 +62,15 @@ TEST_F (InsertPluginMenu, ASwitchRowActsOnItsClickAndItsDeliveredIdDoesNotActAga
     auto& strip = area.add (Type::audio, 1);
     auto& box = strip.insertBoxes[0];
     strip.onInsertListOpening (0);
-    auto* grouping = switchRowIn (*box.getRootMenu(), PluginHost::groupBuiltInId);
-    auto* byMaker = switchRowIn (*box.getRootMenu(), PluginHost::byManufacturerId);
+    auto* grouping = switchRowIn (*box.getRootMenu(), PluginHostUi::groupBuiltInId);
+    auto* byMaker = switchRowIn (*box.getRootMenu(), PluginHostUi::byManufacturerId);
     ASSERT_NE (grouping, nullptr);
     ASSERT_NE (byMaker, nullptr);
 
     // The click toggles the grouping; the id the menu then delivers leaves it as it is.
     clickRow (*grouping);
     EXPECT_FALSE (host.groupBuiltIn());
-    box.setSelectedId (PluginHost::groupBuiltInId, juce::sendNotificationSync);
+    box.setSelectedId (PluginHostUi::groupBuiltInId, juce::sendNotificationSync);
     runMessageLoopFor (30);
     EXPECT_FALSE (host.groupBuiltIn()) << "toggled once";
     EXPECT_EQ (box.getSelectedId(), ChannelStrip::emptySlotId);
@@ -78,11 +79,11 @@ TEST_F (InsertPluginMenu, ASwitchRowActsOnItsClickAndItsDeliveredIdDoesNotActAga
     clickRow (*byMaker);
     EXPECT_EQ (host.menuView(), 0);
     strip.onInsertListOpening (0);
-    box.setSelectedId (PluginHost::byManufacturerId, juce::sendNotificationSync);
+    box.setSelectedId (PluginHostUi::byManufacturerId, juce::sendNotificationSync);
     runMessageLoopFor (30);
     EXPECT_EQ (host.menuView(), 0);
     strip.onInsertListOpening (0);
-    box.setSelectedId (PluginHost::byCategoryId, juce::sendNotificationSync);
+    box.setSelectedId (PluginHostUi::byCategoryId, juce::sendNotificationSync);
     runMessageLoopFor (30);
     EXPECT_EQ (host.menuView(), 1);
 }

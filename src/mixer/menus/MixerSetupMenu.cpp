@@ -9,6 +9,7 @@
 #include "engine/RoutingIds.h"
 #include "mixer/MixerAlerts.h"
 #include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 #include "ui/Announce.h"
 #include "ui/MouseWheel.h"
 
@@ -106,7 +107,7 @@ void MainComponent::runSetupMenuChoice (int itemId)
     {
         case 1: showHardwareSetup(); break;
         case 3: launchAudioDeviceDialog (deviceManager, setupButton); break;
-        case 2: host.showManager (this); break;
+        case 2: PluginHostUi::instance().showManager (this); break;
         case 30:
         case 31: host.setMenuView (itemId - 30); break;
         case 32: host.setGroupBuiltIn (! host.groupBuiltIn()); break;

@@ -2,7 +2,7 @@
 // built-in effects as one submenu, a submenu per plug-in format in both views, and the
 // sorting switches.
 
-#include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
@@ -96,9 +96,10 @@ void addGroupSubMenu (juce::PopupMenu& body, const juce::String& title, std::vec
 } // namespace
 
 //==============================================================================
-juce::PopupMenu PluginHost::formatMenuBody (const std::set<int>& shown, const juce::String& format, bool byCategory,
-                                            bool withSearch, bool instrument, int currentTypeId) const
+juce::PopupMenu PluginHostUi::formatMenuBody (const std::set<int>& shown, const juce::String& format, bool byCategory,
+                                              bool withSearch, bool instrument, int currentTypeId) const
 {
+    const auto& ids = pluginHost.idMap();
     MenuGroups groups;
 
     for (const auto id : shown)
@@ -109,7 +110,7 @@ juce::PopupMenu PluginHost::formatMenuBody (const std::set<int>& shown, const ju
             continue;
 
         const auto& d = found->second;
-        auto title = byCategory ? categoryFor (d) : d.manufacturerName;
+        auto title = byCategory ? pluginHost.categoryFor (d) : d.manufacturerName;
 
         if (title.isEmpty())
             title = byCategory ? juce::String ("Other") : translate ("Other");   // the category view translates its fixed names
@@ -150,13 +151,14 @@ juce::PopupMenu PluginHost::formatMenuBody (const std::set<int>& shown, const ju
     return body;
 }
 
-void PluginHost::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, const juce::PopupMenu* builtInMenu,
-                                     int currentTypeId)
+void PluginHostUi::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, const juce::PopupMenu* builtInMenu,
+                                       int currentTypeId)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     const auto noun = translate (instrument ? "Instrument" : "Plug-In");
-    const auto& shown = instrument ? visibleInstruments : visibleEffects;
+    const auto& ids = pluginHost.idMap();
+    const auto& shown = instrument ? pluginHost.visibleInstrumentIds() : pluginHost.visibleEffectIds();
     const bool builtInTicked = isBuiltInTypeId (currentTypeId);
 
     if (shown.empty())
@@ -199,7 +201,7 @@ void PluginHost::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, con
     // effects that the slot's built-in menu offers.
     std::vector<std::pair<juce::String, int>> recent;
 
-    for (const auto& key : preferences.recent)
+    for (const auto& key : pluginHost.recentKeys())
     {
         if (key.startsWith ("p:"))
         {
@@ -237,8 +239,8 @@ void PluginHost::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, con
         menu.addSubMenu (translate ("Default Plug-In"), *builtInMenu, true, nullptr, builtInTicked);
 
     juce::PluginDescription current;
-    const bool currentIsPlugin = getDescription (currentTypeId, current);
-    const bool byCategory = preferences.menuView == 1;
+    const bool currentIsPlugin = pluginHost.getDescription (currentTypeId, current);
+    const bool byCategory = pluginHost.menuView() == 1;
 
     for (const auto& format : formatNames)
     {
@@ -255,13 +257,13 @@ void PluginHost::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, con
     juce::PopupMenu sort;
     sort.addCustomItem (byCategoryId,
                         std::make_unique<SwitchRow> (translate ("By category (Dynamics, EQ, Reverb ...)"),
-                                                     [this] { return menuView() == 1; },
-                                                     [this] { setMenuView (1); }),
+                                                     [&host = pluginHost] { return host.menuView() == 1; },
+                                                     [&host = pluginHost] { host.setMenuView (1); }),
                         nullptr, translate ("By category (Dynamics, EQ, Reverb ...)"));
     sort.addCustomItem (byManufacturerId,
                         std::make_unique<SwitchRow> (translate ("By manufacturer"),
-                                                     [this] { return menuView() == 0; },
-                                                     [this] { setMenuView (0); }),
+                                                     [&host = pluginHost] { return host.menuView() == 0; },
+                                                     [&host = pluginHost] { host.setMenuView (0); }),
                         nullptr, translate ("By manufacturer"));
 
     if (builtInMenu != nullptr)
@@ -269,8 +271,8 @@ void PluginHost::addInsertMenuItems (juce::PopupMenu& menu, bool instrument, con
         sort.addSeparator();
         sort.addCustomItem (groupBuiltInId,
                             std::make_unique<SwitchRow> (translate ("Group built-in effects by category"),
-                                                         [this] { return groupBuiltIn(); },
-                                                         [this] { setGroupBuiltIn (! groupBuiltIn()); }),
+                                                         [&host = pluginHost] { return host.groupBuiltIn(); },
+                                                         [&host = pluginHost] { host.setGroupBuiltIn (! host.groupBuiltIn()); }),
                             nullptr, translate ("Group built-in effects by category"));
     }
 

@@ -2,7 +2,7 @@
 
 #include "core/Translation.h"
 #include "plugins/PluginCategories.h"
-#include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 #include "ui/OndrelLookAndFeel.h"
 
 namespace ondrel
@@ -414,21 +414,22 @@ void ManagerWindow::closeButtonPressed()
 }
 
 //==============================================================================
-void PluginHost::showManager (juce::Component* near)
+void PluginHostUi::showManager (juce::Component* near)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    ensureLoaded();
+    pluginHost.ensureLoaded();
     auto* window = dynamic_cast<ManagerWindow*> (managerWindow.getComponent());
 
     if (window == nullptr)
     {
-        window = new ManagerWindow (*this, formats, known, folder().getChildFile ("ScanDeadMans.txt"));
+        window = new ManagerWindow (pluginHost, pluginHost.formatManager(), pluginHost.knownList(),
+                                    pluginHost.folder().getChildFile ("ScanDeadMans.txt"));
         managerWindow = window;
     }
 
     if (auto* content = window->getContent())
-        if (const auto problem = takeListProblem(); problem.isNotEmpty())
+        if (const auto problem = pluginHost.takeListProblem(); problem.isNotEmpty())
             content->showNotice (problem);
 
     if (near != nullptr)

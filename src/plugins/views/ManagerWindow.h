@@ -102,9 +102,9 @@ private:
 
 //==============================================================================
 /**
-    The one plug-in manager window: made by the host's first showManager, afterwards only
-    hidden (close button, Ctrl+W) and shown again; deleted when the framework shuts down.
-    Message thread.
+    The one plug-in manager window: made by the first PluginHostUi::showManager,
+    afterwards only hidden (close button, Ctrl+W) and shown again; deleted when the
+    framework shuts down. Message thread.
 */
 class ManagerWindow : public juce::DocumentWindow, private juce::DeletedAtShutdown
 {

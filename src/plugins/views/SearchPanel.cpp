@@ -1,7 +1,7 @@
 #include "plugins/views/SearchPanel.h"
 
 #include "core/Translation.h"
-#include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 #include "ui/Announce.h"
 #include "ui/Fonts.h"
 #include "ui/GlassPopup.h"
@@ -370,26 +370,10 @@ void showPluginSearchCallout (juce::Component* anchor, std::vector<PluginSearch:
 }
 
 //==============================================================================
-std::vector<PluginSearch::Entry> PluginHost::searchPanelEntries (bool instruments) const
+void PluginHostUi::showSearch (juce::Component* anchor, std::function<void (int)> onPick, bool instruments, int scope)
 {
-    std::vector<PluginSearch::Entry> entries;
-
-    if (! instruments)
-        entries = searchEntryCache;
-
-    const auto& shown = instruments ? visibleInstruments : visibleEffects;
-
-    for (const auto& [id, d] : ids)
-        if (shown.count (id) > 0)
-            entries.push_back ({ id, d.name, d.manufacturerName, categoryFor (d), d.pluginFormatName == "VST3" ? 3 : 2 });
-
-    return entries;
-}
-
-void PluginHost::showSearch (juce::Component* anchor, std::function<void (int)> onPick, bool instruments, int scope)
-{
-    ensureLoaded();
-    launchSearchPanel (anchor, searchPanelEntries (instruments), instruments && scope == 1 ? 0 : scope, instruments,
+    pluginHost.ensureLoaded();
+    launchSearchPanel (anchor, pluginHost.searchPanelEntries (instruments), instruments && scope == 1 ? 0 : scope, instruments,
                        std::move (onPick));
 }
 

@@ -81,7 +81,7 @@ protected:
     {
         auto menu = slotMenu();
         const auto builtIn = builtInMenu();
-        host->addInsertMenuItems (menu, instrument, withBuiltIn ? &builtIn : nullptr, current);
+        ui->addInsertMenuItems (menu, instrument, withBuiltIn ? &builtIn : nullptr, current);
         return outline (menu);
     }
 };
@@ -130,7 +130,7 @@ TEST_F (InsertMenuTest, WithTheTestPlugInsTheMenuHasSearchRecentBuiltInFormatAnd
     host->setMenuView (0);
     auto menu = slotMenu();
     const auto builtIn = builtInMenu();
-    host->addInsertMenuItems (menu, false, &builtIn, 1);
+    ui->addInsertMenuItems (menu, false, &builtIn, 1);
     const auto* vst3 = findSubMenu (menu, "VST3 Plug-In");
     ASSERT_NE (vst3, nullptr);
     EXPECT_NE (findSubMenu (*vst3, "Ondrel Tests"), nullptr);
@@ -197,7 +197,7 @@ TEST_F (InsertMenuTest, RecentEntriesThatCannotBeInsertedHereAreSkipped)
 
         auto menu = slotMenu();
         const auto builtIn = builtInMenu (row.reverbEnabled);
-        reread.addInsertMenuItems (menu, false, row.withBuiltIn ? &builtIn : nullptr, 1);
+        PluginHostUi (reread).addInsertMenuItems (menu, false, row.withBuiltIn ? &builtIn : nullptr, 1);
         const auto text = outline (menu);
         const juce::String expected (row.expected);
 
@@ -244,7 +244,7 @@ TEST_F (InsertMenuTest, APlugInWithoutMakerIsUnderOtherAndOwnCategoriesFollowThe
     host->setCategory (own, "Aardvark Effects");
 
     auto menu = slotMenu();
-    host->addInsertMenuItems (menu, false, nullptr, 1);
+    ui->addInsertMenuItems (menu, false, nullptr, 1);
     const auto* vst3 = findSubMenu (menu, "VST3 Plug-In");
     ASSERT_NE (vst3, nullptr);
 
@@ -270,7 +270,7 @@ TEST_F (InsertMenuTest, TheCurrentPlugInTicksItsFormatViewAndGroupSubmenus)
 
     auto menu = slotMenu();
     const auto builtIn = builtInMenu();
-    host->addInsertMenuItems (menu, false, &builtIn, current);
+    ui->addInsertMenuItems (menu, false, &builtIn, current);
     const auto text = outline (menu);
 
     EXPECT_TRUE (text.contains ("> VST3 Plug-In *")) << text;
@@ -289,7 +289,7 @@ TEST_F (InsertMenuTest, TheSwitchRowsSetTheViewAndTheGroupingAtOnce)
     add ({ gain });
     auto menu = slotMenu();
     const auto builtIn = builtInMenu();
-    host->addInsertMenuItems (menu, false, &builtIn, 1);
+    ui->addInsertMenuItems (menu, false, &builtIn, 1);
     const auto* sort = findSubMenu (menu, "Sort plug-ins");
     ASSERT_NE (sort, nullptr);
 
@@ -301,9 +301,9 @@ TEST_F (InsertMenuTest, TheSwitchRowsSetTheViewAndTheGroupingAtOnce)
         return nullptr;
     };
 
-    auto* byCategory = rowOf (PluginHost::byCategoryId);
-    auto* byMaker = rowOf (PluginHost::byManufacturerId);
-    auto* grouping = rowOf (PluginHost::groupBuiltInId);
+    auto* byCategory = rowOf (PluginHostUi::byCategoryId);
+    auto* byMaker = rowOf (PluginHostUi::byManufacturerId);
+    auto* grouping = rowOf (PluginHostUi::groupBuiltInId);
     ASSERT_TRUE (byCategory != nullptr && byMaker != nullptr && grouping != nullptr);
     EXPECT_TRUE (byCategory->isSwitchedOn());
     EXPECT_FALSE (byMaker->isSwitchedOn());

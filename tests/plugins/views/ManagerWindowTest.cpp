@@ -127,7 +127,7 @@ TEST_F (ManagerTest, UntickingOnHidesThePlugInFromMenuAndSearchAndDimsItsRow)
     EXPECT_FALSE (host->isEnabled (verb));
     EXPECT_EQ (host->visibleEffectIds().count (idOf (verb)), 0u);
     juce::PopupMenu menu;
-    host->addInsertMenuItems (menu, false, nullptr, 1);
+    ui->addInsertMenuItems (menu, false, nullptr, 1);
     EXPECT_EQ (findItem (menu, idOf (verb)), nullptr);
     for (const auto& e : host->searchPanelEntries (false))
         EXPECT_NE (e.id, idOf (verb));
@@ -262,13 +262,15 @@ TEST_F (ManagerTest, TheSearchJumpsToTheNextMatchAndReturnGoesOn)
 TEST_F (ManagerTest, AListThatCouldNotBeReadIsNamedAtTheTopOnce)
 {
     content.reset();
+    ui.reset();
     host.reset();
     ASSERT_TRUE (PluginHost (PluginHost::Options()).knownListFile().replaceWithText ("not xml"));
     host = std::make_unique<PluginHost> (PluginHost::Options());
     host->ensureLoaded();
+    ui = std::make_unique<PluginHostUi> (*host);
 
-    host->showManager (nullptr);
-    auto* window = dynamic_cast<ManagerWindow*> (host->managerWindowComponent());
+    ui->showManager (nullptr);
+    auto* window = dynamic_cast<ManagerWindow*> (ui->managerWindowComponent());
     ASSERT_NE (window, nullptr);
     auto* shown = window->getContent();
     ASSERT_NE (shown, nullptr);
@@ -277,15 +279,15 @@ TEST_F (ManagerTest, AListThatCouldNotBeReadIsNamedAtTheTopOnce)
     EXPECT_EQ (shown->getSearchField().getY(), 26 + 4);
 
     window->closeButtonPressed();
-    host->showManager (nullptr);
+    ui->showManager (nullptr);
     EXPECT_FALSE (shown->getNotice().isVisible());
     delete window;
 }
 
 TEST_F (ManagerTest, OneWindowShownAgainWithItsSearchTextAndCtrlWHidesIt)
 {
-    host->showManager (nullptr);
-    auto* window = dynamic_cast<ManagerWindow*> (host->managerWindowComponent());
+    ui->showManager (nullptr);
+    auto* window = dynamic_cast<ManagerWindow*> (ui->managerWindowComponent());
     ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Plug-In Manager");
     EXPECT_TRUE (window->isVisible());
@@ -301,18 +303,18 @@ TEST_F (ManagerTest, OneWindowShownAgainWithItsSearchTextAndCtrlWHidesIt)
 
     for (const auto& row : rows)
     {
-        host->showManager (nullptr);
-        EXPECT_EQ (host->managerWindowComponent(), window);
+        ui->showManager (nullptr);
+        EXPECT_EQ (ui->managerWindowComponent(), window);
         EXPECT_EQ (window->keyPressed (row.key), row.hides) << row.key.getTextDescription();
         EXPECT_EQ (window->isVisible(), ! row.hides) << row.key.getTextDescription();
     }
 
-    host->showManager (nullptr);
-    EXPECT_EQ (host->managerWindowComponent(), window);
+    ui->showManager (nullptr);
+    EXPECT_EQ (ui->managerWindowComponent(), window);
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (window->getContent()->getSearchField().getText(), "verb");
     delete window;
-    EXPECT_EQ (host->managerWindowComponent(), nullptr);
+    EXPECT_EQ (ui->managerWindowComponent(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/PluginHost.h"
+#include "plugins/views/PluginHostUi.h"
 
 #include "TempHome.h"
 
@@ -29,7 +30,8 @@ inline juce::PluginDescription viewsDescription (const juce::String& name, const
     return d;
 }
 
-/** A host of its own in a temporary home, loaded, with the descriptions a test adds. */
+/** A host of its own in a temporary home, loaded, with its user interface and the
+    descriptions a test adds. */
 class ViewsHostTest : public TempHomeTest
 {
 protected:
@@ -37,9 +39,14 @@ protected:
     {
         host = std::make_unique<PluginHost> (PluginHost::Options());
         host->ensureLoaded();
+        ui = std::make_unique<PluginHostUi> (*host);
     }
 
-    void TearDown() override { host.reset(); }
+    void TearDown() override
+    {
+        ui.reset();
+        host.reset();
+    }
 
     /** Adds the descriptions to the known list, writes it and rebuilds the ids at once. */
     void add (std::initializer_list<juce::PluginDescription> types)
@@ -53,6 +60,7 @@ protected:
     int idOf (const juce::PluginDescription& d) const { return host->idForIdentifier (d.createIdentifierString()); }
 
     std::unique_ptr<PluginHost> host;
+    std::unique_ptr<PluginHostUi> ui;
 };
 
 } // namespace ondrel::test
