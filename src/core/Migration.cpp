@@ -59,7 +59,7 @@ juce::String sceneName (const juce::var& scene)
     if (! scene.isObject() || scene.getDynamicObject() == nullptr)
         return {};
 
-    return scene.getProperty ("name", juce::var()).toString();
+    return storedText (scene.getProperty ("name", juce::var()));
 }
 
 int findSceneByName (const juce::Array<juce::var>& scenes, const juce::String& name)

@@ -3,6 +3,8 @@
 #include "core/DictionaryBuilder.h"
 #include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
+#include "core/SettingsNotices.h"
+#include "core/Translation.h"
 
 #include <cerrno>
 #include <charconv>
@@ -24,13 +26,22 @@ struct ReadState
 
     KeyBudget budget;
     bool refused = false;
+    bool strayText = false;   ///< text that is no element stood between the elements of a dict or array
 };
 
-// White space between the elements of a dict or array is layout, not a value. The
-// document is parsed with such text kept, so that a string of only blanks keeps them.
-bool isLayout (const juce::XmlElement& child)
+// Text between the elements of a dict or array is no value: white space is layout (the
+// document is parsed with such text kept, so that a string of only blanks keeps them),
+// and any other text is damage that is skipped alike, so that it neither takes the place
+// of the value after a key nor moves the elements of an array.
+bool isBetweenElements (const juce::XmlElement& child, ReadState& state)
 {
-    return child.isTextElement() && ! child.getText().containsNonWhitespaceChars();
+    if (! child.isTextElement())
+        return false;
+
+    if (child.getText().containsNonWhitespaceChars())
+        state.strayText = true;
+
+    return true;
 }
 
 juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& state)
@@ -50,10 +61,10 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& s
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
-            if (isLayout (*child))
+            if (isBetweenElements (*child, state))
                 continue;
 
-            if (! child->isTextElement() && child->getTagName() == "key")
+            if (child->getTagName() == "key")
             {
                 pendingKey = child->getAllSubText().trim();
 
@@ -86,7 +97,7 @@ juce::var elementToVar (const juce::XmlElement& element, int depth, ReadState& s
 
         for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
         {
-            if (isLayout (*child))
+            if (isBetweenElements (*child, state))
                 continue;
 
             items.add (elementToVar (*child, depth + 1, state));
@@ -176,11 +187,18 @@ juce::String plistRealText (double value)
     return juce::String (buffer, (size_t) (written.ptr - buffer));
 }
 
-juce::var plistElementToVar (const juce::XmlElement& element)
+juce::var plistElementToVar (const juce::XmlElement& element, bool* heldStrayText)
 {
     ReadState state;
     auto result = elementToVar (element, 1, state);
-    return state.refused ? juce::var() : result;
+
+    if (state.refused)
+        return {};
+
+    if (heldStrayText != nullptr)
+        *heldStrayText = state.strayText;
+
+    return result;
 }
 
 std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value)
@@ -250,8 +268,21 @@ juce::var readPlistFile (const juce::File& file)
         return {};
 
     for (auto* child = root->getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase ("dict"))
-            return plistElementToVar (*child);
+    {
+        if (child->isTextElement() || ! child->getTagName().equalsIgnoreCase ("dict"))
+            continue;
+
+        bool strayText = false;
+        auto result = plistElementToVar (*child, &strayText);
+
+        // What was read is kept; the user hears once a run that the file was damaged.
+        if (strayText && ! result.isVoid())
+            reportSettingsProblem ("unreadable parts:" + file.getFullPathName(),
+                                   translate ("Parts of this file could not be read and were left out:") + "\n"
+                                       + file.getFullPathName());
+
+        return result;
+    }
 
     return {};
 }

@@ -24,15 +24,19 @@ constexpr int maxPlistKeys = 10000;
 /** The dictionary stored in the file, or void for a missing, malformed, foreign, too-deep or
     too large document, or one that the XML door refuses (see parseXmlFileSafely). Text that
     is not well-formed UTF-8 reads with U+FFFD in place of each ill-formed part. White space
-    between elements is layout; a string of only blanks keeps them. */
+    between elements is layout; a string of only blanks keeps them. Other text between the
+    elements of a dict or array (damage) is skipped like layout, and the file is reported
+    once a run through reportSettingsProblem as one that held unreadable parts. */
 juce::var readPlistFile (const juce::File& file);
 
 /** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */
 bool writePlistFile (const juce::File& file, const juce::var& value);
 
 /** The value of one property-list element (void for unknown names, a tree deeper than maxPlistDepth
-    or one with more than maxPlistKeys different keys). Linear in the size of the tree. */
-juce::var plistElementToVar (const juce::XmlElement& element);
+    or one with more than maxPlistKeys different keys). Linear in the size of the tree. Text
+    between the elements of a dict or array is skipped; heldStrayText (when given) is set to
+    whether any of it was more than white space. */
+juce::var plistElementToVar (const juce::XmlElement& element, bool* heldStrayText = nullptr);
 
 /** The property-list element of a value, or nullptr for values that have none (void, methods, ...). */
 std::unique_ptr<juce::XmlElement> varToPlistElement (const juce::var& value);

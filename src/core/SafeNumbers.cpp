@@ -108,4 +108,9 @@ double storedNumber (const juce::var& value)
     return value.isString() ? readDecimalSafely (value.toString()) : static_cast<double> (value);
 }
 
+juce::String storedText (const juce::var& value, const juce::String& fallback)
+{
+    return value.isString() ? value.toString() : fallback;
+}
+
 } // namespace ondrel

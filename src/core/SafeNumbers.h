@@ -31,6 +31,12 @@ int storedInteger (const juce::var& value, int fallback) noexcept;
     that may hold any kind of value. Any thread. */
 double storedNumber (const juce::var& value);
 
+/** The text a stored value holds when it is a text; anything else (a number, NaN
+    included, a flag, void, a list or an object) gives the fallback. The one way to read
+    a text from a file or a setting: the dynamic value's own conversion of a NaN casts it
+    to an int, which is undefined. Any thread. */
+juce::String storedText (const juce::var& value, const juce::String& fallback = {});
+
 /** The value, or the fallback when the value is not finite (a value read from a parameter,
     a meter or another thread, before it is drawn or shown). Any thread. */
 inline float finiteOr (float value, float fallback) noexcept

@@ -174,7 +174,10 @@ void BypassFrame::loadPreset (const juce::String& name)
     const auto unreadable = quotedPresetMessage ("The preset \"", name, "\" could not be read; nothing was changed.");
     EffectPreset preset;
 
-    if (! loadEffectPreset (presetFolderName(), effect->typeId(), name, preset))
+    // Read through the effect's parameters: each value held to its range (one that is not
+    // finite reads as the default), so what loads is what the effect holds and saves again.
+    presetFolderName();
+    if (! loadEffectPreset (*effect, name, preset))
     {
         dialogs->showWarning (title, unreadable);
         return;

@@ -135,7 +135,7 @@ void SlotPanel::applyPresetChoice (int result, const juce::StringArray& list, co
 
     EffectPreset preset;
 
-    if (! loadEffectPreset (effectName, m->typeId(), list[i], preset))
+    if (! loadEffectPreset (*m, list[i], preset))
         return;
 
     if (m->numParams() > 0 && (int) preset.values.size() <= m->numParams())

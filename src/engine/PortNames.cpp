@@ -1,6 +1,7 @@
 #include "engine/PortNames.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 
 #include <utility>
@@ -27,6 +28,38 @@ namespace
     bool isAsciiDigit (juce::juce_wchar c) noexcept
     {
         return c >= '0' && c <= '9';
+    }
+
+    // The highest number a stored key may name of each kind: a channel a device can
+    // have, a pair of two of them, a bus or a group. A key beyond it names nothing the
+    // mixer can show, and its number would overflow where a pair's channels are counted.
+    int highestNumberOf (int kind) noexcept
+    {
+        switch (kind)
+        {
+            case IoNames::inputChannel:
+            case IoNames::outputChannel:  return IoNames::maxHardwareChannel;
+            case IoNames::inputPair:
+            case IoNames::outputPair:     return IoNames::maxHardwareChannel / 2;
+            default:                      return IoNames::maxBusOrGroup;
+        }
+    }
+
+    // True for a key as userPortNameKey makes it: a kind's text, ":" and a number from 1
+    // to the kind's highest, without sign, blanks or leading zeros.
+    bool isStoredPortNameKey (const juce::String& key)
+    {
+        const auto kindText = key.upToFirstOccurrenceOf (":", false, false);
+        const auto numberText = key.fromFirstOccurrenceOf (":", false, false);
+
+        if (numberText.isEmpty() || numberText.length() > 9 || numberText[0] == '0' || ! numberText.containsOnly ("0123456789"))
+            return false;
+
+        for (int kind = IoNames::inputChannel; kind <= IoNames::group; ++kind)
+            if (kindText == kindKeyText (kind))
+                return numberText.getIntValue() <= highestNumberOf (kind);
+
+        return false;
     }
 
     // Splits "Ch 12" into "Ch " and 12; fails without a trailing digit or with a run of
@@ -262,10 +295,11 @@ void userPortNamesFromObject (const juce::var& value)
     {
         for (const auto& property : object->getProperties())
         {
-            const auto name = joinSurrogatePairs (property.value.toString());
+            const auto name = joinSurrogatePairs (storedText (property.value));
+            const auto key = joinSurrogatePairs (property.name.toString());
 
-            if (name.isNotEmpty())
-                map[joinSurrogatePairs (property.name.toString())] = name;
+            if (name.isNotEmpty() && isStoredPortNameKey (key))
+                map[key] = name;
         }
     }
 }

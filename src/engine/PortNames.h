@@ -36,6 +36,13 @@ namespace IoNames
 
     /** The characters of a pair's name that its two channel names keep before " L" / " R". */
     constexpr int pairChannelBaseLength = 22;
+
+    /** The highest hardware channel a stored name may belong to: the most channels a
+        device counts (pairs go to half of it). */
+    constexpr int maxHardwareChannel = 1024;
+
+    /** The highest bus or group number a stored name may belong to. */
+    constexpr int maxBusOrGroup = 999;
 }
 
 /** User names by key ("im:3", "b:12"); std::less of juce::String compares code points. */
@@ -69,7 +76,9 @@ void setIoUserName (IoNames::Kind kind, int index, const juce::String& name);
 juce::String userPortNamesToVar();
 
 /** Replaces the map from "ioNames" JSON text: every member with a non-empty text value is
-    kept unchanged; anything that is not a JSON object leaves the map empty. Does not call
+    kept unchanged when its key is one userPortNameKey makes for a number the kind can
+    have (channels 1..1024, pairs 1..512, buses and groups 1..999); other members are
+    dropped. Anything that is not a JSON object leaves the map empty. Does not call
     portNamesChangedHook. Message thread. */
 void userPortNamesFromVar (const juce::String& jsonText);
 

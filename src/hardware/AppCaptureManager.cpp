@@ -1,6 +1,7 @@
 #include "hardware/AppCaptureManager.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 
 #include <algorithm>
@@ -53,13 +54,13 @@ void appInputsFromVar (const juce::String& jsonText)
         if (! property.value.isObject())
             continue;
 
-        const auto key = property.value["key"].toString();
+        const auto key = storedText (property.value["key"]);
         if (key.isEmpty())
             continue;
 
         auto& entry = appNameMap()[appHashOf (key)];
         entry.key = key;
-        entry.name = property.value["name"].toString();
+        entry.name = storedText (property.value["name"]);
         entry.present = false;
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 
 namespace ondrel
@@ -103,7 +104,8 @@ int HardwareSetup::mapChannel (const HardwareSetup& from, const HardwareSetup& t
 
 HardwareSetup::MappedPair HardwareSetup::mapPair (const HardwareSetup& from, const HardwareSetup& to, int pair, Direction direction)
 {
-    if (pair < 1)
+    // Beyond half the int range the pair's channel numbers would overflow.
+    if (pair < 1 || pair > std::numeric_limits<int>::max() / 2)
         return {};
 
     const int left = mapChannel (from, to, 2 * pair - 1, direction);
@@ -171,13 +173,13 @@ HardwareSetup hardwareSetupFromVar (const juce::var& value)
         for (const auto& element : *devices)
         {
             HardwareSetup::Device device;
-            device.name = currentDeviceName (element.isObject() ? element["name"].toString() : juce::String());
+            device.name = currentDeviceName (storedText (element["name"]));
             device.ins = element.isObject() ? storedCount (element["ins"]) : 0;
             device.outs = element.isObject() ? storedCount (element["outs"]) : 0;
             setup.devices.push_back (device);
         }
 
-    setup.master = currentDeviceName (value.isObject() ? value["master"].toString() : juce::String());
+    setup.master = currentDeviceName (storedText (value["master"]));
     mergeOwnVirtualDeviceEndpoints (setup);
 
     if (! setup.devices.empty() && ! setup.deviceNames().contains (setup.master))

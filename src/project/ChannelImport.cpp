@@ -92,7 +92,7 @@ std::vector<ImportableChannel> listImportableChannels (const juce::var& sceneSta
         if (readsTrue (object, "stackHead") || readsTrue (object, "padsChannel"))
             continue;
 
-        const auto name = object.hasProperty ("name") ? object.getProperty ("name").toString() : juce::String ("Channel");
+        const auto name = storedText (object.getProperty ("name"), "Channel");
         items.push_back ({ type, index, entry, name });
     }
 

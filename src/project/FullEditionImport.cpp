@@ -5,6 +5,7 @@
 #include "project/FullEditionImport.h"
 
 #include "core/PropertyList.h"
+#include "core/SafeNumbers.h"
 #include "core/XmlParseGuard.h"
 #include "effects/framework/EffectRegistry.h"
 #include "platform/FileReading.h"
@@ -222,7 +223,7 @@ FullEditionScenes importFullEditionChannels (const juce::var& document, const ju
         if (active < 0 && sceneIndex >= activeInDocument)
             active = (int) result.scenes.size();
 
-        const auto name = scene.hasProperty ("name") ? scene["name"].toString() : juce::String ("Scene");
+        const auto name = storedText (scene["name"], "Scene");
         result.scenes.push_back ({ name, state });
     }
 

@@ -262,7 +262,7 @@ void applyMixerState (MixerHost& mixer, const juce::var& state)
 
     if (hasKey (state, "ioNames"))
     {
-        const auto names = state["ioNames"].toString();
+        const auto names = storedText (state["ioNames"]);
         if (names != mixer.portNamesText())
             mixer.loadPortNames (names);
 

@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/PropertyList.h"
+#include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "hardware/HardwareSetup.h"
 #include "platform/RecycleBin.h"
@@ -58,7 +59,7 @@ juce::Array<juce::File> sceneTemplateFiles (const juce::File& folder)
 
 juce::String sceneTemplateName (const juce::File& file)
 {
-    const auto name = readPlistFile (file)["name"].toString();
+    const auto name = storedText (readPlistFile (file)["name"]);
     return name.isNotEmpty() ? name : file.getFileNameWithoutExtension();
 }
 

@@ -1,5 +1,6 @@
 #include "VarBuilders.h"
 #include "core/PropertyList.h"
+#include "core/SettingsNotices.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,17 @@ juce::String document (const char* body)
 class PropertyListTest : public test::TempHomeTest
 {
 protected:
+    // A damaged file is reported; the reports of these tests stay here rather than wait
+    // for the next handler of the run.
+    void SetUp() override
+    {
+        setSettingsProblemHandler ([this] (const juce::String& message) { reports.add (message); });
+    }
+
+    void TearDown() override { setSettingsProblemHandler (nullptr); }
+
+    juce::StringArray reports;
+
     juce::File file (const char* name = "preset.plist") const { return tempHome.home().getChildFile (name); }
 
     juce::var readText (const juce::String& text) const
@@ -424,28 +436,53 @@ TEST_F (PropertyListTest, DictionaryKeysPairWithTheNextValueOnly)
         "<key>  first  </key><integer>1</integer>"
         "<key>dropped</key><key>second</key><string> two </string>"
         "<key>first</key><integer>3</integer>"                   // replaces the earlier property
-        "<key>text</key>stray text"                              // a text node is a child too
         "<key>date</key><date>2024-01-01T00:00:00Z</date>"
         "<key>trailing</key>"
         "</dict></plist>");
 
     ASSERT_NE (value.getDynamicObject(), nullptr);
     const auto& properties = value.getDynamicObject()->getProperties();
-    ASSERT_EQ (properties.size(), 4);
+    ASSERT_EQ (properties.size(), 3);
     EXPECT_TRUE (same (value["first"], (juce::int64) 3));
     EXPECT_TRUE (same (value["second"], " two "));
-    EXPECT_TRUE (properties.contains ("text"));
-    EXPECT_TRUE (value["text"].isVoid());
     EXPECT_TRUE (properties.contains ("date"));
     EXPECT_TRUE (value["date"].isVoid());
     EXPECT_FALSE (properties.contains ("dropped"));
     EXPECT_FALSE (properties.contains ("trailing"));
 }
 
-TEST_F (PropertyListTest, ArraysKeepStrayTextAsVoidEntries)
+// One stray character in a damaged project or preset: it is skipped as blank text is, the
+// real value after a key is kept (and so is the key after a save), an array's elements
+// keep their places, and the user is told once that the file held unreadable parts.
+TEST_F (PropertyListTest, StrayTextBetweenElementsIsSkippedAndTheFileIsReportedOnce)
 {
-    const auto value = readText ("<plist><dict><key>a</key><array><true/>stray<data>AAAA</data><false/></array></dict></plist>");
-    EXPECT_TRUE (same (value["a"], array ({ true, juce::var(), juce::var(), false })));
+    const auto damaged = file ("damaged.plist");
+    damaged.replaceWithText (document ("<dict>\n"
+                                       "  <key>name</key>x<string>Show</string>\n"
+                                       "  <key>list</key><array><true/>stray<data>AAAA</data>\n  <false/> ! </array>\n"
+                                       "  <key>after</key><integer>4</integer>\n"
+                                       "</dict>\n"));
+
+    for (int round = 0; round < 2; ++round)
+    {
+        const auto value = readPlistFile (damaged);
+        EXPECT_TRUE (same (value, dict ({ { "name", "Show" },
+                                          { "list", array ({ true, juce::var(), false }) },
+                                          { "after", (juce::int64) 4 } })));
+    }
+
+    ASSERT_EQ (reports.size(), 1);
+    EXPECT_TRUE (reports[0].contains (damaged.getFullPathName())) << reports[0];
+
+    // Saved and read again, the key is still there with its value, and nothing is reported.
+    const auto saved = file ("saved.plist");
+    ASSERT_TRUE (writePlistFile (saved, readPlistFile (damaged)));
+    EXPECT_TRUE (same (readPlistFile (saved)["name"], "Show"));
+    EXPECT_EQ (reports.size(), 1);
+
+    // Blank text between elements is layout and no damage.
+    EXPECT_TRUE (same (readText (document ("<dict>\n\t<key>a</key>\n\t<true/>\n</dict>\n")), dict ({ { "a", true } })));
+    EXPECT_EQ (reports.size(), 1);
 }
 
 struct NumberRow
@@ -525,7 +562,7 @@ TEST_F (PropertyListTest, DepthCountIgnoresCommentsCdataAndSelfClosedElements)
     body << "</array><key>b</key><string attr=\"a>b\">x</string><key>c</key><string>&e; &lt;&#65;&#x42;</string></dict></plist>";
     const auto value = readText (body);
     ASSERT_FALSE (value.isVoid());
-    EXPECT_EQ (value["a"].size(), 800);   // each CDATA section is a text child, read as void
+    EXPECT_EQ (value["a"].size(), 400);   // a CDATA section between elements is text, skipped
     EXPECT_TRUE (same (value["c"], "kept <AB"));   // a plain declared entity still expands
 }
 
@@ -672,9 +709,9 @@ TEST_F (PropertyListTest, WhiteSpaceBetweenElementsIsLayoutButAStringOfBlanksKee
                                            "    <key>c</key>  <integer> 5 </integer>\n  </dict>\n"));
     EXPECT_TRUE (same (value, dict ({ { "a", "   " }, { "b", array ({ "\t", " " }) }, { "c", 5 } })));
 
-    // A stray text that is not blank still counts, as a void entry or value.
+    // A stray text that is not blank is skipped as well: it is neither an entry nor a value.
     const auto stray = readText (document ("<dict><key>a</key><array> x <true/></array><key>b</key> y <key>c</key><false/></dict>"));
-    EXPECT_TRUE (same (stray, dict ({ { "a", array ({ juce::var(), true }) }, { "b", juce::var() }, { "c", false } })));
+    EXPECT_TRUE (same (stray, dict ({ { "a", array ({ true }) }, { "c", false } })));
 }
 
 TEST_F (PropertyListTest, AFileCutInsideACharacterReadsAsVoidAndOneWithABadByteReadsTheRest)

@@ -102,4 +102,14 @@ TEST (StoredNumber, ConvertsAsTheDynamicValueButReadsTextsSafely)
     EXPECT_EQ (storedNumber ("1e99999999999"), inf);   // the framework's exponent overflowed here
     EXPECT_EQ (storedNumber ("text"), 0.0);
 }
+
+TEST (StoredText, IsATextOnlyWhenATextWasStored)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ (storedText ("Show"), "Show");
+    EXPECT_EQ (storedText ("", "Scene"), "");
+    for (const auto& other : { juce::var (nan), juce::var (42), juce::var (2.5), juce::var (true), juce::var(),
+                               juce::var (juce::Array<juce::var> { "a" }) })
+        EXPECT_EQ (storedText (other, "Scene"), "Scene");
+}
 } // namespace

@@ -94,6 +94,24 @@ TEST_F (FramePresetsTest, TheStepButtonsWalkDefaultAndThePresetsInTurn)
     EXPECT_TRUE (dialogs.script->boxes.empty());
 }
 
+TEST_F (FramePresetsTest, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatIsNotFiniteAsTheDefault)
+{
+    // 1e39 is beyond even float's range; "nan" and "inf" read as numbers that are not finite.
+    writeRawPreset ("Compressor", "Hostile", R"({"type": 4, "values": ["nan", 1e39, "inf", -5]})");
+    auto frame = makeFrame (effect);
+
+    frame->nextPresetButton.onClick();
+    ASSERT_EQ (frame->getCurrentPreset(), "Hostile");
+    EXPECT_EQ (effect.currentParamValues(), (std::vector<float> { -18.0f, 20.0f, 0.0f, -5.0f }));
+    EXPECT_TRUE (dialogs.script->boxes.empty());
+
+    // Saved again, the file holds what the effect holds.
+    frame->savePresetButton.onClick();
+    EffectPreset read;
+    ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "Hostile", read));
+    EXPECT_EQ (read.values, (std::vector<float> { -18.0f, 20.0f, 0.0f, -5.0f }));
+}
+
 TEST_F (FramePresetsTest, ACurrentPresetDeletedOutsideStepsToTheFirstOrTheLastEntry)
 {
     writePreset ("Warm", { -20.0f, 2.0f, 0.0f, 1.0f });

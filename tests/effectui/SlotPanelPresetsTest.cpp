@@ -193,6 +193,24 @@ TEST_F (SlotPresets, TheMenuHasNoCurrentEntryAndNoEmpty)
     EXPECT_EQ (panel->buildPresetMenu (list).getNumItems(), 0);
 }
 
+TEST_F (SlotPresets, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatIsNotFiniteAsTheDefault)
+{
+    presetBaseFolder() = documentsFolder();
+    const auto file = presetFile ("Hostile");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::StringArray values;
+    for (int i = 0; i < module->numParams(); ++i)
+        values.add (i == threshold ? "1e39" : "\"nan\"");
+    ASSERT_TRUE (file.replaceWithText (R"({"type": 4, "values": [)" + values.joinIntoString (", ") + "]}"));
+
+    panel->applyPresetChoice (SlotPanel::presetFirst, listEffectPresets ("Compressor"), "Compressor");
+    EXPECT_EQ (panel->currentPresetName, "Hostile");
+    EXPECT_FLOAT_EQ (module->param (threshold), module->paramDef (threshold)->maxValue);
+    for (int i = 0; i < module->numParams(); ++i)
+        if (i != threshold)
+            EXPECT_FLOAT_EQ (module->param (i), module->paramDef (i)->defaultValue) << i;
+}
+
 TEST_F (SlotPresets, APresetWithTooManyValuesChangesNothingButBecomesCurrent)
 {
     presetBaseFolder() = documentsFolder();

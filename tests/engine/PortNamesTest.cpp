@@ -208,10 +208,23 @@ namespace
         EXPECT_EQ (userPortNames().count ("im:1"), 0u);
         EXPECT_EQ (hookCalls, 0);
 
-        // A value that is not text is kept as its text form.
-        userPortNamesFromVar (R"({"b:3": 5, "g:1": "Band"})");
-        EXPECT_EQ (userPortNames().size(), 2u);
-        EXPECT_EQ (userPortNames().at ("b:3"), "5");
+        // A value that is not text names nothing.
+        userPortNamesFromVar (R"({"b:3": 5, "g:1": "Band", "g:2": true})");
+        EXPECT_EQ (userPortNames().size(), 1u);
+        EXPECT_EQ (userPortNames().at ("g:1"), "Band");
+    }
+
+    TEST_F (PortNames, KeysOutsideTheRangeAPortCanHaveAreDropped)
+    {
+        // "ip:1345294336" doubled to its channels overflowed on a device change.
+        userPortNamesFromVar (R"({"ip:1345294336": "Huge", "im:0": "Zero", "im:-3": "Negative", "im:01": "Padded",
+                                  "im: 2": "Blank", "om:1025": "Past", "op:513": "Past pair", "b:1000": "Past bus",
+                                  "x:3": "Kind", "im": "No number", "ip:99999999999": "Long",
+                                  "im:1024": "Last", "op:512": "Last pair", "b:999": "Bus", "g:16": "Group", "im:1": "Mic"})");
+
+        const PortNameMap expected { { "im:1024", "Last" }, { "op:512", "Last pair" }, { "b:999", "Bus" },
+                                     { "g:16", "Group" }, { "im:1", "Mic" } };
+        EXPECT_EQ (userPortNames(), expected);
     }
 
     TEST_F (PortNames, FromVarWithAnythingButAnObjectLeavesTheMapEmpty)

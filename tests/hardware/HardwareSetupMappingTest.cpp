@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using namespace ondrel;
@@ -75,6 +77,13 @@ TEST (HardwareSetupMapping, PairsStayPairsOnlyOnAnOddChannelAndTheNext)
     const auto lost = HardwareSetup::mapPair (abOld, setupOf ({ { "A", 1, 2 } }), 2, Direction::outputs);
     EXPECT_EQ (lost.pair + lost.mono, 0);
     EXPECT_EQ (HardwareSetup::mapPair (abOld, baNew, 0, Direction::outputs).mono, 0);
+
+    // A pair whose channel numbers are beyond the int range lands nowhere.
+    for (const int pair : { 1345294336, std::numeric_limits<int>::max() })
+    {
+        const auto none = HardwareSetup::mapPair (abOld, baNew, pair, Direction::outputs);
+        EXPECT_EQ (none.pair + none.mono, 0) << pair;
+    }
 }
 
 TEST (HardwareSetupMapping, UserNamesFollowTheirPorts)

@@ -305,7 +305,7 @@ TEST (FullEditionScenes, StateTakesTempoPortNamesAndHardwareFromTheScene)
 
     const auto result = importFullEditionChannels (document, base, fakeEffectInfo);
     ASSERT_EQ (result.scenes.size(), 2u);
-    EXPECT_EQ (result.scenes[0].name, "42");
+    EXPECT_EQ (result.scenes[0].name, "Scene");   // a name that is no text reads as the default
     EXPECT_EQ (result.scenes[1].name, "Scene");
 
     const auto& first = result.scenes[0].state;

@@ -91,7 +91,7 @@ namespace
             return false;
 
         preset = {};
-        preset.state = parsed.getProperty ("state", {}).toString();
+        preset.state = storedText (parsed.getProperty ("state", {}));
 
         if (const auto* values = parsed.getProperty ("values", {}).getArray())
         {

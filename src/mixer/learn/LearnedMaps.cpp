@@ -1,6 +1,7 @@
 #include "mixer/learn/LearnedMaps.h"
 
 #include "core/SafeJson.h"
+#include "core/SafeNumbers.h"
 #include "pads/SamplePads.h"
 
 #include <algorithm>
@@ -74,7 +75,7 @@ void readFaderKeyMap (const juce::String& jsonText)
     if (auto* object = parseObject (jsonText, holder))
         for (const auto& property : object->getProperties())
         {
-            const auto key = property.value.toString();
+            const auto key = storedText (property.value);
             if (key.isNotEmpty())
                 keys[property.name.toString()] = key;
         }

@@ -52,7 +52,7 @@ void readChannelGroups (const juce::var& groups)
         if (id <= 0)
             continue;
 
-        list.push_back ({ id, element["name"].toString(), colourFromHexText (element["colour"].toString()) });
+        list.push_back ({ id, storedText (element["name"]), colourFromHexText (storedText (element["colour"])) });
     }
 }
 

@@ -161,7 +161,7 @@ void readStripEntry (ChannelStrip& strip, const juce::var& value)
 
     if (! partial)
     {
-        const auto name = entry->hasProperty ("preset") ? entry->getProperty ("preset").toString()
+        const auto name = entry->hasProperty ("preset") ? storedText (entry->getProperty ("preset"))
                                                          : findMatchingPreset (strip);
         if (name.isNotEmpty())
             selectPresetNamed (strip, name);
@@ -171,12 +171,12 @@ void readStripEntry (ChannelStrip& strip, const juce::var& value)
     if (! partial || entry->hasProperty ("fxWin"))
         readEditorSizes (strip, entry->getProperty ("fxWin"));
 
-    const auto name = entry->getProperty ("name").toString();
+    const auto name = storedText (entry->getProperty ("name"));
     if (name.isNotEmpty())
         strip.channelName = name;
     strip.refreshAccessibleTitles();
 
-    const auto colour = entry->getProperty ("colour").toString();
+    const auto colour = storedText (entry->getProperty ("colour"));
     if (colour.isNotEmpty())
         strip.colour = juce::Colour (colourFromHexText (colour));
 

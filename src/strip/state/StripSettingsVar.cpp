@@ -301,7 +301,7 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
 
     const auto readTexts = [] (const juce::var& v, std::array<juce::String, StripSettings::numInserts>& field)
     {
-        forElements (v, StripSettings::numInserts, [&field] (int i, const juce::var& e) { field[(size_t) i] = e.toString(); });
+        forElements (v, StripSettings::numInserts, [&field] (int i, const juce::var& e) { field[(size_t) i] = storedText (e); });
     };
 
     readTexts (get ("insertPluginName"), s.insertPluginName);

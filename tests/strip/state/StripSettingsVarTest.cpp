@@ -301,12 +301,14 @@ INSTANTIATE_TEST_SUITE_P (Table, StripSettingsRead, ::testing::Values (
                   EXPECT_TRUE (s.insertParams[2].empty());
                   EXPECT_EQ (s.insertParams[3], (std::vector<double> { 4.0, 1.0 }));
               } },
-    ReadRow { "insert flags and texts converted", [] { return dict ({ { "insertBypassed", array ({ 1, 0, true }) }, { "insertPluginName", array ({ 5, "Synth" }) }, { "sendPre", array ({ "1" }) }, { "sendMuted", array ({ false, 2 }) } }); },
+    ReadRow { "insert flags converted, texts only as texts",
+              [] { return dict ({ { "insertBypassed", array ({ 1, 0, true }) }, { "insertPluginName", array ({ 5, "Synth", notANumber, true }) },
+                                  { "insertPresetName", array ({ notANumber, "Warm" }) }, { "sendPre", array ({ "1" }) }, { "sendMuted", array ({ false, 2 }) } }); },
               [] (const S& s)
               {
                   EXPECT_EQ (s.insertBypassed, (std::array<bool, 4> { true, false, true, false }));
-                  EXPECT_EQ (s.insertPluginName[0], "5");
-                  EXPECT_EQ (s.insertPluginName[1], "Synth");
+                  EXPECT_EQ (s.insertPluginName, (std::array<juce::String, 4> { "", "Synth", "", "" }));
+                  EXPECT_EQ (s.insertPresetName, (std::array<juce::String, 4> { "", "Warm", "", "" }));
                   EXPECT_TRUE (s.sendPre[0]);
                   EXPECT_EQ (s.sendMuted, (std::array<bool, 4> { false, true, false, false }));
               } },
