@@ -36,34 +36,37 @@ using T = VisualTitle;
     that takes more than the effect and caption).
 */
 const VisualRow visualTable[] = {
-    { { { 2, "Detector" } },                                T::translated, &makeHistoryVisual<false> /* detector mode */ },
-    { { { 9, "Waveform" } },                                T::translated, &makeHistoryVisual<true> /* waveform mode */ },
-    { { { 4, "Transfer" }, { 10, "Transfer" }, { 16, "Transfer" } }, T::asGiven, &makeVisual<TransferVisual> },
-    { { { 5, "Decay" } },                                   T::asGiven,    &makeVisual<ReverbVisual> },
-    { { { 6, "Taps" } },                                    T::asGiven,    &makeVisual<DelayVisual> },
-    { { { 7, "Voices" }, { 18, "Position" }, { 21, "Sweep" }, { 22, "Sweep" }, { 26, "LFO" } },
-                                                            T::translated, &makeVisual<ModVisual> },
-    { { { 11, "Band" } },                                   T::asGiven,    &makeVisual<DeEsserVisual> },
-    { { { 23, "Transfer" }, { 24, "Transfer" }, { 25, "Transfer" } }, T::asGiven, &makeVisual<ColourVisual> },
-    { { { 27, "Wave" } },                                   T::asGiven,    &makeVisual<ToneVisual> },
-    { { { 29, "Key and reduction" } },                      T::translated, &makeVisual<DuckingVisual> },
-    { { { 38, "Gate" } },                                   T::asGiven,    &makeVisual<GateReverbVisual> },
-    { { { 39, "Reflections" } },                            T::asGiven,    &makeVisual<NonLinVisual> },
-    { { { 40, "Voice and tail" } },                         T::translated, &makeVisual<VocalVerbVisual> },
-    { { { 50, "Delay" } },                                  T::accessible, &makeVisual<LipSyncVisual> },
-    { { { 51, "Notch comb" } },                             T::translated, &makeVisual<HumVisual> },
-    { { { 52, "Loudness" } },                               T::accessible, &makeVisual<LoudnessVisual> },
-    { { { 54, "Notches" } },                                T::accessible, &makeVisual<FeedbackVisual> },
-    { { { 55, "Pitch / Formant pad" } },                    T::translated, &makeVisual<VoiceVisual> },
-    { { { 56, "Detected note" } },                          T::accessible, &makeVisual<PitchVisual> },
-    { { { 60, "Delay" } },                                  T::accessible, &makeVisual<SampleDelayVisual> },
+    { { { EffectTypeId::gate, "Detector" } },             T::translated, &makeHistoryVisual<false> /* detector mode */ },
+    { { { EffectTypeId::limiter, "Waveform" } },          T::translated, &makeHistoryVisual<true> /* waveform mode */ },
+    { { { EffectTypeId::compressor, "Transfer" }, { EffectTypeId::compander, "Transfer" },
+        { EffectTypeId::expander, "Transfer" } },         T::asGiven,    &makeVisual<TransferVisual> },
+    { { { EffectTypeId::reverb, "Decay" } },              T::asGiven,    &makeVisual<ReverbVisual> },
+    { { { EffectTypeId::delay, "Taps" } },                T::asGiven,    &makeVisual<DelayVisual> },
+    { { { EffectTypeId::chorus, "Voices" }, { EffectTypeId::autoPan, "Position" }, { EffectTypeId::phaser, "Sweep" },
+        { EffectTypeId::flanger, "Sweep" }, { EffectTypeId::tremolo, "LFO" } },
+                                                          T::translated, &makeVisual<ModVisual> },
+    { { { EffectTypeId::deEsser, "Band" } },              T::asGiven,    &makeVisual<DeEsserVisual> },
+    { { { EffectTypeId::distortion, "Transfer" }, { EffectTypeId::saturator, "Transfer" },
+        { EffectTypeId::analogWarmer, "Transfer" } },     T::asGiven,    &makeVisual<ColourVisual> },
+    { { { EffectTypeId::testTone, "Wave" } },             T::asGiven,    &makeVisual<ToneVisual> },
+    { { { EffectTypeId::ducking, "Key and reduction" } }, T::translated, &makeVisual<DuckingVisual> },
+    { { { EffectTypeId::gateReverb, "Gate" } },           T::asGiven,    &makeVisual<GateReverbVisual> },
+    { { { EffectTypeId::nonLinReverb, "Reflections" } },  T::asGiven,    &makeVisual<NonLinVisual> },
+    { { { EffectTypeId::vocalReverb, "Voice and tail" } }, T::translated, &makeVisual<VocalVerbVisual> },
+    { { { EffectTypeId::lipSyncDelay, "Delay" } },        T::accessible, &makeVisual<LipSyncVisual> },
+    { { { EffectTypeId::humRemover, "Notch comb" } },     T::translated, &makeVisual<HumVisual> },
+    { { { EffectTypeId::loudnessTarget, "Loudness" } },   T::accessible, &makeVisual<LoudnessVisual> },
+    { { { EffectTypeId::feedbackKiller, "Notches" } },    T::accessible, &makeVisual<FeedbackVisual> },
+    { { { EffectTypeId::voiceChanger, "Pitch / Formant pad" } }, T::translated, &makeVisual<VoiceVisual> },
+    { { { EffectTypeId::pitchCorrector, "Detected note" } }, T::accessible, &makeVisual<PitchVisual> },
+    { { { EffectTypeId::sampleDelay, "Delay" } },         T::accessible, &makeVisual<SampleDelayVisual> },
 };
 } // namespace
 
 //==============================================================================
 const char* VisualRow::captionFor (int typeId) const noexcept
 {
-    if (typeId == 0)
+    if (typeId == EffectTypeId::none)   // the unused entries of a row
         return nullptr;
 
     for (const auto& entry : entries)

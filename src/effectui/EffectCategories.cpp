@@ -1,75 +1,57 @@
 #include "effectui/EffectCategories.h"
 
 #include "core/Translation.h"
-
-#include <initializer_list>
+#include "effects/framework/EffectRegistryTable.h"
 
 namespace ondrel
 {
 
 namespace
 {
-bool isOneOf (const juce::String& name, std::initializer_list<const char*> names)
+/** The category of a built-in effect's name, from its row; none for other names. */
+const EffectCategory* categoryOfName (const juce::String& name, EffectCategory BuiltInEffect::*field)
 {
-    for (auto* n : names)
-        if (name == n)
-            return true;
+    for (const auto& row : builtInEffects)
+        if (name == row.name)
+            return &(row.*field);
 
-    return false;
+    return nullptr;
+}
+
+/** The category's name; a utility (or no category) passes through translate. */
+juce::String categoryText (const EffectCategory* category)
+{
+    if (category == nullptr || *category == EffectCategory::utility)
+        return translate (effectCategoryName (EffectCategory::utility));
+
+    return effectCategoryName (*category);
 }
 } // namespace
 
 const juce::StringArray& effectCategoryNames()
 {
-    static const juce::StringArray names { "Dynamics", "Cleanup", "Equaliser", "Time and space", "Modulation",
-                                           "Pitch", "Colour", "Imaging", "Metering", "Utility" };
+    static const auto names = []
+    {
+        juce::StringArray list;
+
+        for (int c = 0; c < numEffectCategories; ++c)
+            list.add (effectCategoryName ((EffectCategory) c));
+
+        return list;
+    }();
+
     return names;
 }
 
 juce::String effectCategoryOf (const juce::String& name)
 {
-    if (isOneOf (name, { "Gate", "Compressor", "Master Bus-y", "Limiter", "Compander", "De-esser", "Expander",
-                         "Sibilance Control" }))
-        return "Dynamics";
-
-    if (isOneOf (name, { "Passive EQ", "EQ", "EQ 32", "Dynamic EQ", "Console EQ" }))
-        return "Equaliser";
-
-    if (isOneOf (name, { "Lip Sync Delay", "Sample Delay", "Plate Reverb", "Digital Hall", "Reverb", "Delay",
-                         "Gate Reverb", "Non-Lin Reverb", "Vocal Reverb" }))
-        return "Time and space";
-
-    if (isOneOf (name, { "Chorus", "Flanger", "Phaser", "Tremolo", "Auto Pan", "Env Shaper", "Vinyl Noise",
-                         "Auto Wah", "Dimension Chorus" }))
-        return "Modulation";
-
-    if (isOneOf (name, { "Harmonizer", "Voice Changer", "Pitch Corrector", "Transposer" }))
-        return "Pitch";
-
-    if (isOneOf (name, { "Distortion", "Saturator", "Analog Warmer", "Tape Stop", "Bass Contour", "Sub Booster",
-                         "Megaphone" }))
-        return "Colour";
-
-    return translate ("Utility");
+    return categoryText (categoryOfName (name, &BuiltInEffect::category));
 }
 
 juce::String menuCategoryOf (const juce::String& name)
 {
-    if (isOneOf (name, { "Multiband Compressor", "Ducking", "Loudness Target" }))
-        return "Dynamics";
-
-    if (isOneOf (name, { "Voice Denoise", "Hum Remover", "Feedback Killer", "De-esser" }))
-        return "Cleanup";
-
-    if (name == "Vinyl Noise")
-        return "Colour";
-
-    if (isOneOf (name, { "Meter", "VU Meter", "Spectrum", "Tempo Detector" }))
-        return "Metering";
-
-    return effectCategoryOf (name);
+    return categoryText (categoryOfName (name, &BuiltInEffect::menuCategory));
 }
-
 juce::uint32 categoryAccentColour (const juce::String& name)
 {
     const auto category = effectCategoryOf (name);

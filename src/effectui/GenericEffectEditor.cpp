@@ -57,11 +57,17 @@ int GenericEffectEditor::pillStyleOf (int typeId, const juce::String& name)
 {
     switch (typeId)
     {
-        case 39:
+        case EffectTypeId::nonLinReverb:
             return name == "Shape" ? 2 : 0;
-        case 5: case 38: case 40: case 49: case 60: case 66: case 68:
+        case EffectTypeId::reverb:
+        case EffectTypeId::gateReverb:
+        case EffectTypeId::vocalReverb:
+        case EffectTypeId::utility:
+        case EffectTypeId::sampleDelay:
+        case EffectTypeId::autoWah:
+        case EffectTypeId::subBooster:
             return name == "Mode" ? 1 : 0;
-        case 56:
+        case EffectTypeId::pitchCorrector:
             return (name == "Key Mode" || name == "Style" || name == "Scale" || name == "Snap to" || name == "Latency")
                        ? 1 : 0;
         default:
@@ -252,7 +258,7 @@ void GenericEffectEditor::buildPills (ParamKnob& row, int index, const ParamDef&
     const auto options = choicesOf (def);
     const auto n = options.size();
     const auto accent = juce::Colour (categoryAccentColour (effect.name()));
-    const auto drawsShapes = effect.typeId() == 39 && name == "Shape";
+    const auto drawsShapes = effect.typeId() == EffectTypeId::nonLinReverb && name == "Shape";
     row.picture = pillStyleOf (effect.typeId(), name) == 2;
 
     for (int k = 0; k < n; ++k)

@@ -27,7 +27,8 @@ constexpr int captionHeight = 20;
 bool isHighlighted (int typeId, const juce::String& caption)
 {
     const auto upper = caption.toUpperCase();
-    return (typeId == 38 && upper == "GATE") || (typeId == 39 && upper == "SHAPE") || (typeId == 40 && upper == "VOCAL");
+    return (typeId == EffectTypeId::gateReverb && upper == "GATE") || (typeId == EffectTypeId::nonLinReverb && upper == "SHAPE")
+        || (typeId == EffectTypeId::vocalReverb && upper == "VOCAL");
 }
 } // namespace
 

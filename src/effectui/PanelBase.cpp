@@ -26,11 +26,8 @@ juce::String catalogueCategoryName (int catalogueIndex)
     if (catalogueIndex < 0 || catalogueIndex >= catalogueSize)
         return "- Empty -";
 
-    if (catalogueIndex == 10)
-        return "Multiband Compressor";
-
-    if (catalogueIndex == 12)
-        return "Env Shaper";
+    if (const auto* row = findBuiltInEffect (catalogueTypeId (catalogueIndex)))
+        return row->name;
 
     return catalogueName (catalogueIndex);
 }

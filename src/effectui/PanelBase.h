@@ -32,9 +32,10 @@ public:
 /** The default typeface at a height, bold or plain. */
 juce::Font panelFont (float height, bool bold);
 
-/** The name under which a catalogue entry's category is looked up: the effect's own name
-    where the catalogue shortens it ("Multiband Compressor" for entry 10, "Env Shaper" for
-    entry 12), "- Empty -" outside 0..71, else the catalogue name. */
+/** The name under which a catalogue entry's category is looked up: the name of the
+    effect at that position (which differs from the catalogue's where the catalogue
+    shortens it: "Multiband Compressor" for entry 10, "Env Shaper" for entry 12), "- Empty -"
+    outside 0..71, else the catalogue name (empty for an unassigned position). */
 juce::String catalogueCategoryName (int catalogueIndex);
 
 /** The category accent of a catalogue entry (by catalogueCategoryName). */

@@ -22,11 +22,16 @@ constexpr juce::uint32 slotGreyText = 0xff909098;
 //==============================================================================
 const std::vector<int>& SlotPanel::effectMenuOrder()
 {
-    static const std::vector<int> order {
-        5, 13, 1, 2, 9, 4, 33, 10, 11, 0, 3, 8, 14, 15, 16, 17, 6, 7, 18, 19, 20, 21, 22, 12, 23,
-        26, 28, 29, 34, 30, 31, 35, 36, 39, 40, 41, 42, 44, 45, 46, 47, 50, 56, 58, 59, 62, 63, 64,
-        69, 70, 71
-    };
+    static const auto order = []
+    {
+        std::vector<int> entries;
+
+        for (const auto* row : builtInEffectsInOrder (&BuiltInEffect::fxChainMenuPosition))
+            entries.push_back (row->cataloguePosition);
+
+        return entries;
+    }();
+
     return order;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
 #include "effectui/EffectDialogs.h"
 #include "effectui/FxModel.h"
 #include "effectui/PanelBase.h"
@@ -29,7 +30,7 @@ public:
 
     static constexpr int emptyItemId = 1;
     static constexpr int searchItemId = 0x3ffff;
-    static constexpr int lipSyncDelayEntry = 40;
+    static constexpr int lipSyncDelayEntry = findBuiltInEffect (EffectTypeId::lipSyncDelay)->cataloguePosition;
 
     // Preset menu results.
     static constexpr int presetDefault = 1;
@@ -80,7 +81,8 @@ public:
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
 
-    /** The catalogue entries in the order the effect list shows them. */
+    /** The catalogue entries in the order the effect list shows them: the registry's rows
+        by their FX Chain menu position. */
     static const std::vector<int>& effectMenuOrder();
 
     /** The slot's current entry (-1 empty). */

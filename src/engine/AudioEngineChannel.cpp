@@ -23,8 +23,6 @@ namespace
     constexpr float lowPassOffAbove = 19950.0f; // a low-pass at or above this is off
     constexpr int crossfadeLength = 256;
     constexpr int firstBlockFade = 10;
-    constexpr int compressorTypeId = 4;
-    constexpr int duckingTypeId = 29;
 
     // What FilterSections::reset does, inline: a filter that stays off is cleared every block.
     inline void clearSections (EngineChannel::FilterSections& f) noexcept
@@ -636,7 +634,7 @@ void AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, I
                     keyL = key.left;
                     keyR = key.right != nullptr ? key.right : key.left;
                 }
-                else if (e.typeId() == compressorTypeId || e.typeId() == duckingTypeId)
+                else if (e.typeId() == EffectTypeId::compressor || e.typeId() == EffectTypeId::ducking)
                 {
                     // These key on a silent signal rather than on their own input.
                     zero (ksL, n);

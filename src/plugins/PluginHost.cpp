@@ -297,7 +297,7 @@ void PluginHost::noteRecent (int typeId)
 {
     juce::String key;
 
-    if (typeId < 2)
+    if (typeId <= EffectTypeId::empty)
         return;
 
     if (typeId < PluginIds::first)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <map>
@@ -18,7 +20,7 @@ namespace ondrel
 */
 namespace PluginIds
 {
-    constexpr int first = 0x40000000;   ///< the lowest plug-in type id
+    constexpr int first = EffectTypeId::firstPlugin;  ///< the lowest plug-in type id
     constexpr int last = 0x7fffffff;    ///< the highest plug-in type id
 
     /** 0x40000000 OR the low 30 bits of the identifier's hashCode64 ("abc": 0x400F4046). */

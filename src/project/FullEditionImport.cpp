@@ -83,7 +83,7 @@ void remapInsertsOf (juce::var& settings, const FullEditionStripTable& table, co
     {
         auto* values = params->getReference (i).getArray();
         const int typeId = wholeNumber (ids->getReference (i), 0);
-        if (values == nullptr || values->isEmpty() || typeId <= 1)
+        if (values == nullptr || values->isEmpty() || typeId <= EffectTypeId::empty)
             continue;
 
         if (typeId >= EffectTypeId::firstPlugin)

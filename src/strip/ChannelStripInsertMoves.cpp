@@ -218,7 +218,7 @@ void ChannelStrip::moveInsertWithinStrip (int from, int to)
     entries.erase (entries.begin() + from);
 
     const int used = lastUsed (entries, 3) + 1;
-    const bool keepTarget = to <= used || taken.id < 2 || (from == highest && to == highest + 1);
+    const bool keepTarget = to <= used || taken.id <= emptySlotId || (from == highest && to == highest + 1);
     const int position = juce::jlimit (0, numInsertSlots - 1, keepTarget ? to : used);
     entries.insert (entries.begin() + position, std::move (taken));
     installEntries (*this, std::move (entries));

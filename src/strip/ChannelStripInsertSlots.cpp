@@ -44,7 +44,8 @@ void retireEffect (std::unique_ptr<InsertEffect> effect)
 
 bool hasRingingTail (int typeId) noexcept
 {
-    return typeId == 5 || typeId == 6 || (typeId >= 38 && typeId <= 41);
+    const auto* row = findBuiltInEffect (typeId);
+    return row != nullptr && row->ringsOut;
 }
 
 //==============================================================================

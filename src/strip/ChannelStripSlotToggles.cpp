@@ -93,7 +93,7 @@ void ChannelStrip::setInsertBypassLinked (int slot, bool bypassed)
     bypassButtons[s].setToggleState (bypassed, juce::dontSendNotification);
     const int id = insertBoxes[s].getSelectedId();
 
-    if (id < 2)
+    if (id <= emptySlotId)
         return;
 
     for (auto* target : editTargetStrips (*this))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <vector>
@@ -15,15 +17,16 @@ struct InsertListEntry
     const char* name = "";
 };
 
-/** The built-in effects of the insert choosers below "Channel Strip" and "FX Chain", in
-    menu order (53 entries; the Lip Sync Delay is not offered). */
+/** The built-in effects of the insert choosers below "Channel Strip" and "FX Chain": the
+    registry's rows that have an insert menu position, in that order (53 entries; the Lip
+    Sync Delay is not offered). */
 const std::vector<InsertListEntry>& builtInInsertEffects();
 
 namespace InsertListIds
 {
-    constexpr int empty = 1;
-    constexpr int channelStrip = 42;
-    constexpr int fxChain = 37;
+    constexpr int empty = EffectTypeId::empty;
+    constexpr int channelStrip = EffectTypeId::channelStrip;
+    constexpr int fxChain = EffectTypeId::fxChain;
     constexpr int searchAll = 0x3FFFFF00;
     constexpr int searchDefault = 0x3FFFFF04;
     constexpr int searchEffects = 0x3FFFFF05;

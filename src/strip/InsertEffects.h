@@ -20,8 +20,9 @@ std::unique_ptr<InsertEffect> createPreparedEffect (int typeId);
     it at once when no engine exists. */
 void retireEffect (std::unique_ptr<InsertEffect> effect);
 
-/** Whether a removed effect of this type rings out when it was not bypassed: Reverb (5),
-    Delay (6), Gate Reverb, Non-Lin Reverb and Vocal Reverb (38..40), and 41. */
+/** Whether a removed effect of this type rings out when it was not bypassed: its row in
+    the registry's table says so (the Reverb, Delay, Gate Reverb, Non-Lin Reverb and Vocal
+    Reverb). */
 bool hasRingingTail (int typeId) noexcept;
 
 } // namespace ondrel

@@ -66,7 +66,7 @@ public:
     // A hosted plug-in effect.
 
     /** Whether the effect wraps a hosted plug-in. */
-    virtual bool isHostedPlugin (const InsertEffect& effect) const { return effect.typeId() >= 0x40000000; }
+    virtual bool isHostedPlugin (const InsertEffect& effect) const { return effect.typeId() >= EffectTypeId::firstPlugin; }
     /** The plug-in's state text (empty when none). */
     virtual juce::String pluginState (InsertEffect& effect) = 0;
     /** Loads a state text into the plug-in; false when empty or not accepted. */

@@ -26,8 +26,8 @@ public:
     AutoWah() noexcept;
     ~AutoWah() override;
 
-    int typeId() const override { return 66; }
-    juce::String name() const override { return "Auto Wah"; }
+    int typeId() const override { return EffectTypeId::autoWah; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::autoWah>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

@@ -30,8 +30,8 @@ public:
     BassContour() noexcept;
     ~BassContour() override;
 
-    int typeId() const override { return 74; }
-    juce::String name() const override { return "Bass Contour"; }
+    int typeId() const override { return EffectTypeId::bassContour; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::bassContour>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate and its time coefficients, then resets. Message thread. */

@@ -33,8 +33,8 @@ public:
 
     BusComp() noexcept;
 
-    int typeId() const override { return 44; }
-    juce::String name() const override { return "Master Bus-y"; }
+    int typeId() const override { return EffectTypeId::masterBusY; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::masterBusY>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

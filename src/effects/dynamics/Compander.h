@@ -37,8 +37,8 @@ public:
     Compander() noexcept;
     ~Compander() override;
 
-    int typeId() const override { return 10; }
-    juce::String name() const override { return "Compander"; }
+    int typeId() const override { return EffectTypeId::compander; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::compander>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 10 ms of look-ahead at the rate, then resets. Message thread. */

@@ -27,8 +27,8 @@ public:
 
     Compressor() noexcept;
 
-    int typeId() const override { return 4; }
-    juce::String name() const override { return "Compressor"; }
+    int typeId() const override { return EffectTypeId::compressor; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::compressor>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

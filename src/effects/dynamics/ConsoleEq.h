@@ -33,8 +33,8 @@ public:
     ConsoleEq() noexcept;
     ~ConsoleEq() override;
 
-    int typeId() const override { return 72; }
-    juce::String name() const override { return "Console EQ"; }
+    int typeId() const override { return EffectTypeId::consoleEq; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::consoleEq>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

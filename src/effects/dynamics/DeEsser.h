@@ -27,8 +27,8 @@ public:
     DeEsser() noexcept;
     ~DeEsser() override;
 
-    int typeId() const override { return 11; }
-    juce::String name() const override { return "De-esser"; }
+    int typeId() const override { return EffectTypeId::deEsser; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::deEsser>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

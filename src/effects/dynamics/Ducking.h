@@ -31,8 +31,8 @@ public:
 
     Ducking() noexcept;
 
-    int typeId() const override { return 29; }
-    juce::String name() const override { return "Ducking"; }
+    int typeId() const override { return EffectTypeId::ducking; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::ducking>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -52,8 +52,8 @@ public:
     DynEqEffect() noexcept;
     ~DynEqEffect() override;
 
-    int typeId() const override { return 35; }
-    juce::String name() const override { return "Dynamic EQ"; }
+    int typeId() const override { return EffectTypeId::dynamicEq; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::dynamicEq>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores and publishes the rate, sizes the analysis ring, resets. Message thread. */

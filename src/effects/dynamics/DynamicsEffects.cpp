@@ -35,34 +35,34 @@ namespace ondrel
 
 void registerDynamicsEffects()
 {
-    registerEffectCreator (2, makeGate);
-    registerEffectCreator (3, makeEqEffect);
-    registerEffectCreator (4, makeCompressor);
-    registerEffectCreator (9, makeLimiter);
-    registerEffectCreator (28, makeMultibandComp);
-    registerEffectCreator (29, makeDucking);
-    registerEffectCreator (30, makeVoiceDenoise);
-    registerEffectCreator (43, makeVuMeter);
-    registerEffectCreator (44, makeBusComp);
-    registerEffectCreator (49, makeUtility);
-    registerEffectCreator (51, makeHumRemover);
-    registerEffectCreator (54, makeFeedbackKiller);
-    registerEffectCreator (55, makeVoiceChanger);
-    registerEffectCreator (56, makePitchCorrector);
-    registerEffectCreator (57, makePassiveEq);
-    registerEffectCreator (66, makeAutoWah);
-    registerEffectCreator (68, makeSubBooster);
-    registerEffectCreator (69, makeMegaphone);
-    registerEffectCreator (72, makeConsoleEq);
-    registerEffectCreator (74, makeBassContour);
+    registerEffectCreator (EffectTypeId::gate, makeGate);
+    registerEffectCreator (EffectTypeId::eq, makeEqEffect);
+    registerEffectCreator (EffectTypeId::compressor, makeCompressor);
+    registerEffectCreator (EffectTypeId::limiter, makeLimiter);
+    registerEffectCreator (EffectTypeId::multibandCompressor, makeMultibandComp);
+    registerEffectCreator (EffectTypeId::ducking, makeDucking);
+    registerEffectCreator (EffectTypeId::voiceDenoise, makeVoiceDenoise);
+    registerEffectCreator (EffectTypeId::vuMeter, makeVuMeter);
+    registerEffectCreator (EffectTypeId::masterBusY, makeBusComp);
+    registerEffectCreator (EffectTypeId::utility, makeUtility);
+    registerEffectCreator (EffectTypeId::humRemover, makeHumRemover);
+    registerEffectCreator (EffectTypeId::feedbackKiller, makeFeedbackKiller);
+    registerEffectCreator (EffectTypeId::voiceChanger, makeVoiceChanger);
+    registerEffectCreator (EffectTypeId::pitchCorrector, makePitchCorrector);
+    registerEffectCreator (EffectTypeId::passiveEq, makePassiveEq);
+    registerEffectCreator (EffectTypeId::autoWah, makeAutoWah);
+    registerEffectCreator (EffectTypeId::subBooster, makeSubBooster);
+    registerEffectCreator (EffectTypeId::megaphone, makeMegaphone);
+    registerEffectCreator (EffectTypeId::consoleEq, makeConsoleEq);
+    registerEffectCreator (EffectTypeId::bassContour, makeBassContour);
     registerDynamicEqCreator (makeDynEqEffect);
-    registerEffectCreator (16, makeExpander);
-    registerEffectCreator (10, makeCompander);
-    registerEffectCreator (11, makeDeEsser);
-    registerEffectCreator (79, makeSibilanceControl);
-    registerEffectCreator (52, makeLoudnessTarget);
-    registerEffectCreator (12, makeTempoDetect);
-    registerEffectCreator (42, makeStripG);
+    registerEffectCreator (EffectTypeId::expander, makeExpander);
+    registerEffectCreator (EffectTypeId::compander, makeCompander);
+    registerEffectCreator (EffectTypeId::deEsser, makeDeEsser);
+    registerEffectCreator (EffectTypeId::sibilanceControl, makeSibilanceControl);
+    registerEffectCreator (EffectTypeId::loudnessTarget, makeLoudnessTarget);
+    registerEffectCreator (EffectTypeId::tempoDetector, makeTempoDetect);
+    registerEffectCreator (EffectTypeId::channelStrip, makeStripG);
 }
 
 } // namespace ondrel

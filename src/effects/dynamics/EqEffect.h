@@ -53,8 +53,8 @@ public:
     EqEffect() noexcept;
     ~EqEffect() override;
 
-    int typeId() const override { return 3; }
-    juce::String name() const override { return "EQ"; }
+    int typeId() const override { return EffectTypeId::eq; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::eq>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores and publishes the rate, sizes the analysis ring, resets. Message thread. */

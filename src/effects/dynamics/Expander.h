@@ -32,8 +32,8 @@ public:
     Expander() noexcept;
     ~Expander() override;
 
-    int typeId() const override { return 16; }
-    juce::String name() const override { return "Expander"; }
+    int typeId() const override { return EffectTypeId::expander; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::expander>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the core's rings, then resets. Message thread. */

@@ -63,8 +63,8 @@ public:
     FeedbackKiller();
     ~FeedbackKiller() override;
 
-    int typeId() const override { return 54; }
-    juce::String name() const override { return "Feedback Killer"; }
+    int typeId() const override { return EffectTypeId::feedbackKiller; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::feedbackKiller>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. */

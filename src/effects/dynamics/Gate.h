@@ -34,8 +34,8 @@ public:
     Gate() noexcept;
     ~Gate() override;
 
-    int typeId() const override { return 2; }
-    juce::String name() const override { return "Gate"; }
+    int typeId() const override { return EffectTypeId::gate; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::gate>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 10 ms of look-ahead at the rate, then resets. Message thread. */

@@ -38,8 +38,8 @@ public:
     HumRemover() noexcept;
     ~HumRemover() override;
 
-    int typeId() const override { return 51; }
-    juce::String name() const override { return "Hum Remover"; }
+    int typeId() const override { return EffectTypeId::humRemover; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::humRemover>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

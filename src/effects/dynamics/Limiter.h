@@ -27,8 +27,8 @@ public:
 
     Limiter() noexcept;
 
-    int typeId() const override { return 9; }
-    juce::String name() const override { return "Limiter"; }
+    int typeId() const override { return EffectTypeId::limiter; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::limiter>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 5 ms of look-ahead at the rate, then resets. Message thread. */

@@ -33,8 +33,8 @@ public:
     LoudnessTarget() noexcept;
     ~LoudnessTarget() override;
 
-    int typeId() const override { return 52; }
-    juce::String name() const override { return "Loudness Target"; }
+    int typeId() const override { return EffectTypeId::loudnessTarget; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::loudnessTarget>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, designs the K-weighting and the block length, then resets. */

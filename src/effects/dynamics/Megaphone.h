@@ -42,8 +42,8 @@ public:
     Megaphone() noexcept;
     ~Megaphone() override;
 
-    int typeId() const override { return 69; }
-    juce::String name() const override { return "Megaphone"; }
+    int typeId() const override { return EffectTypeId::megaphone; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::megaphone>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

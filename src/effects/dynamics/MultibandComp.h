@@ -42,8 +42,8 @@ public:
 
     MultibandComp() noexcept;
 
-    int typeId() const override { return 28; }
-    juce::String name() const override { return "Multiband Compressor"; }
+    int typeId() const override { return EffectTypeId::multibandCompressor; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::multibandCompressor>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

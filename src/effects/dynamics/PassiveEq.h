@@ -39,8 +39,8 @@ public:
     PassiveEq() noexcept;
     ~PassiveEq() override;
 
-    int typeId() const override { return 57; }
-    juce::String name() const override { return "Passive EQ"; }
+    int typeId() const override { return EffectTypeId::passiveEq; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::passiveEq>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

@@ -42,8 +42,8 @@ public:
     PitchCorrector();
     ~PitchCorrector() override;
 
-    int typeId() const override { return 56; }
-    juce::String name() const override { return "Pitch Corrector"; }
+    int typeId() const override { return EffectTypeId::pitchCorrector; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::pitchCorrector>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the shifter, the chroma analyser and its transform for the rate, takes the

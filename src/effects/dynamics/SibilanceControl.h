@@ -27,8 +27,8 @@ public:
     SibilanceControl() noexcept;
     ~SibilanceControl() override;
 
-    int typeId() const override { return 79; }
-    juce::String name() const override { return "Sibilance Control"; }
+    int typeId() const override { return EffectTypeId::sibilanceControl; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::sibilanceControl>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

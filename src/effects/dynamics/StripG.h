@@ -45,8 +45,8 @@ public:
     StripG();
     ~StripG() override;
 
-    int typeId() const override { return 42; }
-    juce::String name() const override { return "Channel Strip"; }
+    int typeId() const override { return EffectTypeId::channelStrip; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::channelStrip>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Prepares the core, keys every module on its own input and syncs. Message thread. */

@@ -41,8 +41,8 @@ public:
     SubBooster() noexcept;
     ~SubBooster() override;
 
-    int typeId() const override { return 68; }
-    juce::String name() const override { return "Sub Booster"; }
+    int typeId() const override { return EffectTypeId::subBooster; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::subBooster>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

@@ -34,8 +34,8 @@ public:
     TempoDetect() noexcept;
     ~TempoDetect() override;
 
-    int typeId() const override { return 12; }
-    juce::String name() const override { return "Tempo Detector"; }
+    int typeId() const override { return EffectTypeId::tempoDetector; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::tempoDetector>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Prepares the tracker and makes the transform for the rate. Allocates. */

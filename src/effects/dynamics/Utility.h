@@ -29,8 +29,8 @@ public:
     Utility() noexcept;
     ~Utility() override;
 
-    int typeId() const override { return 49; }
-    juce::String name() const override { return "Utility"; }
+    int typeId() const override { return EffectTypeId::utility; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::utility>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sets the DC filter for the rate, then resets. Message thread. */

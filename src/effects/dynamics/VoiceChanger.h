@@ -42,8 +42,8 @@ public:
     VoiceChanger();
     ~VoiceChanger() override;
 
-    int typeId() const override { return 55; }
-    juce::String name() const override { return "Voice Changer"; }
+    int typeId() const override { return EffectTypeId::voiceChanger; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::voiceChanger>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Sizes the shifter for the rate, takes the range and resets. Allocates. */

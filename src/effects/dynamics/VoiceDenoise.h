@@ -53,8 +53,8 @@ public:
     VoiceDenoise();
     ~VoiceDenoise() override;
 
-    int typeId() const override { return 30; }
-    juce::String name() const override { return "Voice Denoise"; }
+    int typeId() const override { return EffectTypeId::voiceDenoise; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::voiceDenoise>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
 

@@ -28,8 +28,8 @@ public:
     VuMeter() noexcept;
     ~VuMeter() override;
 
-    int typeId() const override { return 43; }
-    juce::String name() const override { return "VU Meter"; }
+    int typeId() const override { return EffectTypeId::vuMeter; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::vuMeter>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */

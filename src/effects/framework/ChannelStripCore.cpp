@@ -9,8 +9,6 @@ namespace ondrel::EffectStrip
 {
 namespace
 {
-    constexpr int compressorType = 4;
-    constexpr int duckingType = 29;
     constexpr int defaultSlotOrder[Core::numSlots] = { 1, 5, 4, -1, -1, -1 };
     constexpr float defaultSavedLookahead[3] = { 1.0f, 1.0f, 2.0f };
 
@@ -428,7 +426,7 @@ float Core::process (float* left, float* right, const float* keyLeft, const floa
                 kL = extraL;
                 kR = extraR;
             }
-            else if ((fx->typeId() == compressorType || fx->typeId() == duckingType) && (int) silentKey.size() >= n)
+            else if ((fx->typeId() == EffectTypeId::compressor || fx->typeId() == EffectTypeId::ducking) && (int) silentKey.size() >= n)
             {
                 // A routed source that delivers nothing this block must cause no gain
                 // reduction, rather than the effect keying on its own input.

@@ -40,7 +40,7 @@ public:
 
     //==============================================================================
     int typeId() const override                    { return EffectTypeId::fxChain; }
-    juce::String name() const override             { return "FX Chain"; }
+    juce::String name() const override             { return builtInEffectName<EffectTypeId::fxChain>; }
     int numParams() const override;
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

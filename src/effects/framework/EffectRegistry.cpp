@@ -1,5 +1,6 @@
 #include "effects/framework/EffectRegistry.h"
 
+#include <algorithm>
 #include <array>
 
 namespace ondrel
@@ -7,104 +8,95 @@ namespace ondrel
 
 namespace
 {
-    struct BuiltInType
+    // The shape of the table; what each row means is checked by the registry-wide tests.
+    constexpr bool idsAscend() noexcept
     {
-        int typeId;
-        const char* label;
-        int cataloguePosition;  // -1 = not in the catalogue
-        bool creatable;         // false: label only, never made by createEffect
-    };
+        int last = EffectTypeId::empty;
 
-    // Stored type ids and catalogue positions: never renumber or reuse.
-    constexpr BuiltInType builtInTypes[] = {
-        {  2, "Gate",                  1, true },
-        {  3, "EQ",                    5, true },
-        {  4, "Compressor",            4, true },
-        {  5, "Reverb",               23, true },
-        {  6, "Delay",                20, true },
-        {  7, "Chorus",               14, true },
-        {  8, "Distortion",           -1, false },
-        {  9, "Limiter",               8, true },
-        { 10, "Compander",             9, true },
-        { 11, "De-esser",              3, true },
-        { 12, "Tempo Detector",       28, true },
-        { 13, "Meter",                29, true },
-        { 14, "Spectrum",             30, true },
-        { 16, "Expander",              2, true },
-        { 17, "Harmonizer",           18, true },
-        { 18, "Auto Pan",             21, true },
-        { 20, "Env Shaper",           12, true },
-        { 21, "Phaser",               15, true },
-        { 22, "Flanger",              16, true },
-        { 23, "Distortion",           17, true },
-        { 24, "Saturator",             6, true },
-        { 25, "Analog Warmer",         7, true },
-        { 26, "Tremolo",              22, true },
-        { 27, "Test Tone",            31, true },
-        { 28, "Multiband Compressor", 10, true },
-        { 29, "Ducking",              11, true },
-        { 30, "Voice Denoise",         0, true },
-        { 31, "Output Router",        -1, true },
-        { 32, "Transposer",           19, true },
-        { 33, "EQ 32",                13, true },
-        { 35, "- Empty -",            -1, false },
-        { 37, "FX Chain",             -1, true },
-        { 38, "Gate Reverb",          -1, true },
-        { 39, "Non-Lin Reverb",       -1, true },
-        { 40, "Vocal Reverb",         26, true },
-        { 42, "Channel Strip",        -1, true },
-        { 43, "VU Meter",             34, true },
-        { 44, "Master Bus-y",         33, true },
-        { 45, "Vinyl Noise",          35, true },
-        { 46, "Tape Stop",            36, true },
-        { 49, "Utility",              39, true },
-        { 50, "Lip Sync Delay",       40, true },
-        { 51, "Hum Remover",          41, true },
-        { 52, "Loudness Target",      42, true },
-        { 54, "Feedback Killer",      44, true },
-        { 55, "Voice Changer",        45, true },
-        { 56, "Pitch Corrector",      46, true },
-        { 57, "Passive EQ",           47, true },
-        { 60, "Sample Delay",         50, true },
-        { 66, "Auto Wah",             56, true },
-        { 68, "Sub Booster",          58, true },
-        { 69, "Megaphone",            59, true },
-        { 72, "Console EQ",           62, true },
-        { 73, "Plate Reverb",         63, true },
-        { 74, "Bass Contour",         64, true },
-        { 79, "Sibilance Control",    69, true },
-        { 80, "Dimension Chorus",     70, true },
-        { 81, "Digital Hall",         71, true },
-    };
+        for (const auto& row : builtInEffects)
+        {
+            if (row.typeId <= last || row.typeId > EffectTypeId::maxBuiltIn)
+                return false;
 
-    // The catalogue's own names; empty for the unassigned positions, which keep their
-    // place in the numbering.
-    constexpr const char* catalogueNameTable[catalogueSize] = {
-        "Voice Denoise", "Gate", "Expander", "De-esser", "Compressor",              //  0.. 4
-        "EQ", "Saturator", "Analog Warmer", "Limiter", "Compander",                 //  5.. 9
-        "Multiband Comp", "Ducking", "Envelope Shaper", "EQ 32", "Chorus",          // 10..14
-        "Phaser", "Flanger", "Distortion", "Harmonizer", "Transposer",              // 15..19
-        "Delay", "Auto Pan", "Tremolo", "Reverb", "",                               // 20..24
-        "", "Vocal Reverb", "", "Tempo Detector", "Meter",                          // 25..29
-        "Spectrum", "Test Tone", "", "Master Bus-y", "VU Meter",                    // 30..34
-        "Vinyl Noise", "Tape Stop", "", "", "Utility",                              // 35..39
-        "Lip Sync Delay", "Hum Remover", "Loudness Target", "", "Feedback Killer",   // 40..44
-        "Voice Changer", "Pitch Corrector", "Passive EQ", "", "",                   // 45..49
-        "Sample Delay", "", "", "", "",                                             // 50..54
-        "", "Auto Wah", "", "Sub Booster", "Megaphone",                             // 55..59
-        "", "", "Console EQ", "Plate Reverb", "Bass Contour",                       // 60..64
-        "", "", "", "", "Sibilance Control",                                        // 65..69
-        "Dimension Chorus", "Digital Hall"                                          // 70..71
-    };
+            last = row.typeId;
+        }
 
-    const BuiltInType* findBuiltIn (int typeId) noexcept
-    {
-        for (const auto& t : builtInTypes)
-            if (t.typeId == typeId)
-                return &t;
-
-        return nullptr;
+        return true;
     }
+
+    /** Whether the rows' positions in one order are 0, 1, 2 ... each once (-1: not in it). */
+    constexpr bool runsWithoutGap (int BuiltInEffect::*position) noexcept
+    {
+        int count = 0;
+
+        for (const auto& row : builtInEffects)
+            if (row.*position >= 0)
+                ++count;
+
+        for (int p = 0; p < count; ++p)
+        {
+            int holders = 0;
+
+            for (const auto& row : builtInEffects)
+                if (row.*position == p)
+                    ++holders;
+
+            if (holders != 1)
+                return false;
+        }
+
+        return true;
+    }
+
+    constexpr bool cataloguePositionsAreUnique() noexcept
+    {
+        for (const auto& row : builtInEffects)
+        {
+            if (row.cataloguePosition < -1 || row.cataloguePosition >= catalogueSize)
+                return false;
+
+            for (const auto& other : builtInEffects)
+                if (&other != &row && row.cataloguePosition >= 0 && other.cataloguePosition == row.cataloguePosition)
+                    return false;
+        }
+
+        return true;
+    }
+
+    static_assert (idsAscend(), "the registry's rows stand in ascending type ids from 2 to maxBuiltIn, each once");
+    static_assert (runsWithoutGap (&BuiltInEffect::insertMenuPosition), "insert menu positions run 0, 1, 2 ... each once");
+    static_assert (runsWithoutGap (&BuiltInEffect::fxChainMenuPosition), "FX Chain menu positions run 0, 1, 2 ... each once");
+    static_assert (cataloguePositionsAreUnique(), "each catalogue position 0..71 holds one effect at most");
+
+    // The catalogue's names, empty for the unassigned positions, which keep their place in
+    // the numbering; and the type id at each position (0 for none).
+    constexpr std::array<const char*, catalogueSize> makeCatalogueNames() noexcept
+    {
+        std::array<const char*, catalogueSize> names {};
+
+        for (auto& name : names)
+            name = "";
+
+        for (const auto& row : builtInEffects)
+            if (row.cataloguePosition >= 0)
+                names[(size_t) row.cataloguePosition] = row.nameInCatalogue();
+
+        return names;
+    }
+
+    constexpr std::array<int, catalogueSize> makeCatalogueTypeIds() noexcept
+    {
+        std::array<int, catalogueSize> ids {};
+
+        for (const auto& row : builtInEffects)
+            if (row.cataloguePosition >= 0)
+                ids[(size_t) row.cataloguePosition] = row.typeId;
+
+        return ids;
+    }
+
+    constexpr auto catalogueNameTable = makeCatalogueNames();
+    constexpr auto catalogueTypeIds = makeCatalogueTypeIds();
 
     std::array<EffectCreator, EffectTypeId::maxBuiltIn + 1>& creators()
     {
@@ -133,10 +125,22 @@ namespace
 }
 
 //==============================================================================
+std::vector<const BuiltInEffect*> builtInEffectsInOrder (int BuiltInEffect::*position)
+{
+    std::vector<const BuiltInEffect*> rows;
+
+    for (const auto& row : builtInEffects)
+        if (row.*position >= 0)
+            rows.push_back (&row);
+
+    std::sort (rows.begin(), rows.end(), [position] (auto* a, auto* b) { return a->*position < b->*position; });
+    return rows;
+}
+
 bool isCreatableBuiltInType (int typeId) noexcept
 {
-    const auto* t = findBuiltIn (typeId);
-    return t != nullptr && t->creatable;
+    const auto* row = findBuiltInEffect (typeId);
+    return row != nullptr && row->isCreatable();
 }
 
 bool registerEffectCreator (int typeId, EffectCreator creator)
@@ -204,8 +208,8 @@ juce::String effectTypeLabel (int typeId)
         return name.isEmpty() ? juce::String ("Plug-In") : name;
     }
 
-    if (const auto* t = findBuiltIn (typeId))
-        return t->label;
+    if (const auto* row = findBuiltInEffect (typeId); row != nullptr && row->making != BuiltInMaking::insideCores)
+        return row->name;
 
     return "- Empty -";
 }
@@ -246,17 +250,13 @@ int catalogueTypeId (int position) noexcept
     if (position < 0 || position >= catalogueSize)
         return 0;
 
-    for (const auto& t : builtInTypes)
-        if (t.cataloguePosition == position)
-            return t.typeId;
-
-    return 0;
+    return catalogueTypeIds[(size_t) position];
 }
 
 int cataloguePositionOfType (int typeId) noexcept
 {
-    if (const auto* t = findBuiltIn (typeId))
-        return t->cataloguePosition;
+    if (const auto* row = findBuiltInEffect (typeId))
+        return row->cataloguePosition;
 
     return -1;
 }
@@ -266,12 +266,12 @@ const char* catalogueName (int position) noexcept
     if (position < 0 || position >= catalogueSize)
         return "";
 
-    return catalogueNameTable[position];
+    return catalogueNameTable[(size_t) position];
 }
 
 const char* const* catalogueNames() noexcept
 {
-    return catalogueNameTable;
+    return catalogueNameTable.data();
 }
 
 std::unique_ptr<InsertEffect> createCatalogueEffect (int position)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace ondrel
 {
@@ -12,7 +14,8 @@ namespace ondrel
 /*
     The effect registry: turns a stored effect type id into a new effect, a label, or a
     copy, and maps the 72 fixed catalogue positions (addressed by the FX Chain and the
-    Channel Strip effect) to effect kinds.
+    Channel Strip effect) to effect kinds. What it knows of each built-in effect is its
+    row in the registry's table (EffectRegistryTable.h).
 
     The registry never names a concrete effect. Subsystems that make effects fill the
     creator table at start (one registerEffectCreator line per effect kind) and the
@@ -35,17 +38,6 @@ struct PluginEffectHooks
     /** Copies the plug-in state of source into target when both are hosted plug-ins. */
     std::function<void (const InsertEffect& source, InsertEffect& target)> copyState;
 };
-
-namespace EffectTypeId
-{
-    constexpr int firstPlugin = 0x40000000;  ///< ids from here up are hosted plug-ins
-    constexpr int fxChain = 37;
-    constexpr int outputRouter = 31;
-    constexpr int dynamicEq = 35;            ///< exists only inside the FX Chain / Channel Strip cores
-    constexpr int maxBuiltIn = 81;
-}
-
-constexpr int catalogueSize = 72;
 
 //==============================================================================
 /** A new effect of this type id, or null when the id makes nothing (unknown, 0, 1, 8, 35,
@@ -75,8 +67,12 @@ int catalogueTypeId (int position) noexcept;
 /** The catalogue position of a type id, or -1 when it has none. */
 int cataloguePositionOfType (int typeId) noexcept;
 
-/** True when typeId is a built-in id that has a creator slot (every labelled id except 8
-    and 35). */
+/** The rows that have a place in one of the orders of the registry's table (a position
+    field of BuiltInEffect, such as &BuiltInEffect::insertMenuPosition), in that order. */
+std::vector<const BuiltInEffect*> builtInEffectsInOrder (int BuiltInEffect::*position);
+
+/** True when typeId is a built-in id that has a creator slot (every row made by its
+    creator: all but the label-only 8 and the Dynamic EQ, 35). */
 bool isCreatableBuiltInType (int typeId) noexcept;
 
 //==============================================================================

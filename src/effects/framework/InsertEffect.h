@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -84,7 +86,8 @@ public:
     /** Releases the analysis ring and the two function objects. */
     virtual ~InsertEffect();
 
-    /** The effect type id (2..81 built-in, 37 FX Chain, 0x40000000 and above plug-ins). */
+    /** The effect type id: a built-in one of EffectTypeId (2..81), or a hosted plug-in's
+        (EffectTypeId::firstPlugin and above). */
     virtual int typeId() const = 0;
 
     /** Display name, such as "FX Chain". Message thread. */

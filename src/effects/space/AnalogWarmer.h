@@ -31,8 +31,8 @@ public:
 
     AnalogWarmer();
 
-    int typeId() const override { return 25; }
-    juce::String name() const override { return "Analog Warmer"; }
+    int typeId() const override { return EffectTypeId::analogWarmer; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::analogWarmer>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

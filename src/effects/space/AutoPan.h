@@ -26,8 +26,8 @@ public:
     AutoPan();
 
     //==============================================================================
-    int typeId() const override { return 18; }
-    juce::String name() const override { return "Auto Pan"; }
+    int typeId() const override { return EffectTypeId::autoPan; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::autoPan>; }
     int numParams() const override { return numAutoPanParams; }
     const ParamDef* paramDef (int i) const override;
 

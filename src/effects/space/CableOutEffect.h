@@ -35,8 +35,8 @@ public:
     ~CableOutEffect() override;
 
     //==============================================================================
-    int typeId() const override { return 31; }
-    juce::String name() const override { return "Output Router"; }
+    int typeId() const override { return EffectTypeId::outputRouter; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::outputRouter>; }
     int numParams() const override { return numCableOutParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -23,8 +23,8 @@ public:
     Chorus();
 
     //==============================================================================
-    int typeId() const override { return 7; }
-    juce::String name() const override { return "Chorus"; }
+    int typeId() const override { return EffectTypeId::chorus; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::chorus>; }
     int numParams() const override { return numChorusParams; }
     const ParamDef* paramDef (int i) const override;
 

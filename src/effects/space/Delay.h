@@ -46,8 +46,8 @@ public:
     ~Delay() override;
 
     //==============================================================================
-    int typeId() const override { return 6; }
-    juce::String name() const override { return "Delay"; }
+    int typeId() const override { return EffectTypeId::delay; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::delay>; }
     int numParams() const override { return numDelayParams; }
     const ParamDef* paramDef (int i) const override;
 

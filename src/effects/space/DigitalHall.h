@@ -27,8 +27,8 @@ public:
 
     DigitalHall();
 
-    int typeId() const override { return 81; }
-    juce::String name() const override { return "Digital Hall"; }
+    int typeId() const override { return EffectTypeId::digitalHall; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::digitalHall>; }
     int numParams() const override { return numHallParams; }
     const ParamDef* paramDef (int i) const override;
 

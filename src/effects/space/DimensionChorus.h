@@ -24,8 +24,8 @@ public:
     DimensionChorus();
 
     //==============================================================================
-    int typeId() const override { return 80; }
-    juce::String name() const override { return "Dimension Chorus"; }
+    int typeId() const override { return EffectTypeId::dimensionChorus; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::dimensionChorus>; }
     int numParams() const override { return numDimensionParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -28,8 +28,8 @@ public:
 
     Distortion();
 
-    int typeId() const override { return 23; }
-    juce::String name() const override { return "Distortion"; }
+    int typeId() const override { return EffectTypeId::distortion; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::distortion>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

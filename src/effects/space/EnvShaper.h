@@ -47,8 +47,8 @@ public:
     EnvShaper();
 
     //==============================================================================
-    int typeId() const override { return 20; }
-    juce::String name() const override { return "Env Shaper"; }
+    int typeId() const override { return EffectTypeId::envShaper; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::envShaper>; }
     int numParams() const override { return numEnvShaperParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -57,8 +57,8 @@ public:
     Eq32Effect();
 
     //==============================================================================
-    int typeId() const override { return 33; }
-    juce::String name() const override { return "EQ 32"; }
+    int typeId() const override { return EffectTypeId::eq32; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::eq32>; }
     int numParams() const override { return numEq32Params; }
     const ParamDef* paramDef (int i) const override;
 

@@ -23,8 +23,8 @@ public:
     Flanger();
 
     //==============================================================================
-    int typeId() const override { return 22; }
-    juce::String name() const override { return "Flanger"; }
+    int typeId() const override { return EffectTypeId::flanger; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::flanger>; }
     int numParams() const override { return numFlangerParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -26,8 +26,8 @@ public:
 
     GateReverb();
 
-    int typeId() const override { return 38; }
-    juce::String name() const override { return "Gate Reverb"; }
+    int typeId() const override { return EffectTypeId::gateReverb; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::gateReverb>; }
     int numParams() const override { return numGateReverbParams; }
     const ParamDef* paramDef (int i) const override;
 

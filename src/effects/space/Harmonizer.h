@@ -48,8 +48,8 @@ public:
 
     Harmonizer();
 
-    int typeId() const override { return 17; }
-    juce::String name() const override { return "Harmonizer"; }
+    int typeId() const override { return EffectTypeId::harmonizer; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::harmonizer>; }
     int numParams() const override { return numHarmonizerParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -23,8 +23,8 @@ public:
     LipSync();
 
     //==============================================================================
-    int typeId() const override { return 50; }
-    juce::String name() const override { return "Lip Sync Delay"; }
+    int typeId() const override { return EffectTypeId::lipSyncDelay; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::lipSyncDelay>; }
     int numParams() const override { return numLipSyncParams; }
     const ParamDef* paramDef (int i) const override;
 

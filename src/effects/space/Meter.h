@@ -60,8 +60,8 @@ public:
     Meter();
 
     //==============================================================================
-    int typeId() const override { return 13; }
-    juce::String name() const override { return "Meter"; }
+    int typeId() const override { return EffectTypeId::meter; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::meter>; }
     int numParams() const override { return numMeterParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -42,8 +42,8 @@ public:
 
     NonLinReverb();
 
-    int typeId() const override { return 39; }
-    juce::String name() const override { return "Non-Lin Reverb"; }
+    int typeId() const override { return EffectTypeId::nonLinReverb; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::nonLinReverb>; }
     int numParams() const override { return numNonLinParams; }
     const ParamDef* paramDef (int i) const override;
 

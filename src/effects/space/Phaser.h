@@ -25,8 +25,8 @@ public:
     Phaser();
 
     //==============================================================================
-    int typeId() const override { return 21; }
-    juce::String name() const override { return "Phaser"; }
+    int typeId() const override { return EffectTypeId::phaser; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::phaser>; }
     int numParams() const override { return numPhaserParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -25,8 +25,8 @@ public:
 
     PlateReverb();
 
-    int typeId() const override { return 73; }
-    juce::String name() const override { return "Plate Reverb"; }
+    int typeId() const override { return EffectTypeId::plateReverb; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::plateReverb>; }
     int numParams() const override { return numPlateParams; }
     const ParamDef* paramDef (int i) const override;
 

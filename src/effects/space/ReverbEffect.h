@@ -19,8 +19,8 @@ public:
 
     ReverbEffect();
 
-    int typeId() const override { return 5; }
-    juce::String name() const override { return "Reverb"; }
+    int typeId() const override { return EffectTypeId::reverb; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::reverb>; }
     int numParams() const override { return numReverbParams; }
     const ParamDef* paramDef (int i) const override;
 

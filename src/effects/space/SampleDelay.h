@@ -29,8 +29,8 @@ public:
     SampleDelay();
 
     //==============================================================================
-    int typeId() const override { return 60; }
-    juce::String name() const override { return "Sample Delay"; }
+    int typeId() const override { return EffectTypeId::sampleDelay; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::sampleDelay>; }
     int numParams() const override { return numSampleDelayParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -27,8 +27,8 @@ public:
 
     Saturator();
 
-    int typeId() const override { return 24; }
-    juce::String name() const override { return "Saturator"; }
+    int typeId() const override { return EffectTypeId::saturator; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::saturator>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

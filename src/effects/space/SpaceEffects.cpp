@@ -35,37 +35,37 @@ namespace ondrel
 
 void registerSpaceEffects()
 {
-    registerEffectCreator (5, makeReverbEffect);
-    registerEffectCreator (6, makeDelay);
-    registerEffectCreator (17, makeHarmonizer);
-    registerEffectCreator (32, makeTransposerEffect);
-    registerEffectCreator (38, makeGateReverb);
-    registerEffectCreator (39, makeNonLinReverb);
-    registerEffectCreator (40, makeVocalReverb);
-    registerEffectCreator (73, makePlateReverb);
-    registerEffectCreator (81, makeDigitalHall);
+    registerEffectCreator (EffectTypeId::reverb, makeReverbEffect);
+    registerEffectCreator (EffectTypeId::delay, makeDelay);
+    registerEffectCreator (EffectTypeId::harmonizer, makeHarmonizer);
+    registerEffectCreator (EffectTypeId::transposer, makeTransposerEffect);
+    registerEffectCreator (EffectTypeId::gateReverb, makeGateReverb);
+    registerEffectCreator (EffectTypeId::nonLinReverb, makeNonLinReverb);
+    registerEffectCreator (EffectTypeId::vocalReverb, makeVocalReverb);
+    registerEffectCreator (EffectTypeId::plateReverb, makePlateReverb);
+    registerEffectCreator (EffectTypeId::digitalHall, makeDigitalHall);
 
-    registerEffectCreator (7, makeChorus);
-    registerEffectCreator (80, makeDimensionChorus);
-    registerEffectCreator (18, makeAutoPan);
-    registerEffectCreator (26, makeTremolo);
-    registerEffectCreator (21, makePhaser);
-    registerEffectCreator (22, makeFlanger);
-    registerEffectCreator (20, makeEnvShaper);
+    registerEffectCreator (EffectTypeId::chorus, makeChorus);
+    registerEffectCreator (EffectTypeId::dimensionChorus, makeDimensionChorus);
+    registerEffectCreator (EffectTypeId::autoPan, makeAutoPan);
+    registerEffectCreator (EffectTypeId::tremolo, makeTremolo);
+    registerEffectCreator (EffectTypeId::phaser, makePhaser);
+    registerEffectCreator (EffectTypeId::flanger, makeFlanger);
+    registerEffectCreator (EffectTypeId::envShaper, makeEnvShaper);
 
-    registerEffectCreator (46, makeTapeStop);
-    registerEffectCreator (23, makeDistortion);
-    registerEffectCreator (24, makeSaturator);
-    registerEffectCreator (25, makeAnalogWarmer);
-    registerEffectCreator (33, makeEq32Effect);
-    registerEffectCreator (45, makeVinylNoise);
-    registerEffectCreator (27, makeTestTone);
+    registerEffectCreator (EffectTypeId::tapeStop, makeTapeStop);
+    registerEffectCreator (EffectTypeId::distortion, makeDistortion);
+    registerEffectCreator (EffectTypeId::saturator, makeSaturator);
+    registerEffectCreator (EffectTypeId::analogWarmer, makeAnalogWarmer);
+    registerEffectCreator (EffectTypeId::eq32, makeEq32Effect);
+    registerEffectCreator (EffectTypeId::vinylNoise, makeVinylNoise);
+    registerEffectCreator (EffectTypeId::testTone, makeTestTone);
 
-    registerEffectCreator (13, makeMeter);
-    registerEffectCreator (14, makeSpectrum);
-    registerEffectCreator (31, createCableOutEffect);
-    registerEffectCreator (50, makeLipSync);
-    registerEffectCreator (60, makeSampleDelay);
+    registerEffectCreator (EffectTypeId::meter, makeMeter);
+    registerEffectCreator (EffectTypeId::spectrum, makeSpectrum);
+    registerEffectCreator (EffectTypeId::outputRouter, createCableOutEffect);
+    registerEffectCreator (EffectTypeId::lipSyncDelay, makeLipSync);
+    registerEffectCreator (EffectTypeId::sampleDelay, makeSampleDelay);
 }
 
 } // namespace ondrel

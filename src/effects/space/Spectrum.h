@@ -21,8 +21,8 @@ public:
     Spectrum();
 
     //==============================================================================
-    int typeId() const override { return 14; }
-    juce::String name() const override { return "Spectrum"; }
+    int typeId() const override { return EffectTypeId::spectrum; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::spectrum>; }
     int numParams() const override { return numSpectrumParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -38,8 +38,8 @@ public:
 
     TapeStop();
 
-    int typeId() const override { return 46; }
-    juce::String name() const override { return "Tape Stop"; }
+    int typeId() const override { return EffectTypeId::tapeStop; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::tapeStop>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
 

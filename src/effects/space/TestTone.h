@@ -34,8 +34,8 @@ public:
     TestTone();
 
     //==============================================================================
-    int typeId() const override { return 27; }
-    juce::String name() const override { return "Test Tone"; }
+    int typeId() const override { return EffectTypeId::testTone; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::testTone>; }
     int numParams() const override { return numTestToneParams; }
     const ParamDef* paramDef (int i) const override;
 

@@ -39,8 +39,8 @@ public:
 
     TransposerEffect();
 
-    int typeId() const override { return 32; }
-    juce::String name() const override { return "Transposer"; }
+    int typeId() const override { return EffectTypeId::transposer; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::transposer>; }
     int numParams() const override { return numTransposerParams; }
     const ParamDef* paramDef (int i) const override;
 

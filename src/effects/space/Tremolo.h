@@ -26,8 +26,8 @@ public:
     Tremolo();
 
     //==============================================================================
-    int typeId() const override { return 26; }
-    juce::String name() const override { return "Tremolo"; }
+    int typeId() const override { return EffectTypeId::tremolo; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::tremolo>; }
     int numParams() const override { return numTremoloParams; }
     const ParamDef* paramDef (int i) const override;
 

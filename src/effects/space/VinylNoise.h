@@ -54,8 +54,8 @@ public:
     VinylNoise();
 
     //==============================================================================
-    int typeId() const override { return 45; }
-    juce::String name() const override { return "Vinyl Noise"; }
+    int typeId() const override { return EffectTypeId::vinylNoise; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::vinylNoise>; }
     int numParams() const override { return numVinylParams; }
     const ParamDef* paramDef (int i) const override;
 

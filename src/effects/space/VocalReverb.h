@@ -25,8 +25,8 @@ public:
 
     VocalReverb();
 
-    int typeId() const override { return 40; }
-    juce::String name() const override { return "Vocal Reverb"; }
+    int typeId() const override { return EffectTypeId::vocalReverb; }
+    juce::String name() const override { return builtInEffectName<EffectTypeId::vocalReverb>; }
     int numParams() const override { return numVocalReverbParams; }
     const ParamDef* paramDef (int i) const override;
 

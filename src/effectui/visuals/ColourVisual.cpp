@@ -127,7 +127,7 @@ ColourCurve ColourVisual::currentCurve() const
 {
     ColourCurve c;
 
-    if (typeId == 23)
+    if (typeId == EffectTypeId::distortion)
     {
         const auto mode = paramText ("Mode");
         c.shape = mode == "Hard"    ? ColourCurve::distortionHard
@@ -139,7 +139,7 @@ ColourCurve ColourVisual::currentCurve() const
         c.biasPercent = colourHeld (paramValue ("Bias", 0.0f), 0.0f, -50.0f, 50.0f);
         c.bits = colourHeld (paramValue ("Bits", 8.0f), 8.0f, 2.0f, 16.0f);
     }
-    else if (typeId == 24)
+    else if (typeId == EffectTypeId::saturator)
     {
         const auto mode = paramText ("Mode");
         c.shape = mode == "Tube"          ? ColourCurve::saturatorTube

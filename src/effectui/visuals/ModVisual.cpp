@@ -96,7 +96,7 @@ double ModVisual::phaseAt (double ms, double rate) noexcept
 ModVisual::Sweep ModVisual::currentSweep() const noexcept
 {
     Sweep sweep;
-    sweep.flanger = typeId == 22;
+    sweep.flanger = typeId == EffectTypeId::flanger;
     sweep.depth = modFraction (paramValue ("Depth", 70.0f), 70.0f, 0.0f, 1.0f);
     sweep.mix = modFraction (paramValue ("Mix", 50.0f), 50.0f, 0.0f, 1.0f);
     sweep.delayMs = juce::jlimit (0.0f, 100.0f, modFinite (paramValue ("Delay", 2.0f), 2.0f));
@@ -139,10 +139,10 @@ float ModVisual::sweepResponse (const Sweep& sweep, float s, float lfo) noexcept
 
 juce::String ModVisual::currentLabel() const
 {
-    if (typeId == 7)
+    if (typeId == EffectTypeId::chorus)
         return juce::String (voiceCount()) + translate (" VOICES  ") + juce::String (currentRate(), 2) + " Hz";
 
-    if (typeId == 21 || typeId == 22)
+    if (typeId == EffectTypeId::phaser || typeId == EffectTypeId::flanger)
         return juce::String (currentRate(), 2) + " Hz";
 
     return {};
@@ -163,9 +163,9 @@ void ModVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> plot)
     if (plot.isEmpty())
         return;
 
-    if (typeId == 7)
+    if (typeId == EffectTypeId::chorus)
         drawVoices (g, plot);
-    else if (typeId == 21 || typeId == 22)
+    else if (typeId == EffectTypeId::phaser || typeId == EffectTypeId::flanger)
         drawSweep (g, plot, phaseAt (clock(), currentRate()));
     else
         drawLfo (g, plot, phaseAt (clock(), currentRate()));
@@ -233,7 +233,7 @@ void ModVisual::drawLfo (juce::Graphics& g, juce::Rectangle<float> plot, double 
 {
     const auto shape = paramText ("Shape");
     const auto depth = modFraction (paramValue ("Depth", 60.0f), 60.0f, 0.0f, 1.0f);
-    const auto centre = typeId == 18 ? modFraction (paramValue ("Centre", 0.0f), 0.0f, -1.0f, 1.0f) : 0.0f;
+    const auto centre = typeId == EffectTypeId::autoPan ? modFraction (paramValue ("Centre", 0.0f), 0.0f, -1.0f, 1.0f) : 0.0f;
     const auto swing = 0.34f * plot.getHeight();
     const auto centreY = plot.getY() + 0.5f * plot.getHeight();
     const auto levelAt = [&] (double cycles) { return centreY - (lfoShapeValue (shape, cycles) * depth + 0.4f * centre) * swing; };
@@ -266,7 +266,7 @@ void ModVisual::drawLfo (juce::Graphics& g, juce::Rectangle<float> plot, double 
     g.setColour (accent);
     g.drawEllipse (head, 2.0f);
 
-    if (typeId == 18)
+    if (typeId == EffectTypeId::autoPan)
     {
         drawPlotLabel (g, "L", plot, juce::Justification::topLeft, juce::Colour (modLabelGrey));
         drawPlotLabel (g, "R", plot, juce::Justification::bottomLeft, juce::Colour (modLabelGrey));

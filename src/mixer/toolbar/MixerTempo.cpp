@@ -16,7 +16,6 @@ namespace ondrel
 {
 namespace
 {
-constexpr int transposerTypeId = 32;
 constexpr double tapSeriesGapMs = 2000.0;
 constexpr size_t maxTaps = 8;
 
@@ -24,7 +23,7 @@ constexpr int syncInternalId = 1, syncClockAllId = 2, syncClockFirstId = 3, sync
 
 bool isLinkedTransposer (const InsertEffect& effect)
 {
-    if (effect.typeId() != transposerTypeId)
+    if (effect.typeId() != EffectTypeId::transposer)
         return false;
 
     const int toolbar = effect.findToolbarParam();

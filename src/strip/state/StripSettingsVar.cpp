@@ -142,7 +142,7 @@ namespace
             const auto type = s.insertId[(size_t) slot];
             auto& values = s.insertParams[(size_t) slot];
 
-            if (type < 2 || type >= EffectTypeId::firstPlugin || values.empty())
+            if (type <= EffectTypeId::empty || type >= EffectTypeId::firstPlugin || values.empty())
                 continue;
 
             const auto effect = createEffect (type);
