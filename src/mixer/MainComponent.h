@@ -622,6 +622,8 @@ public:
     void showRetroSourceMenu();
     void retroStop();
     void updateTransportButtons();
+    /** Selects the pads' channel and scrolls to it: the first Audio strip flagged as
+        theirs, else the first whose input is the Sample Pads, else a new one. */
     void showPadsChannel();
     void showPadDock (bool show);
     void showPadEditorWindow();

@@ -75,13 +75,21 @@ void MainComponent::PadDockDivider::paint (juce::Graphics& g)
 //==============================================================================
 void MainComponent::showPadsChannel()
 {
-    ChannelStrip* padsStrip = nullptr;
-    for (auto* strip : strips)
-        if (strip->getType() == ChannelStrip::ChannelType::audio && strip->padsChannel)
-        {
-            padsStrip = strip;
-            break;
-        }
+    // The flagged strip; in a project that marks none, the first Audio strip that
+    // takes the pads as its input already is their channel (a second one would play
+    // every pad twice).
+    const auto firstAudioStrip = [this] (auto&& accept) -> ChannelStrip*
+    {
+        for (auto* strip : strips)
+            if (strip->getType() == ChannelStrip::ChannelType::audio && accept (*strip))
+                return strip;
+        return nullptr;
+    };
+
+    auto* padsStrip = firstAudioStrip ([] (ChannelStrip& s) { return s.padsChannel; });
+
+    if (padsStrip == nullptr)
+        padsStrip = firstAudioStrip ([] (ChannelStrip& s) { return s.inputBox.getSelectedId() == RoutingId::samplePadsSource; });
 
     if (padsStrip == nullptr)
     {

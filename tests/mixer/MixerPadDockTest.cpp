@@ -120,10 +120,46 @@ TEST_F (MixerPadDockTest, TheDividerDescribesItselfAndPaintsItsGrip)
     EXPECT_EQ (image.getPixelAt (2, 50).getARGB(), 0xff555555u);
 }
 
+TEST_F (MixerPadDockTest, AStripTakingThePadsCountsAsTheirChannelWhenNoneIsFlagged)
+{
+    // A project saved without the flag: Audio 5 still takes the Sample Pads.
+    ChannelStrip* padsInput = nullptr;
+    for (auto* strip : mixer->strips)
+    {
+        strip->padsChannel = false;
+        if (padsInput == nullptr && strip->getType() == ChannelStrip::ChannelType::audio
+            && strip->inputBox.getSelectedId() == RoutingId::samplePadsSource)
+            padsInput = strip;
+    }
+    ASSERT_NE (padsInput, nullptr);
+    const auto before = mixer->strips.size();
+
+    mixer->padsButton.onClick();
+    EXPECT_EQ (mixer->strips.size(), before);
+    EXPECT_EQ (selectedStrips(), juce::Array<ChannelStrip*> { padsInput });
+
+    // A flagged strip comes first, whatever its input.
+    auto* flagged = mixer->strips[0];
+    ASSERT_NE (flagged, padsInput);
+    flagged->padsChannel = true;
+    mixer->showPadsChannel();
+    EXPECT_EQ (mixer->strips.size(), before);
+    EXPECT_EQ (selectedStrips(), juce::Array<ChannelStrip*> { flagged });
+
+    int named = 0;
+    for (const auto& source : mixer->recordableSources (false))
+        named += source.name == "Sample Pad" ? 1 : 0;
+    EXPECT_EQ (named, 1);
+}
+
 TEST_F (MixerPadDockTest, ThePadsChannelIsMadeOnceSelectedAndShown)
 {
     for (auto* strip : mixer->strips)
+    {
         strip->padsChannel = false;
+        if (strip->inputBox.getSelectedId() == RoutingId::samplePadsSource)
+            strip->setInputId (sourceIdForBus (1));
+    }
     const auto before = mixer->strips.size();
 
     mixer->showPadDock (false);
