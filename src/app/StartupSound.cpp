@@ -1,5 +1,8 @@
 #include "app/StartupSound.h"
 
+#include "hardware/AudioDeviceScan.h"
+#include "hardware/JackPlayback.h"
+
 #include <system_error>
 #include <thread>
 
@@ -217,7 +220,9 @@ StartupSound::DeviceTypeFactory StartupSound::systemDeviceTypes()
     return []
     {
         std::vector<std::unique_ptr<juce::AudioIODeviceType>> list;
-        list.emplace_back (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        // Not JUCE's JACK type: its clients all take the mixer's name, and the mixer,
+        // opening while the sound still plays, would get a suffixed one.
+        list.push_back (makeJackPlaybackType (startupSoundJackClientName));
         list.emplace_back (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
         return list;
     };

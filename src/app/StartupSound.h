@@ -63,7 +63,7 @@ public:
     double sourceSampleRate() const noexcept;
 
     //==============================================================================
-    /** JACK first, then ALSA. */
+    /** JACK first (a client of its own name, startupSoundJackClientName), then ALSA. */
     static DeviceTypeFactory systemDeviceTypes();
 
     /** JACK devices always; ALSA devices only when they are not direct hardware devices. */

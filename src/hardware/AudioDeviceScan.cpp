@@ -7,13 +7,17 @@ namespace ondrel
 
 bool isOwnJackClientName (const juce::String& name)
 {
-    const juce::String own (ownJackClientName);
+    for (const juce::String own : { ownJackClientName, startupSoundJackClientName })
+    {
+        if (name == own)
+            return true;
 
-    if (name == own)
-        return true;
+        const auto suffix = name.substring (own.length() + 1);
+        if (name.startsWith (own + "-") && suffix.isNotEmpty() && suffix.containsOnly ("0123456789"))
+            return true;
+    }
 
-    const auto suffix = name.substring (own.length() + 1);
-    return name.startsWith (own + "-") && suffix.isNotEmpty() && suffix.containsOnly ("0123456789");
+    return false;
 }
 
 bool isOwnDeviceOfType (const juce::String& typeName, const juce::String& deviceName)

@@ -27,8 +27,12 @@ std::vector<OndrelCables::Device> scanAudioDevices (juce::AudioIODeviceType& typ
     JUCE_JACK_CLIENT_NAME). */
 constexpr const char* ownJackClientName = JUCE_JACK_CLIENT_NAME;
 
-/** True for the program's own JACK client names: "Ondrel Quen" and the server's suffixed
-    forms of it ("Ondrel Quen-01", ...). */
+/** The client name of the start-up sound, which plays before the mixer opens its device
+    and must not take the mixer's name. */
+constexpr const char* startupSoundJackClientName = "Ondrel Quen start-up sound";
+
+/** True for the program's own JACK client names: "Ondrel Quen", the start-up sound's, and
+    the server's suffixed forms of them ("Ondrel Quen-01", ...). */
 bool isOwnJackClientName (const juce::String& name);
 
 /** True for a name the device type offers that is one of the program's own devices. */

@@ -2,9 +2,14 @@
 #include "app/OndrelApplication.h"
 #include "core/AppFolders.h"
 #include "core/Translation.h"
+#include "hardware/AudioDeviceScan.h"
+#include "mixer/MainComponent.h"
+#include "strip/ChannelStrip.h"
+#include "strip/StripSelection.h"
 
 #include "ManualClock.h"
 #include "MessageLoop.h"
+#include "PeerClicks.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +19,21 @@
 namespace
 {
 using namespace ondrel;
+
+/** The client names of the ports `jack_lsp` lists in the private JACK server. */
+juce::StringArray jackClientsOfPorts()
+{
+    juce::ChildProcess lsp;
+    if (! lsp.start (juce::StringArray { "jack_lsp" }))
+        return {};
+
+    juce::StringArray lines, clients;
+    lines.addLines (lsp.readAllProcessOutput());
+    for (const auto& line : lines)
+        if (line.contains (":"))
+            clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
+    return clients;
+}
 
 /** Real windows on the test display; time comes from a manual clock. */
 class StartupOnDisplay : public test::TempHomeTest
@@ -154,6 +174,92 @@ TEST_F (StartupOnDisplay, SplashThenTheHiddenMainWindowWhichShowsWhenTheSplashHa
     EXPECT_EQ (*quits, 2);
     app.shutdown();
     EXPECT_EQ (app.getMainWindow(), nullptr);
+}
+
+TEST_F (StartupOnDisplay, TheFirstStartWithItsSoundOnOpensTheMixerOnJackUnderTheProgramsOwnName)
+{
+    if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+        GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+    // No stored device set-up, the sound on, the program's own device types.
+    writeLanguageSettings (false);
+    markDonationShown();
+    ASSERT_TRUE (OndrelSplash::isStartupSoundOn());
+    OndrelSplash::soundDeviceTypes() = StartupSound::systemDeviceTypes();
+    auto h = hooks();
+    h.openAudioDevice = true;
+
+    OndrelApplication app (h);
+    app.initialise ({});
+    ASSERT_NE (app.getSplash(), nullptr);
+    auto* sound = app.getSplash()->startupSound();
+    ASSERT_NE (sound, nullptr);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 5000));
+    auto* mixer = app.getMainWindow()->mixer();
+    ASSERT_NE (mixer, nullptr);
+    auto* device = mixer->deviceManager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getTypeName(), "JACK");
+
+    // The sound plays on JACK through a client of its own name, beside the mixer's.
+    ASSERT_TRUE (sound->waitUntilOpened (5000));
+    EXPECT_EQ (sound->getState(), StartupSound::State::playing);
+    ASSERT_NE (sound->currentDevice(), nullptr);
+    EXPECT_EQ (sound->currentDevice()->getTypeName(), "JACK");
+
+    juce::StringArray clients;
+    test::runMessageLoopUntil ([&clients]
+    {
+        clients = jackClientsOfPorts();
+        return clients.contains (startupSoundJackClientName) && clients.contains (ownJackClientName);
+    }, 5000);
+    EXPECT_TRUE (clients.contains (ownJackClientName)) << clients.joinIntoString (", ");
+    EXPECT_TRUE (clients.contains (startupSoundJackClientName)) << clients.joinIntoString (", ");
+    EXPECT_FALSE (clients.contains (juce::String (ownJackClientName) + "-01")) << clients.joinIntoString (", ");
+    app.shutdown();
+}
+
+TEST_F (StartupOnDisplay, OnTheDemoProjectThePadsButtonSelectsItsSamplePadChannelAndAddsNone)
+{
+    writeLanguageSettings (false);
+    markDonationShown();
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
+    auto* window = app.getMainWindow();
+    advance (*app.getSplash(), 3001);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+    EXPECT_EQ (window->getName(), "Ondrel Quen - My Preset");
+    auto* mixer = window->mixer();
+    ASSERT_NE (mixer, nullptr);
+
+    const auto samplePadStrips = [mixer]
+    {
+        juce::Array<ChannelStrip*> found;
+        for (auto* strip : mixer->strips)
+            if (strip->channelName == "Sample Pad")
+                found.add (strip);
+        return found;
+    };
+    const auto before = samplePadStrips();
+    ASSERT_EQ (before.size(), 1);
+    EXPECT_TRUE (before[0]->padsChannel);
+    const auto stripCount = mixer->strips.size();
+
+    test::clickCentreThroughPeer (mixer->padsButton, juce::ModifierKeys::leftButtonModifier, 20);
+    ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->padWindow != nullptr && mixer->padWindow->isShowing(); }, 2000));
+
+    // The project's own channel, selected; nothing added, so the pads reach the mix once.
+    EXPECT_EQ (mixer->strips.size(), stripCount);
+    EXPECT_EQ (samplePadStrips(), before);
+    EXPECT_EQ (selectedStrips(), before);
+    int listed = 0;
+    for (const auto& source : mixer->recordableSources (false))
+        listed += source.name == "Sample Pad" ? 1 : 0;
+    EXPECT_EQ (listed, 1);
+    app.shutdown();
 }
 
 TEST_F (StartupOnDisplay, ASplashThatFinishedBeforeTheWindowExistsShowsItAsSoonAsItIsMade)

@@ -139,7 +139,8 @@ TEST_F (SharedDeviceTest, TheProgramsOwnJackClientsAreNeverOpened)
     for (const auto& row : { Row { "Ondrel Quen", true }, Row { "Ondrel Quen-01", true }, Row { "Ondrel Quen-123", true },
                              Row { "Ondrel Quen-", false }, Row { "Ondrel Quen-1a", false }, Row { "Ondrel QuenX", false },
                              Row { "Ondrel Quen 01", false }, Row { "system", false }, Row { "ondrel quen", false },
-                             Row { "JUCEJack", false } })
+                             Row { "JUCEJack", false }, Row { "Ondrel Quen start-up sound", true },
+                             Row { "Ondrel Quen start-up sound-01", true }, Row { "Ondrel Quen start-up", false } })
         EXPECT_EQ (isOwnJackClientName (row.name), row.own) << row.name;
 
     EXPECT_TRUE (isOwnDeviceOfType ("JACK", "Ondrel Quen-02"));

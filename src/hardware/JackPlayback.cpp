@@ -1,0 +1,333 @@
+#include "hardware/JackPlayback.h"
+
+#include <jack/jack.h>
+
+#include <array>
+#include <atomic>
+#include <type_traits>
+
+namespace ondrel
+{
+namespace
+{
+//==============================================================================
+/** The few libjack calls a playback client needs, looked up once in the loaded library
+    (as JUCE does, so the program runs without libjack installed). */
+struct JackCalls
+{
+    decltype (&::jack_client_open) clientOpen = nullptr;
+    decltype (&::jack_client_close) clientClose = nullptr;
+    decltype (&::jack_activate) activate = nullptr;
+    decltype (&::jack_deactivate) deactivate = nullptr;
+    decltype (&::jack_get_sample_rate) sampleRate = nullptr;
+    decltype (&::jack_get_buffer_size) bufferSize = nullptr;
+    decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_on_shutdown) onShutdown = nullptr;
+    decltype (&::jack_port_register) portRegister = nullptr;
+    decltype (&::jack_port_unregister) portUnregister = nullptr;
+    decltype (&::jack_port_get_buffer) portBuffer = nullptr;
+    decltype (&::jack_port_name) portName = nullptr;
+    decltype (&::jack_get_ports) getPorts = nullptr;
+    decltype (&::jack_connect) connect = nullptr;
+    decltype (&::jack_free) free = nullptr;
+
+    bool complete() const noexcept
+    {
+        return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
+            && sampleRate != nullptr && bufferSize != nullptr && setProcessCallback != nullptr && onShutdown != nullptr
+            && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr && portName != nullptr
+            && getPorts != nullptr && connect != nullptr && free != nullptr;
+    }
+};
+
+/** The calls, or null when libjack cannot be loaded or lacks one of them. */
+const JackCalls* jackCalls()
+{
+    static juce::DynamicLibrary library;
+    static const JackCalls* const calls = []() -> const JackCalls*
+    {
+        if (! library.open ("libjack.so.0") && ! library.open ("libjack.so"))
+            return nullptr;
+
+        static JackCalls found;
+        const auto look = [] (auto& slot, const char* name)
+        {
+            slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (library.getFunction (name));
+        };
+        look (found.clientOpen, "jack_client_open");
+        look (found.clientClose, "jack_client_close");
+        look (found.activate, "jack_activate");
+        look (found.deactivate, "jack_deactivate");
+        look (found.sampleRate, "jack_get_sample_rate");
+        look (found.bufferSize, "jack_get_buffer_size");
+        look (found.setProcessCallback, "jack_set_process_callback");
+        look (found.onShutdown, "jack_on_shutdown");
+        look (found.portRegister, "jack_port_register");
+        look (found.portUnregister, "jack_port_unregister");
+        look (found.portBuffer, "jack_port_get_buffer");
+        look (found.portName, "jack_port_name");
+        look (found.getPorts, "jack_get_ports");
+        look (found.connect, "jack_connect");
+        look (found.free, "jack_free");
+        return found.complete() ? &found : nullptr;
+    }();
+    return calls;
+}
+
+/** A client of the running server under `name`; null when none answers. */
+jack_client_t* openClient (const JackCalls& jack, const juce::String& name)
+{
+    jack_status_t status {};
+    return jack.clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
+}
+
+constexpr const char* playbackDeviceName = "system";
+
+//==============================================================================
+/** One output-only client; its ports exist while the device is open. */
+class JackPlaybackDevice final : public juce::AudioIODevice
+{
+public:
+    JackPlaybackDevice (const JackCalls& calls, const juce::String& clientName)
+        : juce::AudioIODevice (playbackDeviceName, "JACK"), jack (calls)
+    {
+        client = openClient (jack, clientName);
+
+        if (client == nullptr)
+            return;
+
+        rate = (double) jack.sampleRate (client);
+        block = (int) jack.bufferSize (client);
+        jack.setProcessCallback (client, &JackPlaybackDevice::process, this);
+        jack.onShutdown (client, &JackPlaybackDevice::serverGone, this);
+    }
+
+    ~JackPlaybackDevice() override
+    {
+        close();
+
+        if (client != nullptr)
+            jack.clientClose (client);
+    }
+
+    juce::StringArray getOutputChannelNames() override { return { "out_1", "out_2" }; }
+    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::Array<double> getAvailableSampleRates() override { return rate > 0.0 ? juce::Array<double> { rate } : juce::Array<double>(); }
+    juce::Array<int> getAvailableBufferSizes() override { return block > 0 ? juce::Array<int> { block } : juce::Array<int>(); }
+    int getDefaultBufferSize() override { return block; }
+
+    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    {
+        close();
+
+        if (client == nullptr)
+            return "No JACK server is running";
+
+        numPorts = 0;
+        for (int i = 0; i < (int) ports.size(); ++i)
+        {
+            if (! outputs[i])
+                continue;
+
+            const auto name = "out_" + juce::String (i + 1);
+            auto* port = jack.portRegister (client, name.toRawUTF8(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+
+            if (port == nullptr)
+            {
+                unregisterPorts();
+                return "The JACK server refused a port";
+            }
+
+            ports[(size_t) numPorts++] = port;
+        }
+
+        activeOutputs.clear();
+        activeOutputs.setRange (0, numPorts, true);
+
+        if (jack.activate (client) != 0)
+        {
+            unregisterPorts();
+            return "The JACK client could not be started";
+        }
+
+        opened = true;
+        connectToPlayback();
+        return {};
+    }
+
+    void close() override
+    {
+        stop();
+
+        if (! opened)
+            return;
+
+        jack.deactivate (client);
+        unregisterPorts();
+        opened = false;
+    }
+
+    bool isOpen() override { return opened && ! lost.load(); }
+
+    void start (juce::AudioIODeviceCallback* newCallback) override
+    {
+        if (! opened || newCallback == nullptr || newCallback == callback.load())
+            return;
+
+        stop();
+        newCallback->audioDeviceAboutToStart (this);
+
+        const juce::SpinLock::ScopedLockType hold (callbackLock);
+        callback = newCallback;
+    }
+
+    void stop() override
+    {
+        juce::AudioIODeviceCallback* old = nullptr;
+
+        {
+            const juce::SpinLock::ScopedLockType hold (callbackLock);
+            old = callback.exchange (nullptr);
+        }
+
+        if (old != nullptr)
+            old->audioDeviceStopped();
+    }
+
+    bool isPlaying() override { return callback.load() != nullptr; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return block; }
+    double getCurrentSampleRate() override { return rate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    /** The server's thread: the callback fills the ports, or they stay silent while it is
+        being swapped. */
+    static int process (jack_nframes_t frames, void* self) noexcept
+    {
+        auto& device = *static_cast<JackPlaybackDevice*> (self);
+        std::array<float*, 2> out {};
+
+        for (int i = 0; i < device.numPorts; ++i)
+            out[(size_t) i] = static_cast<float*> (device.jack.portBuffer (device.ports[(size_t) i], frames));
+
+        const juce::SpinLock::ScopedTryLockType hold (device.callbackLock);
+        auto* cb = hold.isLocked() ? device.callback.load() : nullptr;
+
+        if (cb != nullptr)
+        {
+            cb->audioDeviceIOCallbackWithContext (nullptr, 0, out.data(), device.numPorts, (int) frames, {});
+        }
+        else
+        {
+            for (int i = 0; i < device.numPorts; ++i)
+                juce::FloatVectorOperations::clear (out[(size_t) i], (int) frames);
+        }
+
+        return 0;
+    }
+
+    static void serverGone (void* self) noexcept
+    {
+        static_cast<JackPlaybackDevice*> (self)->lost = true;
+    }
+
+    /** Port i to the server's i-th physical playback port, where there is one. */
+    void connectToPlayback()
+    {
+        const char** playback = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+
+        if (playback == nullptr)
+            return;
+
+        for (int i = 0; i < numPorts && playback[i] != nullptr; ++i)
+            jack.connect (client, jack.portName (ports[(size_t) i]), playback[i]);
+
+        jack.free (playback);
+    }
+
+    void unregisterPorts()
+    {
+        for (int i = 0; i < numPorts; ++i)
+            jack.portUnregister (client, ports[(size_t) i]);
+
+        numPorts = 0;
+        ports = {};
+        activeOutputs.clear();
+    }
+
+    const JackCalls& jack;
+    jack_client_t* client = nullptr;
+    std::array<jack_port_t*, 2> ports {};
+    int numPorts = 0;
+    double rate = 0.0;
+    int block = 0;
+    bool opened = false;
+    std::atomic<bool> lost { false };
+    juce::BigInteger activeOutputs;
+    juce::SpinLock callbackLock;
+    std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (JackPlaybackDevice)
+};
+
+//==============================================================================
+class JackPlaybackType final : public juce::AudioIODeviceType
+{
+public:
+    explicit JackPlaybackType (juce::String name) : juce::AudioIODeviceType ("JACK"), clientName (std::move (name)) {}
+
+    void scanForDevices() override
+    {
+        names.clear();
+
+        if (const auto* jack = jackCalls())
+        {
+            if (auto* probe = openClient (*jack, clientName))
+            {
+                names.add (playbackDeviceName);
+                jack->clientClose (probe);
+            }
+        }
+    }
+
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : names;
+    }
+
+    int getDefaultDeviceIndex (bool forInput) const override { return forInput || names.isEmpty() ? -1 : 0; }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device == nullptr || asInput ? -1 : names.indexOf (device->getName());
+    }
+
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        const auto* jack = jackCalls();
+
+        if (jack == nullptr || ! names.contains (outputName))
+            return nullptr;
+
+        return new JackPlaybackDevice (*jack, clientName);
+    }
+
+private:
+    juce::String clientName;
+    juce::StringArray names;
+};
+} // namespace
+
+std::unique_ptr<juce::AudioIODeviceType> makeJackPlaybackType (const juce::String& clientName)
+{
+    return std::make_unique<JackPlaybackType> (clientName);
+}
+
+} // namespace ondrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_devices/juce_audio_devices.h>
+
+#include <memory>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    Output-only devices on the running JACK server under a client name of the caller's
+    choosing, as a JUCE device type named "JACK".
+
+    JUCE opens every JACK client of the program under one name fixed at build time
+    (JUCE_JACK_CLIENT_NAME), and the server gives the second one to arrive a suffixed
+    name ("Ondrel Quen-01"). A short-lived player that opens its client first would so
+    push the mixer onto the suffixed name for the whole session, and a patchbay that keeps
+    the mixer's connections by client name would not find it again. Such a player opens
+    its client here instead.
+
+    The type offers one output device, "system", when a server answers: the device
+    connects its outputs to the server's physical playback ports. It runs at the server's
+    rate and block size, never starts a server, and has no inputs. libjack is loaded when
+    first needed, so a machine without it simply finds no device.
+
+    Scanning and creating happen on any one thread at a time; the device's callback runs
+    on the JACK thread.
+*/
+std::unique_ptr<juce::AudioIODeviceType> makeJackPlaybackType (const juce::String& clientName);
+
+} // namespace ondrel

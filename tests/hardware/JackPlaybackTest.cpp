@@ -1,0 +1,122 @@
+#include "hardware/AudioDeviceScan.h"
+#include "hardware/JackPlayback.h"
+
+#include "JackProbe.h"
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <memory>
+
+namespace
+{
+using namespace ondrel;
+
+/** Writes a constant level into every output and counts its blocks. */
+struct ConstantSource final : juce::AudioIODeviceCallback
+{
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
+                                           const juce::AudioIODeviceCallbackContext&) override
+    {
+        for (int i = 0; i < numOutputs; ++i)
+            juce::FloatVectorOperations::fill (outputs[i], 0.25f, numSamples);
+        ++blocks;
+    }
+
+    void audioDeviceAboutToStart (juce::AudioIODevice* device) override { startedAt = device->getCurrentSampleRate(); }
+    void audioDeviceStopped() override { ++stops; }
+
+    std::atomic<int> blocks { 0 }, stops { 0 };
+    double startedAt = 0.0;
+};
+
+/** A client of the test's own that patches ports together and asks about connections. */
+class Patchbay
+{
+public:
+    Patchbay()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("ondrel-patchbay", JackNoStartServer, &status);
+    }
+
+    ~Patchbay()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool connect (const char* from, const char* to) { return client != nullptr && jack_connect (client, from, to) == 0; }
+
+    bool connected (const char* port, const char* to)
+    {
+        auto* p = client != nullptr ? jack_port_by_name (client, port) : nullptr;
+        return p != nullptr && jack_port_connected_to (p, to) != 0;
+    }
+
+private:
+    jack_client_t* client = nullptr;
+};
+
+//==============================================================================
+TEST (JackPlayback, PlaysUnderItsOwnClientNameIntoThePhysicalPlaybackPorts)
+{
+    if (! test::hasTestJackServer())
+        GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+    test::JackProbe probe;
+    ASSERT_TRUE (probe.isRunning()) << probe.error();
+
+    auto type = makeJackPlaybackType ("ondrel-playback-test");
+    EXPECT_EQ (type->getTypeName(), "JACK");
+    type->scanForDevices();
+    ASSERT_EQ (type->getDeviceNames (false), juce::StringArray { "system" });
+    EXPECT_TRUE (type->getDeviceNames (true).isEmpty());
+    EXPECT_EQ (type->getDefaultDeviceIndex (false), 0);
+    EXPECT_EQ (type->createDevice ("ondrel-probe", {}), nullptr);   // only the playback ports
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("system", {}));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getAvailableSampleRates(), juce::Array<double> { 48000.0 });
+    EXPECT_TRUE (device->getInputChannelNames().isEmpty());
+
+    juce::BigInteger outputs;
+    outputs.setRange (0, 2, true);
+    ASSERT_EQ (device->open ({}, outputs, 48000.0, device->getDefaultBufferSize()), "");
+    EXPECT_TRUE (device->isOpen());
+    EXPECT_EQ (device->getActiveOutputChannels().countNumberOfSetBits(), 2);
+
+    ConstantSource source;
+    device->start (&source);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_EQ (source.startedAt, 48000.0);
+
+    // Its own name, not the program's; its outputs reach the server's speakers.
+    const auto clients = probe.clientsWithPorts();
+    EXPECT_TRUE (clients.contains ("ondrel-playback-test")) << clients.joinIntoString (", ");
+    EXPECT_FALSE (clients.contains (ownJackClientName)) << clients.joinIntoString (", ");
+
+    Patchbay patchbay;
+    EXPECT_TRUE (patchbay.connected ("ondrel-playback-test:out_1", "system:playback_1"));
+    EXPECT_TRUE (patchbay.connected ("ondrel-playback-test:out_2", "system:playback_2"));
+
+    // What the callback writes is what the port plays.
+    ASSERT_TRUE (patchbay.connect ("ondrel-playback-test:out_2", "ondrel-probe:in_1"));
+    probe.waitForFreshWindow (3000);
+    EXPECT_NEAR (probe.peakDb (0), juce::Decibels::gainToDecibels (0.25f), 0.1f);
+    EXPECT_GT (source.blocks.load(), 0);
+
+    device->stop();
+    EXPECT_EQ (source.stops.load(), 1);
+    EXPECT_FALSE (device->isPlaying());
+    probe.waitForFreshWindow (3000);
+    EXPECT_LT (probe.peakDb (0), -150.0f);   // stopped: silence, not the last block again
+
+    device->close();
+    device.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&probe] { return ! probe.clientsWithPorts().contains ("ondrel-playback-test"); }, 3000));
+}
+
+} // namespace
