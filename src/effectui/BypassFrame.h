@@ -80,7 +80,8 @@ public:
 
     void setupPresetBar();
     void layoutPresetBar (juce::Rectangle<int> area);
-    /** The preset button's text: the current preset (or "Default", "Preset" for a plug-in) and "▾". */
+    /** The preset button's text: the current preset (or "Default", "Preset" for a plug-in),
+        drawn with the look-and-feel's down arrow after it. */
     void updatePresetButton();
     /** Keeps the name here and in the effect, so a reopened window shows it. */
     void setCurrentPreset (const juce::String& name);

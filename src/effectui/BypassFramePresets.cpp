@@ -23,8 +23,6 @@ constexpr int presetMenuShowFolder = 4;
 constexpr int presetMenuFirst = 100;
 constexpr int fxChainTypeId = 37;
 
-constexpr const char* presetArrowUtf8 = "\xe2\x96\xbe";   // U+25BE, the menu arrow
-
 juce::String quotedPresetMessage (const char* before, const juce::String& name, const char* after)
 {
     return translate (before) + name + translate (after);
@@ -117,7 +115,8 @@ void BypassFrame::updatePresetButton()
     if (label.isEmpty())
         label = isHostedPlugin() ? translate ("Preset") : translate ("Default");
 
-    presetButton.setButtonText (label + " " + juce::String::fromUTF8 (presetArrowUtf8));
+    presetButton.setButtonText (label);
+    presetButton.getProperties().set (OndrelLookAndFeel::buttonArrowProperty, "down");
     presetButton.setTitle (translate ("Preset: ") + label);
 }
 

@@ -197,7 +197,35 @@ void OndrelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
                         ? button.getLocalBounds()
                         : juce::Rectangle<int> (4, 0, juce::jmax (button.getWidth() - 8, 0), button.getHeight());
 
-    g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1);
+    const auto arrow = button.getProperties()[buttonArrowProperty].toString();
+
+    if (arrow != "down" && arrow != "up")
+    {
+        g.drawFittedText (button.getButtonText(), area, juce::Justification::centred, 1);
+        return;
+    }
+
+    // The text and the arrow after it, centred together; the arrow is a path, so it shows
+    // whatever glyphs the interface's face has.
+    constexpr float arrowW = 7.0f, arrowH = 4.0f, arrowGap = 4.0f;
+    const auto text = button.getButtonText();
+    const auto room = juce::jmax (0.0f, (float) area.getWidth() - arrowW - arrowGap);
+    const auto textW = juce::jmin (room, std::ceil (g.getCurrentFont().getStringWidthFloat (text)));
+    const auto left = (float) area.getCentreX() - (textW + arrowGap + arrowW) / 2.0f;
+
+    g.drawFittedText (text, juce::Rectangle<float> (left, (float) area.getY(), textW + 1.0f, (float) area.getHeight()).toNearestInt(),
+                      juce::Justification::centred, 1);
+
+    const auto x = left + textW + arrowGap;
+    const auto top = (float) area.getCentreY() - arrowH / 2.0f;
+    juce::Path triangle;
+
+    if (arrow == "down")
+        triangle.addTriangle (x, top, x + arrowW, top, x + arrowW / 2.0f, top + arrowH);
+    else
+        triangle.addTriangle (x, top + arrowH, x + arrowW, top + arrowH, x + arrowW / 2.0f, top);
+
+    g.fillPath (triangle);
 }
 
 //==============================================================================

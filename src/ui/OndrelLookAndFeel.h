@@ -40,8 +40,8 @@ namespace OndrelColours
     fixed sizes, hand-drawn faders, knobs, combo boxes, buttons, progress bars and
     table headers, tooltips centred above the pointer, and a large-menu state for
     popup menus. Components steer it with the properties faderHandleW, faderHandleH,
-    arcFromEnd, liveProp, fxOpen, slotSel, slotOff, extraCount, tinyText, menuFont and
-    pillFont. Message thread.
+    arcFromEnd, liveProp, fxOpen, slotSel, slotOff, extraCount, tinyText, menuFont,
+    pillFont and buttonArrow. Message thread.
 */
 class OndrelLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -85,6 +85,10 @@ public:
 
     /** The big-menu timer (exposed so tests can run its tick). */
     BigMenuTimer& getBigMenuTimer() noexcept { return bigMenuTimer; }
+
+    /** A text button's property that draws a small arrow after its text: "down" (a menu
+        opens) or "up" (something folds away). */
+    static constexpr const char* buttonArrowProperty = "buttonArrow";
 
     /** The font of a text button, from its tinyText, menuFont and pillFont properties. */
     static juce::Font buttonFont (const juce::Component& button);

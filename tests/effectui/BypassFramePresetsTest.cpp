@@ -15,8 +15,6 @@ namespace ondrel::test
 namespace
 {
 
-const juce::String presetMenuArrowText = juce::String::fromUTF8 (" \xe2\x96\xbe");
-
 /** Presets in a temporary documents folder, the dialogs answering from a script, and a
     Compressor (key source at index 2) in a frame. */
 class FramePresetsTest : public TempHomeTest
@@ -68,7 +66,7 @@ TEST_F (FramePresetsTest, TheStepButtonsWalkDefaultAndThePresetsInTurn)
     presetBaseFolder() = juce::File();
     EXPECT_EQ (frame->presetSteppingList(), juce::StringArray ({ "", "Warm", "Wide" }));
     EXPECT_EQ (presetBaseFolder(), documentsFolder());
-    EXPECT_EQ (shown (*frame), "Default" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Default");
     EXPECT_EQ (frame->presetButton.getTitle(), "Preset: Default");
 
     const char* const forward[] = { "Warm", "Wide", "" };
@@ -80,7 +78,7 @@ TEST_F (FramePresetsTest, TheStepButtonsWalkDefaultAndThePresetsInTurn)
         EXPECT_EQ (effect.presetName, expected);
     }
 
-    EXPECT_EQ (shown (*frame), "Default" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Default");
     frame->prevPresetButton.onClick();
     EXPECT_EQ (frame->getCurrentPreset(), "Wide");
     EXPECT_EQ (effect.currentParamValues(), (std::vector<float> { -10.0f, 3.0f, 0.0f, 2.0f }));
@@ -118,7 +116,7 @@ TEST_F (FramePresetsTest, ACurrentPresetDeletedOutsideStepsToTheFirstOrTheLastEn
     writePreset ("Wide", { -10.0f, 3.0f, 0.0f, 2.0f });
     effect.presetName = "Gone";
     auto frame = makeFrame (effect);
-    EXPECT_EQ (shown (*frame), "Gone" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Gone");
 
     frame->stepPreset (1);
     EXPECT_EQ (frame->getCurrentPreset(), "");
@@ -146,7 +144,7 @@ TEST_F (FramePresetsTest, ATypedNameIsCleanedAndSaved)
 
     EXPECT_TRUE (presetFile ("MyPreset").existsAsFile());
     EXPECT_EQ (frame->getCurrentPreset(), "MyPreset");
-    EXPECT_EQ (shown (*frame), "MyPreset" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "MyPreset");
 
     EffectPreset read;
     ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "MyPreset", read));
@@ -239,7 +237,7 @@ TEST_F (FramePresetsTest, APresetThatCannotBeAppliedChangesNothingAndSaysWhich)
         frame->loadPreset (name);
         EXPECT_EQ (effect.currentParamValues(), before) << name;
         EXPECT_EQ (frame->getCurrentPreset(), "Wide") << name;
-        EXPECT_EQ (shown (*frame), "Wide" + presetMenuArrowText) << name;
+        EXPECT_EQ (shown (*frame), "Wide") << name;
         ASSERT_EQ (dialogs.script->boxes.size(), 1u) << name;
         EXPECT_EQ (dialogs.script->boxes[0].title, "Load Preset");
         EXPECT_TRUE (dialogs.script->boxes[0].message.contains ("\"" + juce::String (name) + "\"")) << name;
@@ -282,7 +280,7 @@ TEST_F (FramePresetsTest, APluginStateThePluginRefusesKeepsItAndItsPresetName)
 
     frame->loadPreset ("P1");
     EXPECT_EQ (plugin.state, "state-X");
-    EXPECT_EQ (shown (*frame), "P1" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "P1");
 
     // Saved as the plug-in's state.
     plugin.state = "state-Y";
@@ -300,7 +298,7 @@ TEST_F (FramePresetsTest, APluginWithoutPresetsDoesNotStep)
     EXPECT_TRUE (frame->presetSteppingList().isEmpty());
     frame->nextPresetButton.onClick();
     frame->prevPresetButton.onClick();
-    EXPECT_EQ (shown (*frame), "Preset" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Preset");
     EXPECT_EQ (seam.statesSet, 0);
     EXPECT_TRUE (dialogs.script->boxes.empty());
 }
@@ -365,7 +363,7 @@ TEST_F (FramePresetsTest, DeletingAsksAndClearsTheCurrentName)
     frame->deletePreset ("Warm");
     EXPECT_FALSE (presetFile ("Warm").exists());
     EXPECT_EQ (frame->getCurrentPreset(), "");
-    EXPECT_EQ (shown (*frame), "Default" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Default");
 }
 
 TEST_F (FramePresetsTest, TheMenuListsSaveShowDefaultAndThePresetsAndActsOnItsResults)
@@ -433,7 +431,7 @@ TEST_F (FramePresetsTest, EmptyInAnFxChainEmptiesEverySlot)
     for (auto i : slots)
         EXPECT_FLOAT_EQ (chain->param (i), 0.0f) << i;
 
-    EXPECT_EQ (shown (*frame), "Empty" + presetMenuArrowText);
+    EXPECT_EQ (shown (*frame), "Empty");
     const auto ticked = frame->buildPresetMenu ({});
     EXPECT_TRUE (findItem (ticked, 3)->isTicked);
 }
@@ -446,7 +444,7 @@ TEST_F (FramePresetsTest, AReopenedFrameShowsThePresetThatWasCurrent)
         frame->loadPreset ("Warm");
     }
     auto reopened = makeFrame (effect);
-    EXPECT_EQ (shown (*reopened), "Warm" + presetMenuArrowText);
+    EXPECT_EQ (shown (*reopened), "Warm");
 }
 
 } // namespace

@@ -240,7 +240,7 @@ TEST (BypassFrameClipboard, ResetRestoresDefaultsClearsExtraSourcesAndThePresetN
     KeyedTableEffect effect ("Compressor", 4);
     effect.presetName = "Warm";
     auto frame = frameFor (&effect, bypass);
-    EXPECT_TRUE (frame->presetButton.getButtonText().startsWith ("Warm "));
+    EXPECT_EQ (frame->presetButton.getButtonText(), "Warm");
 
     for (int i = 0; i < 4; ++i)
         effect.setParamClamped (i, 3.0f);
@@ -254,7 +254,7 @@ TEST (BypassFrameClipboard, ResetRestoresDefaultsClearsExtraSourcesAndThePresetN
     for (int j = 0; j < InsertEffect::numExtraKeySources; ++j)
         EXPECT_EQ (effect.extraKeySources[j], -1);
 
-    EXPECT_EQ (frame->presetButton.getButtonText(), juce::String::fromUTF8 ("Default \xe2\x96\xbe"));
+    EXPECT_EQ (frame->presetButton.getButtonText(), "Default");
     EXPECT_TRUE (effect.presetName.isEmpty());
     EXPECT_NE (dynamic_cast<GenericEffectEditor*> (frame->getEditor()), nullptr);
     EXPECT_EQ (frame->getDesignWidth(), frame->getEditor()->getWidth());
@@ -309,7 +309,7 @@ TEST (BypassFramePlugins, AHostedPluginHasNoResetAndPassesItsStateThroughTheClip
     EXPECT_FALSE (into->isBuiltIn());
     EXPECT_EQ (into->resetButton.getParentComponent(), nullptr);
     EXPECT_TRUE (into->copyButton.isVisible());
-    EXPECT_EQ (into->presetButton.getButtonText(), juce::String::fromUTF8 ("Preset \xe2\x96\xbe"));
+    EXPECT_EQ (into->presetButton.getButtonText(), "Preset");
     EXPECT_EQ (into->getKeySourceBox(), nullptr);
     EXPECT_FALSE (into->sidechainLabel.isVisible());
 

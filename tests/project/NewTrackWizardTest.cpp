@@ -4,9 +4,14 @@
 #include "strip/routing/RoutingCandidates.h"
 #include "platform/ScreenReaderState.h"
 #include "ui/Announce.h"
+#include "ui/DrawnText.h"
+#include "ui/OndrelLookAndFeel.h"
+#include "GlyphCoverage.h"
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -244,6 +249,16 @@ TEST_F (NewTrackWizardTest, PreviewFollowsTheLiveControls)
     EXPECT_EQ (wizard->previewRouteText (0), inputSourceName (8) + arrow + destinationDisplayName (24));
     EXPECT_EQ (wizard->previewRouteText (1), inputSourceName (1009) + arrow + destinationDisplayName (25));
     EXPECT_EQ (wizard->previewRouteText (2), inputSourceName (1010) + arrow + destinationDisplayName (26));
+
+    // The routes' arrow is drawn in a face that has it.
+    {
+        OndrelLookAndFeel lookAndFeel;
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+        const auto drawn = glyphsDrawnBy (*wizard);
+        EXPECT_TRUE (std::any_of (drawn.begin(), drawn.end(), [] (const DrawnGlyph& g) { return g.character == 0x2192; }));
+        EXPECT_EQ (test::missingDrawnGlyphs (drawn), "");
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 
     typeCount (*wizard, "4");
     EXPECT_EQ (wizard->previewRowCount(), 4);

@@ -131,6 +131,89 @@ TEST (ButtonText, UsesTheStateColoursAndGreyWhenDisabled)
     }
 }
 
+TEST (ButtonText, AnArrowPropertyDrawsATriangleAfterTheTextCentredWithIt)
+{
+    // The preset and details buttons once drew their arrow as a character the semibold
+    // face has not got, a box.
+    struct Ink
+    {
+        int left = 1000, right = -1;
+        int widthOfRow (const juce::Image& image, int x0, int y) const
+        {
+            int n = 0;
+            for (int x = x0; x <= right; ++x)
+                n += image.getPixelAt (x, y).getAlpha() > 100 ? 1 : 0;
+            return n;
+        }
+    };
+
+    const auto paint = [] (const char* arrow)
+    {
+        OndrelLookAndFeel lf;
+        juce::TextButton button ("Default");
+        button.setLookAndFeel (&lf);
+        button.setSize (112, 22);
+        if (arrow != nullptr)
+            button.getProperties().set (OndrelLookAndFeel::buttonArrowProperty, arrow);
+
+        auto image = blankImage (112, 22);
+        juce::Graphics g (image);
+        lf.drawButtonText (g, button, false, false);
+        button.setLookAndFeel (nullptr);
+        return image;
+    };
+
+    const auto inkOf = [] (const juce::Image& image)
+    {
+        Ink ink;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 100)
+                {
+                    ink.left = std::min (ink.left, x);
+                    ink.right = std::max (ink.right, x);
+                }
+        return ink;
+    };
+
+    const auto plain = inkOf (paint (nullptr));
+    ASSERT_GE (plain.right, 0);
+
+    for (const auto* arrow : { "down", "up" })
+    {
+        SCOPED_TRACE (arrow);
+        const auto image = paint (arrow);
+        const auto ink = inkOf (image);
+
+        // Wider than the text alone, by the arrow and its gap, and centred as a whole.
+        EXPECT_GE ((ink.right - ink.left) - (plain.right - plain.left), 9);
+        EXPECT_LE (std::abs (ink.left - (111 - ink.right)), 2);
+
+        // A clear column between the text and the arrow.
+        bool gap = false;
+        for (int x = ink.right - 11; x <= ink.right - 7; ++x)
+            gap = gap || strongestPixel (image, { x, 0, 1, 22 }).getAlpha() <= 100;
+        EXPECT_TRUE (gap);
+
+        // The triangle: its wide edge on top when it points down, at the bottom when up.
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 22; ++y)
+            if (ink.widthOfRow (image, ink.right - 6, y) > 0)
+            {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        ASSERT_GE (top, 0);
+        EXPECT_LE (bottom - top, 5);
+        const int topWidth = ink.widthOfRow (image, ink.right - 6, top), bottomWidth = ink.widthOfRow (image, ink.right - 6, bottom);
+        if (juce::String (arrow) == "down")
+            EXPECT_GT (topWidth, bottomWidth);
+        else
+            EXPECT_LT (topWidth, bottomWidth);
+    }
+}
+
 //==============================================================================
 struct ComboFixture : public ::testing::Test
 {

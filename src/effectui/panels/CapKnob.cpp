@@ -55,7 +55,10 @@ juce::Rectangle<float> ScaleMarks::labelBox (int i) const
 {
     const auto& mark = marks[(size_t) i];
     const bool hasRange = owner.getMinimum() < owner.getMaximum();
-    const auto position = hasRange ? owner.valueToProportionOfLength (mark.value) : 0.0;
+    // A mark at the range's end written as a double (0.1) can lie a hair outside the
+    // float range (0.1f), which the slider's mapping does not take.
+    const auto value = juce::jlimit (owner.getMinimum(), owner.getMaximum(), mark.value);
+    const auto position = hasRange ? owner.valueToProportionOfLength (value) : 0.0;
     const auto theta = juce::degreesToRadians (capAngleForPosition (position));
 
     return { (float) getWidth() / 2.0f + 29.0f * std::sin (theta) - 14.0f,

@@ -4,6 +4,7 @@
 #include "engine/EngineReports.h"
 #include "ui/Announce.h"
 #include "ui/Fonts.h"
+#include "ui/OndrelLookAndFeel.h"
 
 namespace ondrel
 {
@@ -178,7 +179,9 @@ void CpuPanel::toggleDetails()
 
 void CpuPanel::updateDetailsButton()
 {
-    detailsButton.setButtonText (juce::String::fromUTF8 (detailsShown ? "Details \xe2\x96\xb4" : "Details \xe2\x96\xbe"));
+    detailsButton.setButtonText ("Details");
+    detailsButton.getProperties().set (OndrelLookAndFeel::buttonArrowProperty, detailsShown ? "up" : "down");
+    detailsButton.repaint();
     detailsButton.setDescription (translate (detailsShown
         ? "Shown. Press to hide the load of every thread, the block timing and the serial channels"
         : "Hidden. Press to show the load of every thread, the block timing and the serial channels"));

@@ -99,7 +99,7 @@ TEST_F (InsertEffectWindowRoad, ADelayOpensInItsFramedWindowAndComesBackWithItsP
     EXPECT_EQ (editor->getBoundsInParent().getY(), BypassFrame::headerHeight);
     EXPECT_TRUE (frame->presetButton.isShowing());
     EXPECT_TRUE (frame->savePresetButton.isShowing());
-    EXPECT_EQ (frame->presetButton.getButtonText(), juce::String::fromUTF8 ("Default \xe2\x96\xbe"));
+    EXPECT_EQ (frame->presetButton.getButtonText(), "Default");
 
     // The slot's body (left of its arrow zone) brings the same window back.
     auto& box = strip.insertBoxes[0];
@@ -151,7 +151,7 @@ TEST_F (InsertEffectWindowRoad, ADelayOpensInItsFramedWindowAndComesBackWithItsP
     ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEditors[0] != nullptr; }, 3000));
     auto* again = strip.insertEditors[0].get();
     ASSERT_NE (again->getFrame(), nullptr);
-    EXPECT_EQ (again->getFrame()->presetButton.getButtonText(), juce::String::fromUTF8 ("Warm \xe2\x96\xbe"));
+    EXPECT_EQ (again->getFrame()->presetButton.getButtonText(), "Warm");
     EXPECT_EQ (juce::Point<int> (again->getWidth(), again->getHeight()), remembered);
 }
 

@@ -1,7 +1,11 @@
 #include "mixer/toolbar/CpuPanel.h"
+#include "ui/OndrelLookAndFeel.h"
 
 #include "platform/ScreenReaderState.h"
 #include "ui/Announce.h"
+#include "ui/DrawnText.h"
+
+#include "GlyphCoverage.h"
 
 #include <gtest/gtest.h>
 
@@ -53,9 +57,35 @@ TEST (CpuPanel, HeightFollowsDetailsAndTheToggleIsAnnouncedAndReported)
     ScreenReaderState::shared().setQuery ([] { return false; });
 
     EXPECT_EQ (panel.getHeight(), 376);
-    EXPECT_EQ (panel.detailsButton.getButtonText(), juce::String::fromUTF8 ("Details \xe2\x96\xb4"));
+    EXPECT_EQ (panel.detailsButton.getButtonText(), "Details");
+    EXPECT_EQ (panel.detailsButton.getProperties()[OndrelLookAndFeel::buttonArrowProperty].toString(), "up");
     EXPECT_EQ (reported, std::vector<bool> { true });
     EXPECT_EQ (spoken, std::vector<juce::String> { "Details shown" });
+}
+
+TEST (CpuPanel, DrawsOnlyGlyphsItsFacesHaveWithTheDetailsShownOrHidden)
+{
+    // The Details button's arrow once was a character the semibold face lacks (a box).
+    OndrelLookAndFeel lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    ScriptedFigures figures;
+    figures.next.helperCount = 3;
+    CpuPanel panel (figures.source(), nullptr, false, nullptr);
+    panel.refresh();
+
+    for (int shown = 0; shown < 2; ++shown)
+    {
+        const auto drawn = glyphsDrawnBy (panel);
+        juce::String text;
+        for (const auto& glyph : drawn)
+            text += juce::String::charToString (glyph.character);
+        EXPECT_TRUE (text.contains ("Details")) << text;
+        EXPECT_TRUE (text.containsChar (0xb7)) << text;   // the headline's separating dot
+        EXPECT_EQ (test::missingDrawnGlyphs (drawn), "") << shown;
+        panel.toggleDetails();
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
 TEST (CpuPanel, WorkerLoadsAreBusyTicksOverElapsedTicksClamped)
