@@ -74,6 +74,10 @@ const char* const englishTerms[] = {
     "smp", "ms", "cents", "AIFF (24 bit)", "WAV (24 bit)", "EQ IN", "TAPE IN", "Choke", "Curve",
     "Custom", "Details", "Fade", "Flat", "Length", "Shape", "Scale", "Snap", "Speed", "Steps",
     "Volume", "Voice",
+    // The other built-in effects' names and catalogue names.
+    "Auto Wah", "Bass Contour", "Console EQ", "Digital Hall", "Dimension Chorus", "EQ 32", "Envelope Shaper",
+    "Lip Sync Delay", "Master Bus-y", "Megaphone", "Multiband Comp", "Output Router", "Plate Reverb",
+    "Sibilance Control", "Sub Booster", "Tempo Detector", "Vocal Reverb",
 };
 
 const std::size_t numEnglishTerms = sizeof (englishTerms) / sizeof (englishTerms[0]);

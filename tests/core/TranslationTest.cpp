@@ -117,7 +117,7 @@ TEST_F (TranslationTest, EveryTermIsFoundAndPairsWinOverTerms)
     for (std::size_t i = 0; i < numTranslationPairs; ++i)
         paired.insert (translationPairs[i].english);
 
-    EXPECT_EQ (numEnglishTerms, 148u);
+    EXPECT_EQ (numEnglishTerms, 165u);
 
     for (std::size_t i = 0; i < numEnglishTerms; ++i)
     {
