@@ -21,11 +21,6 @@ constexpr float silenceThreshold = 0.0031622776f;   // 10^(-2.5), -50 dBFS
 constexpr float normalizedPeak = 0.891f;
 constexpr int framesPerRead = 1 << 16;
 
-float linearPadGain (float gainDb)
-{
-    return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
-}
-
 float peakOf (const std::vector<float>& channel)
 {
     float peak = 0.0f;
@@ -224,7 +219,7 @@ void SamplePads::setPadGain (int pad, float gainDb)
         return;
 
     pads[(size_t) pad].gainDb = gainDb;
-    pads[(size_t) pad].gain.store (linearPadGain (gainDb));
+    pads[(size_t) pad].gain.store (linearGain (gainDb));
     changed();
 }
 
@@ -252,7 +247,12 @@ void SamplePads::setPadKey (int pad, int keyCode)
 void SamplePads::setMasterGain (float gainDb)
 {
     masterGainDb = std::isfinite (gainDb) ? juce::jlimit (-60.0f, 6.0f, gainDb) : 0.0f;
-    masterGain.store (masterGainDb <= -59.9f ? 0.0f : std::pow (10.0f, masterGainDb / 20.0f));
+    masterGain.store (linearGain (masterGainDb));
+}
+
+float SamplePads::linearGain (float gainDb) noexcept
+{
+    return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
 }
 
 namespace

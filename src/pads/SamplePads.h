@@ -182,9 +182,13 @@ public:
         when a = b or either lies outside 0..15. */
     void swapPads (int a, int b);
 
-    /** Stores the pad's gain in dB and its linear value (0 at or below -59.9 dB), then
-        onChange. Nothing for a pad outside 0..15. */
+    /** Stores the pad's gain in dB and its linear value (linearGain), then onChange.
+        Nothing for a pad outside 0..15. */
     void setPadGain (int pad, float gainDb);
+
+    /** The linear factor of a gain in dB: 10^(dB/20), and 0 at or below -59.9 dB or for
+        what is no number. The one conversion of the pads' and the bank's gains. Any thread. */
+    static float linearGain (float gainDb) noexcept;
 
     /** Gives the pad the key code (0 none), taking it from any other pad that had it;
         onKeyChanged for each pad whose key changed, then onChange. Nothing for a pad
@@ -199,8 +203,8 @@ public:
         nothing for an empty pad or one shorter than 64 frames. */
     void autoTrim (int pad);
 
-    /** The bank's master gain in dB, held to -60..+6; linear 0 at or below -59.9 dB.
-        Does not call onChange. */
+    /** The bank's master gain in dB, held to -60..+6, and its linearGain. Does not call
+        onChange. */
     void setMasterGain (float gainDb);
 
     /** Renames the pad's sample file on disk (same folder, same extension) and every pad

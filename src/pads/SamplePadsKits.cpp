@@ -20,11 +20,6 @@ namespace
 /** The largest kit file read; a kit of sixteen pads is a few kilobytes. */
 constexpr std::size_t largestKitBytes = 4 * 1024 * 1024;
 
-float linearPadGain (float gainDb)
-{
-    return gainDb <= -59.9f || ! (gainDb > -100.0f) ? 0.0f : std::pow (10.0f, gainDb / 20.0f);
-}
-
 float numberOr (const juce::var& object, const char* key, double fallback)
 {
     const auto& value = object[key];
@@ -138,7 +133,7 @@ void SamplePads::fromVar (const juce::var& value)
             continue;
 
         pad.gainDb = numberOr (*pv, "gain", 0.0);
-        pad.gain.store (linearPadGain (pad.gainDb));
+        pad.gain.store (linearGain (pad.gainDb));
         pad.midiNote.store (integerOr (*pv, "note", firstMidiNote + i));
         pad.choke.store (integerOr (*pv, "choke", 0));
         pad.cc.store (integerOr (*pv, "cc", -1));
@@ -205,8 +200,10 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
                 chosen[path] = name;
 
                 const auto dest = childEntry (folder, name);
+                // A copy from an earlier export stays; another file of that name (of the
+                // same length, as two takes of one length are) is replaced.
                 const bool same = dest.getFullPathName() == source.getFullPathName()
-                                  || (dest.existsAsFile() && dest.getSize() == source.getSize());
+                                  || (entryKindAt (dest) == EntryKind::file && dest.hasIdenticalContentTo (source));
                 if (! same && ! copyRegularFile (source, dest))
                 {
                     error = translate ("Could not copy ") + source.getFileName() + " to " + folder.getFullPathName();

@@ -91,6 +91,93 @@ TEST_F (PadKits, ImportFindsSamplesThatMovedWithTheKitOrLieBesideIt)
     EXPECT_EQ (other.pads[1].path, at ("abs/snare.wav").getFullPathName());
 }
 
+TEST_F (PadKits, ASampleThatCannotBeCopiedFailsTheExportAndWritesNoKit)
+{
+    ASSERT_TRUE (pads.loadSample (0, wav ("a/kick.wav")));
+    ASSERT_TRUE (pads.loadSample (1, wav ("a/snare.wav")));
+
+    // A folder (not empty) where the copy of the first sample would go.
+    at ("kits/Drums Samples/kick.wav/inside.txt").replaceWithText ("in the way");
+    const auto kit = at ("kits/Drums.ondrelkit");
+    EXPECT_FALSE (pads.exportKit (kit, true, error));
+    EXPECT_TRUE (error.startsWith ("Could not copy kick.wav")) << error;
+    EXPECT_FALSE (kit.exists());
+
+    // An export into the folder of an earlier one replaces a sample that changed since,
+    // though both are of one length.
+    at ("kits/Drums Samples/kick.wav").deleteRecursively();
+    ASSERT_TRUE (pads.exportKit (kit, true, error)) << error;
+    ASSERT_TRUE (pads.loadSample (0, wav ("a/kick.wav", 0.125f)));
+    ASSERT_TRUE (pads.exportKit (kit, true, error)) << error;
+    EXPECT_TRUE (at ("kits/Drums Samples/kick.wav").hasIdenticalContentTo (at ("a/kick.wav")));
+}
+
+TEST_F (PadKits, OfTwoSamplesOfOneNameTheOneInTheKitsSamplesFolderIsImported)
+{
+    // The kit names a file that is gone; a file of its name lies in the kit's samples
+    // folder and another beside the kit.
+    const auto kit = at ("k/Set.ondrelkit");
+    kit.replaceWithText ("{\"pads\": [{\"path\": \"/gone/away/kick.wav\"}, {\"path\": \"C:\\\\Old\\\\kick.wav\"}]}");
+    wav ("k/Set Samples/kick.wav", 0.25f);
+    wav ("k/kick.wav", 0.5f);
+
+    ASSERT_TRUE (pads.importKit (kit, error)) << error;
+    for (int pad : { 0, 1 })
+    {
+        EXPECT_EQ (pads.pads[(size_t) pad].path, at ("k/Set Samples/kick.wav").getFullPathName()) << pad;
+        ASSERT_TRUE (pads.pads[(size_t) pad].isLoaded()) << pad;
+        EXPECT_FLOAT_EQ (pads.pads[(size_t) pad].sample.load()->left[100], 0.25f) << pad;
+    }
+}
+
+/** A pad's gain as a kit or a project brings it back, heard in what the pad renders. */
+struct GainRoad
+{
+    const char* road;
+    bool (*bringBack) (SamplePads& from, SamplePads& to, const juce::File& kit);
+};
+
+const GainRoad gainRoads[] = {
+    { "kit with samples", [] (SamplePads& from, SamplePads& to, const juce::File& kit)
+      {
+          juce::String e;
+          return from.exportKit (kit, true, e) && to.importKit (kit, e);
+      } },
+    { "kit naming the files", [] (SamplePads& from, SamplePads& to, const juce::File& kit)
+      {
+          juce::String e;
+          return from.exportKit (kit, false, e) && to.importKit (kit, e);
+      } },
+    { "project", [] (SamplePads& from, SamplePads& to, const juce::File&)
+      {
+          to.fromVar (juce::JSON::parse (juce::JSON::toString (from.toVar())));
+          return true;
+      } },
+};
+
+TEST_F (PadKits, APadsGainIsHeardAtItsLevelAfterAKitOrAProjectBringsItBack)
+{
+    const float gains[] = { -6.0f, 0.0f, 6.0f, -20.0f, -60.0f };
+    for (const auto& road : gainRoads)
+        for (const float gainDb : gains)
+        {
+            SamplePads source;
+            source.normalize = false;
+            ASSERT_TRUE (source.loadSample (0, test::writeConstantWav (at ("g/tone.wav"), 0.5f, 4800)));
+            source.setPadGain (0, gainDb);
+
+            SamplePads other;
+            ASSERT_TRUE (road.bringBack (source, other, at ("g/Gain.ondrelkit"))) << road.road;
+            EXPECT_FLOAT_EQ (other.pads[0].gainDb, gainDb) << road.road;
+
+            other.pads[0].trigger = 1.0f;
+            const auto out = test::renderPads (other, 4, 128, 48000.0);
+            const float expected = gainDb <= -60.0f ? 0.0f : 0.5f * std::pow (10.0f, gainDb / 20.0f);
+            EXPECT_NEAR (out.left[300], expected, 1e-5f) << road.road << " at " << gainDb << " dB";
+            EXPECT_NEAR (out.right[300], expected, 1e-5f) << road.road << " at " << gainDb << " dB";
+        }
+}
+
 TEST_F (PadKits, AKitWhoseSamplesAreMissingStillLoadsAndNamesThem)
 {
     ASSERT_TRUE (pads.loadSample (0, wav ("a/kick.wav")));
