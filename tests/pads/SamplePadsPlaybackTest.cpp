@@ -119,6 +119,33 @@ TEST_F (PadPlayback, StopAllAndAHitInOneBlockLetTheHitSoundAndAChokeFadesItsGrou
     EXPECT_TRUE (pads.pads[2].playing.load());
 }
 
+TEST_F (PadPlayback, OnlyAPadOfTheSameChokeGroupCutsAPlayingPad)
+{
+    struct Row { int first, second; bool cut; };
+    const Row rows[] = { { 0, 0, false },   // no group: two pads sound together
+                         { 1, 1, true }, { 1, 2, false }, { 0, 3, false }, { 3, 0, false } };
+    for (const auto& row : rows)
+    {
+        SamplePads bank { clock };
+        bank.normalize = false;
+        bank.installSample (4, makeSample (48000, 0.25f));
+        bank.installSample (9, makeSample (48000, 0.25f));
+        bank.pads[4].choke = row.first;
+        bank.pads[9].choke = row.second;
+
+        bank.pads[4].trigger = 1.0f;
+        test::renderPads (bank, 2, 128, 48000.0);
+        ASSERT_TRUE (bank.pads[4].playing.load());
+
+        bank.pads[9].trigger = 1.0f;
+        const auto out = test::renderPads (bank, 2, 128, 48000.0);
+        const auto what = ::testing::Message() << "groups " << row.first << " then " << row.second;
+        EXPECT_EQ (bank.pads[4].playing.load(), ! row.cut) << what;
+        EXPECT_TRUE (bank.pads[9].playing.load()) << what;
+        EXPECT_NEAR (out.left.back(), row.cut ? 0.25f : 0.5f, 1e-6f) << what;   // heard: one pad, or both
+    }
+}
+
 TEST_F (PadPlayback, EmptyPadsShortRegionsAndSwappedSamplesMakeNoSound)
 {
     pads.pads[3].trigger = 1.0f;
