@@ -138,6 +138,53 @@ private:
     int fd = -1;
 };
 
+/** What `pactl` prints for these arguments (empty when it could not run). */
+juce::String pactl (const juce::StringArray& args)
+{
+    juce::ChildProcess process;
+    juce::StringArray command { "pactl" };
+    command.addArray (args);
+    return process.start (command) ? process.readAllProcessOutput() : juce::String();
+}
+
+/** The server's index of the sink input that the process plays through, or -1. */
+int sinkInputOf (std::uint32_t processId)
+{
+    int current = -1;
+    juce::StringArray lines;
+    lines.addLines (pactl ({ "list", "sink-inputs" }));
+
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trim();
+        if (trimmed.startsWith ("Sink Input #"))
+            current = trimmed.fromFirstOccurrenceOf ("#", false, false).getIntValue();
+        else if (trimmed == "application.process.id = \"" + juce::String (processId) + "\"")
+            return current;
+    }
+
+    return -1;
+}
+
+/** A second null sink on the test server for the test's lifetime. */
+class ScopedSecondSink
+{
+public:
+    static constexpr const char* name = "ondrel_second";
+
+    ScopedSecondSink() : module (pactl ({ "load-module", "module-null-sink", juce::String ("sink_name=") + name, "rate=48000" }).trim()) {}
+    ~ScopedSecondSink()
+    {
+        if (module.isNotEmpty())
+            pactl ({ "unload-module", module });
+    }
+
+    bool isLoaded() const { return module.containsOnly ("0123456789") && module.isNotEmpty(); }
+
+private:
+    juce::String module;
+};
+
 class PulseCapture : public ::testing::Test
 {
 protected:
@@ -222,6 +269,59 @@ TEST_F (PulseCapture, TwoPlayersAreOneApplicationAndTheirStreamsAreSummed)
     received.measure();
     juce::Thread::sleep (500);
     EXPECT_NEAR (received.rms(), std::sqrt (2.0) * test::TonePlayer::rms, 0.1 * test::TonePlayer::rms);
+    closeAppCapture (capture);
+}
+
+TEST_F (PulseCapture, CapturingOneOfTwoPlayingApplicationsRecordsOnlyItsTone)
+{
+    test::TonePlayer wanted (folder, "Tone Player", 10.0, 1000.0);
+    test::TonePlayer other (folder, "Other Player", 10.0, 250.0);
+    ASSERT_TRUE (waitFor ([&] { return sinkInputOf (wanted.processId()) >= 0 && sinkInputOf (other.processId()) >= 0; }, 2000));
+
+    Received received;
+    double rate = 0.0;
+    juce::String error;
+    auto* capture = openAppCapture ({ wanted.processId() }, &Received::deliver, &received, &rate, &error);
+    ASSERT_NE (capture, nullptr) << error;
+    EXPECT_EQ (recordingStreams (*capture), 1);
+
+    ASSERT_TRUE (waitFor ([&] { return received.frames.load() > 4800; }, firstAudioMs));
+    received.measure();
+    juce::Thread::sleep (500);
+    // One tone's level, not the two tones' sum (which is 3 dB above it).
+    EXPECT_NEAR (received.rms(), test::TonePlayer::rms, 0.05 * test::TonePlayer::rms);
+    EXPECT_EQ (recordingStreams (*capture), 1);
+    closeAppCapture (capture);
+}
+
+TEST_F (PulseCapture, AStreamMovedToAnotherSinkIsStillRecorded)
+{
+    ScopedSecondSink second;
+    ASSERT_TRUE (second.isLoaded()) << "pactl could not load a second null sink";
+
+    test::TonePlayer player (folder);
+    int input = -1;
+    ASSERT_TRUE (waitFor ([&] { return (input = sinkInputOf (player.processId())) >= 0; }, 2000));
+
+    Received received;
+    double rate = 0.0;
+    juce::String error;
+    auto* capture = openAppCapture ({ player.processId() }, &Received::deliver, &received, &rate, &error);
+    ASSERT_NE (capture, nullptr) << error;
+    ASSERT_TRUE (waitFor ([&] { return received.frames.load() > 4800; }, firstAudioMs));
+
+    pactl ({ "move-sink-input", juce::String (input), ScopedSecondSink::name });
+    ASSERT_TRUE (pactl ({ "list", "short", "sink-inputs" }).contains (juce::String (input) + "\t"));
+
+    // The tone goes on, through the monitor of the sink it plays on now.
+    juce::Thread::sleep (300);
+    const auto afterMove = received.frames.load();
+    ASSERT_TRUE (waitFor ([&] { return received.frames.load() > afterMove + 9600; }, firstAudioMs))
+        << "nothing was recorded after the move";
+    received.measure();
+    juce::Thread::sleep (500);
+    EXPECT_NEAR (received.rms(), test::TonePlayer::rms, 0.05 * test::TonePlayer::rms);
+    EXPECT_EQ (recordingStreams (*capture), 1);
     closeAppCapture (capture);
 }
 
