@@ -84,6 +84,14 @@ public:
         running = false;
     }
 
+    /** The device reports an error (an unplugged card's first failed write) while it
+        still reads as open and playing. */
+    void reportError()
+    {
+        if (callback != nullptr)
+            callback->audioDeviceError ("unplugged");
+    }
+
     const juce::AudioBuffer<float>& output() const noexcept { return outputs; }
     int blocksRun() const noexcept { return blocks; }
 

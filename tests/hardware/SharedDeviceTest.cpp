@@ -317,32 +317,43 @@ TEST_F (SharedDeviceTest, AnUnknownNameOrARefusingDeviceMakesNoRegistryEntry)
     }
 }
 
-TEST_F (SharedDeviceTest, AStoppedDeviceReadsAsNotOpenAndTheSameNameOpensItAnew)
+TEST_F (SharedDeviceTest, AStoppedOrFailedDeviceReadsAsNotOpenAndTheSameNameOpensItAnew)
 {
-    FakeOutputDevices fakes;
-    fakes.add ("Cable");
-    auto a = steadyTap (0.25f, 0.25f);
-    auto b = steadyTap (0.5f, 0.5f);
-    ASSERT_TRUE (attachSinkToDevice (*a, "Cable"));
-    ASSERT_TRUE (attachSinkToDevice (*b, "Cable"));
+    struct Row
+    {
+        const char* what;
+        void (*fail) (FakeOutputDevice&);
+    };
+    const Row rows[] = { { "stopped", [] (FakeOutputDevice& d) { d.failNow(); } },
+                         { "an error while it still reads as playing", [] (FakeOutputDevice& d) { d.reportError(); } } };
 
-    fakes.deviceOf ("Cable")->failNow();
-    EXPECT_FALSE (isSinkOpen (*a));
-    EXPECT_FALSE (isSinkOpen (*b));
+    for (const auto& row : rows)
+    {
+        FakeOutputDevices fakes;
+        fakes.add ("Cable");
+        auto a = steadyTap (0.25f, 0.25f);
+        auto b = steadyTap (0.5f, 0.5f);
+        ASSERT_TRUE (attachSinkToDevice (*a, "Cable")) << row.what;
+        ASSERT_TRUE (attachSinkToDevice (*b, "Cable")) << row.what;
 
-    // The retry of one tap opens a new device; the other stays on the stopped one until
-    // it retries too.
-    ASSERT_TRUE (attachSinkToDevice (*a, "Cable"));
-    EXPECT_TRUE (isSinkOpen (*a));
-    EXPECT_NE (a->device, b->device);
-    EXPECT_EQ (fakes.logOf ("Cable").alive, 2);
-    ASSERT_TRUE (attachSinkToDevice (*b, "Cable"));
-    EXPECT_EQ (a->device, b->device);
-    EXPECT_EQ (fakes.logOf ("Cable").alive, 1);
+        row.fail (*fakes.deviceOf ("Cable"));
+        EXPECT_FALSE (isSinkOpen (*a)) << row.what;
+        EXPECT_FALSE (isSinkOpen (*b)) << row.what;
 
-    auto* device = fakes.deviceOf ("Cable");
-    ASSERT_TRUE (device->runBlock (512));
-    expectAll (device->output().getReadPointer (0), 512, 0.75f, "both taps again");
+        // The retry of one tap opens a new device; the other stays on the failed one until
+        // it retries too.
+        ASSERT_TRUE (attachSinkToDevice (*a, "Cable")) << row.what;
+        EXPECT_TRUE (isSinkOpen (*a)) << row.what;
+        EXPECT_NE (a->device, b->device) << row.what;
+        EXPECT_EQ (fakes.logOf ("Cable").alive, 2) << row.what;
+        ASSERT_TRUE (attachSinkToDevice (*b, "Cable")) << row.what;
+        EXPECT_EQ (a->device, b->device) << row.what;
+        EXPECT_EQ (fakes.logOf ("Cable").alive, 1) << row.what;
+
+        auto* device = fakes.deviceOf ("Cable");
+        ASSERT_TRUE (device->runBlock (512)) << row.what;
+        expectAll (device->output().getReadPointer (0), 512, 0.75f, row.what);
+    }
 }
 
 //==============================================================================
