@@ -73,17 +73,24 @@ protected:
     /** The mixer on JACK only (or on the framework's own device types). */
     void start (bool jackOnly = true)
     {
+        startOn (jackOnly ? std::function<void (juce::AudioDeviceManager&)> (addJack) : nullptr);
+    }
+
+    /** The mixer on the device types that `addTypes` gives (the framework's own when empty). */
+    void startOn (std::function<void (juce::AudioDeviceManager&)> addTypes)
+    {
         auto options = testOptions();
-        if (jackOnly)
-            options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-            {
-                manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-            };
+        options.addDeviceTypes = std::move (addTypes);
         mixer = std::make_unique<MainComponent> (options);
         mixer->showDeviceAlert = [this] (const juce::MessageBoxOptions& o) { alerts.add (o.getMessage()); };
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
         test::runMessageLoopFor (50);
+    }
+
+    static void addJack (juce::AudioDeviceManager& manager)
+    {
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
     }
 
     /** Opens the window through the Setup menu, as the user does. */
@@ -352,6 +359,30 @@ TEST_F (HardwareSetupOnJack, TheFirstStartOpensJackUnderTheProgramsOwnClientName
     const auto clients = jackClientsOfPorts();
     EXPECT_TRUE (clients.contains ("Ondrel Quen")) << clients.joinIntoString (", ");
     EXPECT_FALSE (clients.contains ("JUCEJack")) << clients.joinIntoString (", ");
+}
+
+TEST_F (HardwareSetupOnJack, TheFirstStartPrefersJackToASoundCardListedBeforeItAndAStoredSetUpWins)
+{
+    // A machine with a sound card: a type with a device of its own, listed before JACK, as
+    // the framework lists ALSA.
+    const auto cardFirst = [] (juce::AudioDeviceManager& manager)
+    {
+        manager.addAudioDeviceType (std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup {}, "ALSA"));
+        addJack (manager);
+    };
+
+    startOn (cardFirst);
+    ASSERT_NE (mixer->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (mixer->deviceManager.getCurrentAudioDeviceType(), "JACK");
+    mixer.reset();
+
+    // A stored set-up on the card opens the card.
+    writeSettings ({ { "audioDeviceState", "<?xml version=\"1.0\"?><DEVICESETUP deviceType=\"ALSA\" "
+                                           "audioOutputDeviceName=\"Fake Device\" audioInputDeviceName=\"Fake Device\"/>" } });
+    startOn (cardFirst);
+    ASSERT_NE (mixer->deviceManager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (mixer->deviceManager.getCurrentAudioDeviceType(), "ALSA");
+    EXPECT_EQ (mixer->deviceManager.getCurrentAudioDevice()->getName(), "Fake Device");
 }
 
 } // namespace

@@ -3,8 +3,8 @@
 namespace ondrel::test
 {
 
-FakeAudioIODevice::FakeAudioIODevice (Setup s, const juce::String& name)
-    : juce::AudioIODevice (name, "Fake"),
+FakeAudioIODevice::FakeAudioIODevice (Setup s, const juce::String& name, const juce::String& typeName)
+    : juce::AudioIODevice (name, typeName),
       setup (s),
       currentRate (s.sampleRate),
       currentBlockSize (s.blockSize)
@@ -152,7 +152,7 @@ juce::AudioIODevice* FakeAudioIODeviceType::createDevice (const juce::String& ou
     if (inputDeviceName.isNotEmpty() && inputDeviceName != "Fake Device")
         return nullptr;
 
-    auto* device = new FakeAudioIODevice (setup);
+    auto* device = new FakeAudioIODevice (setup, "Fake Device", getTypeName());
     device->onDestroyed = [this, device]
     {
         if (created == device)

@@ -24,7 +24,8 @@ public:
         int blockSize = 512;
     };
 
-    explicit FakeAudioIODevice (Setup setup, const juce::String& name = "Fake Device");
+    /** A device of this name, of the type named `typeName` (what its type is called). */
+    explicit FakeAudioIODevice (Setup setup, const juce::String& name = "Fake Device", const juce::String& typeName = "Fake");
     ~FakeAudioIODevice() override;
 
     /** Fills input channel `channel` for the block that starts at frame `firstFrame`. */
