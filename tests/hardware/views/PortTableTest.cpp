@@ -134,26 +134,41 @@ TEST_F (PortTableTest, HeadersShowTheDeviceAndRangeAndPortsTheirDefaultName)
 
 TEST_F (PortTableTest, TypingAPairNameStoresItAndItsChannelsAndRefreshesTheTable)
 {
-    auto table = tableOf (portNameRows (setupOf ({ { "Desk", 2, 0 } }), true));
-    hookCalls = 0;
+    struct Row
+    {
+        const char* tab;
+        bool inputs;
+        IoNames::Kind pair, channel;
+    };
+    const Row rows[] = { { "inputs", true, IoNames::inputPair, IoNames::inputChannel },
+                         { "outputs", false, IoNames::outputPair, IoNames::outputChannel } };
 
-    auto* pair = cellOf (*table, 3);
-    ASSERT_NE (pair, nullptr);
-    pair->setText (" Mic ", true);
-    runMessageLoopUntil ([&] { return cellOf (*table, 1) != nullptr && cellOf (*table, 1)->getText() == "Mic L"; }, 1000);
+    for (const auto& row : rows)
+    {
+        clear();
+        portNamesChangedHook() = [this] { ++hookCalls; };
+        auto table = tableOf (portNameRows (setupOf ({ { "Desk", row.inputs ? 2 : 0, row.inputs ? 0 : 2 } }), row.inputs));
+        hookCalls = 0;
 
-    EXPECT_EQ (userPortName (IoNames::inputPair, 1), "Mic");
-    EXPECT_EQ (cellOf (*table, 1)->getText(), "Mic L");
-    EXPECT_EQ (cellOf (*table, 2)->getText(), "Mic R");
-    EXPECT_EQ (cellOf (*table, 3)->getText(), "Mic");   // the stored text is put back
-    EXPECT_EQ (hookCalls, 1);
+        auto* pair = cellOf (*table, 3);
+        ASSERT_NE (pair, nullptr) << row.tab;
+        ASSERT_EQ (pair->kind, row.pair) << row.tab;
+        pair->setText (" Mic ", true);
+        runMessageLoopUntil ([&] { return cellOf (*table, 1) != nullptr && cellOf (*table, 1)->getText() == "Mic L"; }, 1000);
 
-    // A channel's name changes only itself.
-    cellOf (*table, 2)->setText ("Guitar", true);
-    runMessageLoopFor (30);
-    EXPECT_EQ (userPortName (IoNames::inputChannel, 2), "Guitar");
-    EXPECT_EQ (userPortName (IoNames::inputPair, 1), "Mic");
-    EXPECT_EQ (hookCalls, 2);
+        EXPECT_EQ (userPortName (row.pair, 1), "Mic") << row.tab;
+        EXPECT_EQ (cellOf (*table, 1)->getText(), "Mic L") << row.tab;
+        EXPECT_EQ (cellOf (*table, 2)->getText(), "Mic R") << row.tab;
+        EXPECT_EQ (cellOf (*table, 3)->getText(), "Mic") << row.tab;   // the stored text is put back
+        EXPECT_EQ (hookCalls, 1) << row.tab;
+
+        // A channel's name changes only itself.
+        cellOf (*table, 2)->setText ("Guitar", true);
+        runMessageLoopFor (30);
+        EXPECT_EQ (userPortName (row.channel, 2), "Guitar") << row.tab;
+        EXPECT_EQ (userPortName (row.pair, 1), "Mic") << row.tab;
+        EXPECT_EQ (hookCalls, 2) << row.tab;
+    }
 }
 
 TEST_F (PortTableTest, TheFollowSwitchChangesTheDefaultNamesAtOnce)
