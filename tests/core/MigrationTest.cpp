@@ -250,6 +250,40 @@ TEST_F (MigrationTest, DifferingSceneIsAddedOnceAsOldAndTheOldActiveSceneStaysAc
     EXPECT_EQ (mergeProjectScenes (newFile, oldFile), -1);
 }
 
+TEST_F (MigrationTest, AnOldActiveSceneOutsideTheIntRangeCountsAsTheFirstScene)
+{
+    // The old scenes A, B and C land at 2, 3 and 4 of the merge; an old active scene that is
+    // no int reads as the first, as the project itself reads it.
+    struct Row
+    {
+        const char* what;
+        juce::var active;
+        int expected;   // the merged project's activeScene
+    };
+    const Row rows[] = { { "an index", 1, 3 },
+                         { "a whole double", 2.0, 4 },
+                         { "a 64-bit number that would wrap to 2", (juce::int64) 4294967298LL, 2 },
+                         { "a double beyond the range", 1e300, 2 },
+                         { "a negative double beyond the range", -1e300, 2 },
+                         { "an index past the scenes: the new project's stays", 7, 0 } };
+
+    const auto newFile = docs().getChildFile ("Show.ondquen");
+    const auto oldFile = docs().getChildFile ("old/Show.ondquen");
+    docs().createDirectory();
+    for (const auto& row : rows)
+    {
+        ASSERT_TRUE (writePlistFile (newFile, project ({ scene ("Intro", 1), scene ("Live", 2) }, 0)));
+        auto old = project ({ scene ("A", 1), scene ("B", 2), scene ("C", 3) }, 0);
+        old.getDynamicObject()->setProperty ("activeScene", row.active);
+        ASSERT_TRUE (writePlistFile (oldFile, old));
+
+        EXPECT_EQ (mergeProjectScenes (newFile, oldFile), 3) << row.what;
+        const auto merged = readPlistFile (newFile);
+        EXPECT_THAT (sceneNames (merged), ElementsAre ("Intro", "Live", "A", "B", "C")) << row.what;
+        EXPECT_EQ (merged["activeScene"], juce::var (row.expected)) << row.what;
+    }
+}
+
 TEST_F (MigrationTest, ProjectsThatDifferOutsideTheirScenesAreMergedWithNothingAdded)
 {
     const auto name = "Show.ondrel";
