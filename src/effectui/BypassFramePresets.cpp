@@ -369,13 +369,7 @@ void BypassFrame::savePresetAfterCheck (const juce::String& name)
         return;
     }
 
-    EffectDialogs::Box box;
-    box.icon = juce::MessageBoxIconType::QuestionIcon;
-    box.title = translate ("Save Preset");
-    box.message = quotedPresetMessage ("A preset named \"", name, "\" already exists. Replace it?");
-    box.buttons = { translate ("Replace"), translate ("Cancel") };
-
-    dialogs->showBox (box, [this, name] (int button)
+    dialogs->showBox (EffectDialogs::Box::replacePreset (name), [this, name] (int button)
     {
         if (button == 0)
             savePreset (name);

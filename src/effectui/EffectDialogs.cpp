@@ -52,6 +52,16 @@ EffectDialogs::TextRequest EffectDialogs::TextRequest::forPresetName (const juce
     return request;
 }
 
+EffectDialogs::Box EffectDialogs::Box::replacePreset (const juce::String& name)
+{
+    Box box;
+    box.icon = juce::MessageBoxIconType::QuestionIcon;
+    box.title = translate ("Save Preset");
+    box.message = translate ("A preset named \"") + name + translate ("\" already exists. Replace it?");
+    box.buttons = { translate ("Replace"), translate ("Cancel") };
+    return box;
+}
+
 void EffectDialogs::showWarning (const juce::String& title, const juce::String& message)
 {
     Box box;

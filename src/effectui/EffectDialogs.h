@@ -29,6 +29,11 @@ public:
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
         juce::String title, message;
         juce::StringArray buttons { "OK" };
+
+        /** The question before a save replaces the preset of this name: "Save Preset",
+            "A preset named "<name>" already exists. Replace it?", "Replace" and "Cancel",
+            translated. */
+        static Box replacePreset (const juce::String& name);
     };
 
     /** A dialog without an icon holding one text field named "name" (with a label), a

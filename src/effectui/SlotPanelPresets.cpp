@@ -167,13 +167,7 @@ void SlotPanel::askPresetName (const juce::String& effectName)
             return;
         }
 
-        EffectDialogs::Box box;
-        box.icon = juce::MessageBoxIconType::QuestionIcon;
-        box.title = "Save Preset";
-        box.message = "A preset named \"" + name + "\" already exists. Replace it?";
-        box.buttons = { "Replace", "Cancel" };
-
-        dialogs->showBox (box, [this, name, effectName] (int button)
+        dialogs->showBox (EffectDialogs::Box::replacePreset (name), [this, name, effectName] (int button)
         {
             if (button == 0)
                 savePreset (name, effectName);
@@ -195,7 +189,7 @@ void SlotPanel::savePreset (const juce::String& name, const juce::String& effect
 
     if (error.isNotEmpty())
     {
-        dialogs->showWarning ("Save Preset", error);
+        dialogs->showWarning (translate ("Save Preset"), error);
         return;
     }
 

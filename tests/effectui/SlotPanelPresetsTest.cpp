@@ -5,6 +5,7 @@
 #include "TempHome.h"
 
 #include "core/AppFolders.h"
+#include "core/Translation.h"
 #include "effects/framework/EffectPresets.h"
 #include "effectui/SlotPanel.h"
 
@@ -135,6 +136,35 @@ TEST_F (SlotPresets, SavingCleansTheNameAndAsksBeforeReplacing)
     EXPECT_NE (presetFile ("MyPreset").loadFileAsString(), before);
 }
 
+TEST_F (SlotPresets, TheReplaceQuestionAndTheSaveWarningSpeakTheUsersLanguage)
+{
+    struct LanguageScope
+    {
+        LanguageScope() { uiLanguage = 1; }
+        ~LanguageScope() { uiLanguage = 0; }
+    } indonesian;
+
+    writePreset ("Mine", -10.0f);
+    dialogs.script->answers.push_back ({ true, "Mine" });
+    dialogs.script->buttons.push_back (1);
+    panel->askPresetName ("Compressor");
+    ASSERT_EQ (dialogs.script->boxes.size(), 1u);
+    EXPECT_EQ (dialogs.script->texts[0].title, "Simpan Preset");
+    EXPECT_EQ (dialogs.script->boxes[0].title, "Simpan Preset");
+    EXPECT_EQ (dialogs.script->boxes[0].message, "Preset bernama \"Mine\" sudah ada. Ganti?");
+    EXPECT_EQ (dialogs.script->boxes[0].buttons, juce::StringArray ({ "Ganti", "Batal" }));
+
+    // A file where the effect's preset folder would go: the save fails and says so.
+    const auto folder = presetFile ("Mine").getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    dialogs.script->answers.push_back ({ true, "New" });
+    panel->askPresetName ("Compressor");
+    ASSERT_EQ (dialogs.script->boxes.size(), 2u);
+    EXPECT_EQ (dialogs.script->boxes[1].title, "Simpan Preset");
+    EXPECT_TRUE (dialogs.script->boxes[1].message.startsWith ("Tidak dapat menulis \"")) << dialogs.script->boxes[1].message;
+}
+
 TEST_F (SlotPresets, NamesThatCleanToNothingSaveNothing)
 {
     for (const auto* typed : { "   ", "???", ".", "..", "/" })
@@ -209,6 +239,26 @@ TEST_F (SlotPresets, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatIsNotF
     for (int i = 0; i < module->numParams(); ++i)
         if (i != threshold)
             EXPECT_FLOAT_EQ (module->param (i), module->paramDef (i)->defaultValue) << i;
+}
+
+TEST_F (SlotPresets, AnOlderShorterPresetLeavesTheParametersItLacksAtTheirDefaults)
+{
+    // A preset saved when the effect had four parameters.
+    presetBaseFolder() = documentsFolder();
+    EffectPreset preset;
+    preset.values = { -30.0f, 8.0f, 3.0f, 25.0f };
+    ASSERT_TRUE (saveEffectPreset ("Compressor", 4, "Old", preset).isEmpty());
+
+    for (int j = 0; j < module->numParams(); ++j)
+        module->setParamClamped (j, module->paramDef (j)->maxValue);
+
+    panel->applyPresetChoice (SlotPanel::presetFirst, listEffectPresets ("Compressor"), "Compressor");
+    EXPECT_EQ (panel->currentPresetName, "Old");
+    for (int j = 0; j < module->numParams(); ++j)
+    {
+        const auto* def = module->paramDef (j);
+        EXPECT_FLOAT_EQ (module->param (j), j < 4 ? preset.values[(size_t) j] : def->defaultValue) << def->name;
+    }
 }
 
 TEST_F (SlotPresets, APresetWithTooManyValuesChangesNothingButBecomesCurrent)
