@@ -34,7 +34,7 @@ std::unique_ptr<HostedPluginEffect> testGain (Path path, int frames)
     if (instance == nullptr)
         return {};
 
-    auto effect = std::make_unique<HostedPluginEffect> (std::move (instance), 0x40000000, false);
+    auto effect = std::make_unique<HostedPluginEffect> (std::move (instance), ondrel::EffectTypeId::firstPlugin, false);
     effect->prepare (48000.0, frames);
     test::findParameter (effect->plugin(), "Gain")->setValueNotifyingHost (0.5f / 4.0f);
     return effect;

@@ -2,6 +2,7 @@
 // and categories) for a two-word query, as the search panel runs it on every keystroke.
 // Under callgrind only the filter calls are collected (bench/plugins/callgrind-search.sh).
 
+#include "effects/framework/EffectRegistryTable.h"
 #include "plugins/PluginSearch.h"
 
 #include "support/CallgrindCount.h"
@@ -29,7 +30,7 @@ std::vector<PluginSearch::Entry> twoThousandEntries()
     for (int i = 0; i < 2000; ++i)
     {
         PluginSearch::Entry e;
-        e.id = i < 60 ? i + 2 : 0x40000000 + i;
+        e.id = i < 60 ? i + 2 : ondrel::EffectTypeId::firstPlugin + i;
         e.name = juce::String (words[i % 16]) + " " + words[(i / 16) % 16] + " " + juce::String (i % 7 + 1);
         e.maker = i < 60 ? juce::String() : juce::String (makers[i % 10]);
         e.category = categories[(i / 3) % 10];

@@ -21,7 +21,6 @@ constexpr int presetMenuSave = 2;
 constexpr int presetMenuEmpty = 3;
 constexpr int presetMenuShowFolder = 4;
 constexpr int presetMenuFirst = 100;
-constexpr int fxChainTypeId = 37;
 
 juce::String quotedPresetMessage (const char* before, const juce::String& name, const char* after)
 {
@@ -271,7 +270,7 @@ juce::PopupMenu BypassFrame::buildPresetMenu (const juce::StringArray& names)
     if (! isHostedPlugin())
         menu.addItem (presetMenuDefault, translate ("Default"), true, currentPreset.isEmpty());
 
-    if (effect->typeId() == fxChainTypeId)
+    if (effect->typeId() == EffectTypeId::fxChain)
         menu.addItem (presetMenuEmpty, translate ("Empty"), true, currentPreset == translate ("Empty"));
 
     // The row buttons act after the menu has closed, and only while the frame exists.

@@ -58,9 +58,9 @@ namespace
         {
             for (int p = 0; p < ondrel::catalogueSize; ++p)
                 if (const int type = ondrel::catalogueTypeId (p); type > 0)
-                    ondrel::registerEffectCreator (type, [type] { return std::make_unique<GainStandIn> (type, type == 3 ? 38 : 12); });
+                    ondrel::registerEffectCreator (type, [type] { return std::make_unique<GainStandIn> (type, type == ondrel::EffectTypeId::eq ? 38 : 12); });
 
-            ondrel::registerDynamicEqCreator ([] { return std::make_unique<GainStandIn> (35, 75); });
+            ondrel::registerDynamicEqCreator ([] { return std::make_unique<GainStandIn> (ondrel::EffectTypeId::dynamicEq, 75); });
             return true;
         }();
         (void) done;

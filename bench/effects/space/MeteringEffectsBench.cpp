@@ -67,4 +67,6 @@ static void BM_MeteringEffectBlock (benchmark::State& state)
     }
     ondrel::bench::reportPerSample (state, meteringBlock);
 }
-BENCHMARK (BM_MeteringEffectBlock)->ArgName ("type")->Arg (31)->Arg (13)->Arg (14)->Arg (60)->Arg (50);
+BENCHMARK (BM_MeteringEffectBlock)->ArgName ("type")->Arg (ondrel::EffectTypeId::outputRouter)
+    ->Arg (ondrel::EffectTypeId::meter)->Arg (ondrel::EffectTypeId::spectrum)->Arg (ondrel::EffectTypeId::sampleDelay)
+    ->Arg (ondrel::EffectTypeId::lipSyncDelay);

@@ -65,4 +65,7 @@ static void BM_ModulationEffectBlock (benchmark::State& state)
     }
     ondrel::bench::reportPerSample (state, modulationBlock);
 }
-BENCHMARK (BM_ModulationEffectBlock)->ArgName ("type")->Arg (7)->Arg (80)->Arg (18)->Arg (26)->Arg (21)->Arg (22)->Arg (20);
+BENCHMARK (BM_ModulationEffectBlock)->ArgName ("type")->Arg (ondrel::EffectTypeId::chorus)
+    ->Arg (ondrel::EffectTypeId::dimensionChorus)->Arg (ondrel::EffectTypeId::autoPan)
+    ->Arg (ondrel::EffectTypeId::tremolo)->Arg (ondrel::EffectTypeId::phaser)->Arg (ondrel::EffectTypeId::flanger)
+    ->Arg (ondrel::EffectTypeId::envShaper);

@@ -70,4 +70,5 @@ static void BM_PitchEffectBlock (benchmark::State& state)
     }
     reportPerSample (state, blockSize);
 }
-BENCHMARK (BM_PitchEffectBlock)->ArgName ("type")->Arg (17)->Arg (32);
+BENCHMARK (BM_PitchEffectBlock)->ArgName ("type")->Arg (ondrel::EffectTypeId::harmonizer)
+    ->Arg (ondrel::EffectTypeId::transposer);

@@ -67,4 +67,7 @@ static void BM_SpaceEffectBlock (benchmark::State& state)
     }
     reportPerSample (state, blockSize);
 }
-BENCHMARK (BM_SpaceEffectBlock)->ArgName ("type")->Arg (6)->Arg (5)->Arg (38)->Arg (40)->Arg (73)->Arg (81)->Arg (39);
+BENCHMARK (BM_SpaceEffectBlock)->ArgName ("type")->Arg (ondrel::EffectTypeId::delay)
+    ->Arg (ondrel::EffectTypeId::reverb)->Arg (ondrel::EffectTypeId::gateReverb)
+    ->Arg (ondrel::EffectTypeId::vocalReverb)->Arg (ondrel::EffectTypeId::plateReverb)
+    ->Arg (ondrel::EffectTypeId::digitalHall)->Arg (ondrel::EffectTypeId::nonLinReverb);

@@ -64,7 +64,8 @@ static void BM_UtilityEffectBlock (benchmark::State& state)
     }
     runBlocks (state, *fx);
 }
-BENCHMARK (BM_UtilityEffectBlock)->ArgName ("type")->Arg (33)->Arg (45)->Arg (27);
+BENCHMARK (BM_UtilityEffectBlock)->ArgName ("type")->Arg (ondrel::EffectTypeId::eq32)
+    ->Arg (ondrel::EffectTypeId::vinylNoise)->Arg (ondrel::EffectTypeId::testTone);
 
 // EQ 32 at its heaviest: Dual Mono with all 64 bands boosted or cut.
 static void BM_Eq32AllBandsDualMono (benchmark::State& state)

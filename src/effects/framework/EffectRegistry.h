@@ -26,7 +26,7 @@ namespace ondrel
 /** Makes a new effect with its parameters at their defaults (rate 48000 until prepared). */
 using EffectCreator = std::function<std::unique_ptr<InsertEffect>()>;
 
-/** What the plug-in host supplies for type ids from 0x40000000 up. */
+/** What the plug-in host supplies for type ids from EffectTypeId::firstPlugin up. */
 struct PluginEffectHooks
 {
     /** (type id, error text out) -> hosted plug-in effect, or null. */

@@ -11,8 +11,6 @@ namespace ondrel
 
 namespace
 {
-constexpr int companderTypeId = 10;
-constexpr int expanderTypeId = 16;
 constexpr juce::uint32 transferUnityColour = 0xff44444c;
 
 // A level on the curve's axes, -60..0 dB; what is not a number sits at the bottom.
@@ -44,7 +42,7 @@ TransferVisual::~TransferVisual() = default;
 
 float TransferVisual::outputLevel (const Curve& c, float x) noexcept
 {
-    if (c.typeId == companderTypeId)
+    if (c.typeId == EffectTypeId::compander)
     {
         auto y = x;
 
@@ -54,7 +52,7 @@ float TransferVisual::outputLevel (const Curve& c, float x) noexcept
         return kneeCompress (y, c.compThreshold, juce::jmax (c.compRatio, 1.0f), c.knee) + c.makeup;
     }
 
-    if (c.typeId == expanderTypeId)
+    if (c.typeId == EffectTypeId::expander)
         return x < c.threshold ? juce::jmax (c.threshold + (x - c.threshold) * c.ratio, x - c.range) : x;
 
     return kneeCompress (x, c.threshold, juce::jmax (c.ratio, 1.0f), c.knee) + c.makeup;
@@ -67,7 +65,7 @@ TransferVisual::Curve TransferVisual::currentCurve() const noexcept
     Curve c;
     c.typeId = typeId;
 
-    if (typeId == companderTypeId)
+    if (typeId == EffectTypeId::compander)
     {
         c.expThreshold = read ("Exp Thr", -55.0f);
         c.expRatio = read ("Exp Ratio", 2.5f);
@@ -77,7 +75,7 @@ TransferVisual::Curve TransferVisual::currentCurve() const noexcept
         c.knee = read ("Knee", 6.0f);
         c.makeup = read ("Makeup", 0.0f);
     }
-    else if (typeId == expanderTypeId)
+    else if (typeId == EffectTypeId::expander)
     {
         c.threshold = read ("Threshold", -45.0f);
         c.ratio = read ("Ratio", 3.0f);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/EffectRegistryTable.h"
 #include "effectui/Visual.h"
 
 namespace ondrel
@@ -27,7 +28,7 @@ public:
     /** The parameters of a curve, each with the default of the effect that uses it. */
     struct Curve
     {
-        int typeId = 4;
+        int typeId = EffectTypeId::compressor;
         float threshold = -18.0f;      ///< Compressor "Threshold" (Expander: -45)
         float ratio = 4.0f;            ///< Compressor "Ratio" (Expander: 3)
         float knee = 6.0f;             ///< Compressor and Compander "Knee"
