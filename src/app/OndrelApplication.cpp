@@ -17,7 +17,7 @@
 #include "effects/space/SpaceEffects.h"
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
-#include "plugins/views/PluginUiSeam.h"
+#include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
 
 namespace ondrel
@@ -181,8 +181,9 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     registerSpaceEffects();
     registerFxChainEffect();
 
-    // The effect windows show a hosted plug-in's own editor through the plug-in host.
-    EffectUi::setPluginSeam (&pluginUiSeam());
+    // The effect windows reach the plug-in host through the strips' seam onto it: a hosted
+    // plug-in's own editor, its state and the recent picks.
+    EffectUi::setPluginSeam (&insertPluginHost());
 
     // Asks the desktop once, in the background, so the answer is ready before the first
     // announcement of the splash or the language question.

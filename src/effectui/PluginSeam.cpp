@@ -22,22 +22,13 @@ std::unique_ptr<juce::Component> PluginSeam::createPluginEditorHolder (InsertEff
     return nullptr;
 }
 
-juce::String PluginSeam::pluginState (InsertEffect& effect)
+juce::String PluginSeam::pluginState (InsertEffect&)
 {
-    if (auto& read = pluginStateAccess().read)
-        return read (effect);
-
     return {};
 }
 
-bool PluginSeam::setPluginState (InsertEffect& effect, const juce::String& state)
+bool PluginSeam::setPluginState (InsertEffect&, const juce::String&)
 {
-    if (state.isEmpty())
-        return false;
-
-    if (auto& write = pluginStateAccess().write)
-        return write (effect, state);
-
     return false;
 }
 
@@ -70,12 +61,6 @@ PluginSeam& pluginSeam() noexcept
 void setPluginSeam (PluginSeam* seam) noexcept
 {
     installedSeam() = seam;
-}
-
-PluginStateAccess& pluginStateAccess()
-{
-    static PluginStateAccess access;
-    return access;
 }
 
 } // namespace ondrel::EffectUi

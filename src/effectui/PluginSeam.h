@@ -17,11 +17,11 @@ namespace EffectUi
 
 //==============================================================================
 /**
-    What the effect editors and windows need of the plug-in host, which sits above them:
-    the host's user-interface library implements this interface and the application
-    installs it at start. Every operation has a do-nothing default, so without an
-    installed seam no effect counts as a hosted plug-in and the editors work on built-in
-    effects alone.
+    What the effect editors and windows need of the plug-in host, which sits above them,
+    and their only way to it. The strips' seam onto the host (InsertPluginHost) extends
+    this one, and the application installs the strips' host here at start. Every
+    operation has a do-nothing default, so without an installed seam no effect counts as
+    a hosted plug-in and the editors work on built-in effects alone.
 
     Operations:
     - isHostedPlugin: whether an effect is the host's wrapper of a plug-in instance,
@@ -30,9 +30,7 @@ namespace EffectUi
       (or a generic parameter editor when the plug-in has none), owned by the caller,
       following the size of the editor inside it and at least 120 x 60;
     - pluginState / setPluginState: the plug-in's state as Base64 text, for the effect
-      window's Copy, Paste and presets. By default they go through the state access that
-      the strips install from their plug-in host (pluginStateAccess below), so a seam need
-      not override them;
+      window's Copy, Paste and presets;
     - hasSidechain: whether the plug-in took a side-chain input (its one parameter, index
       0, is then its key source);
     - activeEditor: the plug-in instance's active editor, read under the instance's own
@@ -57,13 +55,11 @@ public:
         (the editor factory then shows the generic editor). Default null. */
     virtual std::unique_ptr<juce::Component> createPluginEditorHolder (InsertEffect& effect);
 
-    /** The hosted plug-in's state as Base64 text, empty when it has none. Default: the
-        installed state access's reader, else empty. */
+    /** The hosted plug-in's state as Base64 text, empty when it has none. Default empty. */
     virtual juce::String pluginState (InsertEffect& effect);
 
     /** Restores a state text into the hosted plug-in; false (the plug-in unchanged) when the
-        text is empty, cannot be decoded or is refused. Default: the installed state access's
-        writer, else false. */
+        text is empty, cannot be decoded or is refused. Default false. */
     virtual bool setPluginState (InsertEffect& effect, const juce::String& state);
 
     /** True when the hosted plug-in accepted a layout with a side-chain input when it was
@@ -104,19 +100,6 @@ PluginSeam& pluginSeam() noexcept;
 /** Installs `seam` (not owned; it must outlive its installation); null puts the
     do-nothing seam back. Message thread. */
 void setPluginSeam (PluginSeam* seam) noexcept;
-
-//==============================================================================
-/** How the seam's default state operations reach a hosted plug-in's state: installed by
-    the layer that holds the effects (the strips, from their plug-in host); empty members
-    give an empty state and refuse every text. Message thread. */
-struct PluginStateAccess
-{
-    std::function<juce::String (InsertEffect&)> read;
-    std::function<bool (InsertEffect&, const juce::String&)> write;
-};
-
-/** The process-wide state access (empty at start). Message thread. */
-PluginStateAccess& pluginStateAccess();
 
 } // namespace EffectUi
 } // namespace ondrel

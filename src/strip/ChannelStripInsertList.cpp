@@ -102,7 +102,7 @@ void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name
     if (id < EffectTypeId::firstPlugin)
         box.addItem (effectTypeLabel (id), id);
     else
-        box.addItem (pluginItemText (id, name.isNotEmpty() ? name : insertPluginHost().nameForId (id)), id);
+        box.addItem (pluginItemText (id, name.isNotEmpty() ? name : pluginEffectName (id)), id);
 }
 
 void ChannelStrip::fillInsertEffectList (InsertSlotBox& box, int slot, int currentId)

@@ -104,7 +104,7 @@ void ChannelStrip::syncInsertSlots()
         {
             const bool open = ! suppressEditorOpen[s];
             suppressEditorOpen[s] = false;
-            startPluginLoad (k, id, host.nameForId (id), {}, {}, open);
+            startPluginLoad (k, id, pluginEffectName (id), {}, {}, open);
         }
 
         engineChannel.insertBypass[s].store (bypassButtons[s].getToggleState());
@@ -168,7 +168,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     const int generation = ++loadGeneration[s];
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
-    keptPluginName[s] = name.isNotEmpty() ? name : host.nameForId (pluginId);
+    keptPluginName[s] = name.isNotEmpty() ? name : pluginEffectName (pluginId);
     keptPluginState[s] = state;
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
@@ -209,7 +209,7 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         auto message = translate ("Could not load the plug-in");
 
         // A plug-in the host no longer knows is named as the project or preset named it.
-        auto name = host.nameForId (ticket.pluginId);
+        auto name = pluginEffectName (ticket.pluginId);
 
         if (name.isEmpty())
             name = strip->keptPluginName[s];

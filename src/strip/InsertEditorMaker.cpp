@@ -1,8 +1,6 @@
 #include "strip/InsertEditorMaker.h"
 
 #include "effectui/CreateCustomEditor.h"
-#include "effectui/PluginSeam.h"
-#include "strip/InsertPluginHost.h"
 
 namespace ondrel
 {
@@ -21,20 +19,8 @@ void setInsertEditorMaker (InsertEditorMaker maker)
     installedEditorMaker() = std::move (maker);
 }
 
-void installInsertPluginStateAccess()
-{
-    auto& access = EffectUi::pluginStateAccess();
-    access.read = [] (InsertEffect& effect) { return insertPluginHost().pluginState (effect); };
-    access.write = [] (InsertEffect& effect, const juce::String& state)
-    {
-        return insertPluginHost().setPluginState (effect, state);
-    };
-}
-
 std::unique_ptr<EffectWindow> makeInsertEditorWindow (const InsertEditorRequest& request)
 {
-    installInsertPluginStateAccess();
-
     if (auto& maker = installedEditorMaker())
         return maker (request);
 

@@ -32,13 +32,8 @@ void setInsertEditorMaker (InsertEditorMaker maker);
 /**
     A new effect window from the installed maker, or the program's own: an EffectWindow
     with its frame around the editor that createCustomEditor picks, placed near the strip.
-    Before it, the effect windows' plug-in state access is pointed at the strips' plug-in
-    host, so Copy, Paste and presets of a hosted plug-in read and write its state as the
-    strips do. Message thread.
+    Message thread.
 */
 std::unique_ptr<EffectWindow> makeInsertEditorWindow (const InsertEditorRequest& request);
-
-/** Points the effect windows' plug-in state access at insertPluginHost(). Message thread. */
-void installInsertPluginStateAccess();
 
 } // namespace ondrel

@@ -5,7 +5,9 @@
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginStatePool.h"
+#include "plugins/views/PluginEditorHolder.h"
 #include "plugins/views/PluginHostUi.h"
+#include "plugins/views/SearchPanel.h"
 #include "strip/StripCapture.h"
 #include "ui/WindowPlacement.h"
 
@@ -14,7 +16,8 @@ namespace ondrel
 
 namespace
 {
-/** The strips' view of the process-wide plug-in host: a thin forwarder. */
+/** The strips' and the effect windows' view of the process-wide plug-in host: a thin
+    forwarder to the host and its user interface. A hosted plug-in is known by its class. */
 class ProcessPluginHost final : public InsertPluginHost
 {
 public:
@@ -31,7 +34,7 @@ public:
 
     bool isKnownId (int pluginId) const override { return host().isKnownId (pluginId); }
     bool isVisibleId (int pluginId) const override { return host().isVisibleId (pluginId); }
-    juce::String nameForId (int pluginId) const override { return host().nameForId (pluginId); }
+    std::vector<int> recentBuiltInIds() const override { return host().recentBuiltInIds(); }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,
@@ -45,6 +48,18 @@ public:
         PluginHostUi::instance().showSearch (&box, std::move (onPick), instrumentSlot, index);
     }
 
+    void showSearchCallout (juce::Component* anchor, std::vector<SearchEntry> entries,
+                            std::function<void (int)> onPick) override
+    {
+        std::vector<PluginSearch::Entry> shown;
+        shown.reserve (entries.size());
+
+        for (auto& e : entries)
+            shown.push_back ({ e.id, std::move (e.name), std::move (e.maker), std::move (e.category), e.kind });
+
+        showPluginSearchCallout (anchor, std::move (shown), std::move (onPick));
+    }
+
     void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) override
     {
         host().setSearchEntries (std::move (entries));
@@ -54,9 +69,30 @@ public:
     void setGroupBuiltIn (bool shouldGroup) override { host().setGroupBuiltIn (shouldGroup); }
     void setMenuView (int view) override { host().setMenuView (view); }
 
+    //==============================================================================
     bool isHostedPlugin (const InsertEffect& effect) const override
     {
         return dynamic_cast<const HostedPluginEffect*> (&effect) != nullptr;
+    }
+
+    std::unique_ptr<juce::Component> createPluginEditorHolder (InsertEffect& effect) override
+    {
+        if (auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect))
+            return ondrel::createPluginEditorHolder (*hosted);
+
+        return nullptr;
+    }
+
+    bool hasSidechain (const InsertEffect& effect) const override
+    {
+        const auto* hosted = dynamic_cast<const HostedPluginEffect*> (&effect);
+        return hosted != nullptr && hosted->hasSideChain();
+    }
+
+    juce::AudioProcessorEditor* activeEditor (InsertEffect& effect) override
+    {
+        auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);
+        return hosted != nullptr ? hosted->plugin().getActiveEditor() : nullptr;
     }
 
     juce::String pluginState (InsertEffect& effect) override
@@ -73,8 +109,9 @@ public:
 
     bool setPluginState (InsertEffect& effect, const juce::String& state) override
     {
+        // An empty text never reaches the plug-in.
         auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);
-        return hosted != nullptr && hosted->setState (resolvePluginState (state));
+        return hosted != nullptr && state.isNotEmpty() && hosted->setState (resolvePluginState (state));
     }
 };
 

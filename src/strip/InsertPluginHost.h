@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "effectui/PluginSeam.h"
 #include "plugins/PluginSearch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,16 +15,18 @@ namespace ondrel
 
 //==============================================================================
 /**
-    What the insert slots ask of the plug-in host: its known list, asynchronous creation,
-    the plug-in part of the insert chooser, the search panel and the state of a hosted
-    plug-in. The strips reach it through insertPluginHost(); the installed host is the
-    process-wide plug-in host unless a test installs its own. Message thread.
+    The strips' one seam onto the plug-in host: what the effect windows ask of it (the
+    effect editors' seam, which this one extends: a hosted plug-in by its class, its
+    editor, state, side-chain flag and recent picks) and what only the insert slots ask:
+    its known list, asynchronous creation, the plug-in part of the insert chooser, the
+    search panel and the chooser's preferences. A plug-in's name comes from the effect
+    registry, like every effect's. The strips reach it through insertPluginHost(); the
+    installed host is the process-wide plug-in host unless a test installs its own.
+    Message thread.
 */
-class InsertPluginHost
+class InsertPluginHost : public EffectUi::PluginSeam
 {
 public:
-    virtual ~InsertPluginHost() = default;
-
     /** Receives the created effect (or none) and an error text, on the message thread. */
     using CreateCallback = std::function<void (std::unique_ptr<InsertEffect>, const juce::String& error)>;
 
@@ -37,10 +40,6 @@ public:
     virtual bool isKnownId (int pluginId) const = 0;
     /** Whether the id is one the insert menus list (visible effects and instruments). */
     virtual bool isVisibleId (int pluginId) const = 0;
-    /** The plug-in's display name, empty when unknown. */
-    virtual juce::String nameForId (int pluginId) const = 0;
-    /** Puts an insert id at the front of the recent list. */
-    virtual void noteRecent (int insertId) = 0;
 
     /** Completes an insert chooser's list: recent entries, plug-ins, searches and the
         built-in menu as the submenu "Default Plug-In" (none for an instrument slot). */
@@ -61,23 +60,14 @@ public:
     /** Replaces the built-in entries the search panel offers (a strip stores them each
         time it builds an insert chooser's list). */
     virtual void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) = 0;
-
-    //==============================================================================
-    // A hosted plug-in effect.
-
-    /** Whether the effect wraps a hosted plug-in. */
-    virtual bool isHostedPlugin (const InsertEffect& effect) const { return effect.typeId() >= EffectTypeId::firstPlugin; }
-    /** The plug-in's state text (empty when none). */
-    virtual juce::String pluginState (InsertEffect& effect) = 0;
-    /** Loads a state text into the plug-in; false when empty or not accepted. */
-    virtual bool setPluginState (InsertEffect& effect, const juce::String& state) = 0;
 };
 
 /** The installed host. */
 InsertPluginHost& insertPluginHost();
 
 /** Installs a host for the strips (null: the process-wide plug-in host). It must outlive
-    its installation. */
+    its installation. The effect windows' seam is installed apart
+    (EffectUi::setPluginSeam). */
 void setInsertPluginHost (InsertPluginHost* host) noexcept;
 
 //==============================================================================

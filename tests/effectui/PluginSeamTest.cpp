@@ -21,28 +21,5 @@ TEST (PluginSeamDefaults, TheDoNothingSeamKnowsNoPlugin)
     EXPECT_FALSE (seam.setPluginState (effect, "abc"));
 }
 
-TEST (PluginSeamDefaults, StateCallsGoThroughTheInstalledStateAccess)
-{
-    HostedStandIn effect;
-    std::vector<juce::String> written;
-    auto& access = EffectUi::pluginStateAccess();
-    const auto saved = access;
-    access.read = [] (InsertEffect& e) { return "state of " + e.name(); };
-    access.write = [&written] (InsertEffect&, const juce::String& text)
-    {
-        written.push_back (text);
-        return text != "refused";
-    };
-
-    auto& seam = EffectUi::pluginSeam();
-    EXPECT_EQ (seam.pluginState (effect), "state of Fake Synth");
-    EXPECT_TRUE (seam.setPluginState (effect, "abc"));
-    EXPECT_FALSE (seam.setPluginState (effect, "refused"));
-    EXPECT_FALSE (seam.setPluginState (effect, ""));   // an empty text never reaches the plug-in
-    EXPECT_EQ (written, (std::vector<juce::String> { "abc", "refused" }));
-
-    access = saved;
-}
-
 } // namespace
 } // namespace ondrel::test

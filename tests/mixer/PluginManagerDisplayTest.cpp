@@ -16,8 +16,8 @@
 #include "plugins/views/ManagerWindow.h"
 #include "plugins/views/PluginEditorHolder.h"
 #include "plugins/views/PluginHostUi.h"
-#include "plugins/views/PluginUiSeam.h"
 #include "plugins/views/SearchPanel.h"
+#include "strip/InsertPluginHost.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +96,7 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display";
 
-        EffectUi::setPluginSeam (&pluginUiSeam());
+        EffectUi::setPluginSeam (&insertPluginHost());
     }
 
     void TearDown() override

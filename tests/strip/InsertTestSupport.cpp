@@ -3,6 +3,8 @@
 #include "effects/framework/EffectRegistry.h"
 #include "engine/BeatClock.h"
 
+#include <utility>
+
 namespace ondrel::test
 {
 
@@ -56,10 +58,14 @@ ScopedFakeCreators::~ScopedFakeCreators()
 FakePluginHost::FakePluginHost()
 {
     setInsertPluginHost (this);
+    EffectUi::setPluginSeam (this);
+    previousNameHook = std::exchange (pluginEffectHooks().nameForId, [this] (int id) { return nameForId (id); });
 }
 
 FakePluginHost::~FakePluginHost()
 {
+    pluginEffectHooks().nameForId = std::move (previousNameHook);
+    EffectUi::setPluginSeam (nullptr);
     setInsertPluginHost (nullptr);
 }
 

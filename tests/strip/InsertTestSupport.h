@@ -6,9 +6,11 @@
 
 #include "engine/AudioEngine.h"
 
+#include "effects/framework/EffectRegistry.h"
 #include "strip/InsertEditorMaker.h"
 #include "strip/InsertPluginHost.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -54,7 +56,8 @@ struct ScopedFakeCreators
 };
 
 //==============================================================================
-/** A plug-in host for tests: known ids with names, creation at once or on request. */
+/** A plug-in host for tests: known ids with names (given to the effect registry), creation
+    at once or on request; installed for the strips and the effect windows for its lifetime. */
 class FakePluginHost : public InsertPluginHost
 {
 public:
@@ -64,7 +67,7 @@ public:
     void createEffectAsync (int pluginId, CreateCallback callback) override;
     bool isKnownId (int id) const override { return names.count (id) > 0; }
     bool isVisibleId (int id) const override { return isKnownId (id) && visible; }
-    juce::String nameForId (int id) const override;
+    juce::String nameForId (int id) const;
     void noteRecent (int id) override { recent.push_back (id); }
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu, int currentId) override;
     void showSearch (juce::Component& box, std::function<void (int)> onPick, bool instrumentSlot, int index) override;
@@ -72,6 +75,7 @@ public:
     void setGroupBuiltIn (bool shouldGroup) override { grouped = shouldGroup; }
     void setMenuView (int view) override { menuView = view; }
     void setSearchEntries (std::vector<PluginSearch::Entry>&& entries) override { searchEntries = std::move (entries); }
+    bool isHostedPlugin (const InsertEffect& effect) const override { return effect.typeId() >= EffectTypeId::firstPlugin; }
     juce::String pluginState (InsertEffect& effect) override;
     bool setPluginState (InsertEffect& effect, const juce::String& state) override;
 
@@ -92,6 +96,7 @@ public:
     bool builtInMenuGiven = false;
     int menuView = 0;
     std::vector<PluginSearch::Entry> searchEntries;   ///< the last built-in entries stored
+    std::function<juce::String (int)> previousNameHook;
 
     /** The last search opened: its anchor, pick callback, instrument flag and scope. */
     struct Search

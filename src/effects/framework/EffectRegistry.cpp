@@ -200,11 +200,7 @@ juce::String effectTypeLabel (int typeId)
 {
     if (typeId >= EffectTypeId::firstPlugin)
     {
-        juce::String name;
-
-        if (auto& hooks = pluginEffectHooks(); hooks.nameForId)
-            name = hooks.nameForId (typeId);
-
+        const auto name = pluginEffectName (typeId);
         return name.isEmpty() ? juce::String ("Plug-In") : name;
     }
 
@@ -212,6 +208,14 @@ juce::String effectTypeLabel (int typeId)
         return row->name;
 
     return "- Empty -";
+}
+
+juce::String pluginEffectName (int typeId)
+{
+    if (auto& hooks = pluginEffectHooks(); hooks.nameForId)
+        return hooks.nameForId (typeId);
+
+    return {};
 }
 
 std::unique_ptr<InsertEffect> cloneEffect (const InsertEffect& source, double sampleRate, int blockSize)

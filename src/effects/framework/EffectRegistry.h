@@ -48,6 +48,10 @@ std::unique_ptr<InsertEffect> createEffect (int typeId);
     "- Empty -". Message thread. */
 juce::String effectTypeLabel (int typeId);
 
+/** The plug-in host's name for a plug-in type id; empty when the host does not know it or
+    none is installed. Message thread. */
+juce::String pluginEffectName (int typeId);
+
 /** A prepared copy of source (parameters clamped to the copy's ranges, key sources, extra
     values, plug-in state), or null when its type makes nothing. Message thread. */
 std::unique_ptr<InsertEffect> cloneEffect (const InsertEffect& source, double sampleRate, int blockSize);

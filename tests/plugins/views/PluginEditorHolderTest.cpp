@@ -1,10 +1,7 @@
 #include "plugins/views/PluginEditorHolder.h"
 
 #include "FakePluginInstance.h"
-#include "effectui/CreateCustomEditor.h"
-#include "effectui/GenericEffectEditor.h"
 #include "plugins/HostedPluginEffect.h"
-#include "plugins/views/PluginUiSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -99,52 +96,6 @@ TEST (PluginEditorHolder, ASecondWindowOrAPlugInWithoutEditorGetsTheGenericEdito
     EXPECT_GE (holder.getWidth(), 120);
     EXPECT_GE (holder.getHeight(), 60);
     EXPECT_EQ (plain->plugin().getActiveEditor(), nullptr);
-}
-
-TEST (PluginEditorHolder, TheSeamGivesTheHolderToTheEditorFactoryForHostedPlugInsOnly)
-{
-    auto effect = hostedEffect (400, 300);
-    auto& seam = pluginUiSeam();
-    EXPECT_TRUE (seam.isHostedPlugin (*effect));
-
-    EffectUi::setPluginSeam (&seam);
-    auto editor = createCustomEditor (*effect);
-    EffectUi::setPluginSeam (nullptr);
-
-    auto* holder = dynamic_cast<PluginEditorHolder*> (editor.get());
-    ASSERT_NE (holder, nullptr);
-    EXPECT_EQ (holder->getWidth(), 400);
-    EXPECT_EQ (holder->getHeight(), 300);
-
-    // The effect window follows the plug-in's active editor while the holder shows it.
-    EXPECT_EQ (seam.activeEditor (*effect), &holder->getEditor());
-    EXPECT_FALSE (seam.hasSidechain (*effect));
-
-    // Without the seam the hosted effect is not recognised and gets the generic editor.
-    editor.reset();
-    EXPECT_EQ (seam.activeEditor (*effect), nullptr);
-    auto generic = createCustomEditor (*effect);
-    EXPECT_NE (dynamic_cast<GenericEffectEditor*> (generic.get()), nullptr);
-}
-
-TEST (PluginEditorHolder, TheSeamTellsAPlugInsSideChainFromItsLayout)
-{
-    const auto stereo = juce::AudioChannelSet::stereo();
-    FakePluginInstance::BusesProperties buses;
-    buses.addBus (true, "In", stereo, true);
-    buses.addBus (true, "Key", stereo, true);
-    buses.addBus (false, "Out", stereo, true);
-    auto keyed = std::make_unique<FakePluginInstance> (buses, [stereo] (const juce::AudioProcessor::BusesLayout& l)
-    {
-        return l.getMainInputChannelSet() == stereo && l.getMainOutputChannelSet() == stereo
-               && l.inputBuses.size() == 2 && l.inputBuses[1] == stereo;
-    });
-    HostedPluginEffect effect (std::move (keyed), 0x40000124, false);
-    ASSERT_TRUE (effect.layoutOk());
-
-    auto& seam = pluginUiSeam();
-    EXPECT_TRUE (seam.hasSidechain (effect));
-    EXPECT_EQ (seam.activeEditor (effect), nullptr);
 }
 
 } // namespace
