@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <string>
 
 using namespace ondrel;
 using ondrel::test::FakeEffect;
@@ -128,13 +129,14 @@ namespace
         for (int id = -5; id <= 200; ++id)
         {
             const auto* row = findTypeRow (id);
-            EXPECT_EQ (effectTypeLabel (id), juce::String (row != nullptr ? row->label : "- Empty -")) << id;
-            EXPECT_EQ (cataloguePositionOfType (id), row != nullptr ? row->position : -1) << id;
-            EXPECT_EQ (isCreatableBuiltInType (id), row != nullptr && id != 8 && id != 35) << id;
+            SCOPED_TRACE ((row != nullptr ? std::string (row->label) + ", type " : std::string ("type ")) + std::to_string (id));
+            EXPECT_EQ (effectTypeLabel (id), juce::String (row != nullptr ? row->label : "- Empty -"));
+            EXPECT_EQ (cataloguePositionOfType (id), row != nullptr ? row->position : -1);
+            EXPECT_EQ (isCreatableBuiltInType (id), row != nullptr && id != 8 && id != 35);
 
             if (row != nullptr && row->position >= 0)
             {
-                EXPECT_EQ (catalogueTypeId (row->position), id) << id;
+                EXPECT_EQ (catalogueTypeId (row->position), id);
             }
         }
     }

@@ -29,13 +29,12 @@ namespace
 
 namespace Id = EffectTypeId;
 
-// The decisions a new effect's row must be matched by here when it departs from the
-// rule: every effect made by a creator is offered by the insert chooser, stands in the
-// catalogue and opens in an editor of its own or in the generic editor with a visual.
+// The effects that depart from the rule, which is: every effect made by a creator is
+// offered by the insert chooser and opens in an editor of its own or in the generic editor
+// with a visual. (Which effects stand in the catalogue is stored data, frozen with the
+// type ids by the registry's own test.)
 const std::set<int> offeredAboveTheInsertList { Id::channelStrip, Id::fxChain };
 const std::set<int> notOfferedByTheInsertChooser { Id::lipSyncDelay };
-const std::set<int> outsideTheCatalogue { Id::outputRouter, Id::fxChain, Id::gateReverb, Id::nonLinReverb,
-                                          Id::channelStrip };
 const std::set<int> plainGenericEditor { Id::voiceDenoise, Id::transposer, Id::utility, Id::autoWah,
                                          Id::megaphone, Id::sibilanceControl, Id::dimensionChorus,
                                          Id::digitalHall };
@@ -147,23 +146,23 @@ TEST_P (BuiltInEffectRow, IsOfferedByTheInsertChooser)
     EXPECT_EQ (at - list.begin(), row().insertMenuPosition);
 }
 
-TEST_P (BuiltInEffectRow, StandsInTheCatalogueAndTheFxChainMenu)
+TEST_P (BuiltInEffectRow, StandsInTheFxChainMenuWhereItIsInTheCatalogue)
 {
     const auto& order = SlotPanel::effectMenuOrder();
     const auto position = row().cataloguePosition;
 
-    if (! row().isCreatable() || outsideTheCatalogue.count (id()) > 0)
+    if (position < 0)
     {
-        EXPECT_EQ (position, -1) << row().name;
-        EXPECT_EQ (row().fxChainMenuPosition, -1) << row().name;
+        EXPECT_EQ (row().fxChainMenuPosition, -1) << row().name << ": outside the catalogue, outside the FX Chain";
+        EXPECT_EQ (row().catalogueName, nullptr);
         return;
     }
 
-    ASSERT_GE (position, 0) << row().name << ": no catalogue position in its row";
+    ASSERT_TRUE (row().isCreatable()) << row().name << ": the catalogue holds only effects made by a creator";
     EXPECT_EQ (catalogueTypeId (position), id());
     EXPECT_STREQ (catalogueName (position), row().nameInCatalogue());
     auto fx = createCatalogueEffect (position);
-    ASSERT_NE (fx, nullptr);
+    ASSERT_NE (fx, nullptr) << row().name << ": its creator makes nothing";
     EXPECT_EQ (fx->typeId(), id());
 
     const auto at = std::find (order.begin(), order.end(), position);
