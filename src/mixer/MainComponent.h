@@ -602,6 +602,9 @@ public:
     std::vector<MidiRoute> buildMidiRoutes();
     /** Writes the pad bank as "samplePads" when the settings file is available. */
     void savePadBank();
+    /** Names the sample files the pads could not read, or found holding less than their
+        headers say, in one box titled "Sample Pads" (the interface timer asks). */
+    void showPadFileNotices();
     /** Writes both learned maps ("faderCcMap", "faderKeyMap") when the settings file is available. */
     void saveLearnedMaps();
     void pollMidiControls();

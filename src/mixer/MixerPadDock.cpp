@@ -1,11 +1,12 @@
 // The sample pads docked in the mixer or floating in their window: the Sample Pad
 // channel, pinning, the dock with its width rule and divider, the pad window's scale and
-// the sources that pads can record.
+// the sources that pads can record, and the box naming sample files the pads could not use.
 
 #include "mixer/MainComponent.h"
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
+#include "mixer/MixerAlerts.h"
 #include "pads/views/PadDock.h"
 #include "pads/views/PadWindow.h"
 #include "strip/StripSelection.h"
@@ -218,6 +219,18 @@ void MainComponent::setPadDockWidth (int requested)
     showPadDock (false);
     padDockRememberedWidth = padDockWidth;
     announce (translate ("Sample Pads panel closed"));
+}
+
+//==============================================================================
+void MainComponent::showPadFileNotices()
+{
+    // Whatever loaded them (the stored bank at start, a project, a scene, a drop on a pad),
+    // the files are named together, each once.
+    const auto notices = engine.samplePads.takeFileNotices();
+    if (notices.isEmpty())
+        return;
+
+    presentMessage (*this, juce::MessageBoxIconType::WarningIcon, translate ("Sample Pads"), SamplePads::fileNoticeText (notices));
 }
 
 } // namespace ondrel

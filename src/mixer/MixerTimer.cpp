@@ -66,6 +66,7 @@ void MainComponent::timerCallback()
     midiActivityLabel.setColour (juce::Label::textColourId, juce::Colour (elapsed < activityLitMs ? 0xff40c040 : 0xff909098));
 
     engine.samplePads.releaseRetiredSamples();
+    showPadFileNotices();
 
     if (padBankDirty && n % 30 == 5)
     {

@@ -1,7 +1,7 @@
 #include "pads/RetroTakes.h"
 
 #include "core/Translation.h"
-#include "platform/FileReading.h"
+#include "pads/SafeAudioFile.h"
 #include "platform/NoFollowFile.h"
 
 #include <algorithm>
@@ -121,50 +121,49 @@ juce::int64 takeFrameLimit (int memoryMegabytes, double rate)
 //==============================================================================
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    auto stream = openRegularFileForReading (file);
-    if (stream == nullptr)
-        return {};
-
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (std::move (stream)));
+    return openAudioFileSafely (formats, file);
 }
 
 namespace
 {
-    /** The header's values, its length cut to what the file's bytes can hold. */
-    TakeFileInfo infoOfReader (const juce::AudioFormatReader& reader, const juce::File& file)
+    /** The header's values, the length what the file's bytes really hold. */
+    TakeFileInfo infoOfReader (const CheckedAudioReader& reader)
     {
         TakeFileInfo info;
         if (! (reader.sampleRate > 0.0) || ! std::isfinite (reader.sampleRate) || reader.numChannels == 0
             || reader.lengthInSamples <= 0)
             return info;
 
-        const auto bytesPerFrame = std::max<juce::int64> (1, (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8));
-        info.frames = std::min<juce::int64> (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-        info.sampleRate = info.frames > 0 ? reader.sampleRate : 0.0;
+        info.frames = reader.lengthInSamples;
+        info.sampleRate = reader.sampleRate;
         info.channels = (int) reader.numChannels;
+        info.truncated = reader.isTruncated();
         return info;
     }
 }
 
 TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    if (auto reader = openTakeReader (formats, file))
-        return infoOfReader (*reader, file);
+    if (auto reader = openAudioFileSafely (formats, file))
+        return infoOfReader (*reader);
 
     return {};
 }
 
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                   juce::int64 frameLimit, juce::int64& fileFrames)
+                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated)
 {
     fileFrames = 0;
-    auto reader = openTakeReader (formats, file);
+    if (truncated != nullptr)
+        *truncated = false;
+
+    auto reader = openAudioFileSafely (formats, file);
     if (reader == nullptr)
         return {};
 
-    const auto info = infoOfReader (*reader, file);
+    const auto info = infoOfReader (*reader);
     fileFrames = info.frames;
-    const auto n = (int) std::min<juce::int64> ({ info.frames, std::max<juce::int64> (frameLimit, 0), 1073741823 });
+    auto n = (int) std::min<juce::int64> ({ info.frames, std::max<juce::int64> (frameLimit, 0), 1073741823 });
     if (n <= 0)
         return {};
 
@@ -172,12 +171,25 @@ std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& for
     {
         auto take = std::make_shared<RetroRecorder::Take>();
         take->sampleRate = info.sampleRate;
-        take->buffer.setSize (2, n);   // every frame is read (frames past the data as 0)
+        take->buffer.setSize (2, n);
         if (! reader->read (&take->buffer, 0, n, 0, true, true))
             return {};
 
+        // The frames end at the first read the file could not fill.
+        if (reader->readableFrames() < n)
+        {
+            n = (int) std::max<juce::int64> (reader->readableFrames(), 0);
+            fileFrames = n;
+            if (n == 0)
+                return {};
+            take->buffer.setSize (2, n, true);
+        }
+
         if (reader->numChannels == 1)
             take->buffer.copyFrom (1, 0, take->buffer, 0, 0, n);
+
+        if (truncated != nullptr)
+            *truncated = reader->isTruncated();
 
         return take;
     }

@@ -47,27 +47,30 @@ juce::int64 takeFrameLimit (int memoryMegabytes, double rate);
 /** What a take file holds by its header, for the list and for loading. */
 struct TakeFileInfo
 {
-    /** Frames: as the header says, but never more than the file's bytes can hold; 0 when
+    /** Frames: as the header says, but never more than the file's bytes hold; 0 when
         unreadable or without a positive rate. */
     juce::int64 frames = 0;
     double sampleRate = 0.0;
     int channels = 0;
+    /** The header names more frames than the file holds. */
+    bool truncated = false;
 
     double seconds() const noexcept { return sampleRate > 0.0 ? (double) frames / sampleRate : 0.0; }
 };
 
-/** A reader for the file when it is a regular file of a known format (never waits on a
-    pipe), else null. Message thread. */
+/** A reader for the file through openAudioFileSafely (never waits on a pipe, never hands
+    the file to a decoder its bytes are not for), else null. Message thread. */
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (juce::AudioFormatManager& formats, const juce::File& file);
 
 /** The header of a take file; all 0 when it cannot be read. Message thread. */
 TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::File& file);
 
 /** Reads frames 0 .. min (length, frameLimit) - 1 of the file into a stereo take (a mono
-    file in both channels, of more channels the first two); null when it cannot be read,
-    holds no frames, has no positive rate, or the memory cannot be had. `fileFrames`
-    gets the file's length. Message thread. */
+    file in both channels, of more channels the first two), stopping at the first read
+    the file cannot fill; null when it cannot be read, holds no readable frame, has no
+    positive rate, or the memory cannot be had. `fileFrames` gets the frames the file
+    holds, `truncated` (when given) whether its header names more. Message thread. */
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                   juce::int64 frameLimit, juce::int64& fileFrames);
+                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated = nullptr);
 
 } // namespace ondrel

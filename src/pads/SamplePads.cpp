@@ -4,12 +4,14 @@
 #include "pads/SamplePads.h"
 
 #include "core/Translation.h"
+#include "pads/SafeAudioFile.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <utility>
 
 namespace ondrel
 {
@@ -29,31 +31,6 @@ float peakOf (const std::vector<float>& channel)
     return peak;
 }
 
-/** A reader for the file, tried first with the formats its extension names, then with the
-    others; every try opens the file anew through the regular-file door. */
-std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formats, const juce::File& file)
-{
-    auto tryFormat = [&file] (juce::AudioFormat& format) -> std::unique_ptr<juce::AudioFormatReader>
-    {
-        auto stream = openRegularFileForReading (file);
-        if (stream == nullptr)
-            return {};
-        auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 32768, true);
-        return std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (buffered.release(), true));
-    };
-
-    for (auto* format : formats)
-        if (format->canHandleFile (file))
-            if (auto reader = tryFormat (*format))
-                return reader;
-
-    for (auto* format : formats)
-        if (! format->canHandleFile (file))
-            if (auto reader = tryFormat (*format))
-                return reader;
-
-    return {};
-}
 } // namespace
 
 //==============================================================================
@@ -82,7 +59,7 @@ void SamplePads::changed()
 //==============================================================================
 std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    auto reader = openReader (formats, file);
+    auto reader = openAudioFileSafely (formats, file);
     if (reader == nullptr)
         return {};
 
@@ -90,28 +67,52 @@ std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManage
     if (! (rate > 0.0) || rate > highestSampleRate || reader->lengthInSamples < 1)
         return {};
 
-    const auto frames = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) (rate * longestSampleSeconds));
-    if (frames < 1)
+    const auto longest = (juce::int64) (rate * longestSampleSeconds);
+    const auto wanted = (int) std::min<juce::int64> (reader->lengthInSamples, longest);
+    if (wanted < 1)
         return {};
 
     try
     {
         auto sample = std::make_shared<PadSample>();
-        sample->left.resize ((size_t) frames);
-        sample->right.resize ((size_t) frames);
+        sample->left.resize ((size_t) wanted);
+        sample->right.resize ((size_t) wanted);
         sample->sampleRate = rate;
-        sample->length = frames;
 
-        // Only channels 1 and 2 are read; a mono file's right channel is its left.
+        // Only channels 1 and 2 are read; a mono file's right channel is its left. The
+        // frames end at the first read the file cannot fill.
         const bool stereo = reader->numChannels >= 2;
-        for (int done = 0; done < frames;)
+        int done = 0;
+        while (done < wanted)
         {
-            const int chunk = std::min (framesPerRead, frames - done);
+            const int chunk = std::min (framesPerRead, wanted - done);
             float* destinations[] = { sample->left.data() + done, sample->right.data() + done };
             if (! reader->read (destinations, stereo ? 2 : 1, done, chunk))
-                return {};
+                break;
+
+            if (const auto readable = reader->readableFrames(); readable < done + chunk)
+            {
+                done = (int) juce::jlimit ((juce::int64) done, (juce::int64) done + chunk, readable);
+                break;
+            }
+
             done += chunk;
         }
+
+        if (done < 1)
+            return {};
+
+        if (done < wanted)
+        {
+            for (auto* channel : { &sample->left, &sample->right })
+            {
+                channel->resize ((size_t) done);
+                channel->shrink_to_fit();
+            }
+        }
+
+        sample->length = done;
+        sample->truncated = done < std::min (reader->claimedFrames(), longest);
 
         if (! stereo)
             sample->right = sample->left;
@@ -126,14 +127,20 @@ std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManage
     }
 }
 
-bool SamplePads::loadInto (int pad, const juce::File& file)
+bool SamplePads::loadInto (int pad, const juce::File& file, bool nameOncePerRun)
 {
     if (! juce::isPositiveAndBelow (pad, numPads))
         return false;
 
     auto sample = decodeSampleFile (formats, file);
     if (sample == nullptr)
+    {
+        noteFile (file, true, nameOncePerRun);
         return false;
+    }
+
+    if (sample->truncated)
+        noteFile (file, false, nameOncePerRun);
 
     auto& p = pads[(size_t) pad];
     p.name = file.getFileNameWithoutExtension();
@@ -146,7 +153,7 @@ bool SamplePads::loadInto (int pad, const juce::File& file)
 
 bool SamplePads::loadSample (int pad, const juce::File& file)
 {
-    if (! loadInto (pad, file))
+    if (! loadInto (pad, file, false))
         return false;
 
     changed();
@@ -155,7 +162,35 @@ bool SamplePads::loadSample (int pad, const juce::File& file)
 
 bool SamplePads::loadSampleSilently (int pad, const juce::File& file)
 {
-    return loadInto (pad, file);
+    return loadInto (pad, file, true);
+}
+
+void SamplePads::noteFile (const juce::File& file, bool unreadable, bool oncePerRun)
+{
+    // A file that is not there is no news (a bank names files that were moved away);
+    // one that is there and cannot be used is.
+    if (! file.existsAsFile())
+        return;
+
+    if (oncePerRun && ! filesNamed.insert ((unreadable ? "unreadable:" : "truncated:") + file.getFullPathName()).second)
+        return;
+
+    (unreadable ? fileNotices.unreadable : fileNotices.truncated).addIfNotAlreadyThere (file.getFileName());
+}
+
+SamplePads::FileNotices SamplePads::takeFileNotices()
+{
+    return std::exchange (fileNotices, {});
+}
+
+juce::String SamplePads::fileNoticeText (const FileNotices& notices)
+{
+    juce::StringArray lines;
+    for (const auto& name : notices.unreadable)
+        lines.add (unreadableAudioFileText (name));
+    for (const auto& name : notices.truncated)
+        lines.add (truncatedAudioFileText (name));
+    return lines.joinIntoString ("\n");
 }
 
 void SamplePads::installSample (int pad, std::shared_ptr<const PadSample> s)

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ondrel
@@ -35,6 +36,8 @@ struct PadSample
     int length = 0;
     /** The gain that brings the sample's peak to 0.891 (at most 100; 1 for near silence). */
     float normalizeGain = 1.0f;
+    /** The file held fewer frames than its header named: the sample holds what was there. */
+    bool truncated = false;
     /** Unique among all samples made in this process. */
     const std::int64_t id;
 };
@@ -152,17 +155,39 @@ public:
     ~SamplePads();
 
     //==============================================================================
-    /** Decodes the file (channels 1 and 2, at most 120 s) into a new sample; null when
-        it is no regular file, no decoder reads it, it has no frames or an unusable rate,
-        or memory runs out. Message thread (any thread, with its own format manager). */
+    /** Decodes the file (channels 1 and 2, at most 120 s) into a new sample through
+        openAudioFileSafely: as many frames as the file really holds (reading stops at the
+        first read it cannot fill; `truncated` marks a file that holds fewer than its
+        header names), samples that are not finite made 0. Null when it is no regular
+        file, no decoder may read it, it has no readable frame or an unusable rate, or
+        memory runs out. Message thread (any thread, with its own format manager). */
     static std::shared_ptr<PadSample> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file);
 
     /** Decodes the file into the pad (name from the file, region 0..1), then onChange.
         False, with the pad as it was, for a pad outside 0..15 or a file that cannot be decoded. */
     bool loadSample (int pad, const juce::File& file);
 
-    /** loadSample without onChange (used while a bank record is read). */
+    /** loadSample without onChange (used while a bank record is read); a file it cannot
+        read, or finds cut short, is named by the file notices once a run. */
     bool loadSampleSilently (int pad, const juce::File& file);
+
+    /** The sample files that loads refused although they exist, or found holding less
+        than their headers name, by file name. */
+    struct FileNotices
+    {
+        juce::StringArray unreadable, truncated;
+
+        bool isEmpty() const noexcept { return unreadable.isEmpty() && truncated.isEmpty(); }
+    };
+
+    /** The notices gathered since the last call, which it empties: loadSample adds every
+        file it could not load, loadSampleSilently (bank records: settings, documents,
+        scenes) each file once a run. The main window shows them. Message thread. */
+    FileNotices takeFileNotices();
+
+    /** The translated text of the notices, one line a file ("Cannot read "x.wav"." and
+        the line of a file cut short). */
+    static juce::String fileNoticeText (const FileNotices& notices);
 
     /** The sample handoff: publishes s (null empties the pad) and retires the old one. */
     void installSample (int pad, std::shared_ptr<const PadSample> s);
@@ -238,11 +263,13 @@ public:
         load are named by kitImportNotice(). */
     bool importKit (const juce::File& kitFile, juce::String& error);
 
-    /** After importKit: the notice that names the samples the kit could not load, or empty. */
+    /** After importKit: the notice that names the samples the kit could not load and
+        those whose files hold less than their headers name, or empty. */
     juce::String kitImportNotice() const;
 
-    /** The file names of the samples the last importKit could not load. */
-    juce::StringArray kitSamplesNotLoaded;
+    /** The file names of the samples the last importKit could not load, and of those it
+        loaded cut short. */
+    juce::StringArray kitSamplesNotLoaded, kitSamplesTruncated;
 
     //==============================================================================
     /** Renders the pads into left and right (overwritten) for n frames at the device rate:
@@ -318,12 +345,15 @@ private:
     };
 
     void changed();
-    bool loadInto (int pad, const juce::File& file);
+    bool loadInto (int pad, const juce::File& file, bool nameOncePerRun);
+    void noteFile (const juce::File& file, bool unreadable, bool oncePerRun);
     void cut (Pad&) noexcept;
     void renderPad (Pad&, float* left, float* right, int n, double deviceRate) noexcept;
 
     Clock& clock;
     std::vector<RetiredSample> retiredSamples;
+    FileNotices fileNotices;
+    std::set<juce::String> filesNamed;   ///< the files the notices named for records this run
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePads)
 };

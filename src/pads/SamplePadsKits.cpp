@@ -132,7 +132,9 @@ void SamplePads::fromVar (const juce::var& value)
         if (pv == nullptr)
             continue;
 
-        pad.gainDb = numberOr (*pv, "gain", 0.0);
+        // Held to the views' range like the master gain: a record's 1000 dB played infinite samples.
+        const auto gainDb = numberOr (*pv, "gain", 0.0);
+        pad.gainDb = std::isfinite (gainDb) ? juce::jlimit (-60.0f, 6.0f, gainDb) : 0.0f;
         pad.gain.store (linearGain (pad.gainDb));
         pad.midiNote.store (integerOr (*pv, "note", firstMidiNote + i));
         pad.choke.store (integerOr (*pv, "choke", 0));
@@ -239,6 +241,7 @@ bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
 {
     error = {};
     kitSamplesNotLoaded.clear();
+    kitSamplesTruncated.clear();
 
     juce::MemoryBlock data;
     juce::var record;
@@ -287,11 +290,20 @@ bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
             object->setProperty ("path", resolved.getFullPathName());
     }
 
+    // The kit's own notice names what it could not load or found cut short; what waited
+    // to be named before stays.
+    auto waiting = takeFileNotices();
     fromVar (record);
+    fileNotices = std::move (waiting);
 
     for (int i = 0; i < juce::jmin (numPads, wanted.size()); ++i)
-        if (wanted[i].isNotEmpty() && ! pads[(size_t) i].isLoaded())
+    {
+        const auto& pad = pads[(size_t) i];
+        if (wanted[i].isNotEmpty() && ! pad.isLoaded())
             kitSamplesNotLoaded.add (fileNameOfStoredPath (wanted[i]));
+        else if (wanted[i].isNotEmpty() && pad.sampleHolder->truncated)
+            kitSamplesTruncated.addIfNotAlreadyThere (juce::File (pad.path).getFileName());
+    }
 
     changed();
     return true;
@@ -299,10 +311,16 @@ bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
 
 juce::String SamplePads::kitImportNotice() const
 {
-    if (kitSamplesNotLoaded.isEmpty())
-        return {};
+    juce::StringArray parts;
 
-    return translate ("These samples of the kit could not be found or read:") + "\n" + kitSamplesNotLoaded.joinIntoString ("\n");
+    if (! kitSamplesNotLoaded.isEmpty())
+        parts.add (translate ("These samples of the kit could not be found or read:") + "\n" + kitSamplesNotLoaded.joinIntoString ("\n"));
+
+    if (! kitSamplesTruncated.isEmpty())
+        parts.add (translate ("These samples of the kit hold less than their headers say; only that part is used:") + "\n"
+                   + kitSamplesTruncated.joinIntoString ("\n"));
+
+    return parts.joinIntoString ("\n\n");
 }
 
 } // namespace ondrel

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 using namespace ondrel;
@@ -96,6 +98,25 @@ TEST (SamplePads, StoredIntegersBeyondTheIntRangeReadAsTheirDefaults)
     SamplePads again;
     again.fromVar (pads.toVar());
     EXPECT_EQ (juce::JSON::toString (again.toVar()), juce::JSON::toString (pads.toVar()));
+}
+
+TEST (SamplePads, AStoredPadGainIsHeldToTheViewsRange)
+{
+    // A kit's "gain": 1000 played infinite samples, 60 a thousand times louder than a view can set.
+    struct Row { juce::var stored; float db; float linear; };
+    const Row rows[] = { { 1000, 6.0f, 1.9952623f }, { 60.0, 6.0f, 1.9952623f }, { -1000.0, -60.0f, 0.0f },
+                         { std::numeric_limits<double>::quiet_NaN(), 0.0f, 1.0f }, { -6.0, -6.0f, 0.5011872f },
+                         { "12", 0.0f, 1.0f } };
+
+    for (const auto& row : rows)
+    {
+        auto* pad = new juce::DynamicObject();
+        pad->setProperty ("gain", row.stored);
+        SamplePads pads;
+        pads.fromVar (juce::Array<juce::var> { juce::var (pad) });
+        EXPECT_FLOAT_EQ (pads.pads[0].gainDb, row.db) << row.stored.toString();
+        EXPECT_NEAR (pads.pads[0].gain.load(), row.linear, 1e-6f) << row.stored.toString();
+    }
 }
 
 TEST (RetroRecorder, SwitchingAndChangingTheSourceRebuildOnlyOnAChange)

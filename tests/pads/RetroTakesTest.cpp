@@ -1,5 +1,6 @@
 #include "pads/RetroTakes.h"
 
+#include "HostileAudioFiles.h"
 #include "TempHome.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -257,6 +258,47 @@ TEST_F (TakeFileReadingTest, LyingOrEmptyHeadersGiveNoTakeOrWhatTheFileHolds)
     text.replaceWithText ("not audio");
     EXPECT_EQ (readTakeFile (formats, text, 1 << 20, length), nullptr);
     EXPECT_EQ (readTakeFile (formats, tempHome.home().getChildFile ("missing.wav"), 1 << 20, length), nullptr);
+}
+
+TEST_F (TakeFileReadingTest, HostileTakesAreRefusedCutToWhatTheyHoldOrReadWithTheirNaNsSilent)
+{
+    const auto home = tempHome.home();
+    juce::int64 length = -1;
+
+    for (const auto& bad : { test::writeListPastEndWav (home.getChildFile ("list.wav")), test::writeBadIxmlWav (home.getChildFile ("ixml.wav")),
+                             test::writeJunkFile (home.getChildFile ("junk.wav")) })
+    {
+        EXPECT_EQ (readTakeFileInfo (formats, bad).frames, 0) << bad.getFileName();
+        EXPECT_EQ (readTakeFile (formats, bad, 1 << 20, length), nullptr) << bad.getFileName();
+        EXPECT_EQ (openTakeReader (formats, bad), nullptr) << bad.getFileName();
+    }
+
+    // What the header names beyond the file is not there, and the caller learns so.
+    const auto cut = test::writeCutWav (home.getChildFile ("cut.wav"));
+    const auto info = readTakeFileInfo (formats, cut);
+    EXPECT_EQ (info.frames, test::cutWavFrames);
+    EXPECT_TRUE (info.truncated);
+    bool truncated = false;
+    const auto take = readTakeFile (formats, cut, 1 << 20, length, &truncated);
+    ASSERT_NE (take, nullptr);
+    EXPECT_EQ (take->buffer.getNumSamples(), test::cutWavFrames);
+    EXPECT_EQ (length, test::cutWavFrames);
+    EXPECT_TRUE (truncated);
+
+    const auto huge = readTakeFile (formats, test::writeHugeClaimWav (home.getChildFile ("huge.wav")), 1 << 30, length, &truncated);
+    ASSERT_NE (huge, nullptr);
+    EXPECT_EQ (huge->buffer.getNumSamples(), 8);
+    EXPECT_TRUE (truncated);
+
+    // The player's take holds silence where the NaN and the infinities were.
+    const auto nan = readTakeFile (formats, test::writeNanFloatWav (home.getChildFile ("nan.wav")), 1 << 20, length, &truncated);
+    ASSERT_NE (nan, nullptr);
+    EXPECT_FALSE (truncated);
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_EQ (nan->buffer.getSample (0, i), i >= 100 && i < 110 ? 0.0f : 0.25f) << i;
+        ASSERT_EQ (nan->buffer.getSample (1, i), 0.25f) << i;
+    }
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "HostileAudioFiles.h"
 #include "PadTestFiles.h"
 
 #include "ManualClock.h"
@@ -148,6 +149,99 @@ TEST_F (SamplePadsModel, FilesThatCannotBeDecodedLeaveThePadAsItWas)
     EXPECT_FALSE (pads.loadSample (16, file ("good.wav")));
     EXPECT_FALSE (pads.loadSample (-1, file ("good.wav")));
     EXPECT_EQ (changes, 0);
+}
+
+// One file of each hostile kind: the ones a framework reader would loop on, read past or
+// hand to a decoder of another format are refused, a header that names more than the
+// file holds gives what it holds, and the user learns of each file by name.
+TEST_F (SamplePadsModel, HostileFilesAreRefusedOrCutToWhatTheyHoldAndNamed)
+{
+    ASSERT_TRUE (pads.loadSample (0, test::writeConstantWav (file ("good.wav"), 0.5f, 100)));
+    const auto* good = pads.pads[0].sample.load();
+
+    for (const auto& bad : { test::writeListPastEndWav (file ("list.wav")), test::writeBadIxmlWav (file ("ixml.wav")),
+                             test::writeJunkFile (file ("junk.wav")), test::writeJunkFile (file ("junk.mp3")) })
+    {
+        EXPECT_FALSE (pads.loadSample (0, bad)) << bad.getFileName();
+        EXPECT_EQ (pads.pads[0].sample.load(), good);
+    }
+
+    // 60 bytes that claim 92 million frames: 8 frames, 64 bytes of pad.
+    ASSERT_TRUE (pads.loadSample (1, test::writeHugeClaimWav (file ("huge.wav"))));
+    const auto* huge = pads.pads[1].sample.load();
+    EXPECT_EQ (huge->length, 8);
+    EXPECT_EQ (huge->left.capacity(), 8u);
+    EXPECT_TRUE (huge->truncated);
+
+    // Cut at 3000 bytes with a header of 1.43 s: 33 ms, the sound it holds.
+    ASSERT_TRUE (pads.loadSample (2, test::writeCutWav (file ("cut.wav"))));
+    const auto* cut = pads.pads[2].sample.load();
+    EXPECT_EQ (cut->length, test::cutWavFrames);
+    EXPECT_TRUE (cut->truncated);
+    EXPECT_NEAR (cut->left[25], 0.5f, 1.0e-3f);
+    EXPECT_FALSE (good->truncated);
+
+    const auto notices = pads.takeFileNotices();
+    EXPECT_EQ (notices.unreadable, juce::StringArray ({ "list.wav", "ixml.wav", "junk.wav", "junk.mp3" }));
+    EXPECT_EQ (notices.truncated, juce::StringArray ({ "huge.wav", "cut.wav" }));
+    EXPECT_EQ (SamplePads::fileNoticeText (notices),
+               "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
+               "\"huge.wav\" holds less than its header says: only that part is used.\n"
+               "\"cut.wav\" holds less than its header says: only that part is used.");
+    EXPECT_TRUE (pads.takeFileNotices().isEmpty());
+
+    // A file that is not there is no news.
+    EXPECT_FALSE (pads.loadSample (0, file ("missing.wav")));
+    EXPECT_TRUE (pads.takeFileNotices().isEmpty());
+}
+
+TEST_F (SamplePadsModel, ABankRecordNamesEachBadFileOnceARunAndALoadEveryTime)
+{
+    const auto junk = test::writeJunkFile (file ("junk.wav"));
+    const auto cut = test::writeCutWav (file ("cut.wav"));
+    auto* first = new juce::DynamicObject();
+    first->setProperty ("path", junk.getFullPathName());
+    auto* second = new juce::DynamicObject();
+    second->setProperty ("path", cut.getFullPathName());
+    const juce::var record (juce::Array<juce::var> { juce::var (first), juce::var (second) });
+
+    pads.fromVar (record);
+    EXPECT_FALSE (pads.pads[0].isLoaded());
+    EXPECT_TRUE (pads.pads[1].isLoaded());
+    auto notices = pads.takeFileNotices();
+    EXPECT_EQ (notices.unreadable, juce::StringArray ({ "junk.wav" }));
+    EXPECT_EQ (notices.truncated, juce::StringArray ({ "cut.wav" }));
+
+    // The same record again (a scene recall, a reopened project): nothing more to say.
+    pads.reset();
+    pads.fromVar (record);
+    EXPECT_TRUE (pads.takeFileNotices().isEmpty());
+
+    // A load the user asks for is answered every time.
+    EXPECT_FALSE (pads.loadSample (3, junk));
+    EXPECT_EQ (pads.takeFileNotices().unreadable, juce::StringArray ({ "junk.wav" }));
+}
+
+TEST_F (SamplePadsModel, ANaNFilePlaysSilenceWhereTheNaNWasAndSoundElsewhere)
+{
+    pads.normalize = false;
+    ASSERT_TRUE (pads.loadSample (0, test::writeNanFloatWav (file ("nan.wav"))));
+    const auto* s = pads.pads[0].sample.load();
+    ASSERT_EQ (s->length, 1000);
+    EXPECT_FLOAT_EQ (s->normalizeGain, 0.891f / 0.25f);
+    EXPECT_FALSE (s->truncated);
+
+    pads.pads[0].trigger = 1.0f;
+    const auto out = test::renderPads (pads, 4, 256, 48000.0);
+    for (int i = 0; i < 1024; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (out.left[(size_t) i]) && std::isfinite (out.right[(size_t) i])) << i;
+        if (i >= 100 && i < 110)
+            EXPECT_EQ (out.left[(size_t) i], 0.0f) << i;
+        else if (i >= 96 && i < 900)   // after the rise, before the end's fade
+            EXPECT_NEAR (out.left[(size_t) i], 0.25f, 1.0e-6f) << i;
+    }
+    EXPECT_NEAR (out.right[500], 0.25f, 1.0e-6f);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"
+#include "pads/SafeAudioFile.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 #include "platform/RecycleBin.h"
@@ -89,10 +90,7 @@ void RecorderUi::Content::loadTake (const juce::File& file)
     if (player == nullptr)
         return;
 
-    const auto cannotRead = [this, &file]
-    {
-        setMessage (translate ("Cannot read ") + "\"" + file.getFileName() + "\".");
-    };
+    const auto cannotRead = [this, &file] { setMessage (unreadableAudioFileText (file.getFileName())); };
 
     auto reader = openTakeReader (formats, file);
     const double rate = reader != nullptr ? reader->sampleRate : 0.0;
@@ -100,7 +98,8 @@ void RecorderUi::Content::loadTake (const juce::File& file)
     const auto limit = takeFrameLimit (memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes(), rate);
 
     juce::int64 fileFrames = 0;
-    auto take = readTakeFile (formats, file, limit, fileFrames);
+    bool truncated = false;
+    auto take = readTakeFile (formats, file, limit, fileFrames, &truncated);
     if (take == nullptr)
     {
         // Unreadable, empty or too big for the memory: the loaded take stays.
@@ -120,7 +119,9 @@ void RecorderUi::Content::loadTake (const juce::File& file)
     waveformView->setBounds (waveArea);
 
     const auto frames = loaded->buffer.getNumSamples();
-    if (limit < fileFrames)
+    if (truncated)
+        setMessage (truncatedAudioFileText (file.getFileName()));
+    else if (limit < fileFrames)
         setMessage (translate ("Only the first ") + juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))
                     + translate (" minutes of this long take are played here (the file holds all of it)."));
     else

@@ -1,6 +1,7 @@
 #include "pads/views/RecorderUi.h"
 
 #include "FixedPadDialogs.h"
+#include "HostileAudioFiles.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 #include "TempHome.h"
@@ -403,6 +404,48 @@ TEST_F (RecorderUiTest, TakesAreListedNewestFirstWithTheirLengths)
     c.takeList.selectRow (2, false, false);
     EXPECT_EQ (c.selectedTakeFiles().size(), 2);
     EXPECT_EQ (c.loadedTake(), second);
+}
+
+// One file of each hostile kind in the recording folder: the list reads every header
+// without hanging, and each file is named when chosen: refused as unreadable, cut to
+// what it holds, or played with silence where its NaNs were.
+TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
+{
+    folder().createDirectory();
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const juce::File files[] = { test::writeListPastEndWav (folder().getChildFile ("list.wav")),
+                                 test::writeBadIxmlWav (folder().getChildFile ("ixml.wav")),
+                                 test::writeJunkFile (folder().getChildFile ("junk.wav")),
+                                 test::writeHugeClaimWav (folder().getChildFile ("huge.wav")),
+                                 test::writeCutWav (folder().getChildFile ("cut.wav")),
+                                 test::writeNanFloatWav (folder().getChildFile ("nan.wav")) };
+    for (int i = 0; i < 6; ++i)
+        files[i].setLastModificationTime (juce::Time (now - 1000 * (i + 1)));   // listed in this order
+
+    auto& c = make();
+    ASSERT_EQ (c.takes().size(), 6u);
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (c.takes()[(size_t) i].file, files[i]);
+        EXPECT_LT (c.takes()[(size_t) i].seconds, 0.05) << i;
+    }
+
+    const juce::String expected[] = { "Cannot read \"list.wav\".", "Cannot read \"ixml.wav\".", "Cannot read \"junk.wav\".",
+                                      "\"huge.wav\" holds less than its header says: only that part is used.",
+                                      "\"cut.wav\" holds less than its header says: only that part is used." };
+    for (int i = 0; i < 5; ++i)
+    {
+        c.takeList.selectRow (i);
+        EXPECT_EQ (c.message(), expected[i]) << i;
+        EXPECT_EQ (c.loadedTake() == nullptr, i < 3) << i;
+    }
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), test::cutWavFrames);
+
+    c.takeList.selectRow (5);
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 105), 0.0f);
+    EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 500), 0.25f);
+    EXPECT_EQ (boxesAsked(), 0);
 }
 
 TEST_F (RecorderUiTest, ALongTakeLoadsUpToTheFrameLimitAndSaysSo)

@@ -1,0 +1,713 @@
+#include "pads/SafeAudioFile.h"
+
+#include "core/SafeUtf8.h"
+#include "core/Translation.h"
+#include "platform/FileReading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/*  What the framework's reader reads from: a header made here (empty for the compressed
+    kinds) followed by one range of the file. A read the file cannot fill is remembered,
+    so that the reader can stop there.
+*/
+class CheckedAudioReader::Source final : public juce::InputStream
+{
+public:
+    Source (std::unique_ptr<juce::InputStream> fileStream, juce::MemoryBlock headerBytes, juce::int64 offset, juce::int64 bytes)
+        : file (std::move (fileStream)), head (std::move (headerBytes)), fileOffset (offset), fileBytes (std::max<juce::int64> (bytes, 0))
+    {
+    }
+
+    juce::int64 getTotalLength() override { return (juce::int64) head.getSize() + fileBytes; }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    juce::int64 getPosition() override { return position; }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
+        return true;
+    }
+
+    int read (void* destination, int maxBytes) override
+    {
+        if (maxBytes <= 0)
+            return 0;
+
+        auto* out = static_cast<char*> (destination);
+        const auto wanted = (int) std::min<juce::int64> (maxBytes, getTotalLength() - position);
+        int done = 0;
+
+        const auto headSize = (juce::int64) head.getSize();
+        if (position < headSize && wanted > 0)
+        {
+            const auto n = (int) std::min<juce::int64> (wanted, headSize - position);
+            std::memcpy (out, static_cast<const char*> (head.getData()) + position, (size_t) n);
+            done += n;
+            position += n;
+        }
+
+        if (done < wanted)
+        {
+            const auto inFile = fileOffset + (position - headSize);
+            if (file->getPosition() != inFile)
+                file->setPosition (inFile);
+
+            const auto asked = wanted - done;
+            const auto got = std::max (file->read (out + done, asked), 0);
+            done += got;
+            position += got;
+
+            if (got < asked && (shortReadAt < 0 || position < shortReadAt))
+                shortReadAt = position;
+        }
+
+        return done;
+    }
+
+    /** Where in this stream the first read the file could not fill ended; -1 for none. */
+    juce::int64 shortReadAt = -1;
+
+private:
+    std::unique_ptr<juce::InputStream> file;
+    juce::MemoryBlock head;
+    juce::int64 fileOffset, fileBytes;
+    juce::int64 position = 0;
+};
+
+namespace
+{
+//==============================================================================
+// The most frames one byte of a compressed stream can code, above what its smallest
+// frames hold: a FLAC frame of 65535 constant samples takes about 16 bytes, a page of
+// short Vorbis packets about 2000 frames a byte, an MPEG audio frame at its lowest rate
+// 8 frames a byte.
+constexpr juce::int64 flacFramesPerByte = 4096;
+constexpr juce::int64 vorbisFramesPerByte = 2048;
+constexpr juce::int64 mpegFramesPerByte = 64;
+
+/** The most chunks a WAV or AIFF file may have, nested ones included (real files have a few). */
+constexpr int maxChunks = 10000;
+/** The largest iXML or axml text that is checked; a larger one is refused as damage. */
+constexpr juce::int64 maxTextChunkBytes = 16 * 1024 * 1024;
+/** The largest format chunk (an extensible WAV's is 40 bytes, an AIFC's about 30). */
+constexpr juce::int64 maxFormatChunkBytes = 4096;
+
+bool isFourCc (const std::uint8_t* bytes, const char* id) noexcept
+{
+    return std::memcmp (bytes, id, 4) == 0;
+}
+
+std::uint32_t littleEndian32 (const std::uint8_t* b) noexcept
+{
+    return (std::uint32_t) b[0] | ((std::uint32_t) b[1] << 8) | ((std::uint32_t) b[2] << 16) | ((std::uint32_t) b[3] << 24);
+}
+
+std::uint16_t littleEndian16 (const std::uint8_t* b) noexcept
+{
+    return (std::uint16_t) (b[0] | (b[1] << 8));
+}
+
+std::uint64_t littleEndian64 (const std::uint8_t* b) noexcept
+{
+    return (std::uint64_t) littleEndian32 (b) | ((std::uint64_t) littleEndian32 (b + 4) << 32);
+}
+
+std::uint32_t bigEndian32 (const std::uint8_t* b) noexcept
+{
+    return ((std::uint32_t) b[0] << 24) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[2] << 8) | (std::uint32_t) b[3];
+}
+
+std::uint16_t bigEndian16 (const std::uint8_t* b) noexcept
+{
+    return (std::uint16_t) ((b[0] << 8) | b[1]);
+}
+
+void putLittleEndian32 (std::uint8_t* b, std::uint32_t v) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = (std::uint8_t) (v >> (8 * i));
+}
+
+void putBigEndian32 (std::uint8_t* b, std::uint32_t v) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        b[i] = (std::uint8_t) (v >> (24 - 8 * i));
+}
+
+bool isMpegFrameHeader (const std::uint8_t* b) noexcept
+{
+    // The sync, a layer, a bit rate that is neither free nor invalid, a known sample rate.
+    return b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x06) != 0 && (b[1] & 0x18) != 0x08
+           && (b[2] >> 4) != 0x0f && (b[2] >> 4) != 0 && ((b[2] >> 2) & 0x03) != 0x03;
+}
+
+bool isSampleSize (int bits) noexcept
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+/** Reads exactly n bytes at the position; false when the file holds fewer. */
+bool readAt (juce::InputStream& in, juce::int64 position, void* destination, int n)
+{
+    return in.setPosition (position) && in.read (destination, n) == n;
+}
+
+//==============================================================================
+/** What the chunk walk found: the header the framework's reader is given and the range
+    of the file that holds the frames. */
+struct Layout
+{
+    juce::String refusal;   ///< why the file is refused; empty when it can be read
+    juce::MemoryBlock head;
+    juce::int64 dataOffset = 0, dataBytes = 0;
+    juce::int64 claimedFrames = 0;
+    int bytesPerFrame = 0;
+};
+
+Layout refused (const juce::String& why)
+{
+    Layout layout;
+    layout.refusal = why;
+    return layout;
+}
+
+/** The well-formed UTF-8 check of an iXML or axml text: the bytes up to the first NUL
+    (writers pad these texts with NULs), as the framework would make a text of them. */
+bool isReadableText (juce::InputStream& in, juce::int64 position, juce::int64 size)
+{
+    if (size > maxTextChunkBytes)
+        return false;
+
+    juce::MemoryBlock text ((size_t) size);
+    if (size > 0 && ! readAt (in, position, text.getData(), (int) size))
+        return false;
+
+    const auto* bytes = static_cast<const char*> (text.getData());
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, (size_t) size));
+    return isWellFormedUtf8 (bytes, end != nullptr ? (size_t) (end - bytes) : (size_t) size);
+}
+
+/** The sub-chunks of a LIST chunk, which must each lie inside it. */
+bool listFits (juce::InputStream& in, juce::int64 bodyStart, juce::int64 bodySize, int& chunks)
+{
+    const auto end = bodyStart + bodySize;
+    auto position = bodyStart + 4;   // the list's type
+
+    while (position + 8 <= end)
+    {
+        if (++chunks > maxChunks)
+            return false;
+
+        std::uint8_t header[8];
+        if (! readAt (in, position, header, 8))
+            return false;
+
+        const auto size = (juce::int64) littleEndian32 (header + 4);
+        if (position + 8 + size > end)
+            return false;
+
+        position += 8 + size + (size & 1);
+    }
+
+    return true;
+}
+
+//==============================================================================
+Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
+{
+    std::uint8_t top[12];
+    if (fileSize < 12 || ! readAt (in, 0, top, 12) || ! isFourCc (top + 8, "WAVE"))
+        return refused ("not a WAVE file");
+
+    const bool rf64 = isFourCc (top, "RF64");
+    const auto riffSize = (juce::int64) littleEndian32 (top + 4);
+
+    // A RIFF size that fits the file bounds the walk (bytes after it, such as an
+    // appended tag, are no chunks); one that does not (a cut file, a streaming writer's
+    // 0 or -1) leaves the file's end as the bound.
+    const auto end = ! rf64 && riffSize >= 4 && riffSize + 8 <= fileSize ? riffSize + 8 : fileSize;
+
+    juce::int64 position = 12, rf64DataSize = -1;
+    juce::int64 formatStart = -1, formatSize = 0;
+    int formatTag = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    bool haveData = false;
+    juce::int64 dataStart = 0, dataDeclared = 0, dataAvailable = 0;
+    int chunks = 0;
+
+    while (position + 8 <= end)
+    {
+        if (++chunks > maxChunks)
+            return refused ("too many chunks");
+
+        std::uint8_t header[8];
+        if (! readAt (in, position, header, 8))
+            return refused ("unreadable chunk header");
+
+        const auto bodyStart = position + 8;
+        auto size = (juce::int64) littleEndian32 (header + 4);
+
+        if (rf64 && isFourCc (header, "ds64"))
+        {
+            std::uint8_t sizes[16];
+            if (size < 28 || bodyStart + size > fileSize || ! readAt (in, bodyStart, sizes, 16))
+                return refused ("a damaged ds64 chunk");
+
+            rf64DataSize = (juce::int64) std::min<std::uint64_t> (littleEndian64 (sizes + 8), (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
+        }
+        else if (isFourCc (header, "data"))
+        {
+            if (rf64 && size == 0xffffffff)
+                size = rf64DataSize;
+
+            if (! haveData && size >= 0)
+            {
+                haveData = true;
+                dataStart = bodyStart;
+                dataDeclared = size;
+                dataAvailable = std::min (size, fileSize - bodyStart);
+            }
+
+            // Sample data that runs past the end is a cut file: read what is there, and
+            // nothing after it can be a chunk.
+            if (size < 0 || bodyStart + size >= fileSize)
+                break;
+        }
+        else
+        {
+            if (bodyStart + size > fileSize)
+                return refused ("a chunk runs past the end of the file");
+
+            if (isFourCc (header, "fmt "))
+            {
+                std::uint8_t format[16];
+                if (size < 16 || size > maxFormatChunkBytes || ! readAt (in, bodyStart, format, 16))
+                    return refused ("a damaged format chunk");
+
+                formatStart = bodyStart;
+                formatSize = size;
+                formatTag = littleEndian16 (format);
+                channels = littleEndian16 (format + 2);
+                rate = littleEndian32 (format + 4);
+                bits = littleEndian16 (format + 14);
+            }
+            else if (isFourCc (header, "LIST"))
+            {
+                if (size < 4 || ! listFits (in, bodyStart, size, chunks))
+                    return refused ("a list chunk runs past its end");
+            }
+            else if (isFourCc (header, "iXML") || isFourCc (header, "axml"))
+            {
+                if (! isReadableText (in, bodyStart, size))
+                    return refused ("a metadata text that is not UTF-8");
+            }
+        }
+
+        position = bodyStart + size + (size & 1);
+    }
+
+    if (formatStart < 0 || ! haveData)
+        return refused ("no format or no sample data");
+
+    if (formatTag != 1 && formatTag != 3 && formatTag != 0xfffe)
+        return refused ("not PCM or float samples");
+
+    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits) || (formatTag == 3 && bits != 32)
+        || rate == 0 || (double) rate > highestAudioFileRate)
+        return refused ("a sample format that cannot be read");
+
+    Layout layout;
+    layout.bytesPerFrame = channels * bits / 8;
+    layout.dataOffset = dataStart;
+    layout.claimedFrames = dataDeclared / layout.bytesPerFrame;
+
+    // The framework's reader counts a RIFF file's data in 32 bits.
+    const auto largest = (juce::int64) 0xffff0000u;
+    layout.dataBytes = std::min (dataAvailable, largest) / layout.bytesPerFrame * layout.bytesPerFrame;
+
+    // RIFF, WAVE, the format chunk as the file has it, and the data chunk's header.
+    const auto formatPadded = formatSize + (formatSize & 1);
+    layout.head.setSize ((size_t) (12 + 8 + formatPadded + 8), true);
+    auto* head = static_cast<std::uint8_t*> (layout.head.getData());
+    std::memcpy (head, "RIFF", 4);
+    putLittleEndian32 (head + 4, (std::uint32_t) (4 + 8 + formatPadded + 8 + layout.dataBytes));
+    std::memcpy (head + 8, "WAVEfmt ", 8);
+    putLittleEndian32 (head + 16, (std::uint32_t) formatSize);
+
+    if (! readAt (in, formatStart, head + 20, (int) formatSize))
+        return refused ("unreadable format chunk");
+
+    auto* data = head + 20 + formatPadded;
+    std::memcpy (data, "data", 4);
+    putLittleEndian32 (data + 4, (std::uint32_t) layout.dataBytes);
+    return layout;
+}
+
+//==============================================================================
+Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
+{
+    std::uint8_t top[12];
+    if (fileSize < 12 || ! readAt (in, 0, top, 12) || ! (isFourCc (top + 8, "AIFF") || isFourCc (top + 8, "AIFC")))
+        return refused ("not an AIFF file");
+
+    const auto formSize = (juce::int64) bigEndian32 (top + 4);
+    const auto end = formSize >= 4 && formSize + 8 <= fileSize ? formSize + 8 : fileSize;
+
+    juce::int64 position = 12;
+    juce::int64 commonStart = -1, commonSize = 0;
+    int channels = 0, bits = 0;
+    juce::int64 commonFrames = 0;
+    bool haveData = false;
+    juce::int64 dataStart = 0, dataDeclared = 0, dataAvailable = 0;
+    int chunks = 0;
+
+    while (position + 8 <= end)
+    {
+        if (++chunks > maxChunks)
+            return refused ("too many chunks");
+
+        std::uint8_t header[8];
+        if (! readAt (in, position, header, 8))
+            return refused ("unreadable chunk header");
+
+        const auto bodyStart = position + 8;
+        const auto size = (juce::int64) bigEndian32 (header + 4);
+
+        if (isFourCc (header, "SSND"))
+        {
+            std::uint8_t offsets[8];
+            if (size < 8 || ! readAt (in, bodyStart, offsets, 8))
+                return refused ("a damaged sound data chunk");
+
+            const auto offset = (juce::int64) bigEndian32 (offsets);
+            if (! haveData)
+            {
+                haveData = true;
+                dataStart = bodyStart + 8 + offset;
+                dataDeclared = std::max<juce::int64> (size - 8 - offset, 0);
+                dataAvailable = juce::jlimit ((juce::int64) 0, dataDeclared, fileSize - dataStart);
+            }
+
+            if (bodyStart + size >= fileSize)
+                break;
+        }
+        else
+        {
+            if (bodyStart + size > fileSize)
+                return refused ("a chunk runs past the end of the file");
+
+            if (isFourCc (header, "COMM"))
+            {
+                std::uint8_t common[8];
+                if (size < 18 || size > maxFormatChunkBytes || ! readAt (in, bodyStart, common, 8))
+                    return refused ("a damaged common chunk");
+
+                commonStart = bodyStart;
+                commonSize = size;
+                channels = bigEndian16 (common);
+                commonFrames = (juce::int64) bigEndian32 (common + 2);
+                bits = bigEndian16 (common + 6);
+            }
+        }
+
+        position = bodyStart + size + (size & 1);
+    }
+
+    if (commonStart < 0 || ! haveData)
+        return refused ("no common chunk or no sound data");
+
+    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits))
+        return refused ("a sample format that cannot be read");
+
+    Layout layout;
+    layout.bytesPerFrame = channels * bits / 8;
+    layout.dataOffset = dataStart;
+    layout.claimedFrames = std::min (commonFrames, dataDeclared / layout.bytesPerFrame);
+    layout.dataBytes = std::min (dataAvailable, (juce::int64) 0xffff0000u) / layout.bytesPerFrame * layout.bytesPerFrame;
+
+    const auto frames = std::min (commonFrames, layout.dataBytes / layout.bytesPerFrame);
+    layout.dataBytes = frames * layout.bytesPerFrame;
+
+    // FORM, the form type, the common chunk with the frames really there, and the sound
+    // data chunk's header (no offset, no block size).
+    const auto commonPadded = commonSize + (commonSize & 1);
+    layout.head.setSize ((size_t) (12 + 8 + commonPadded + 16), true);
+    auto* head = static_cast<std::uint8_t*> (layout.head.getData());
+    std::memcpy (head, "FORM", 4);
+    putBigEndian32 (head + 4, (std::uint32_t) (4 + 8 + commonPadded + 16 + layout.dataBytes));
+    std::memcpy (head + 8, top + 8, 4);
+    std::memcpy (head + 12, "COMM", 4);
+    putBigEndian32 (head + 16, (std::uint32_t) commonSize);
+
+    if (! readAt (in, commonStart, head + 20, (int) commonSize))
+        return refused ("unreadable common chunk");
+
+    putBigEndian32 (head + 22, (std::uint32_t) frames);
+
+    auto* data = head + 20 + commonPadded;
+    std::memcpy (data, "SSND", 4);
+    putBigEndian32 (data + 4, (std::uint32_t) (8 + layout.dataBytes));
+    return layout;
+}
+
+//==============================================================================
+const char* canonicalExtension (AudioFileKind kind) noexcept
+{
+    switch (kind)
+    {
+        case AudioFileKind::wav:        return ".wav";
+        case AudioFileKind::aiff:       return ".aiff";
+        case AudioFileKind::flac:       return ".flac";
+        case AudioFileKind::oggVorbis:  return ".ogg";
+        case AudioFileKind::mp3:        return ".mp3";
+        case AudioFileKind::unknown:    break;
+    }
+
+    return nullptr;
+}
+
+/** The format of the manager that reads the kind, or null. */
+juce::AudioFormat* formatFor (juce::AudioFormatManager& formats, AudioFileKind kind)
+{
+    const auto* extension = canonicalExtension (kind);
+
+    if (extension != nullptr)
+        for (auto* format : formats)
+            if (format->getFileExtensions().contains (extension, true))
+                return format;
+
+    return nullptr;
+}
+
+/** The kinds to try, in turn: a container or stream whose bytes say what it is is only
+    that; otherwise the compressed format the name gives, then MP3 when the bytes are MP3. */
+std::vector<AudioFileKind> kindsToTry (AudioFileKind byName, AudioFileKind byBytes)
+{
+    switch (byBytes)
+    {
+        case AudioFileKind::wav:
+        case AudioFileKind::aiff:
+        case AudioFileKind::flac:
+        case AudioFileKind::oggVorbis:
+            return { byBytes };
+
+        case AudioFileKind::mp3:
+        case AudioFileKind::unknown:
+            break;
+    }
+
+    std::vector<AudioFileKind> kinds;
+    if (byName == AudioFileKind::flac || byName == AudioFileKind::oggVorbis)
+        kinds.push_back (byName);
+    if (byBytes == AudioFileKind::mp3)
+        kinds.push_back (AudioFileKind::mp3);
+    return kinds;
+}
+
+juce::int64 framesPerByteOf (AudioFileKind kind) noexcept
+{
+    return kind == AudioFileKind::flac        ? flacFramesPerByte
+           : kind == AudioFileKind::oggVorbis ? vorbisFramesPerByte
+                                              : mpegFramesPerByte;
+}
+
+void replaceNonFinite (int* const* channels, int numChannels, int offset, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        if (auto* samples = reinterpret_cast<float*> (channels[c]))
+            for (int i = offset; i < offset + numSamples; ++i)
+                if (! std::isfinite (samples[i]))
+                    samples[i] = 0.0f;
+}
+} // namespace
+
+//==============================================================================
+AudioFileKind audioFileKindOfName (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+
+    if (extension == ".wav" || extension == ".bwf")
+        return AudioFileKind::wav;
+    if (extension == ".aif" || extension == ".aiff")
+        return AudioFileKind::aiff;
+    if (extension == ".flac")
+        return AudioFileKind::flac;
+    if (extension == ".ogg")
+        return AudioFileKind::oggVorbis;
+    if (extension == ".mp3")
+        return AudioFileKind::mp3;
+
+    return AudioFileKind::unknown;
+}
+
+AudioFileKind audioFileKindOfBytes (const void* data, std::size_t size) noexcept
+{
+    const auto* b = static_cast<const std::uint8_t*> (data);
+
+    if (size >= 12 && (isFourCc (b, "RIFF") || isFourCc (b, "RF64")) && isFourCc (b + 8, "WAVE"))
+        return AudioFileKind::wav;
+    if (size >= 12 && isFourCc (b, "FORM") && (isFourCc (b + 8, "AIFF") || isFourCc (b + 8, "AIFC")))
+        return AudioFileKind::aiff;
+    if (size >= 4 && isFourCc (b, "fLaC"))
+        return AudioFileKind::flac;
+    if (size >= 4 && isFourCc (b, "OggS"))
+        return AudioFileKind::oggVorbis;
+    if ((size >= 3 && std::memcmp (b, "ID3", 3) == 0) || (size >= 4 && isMpegFrameHeader (b)))
+        return AudioFileKind::mp3;
+
+    return AudioFileKind::unknown;
+}
+
+juce::String unreadableAudioFileText (const juce::String& fileName)
+{
+    return translate ("Cannot read ") + "\"" + fileName + "\".";
+}
+
+juce::String truncatedAudioFileText (const juce::String& fileName)
+{
+    return "\"" + fileName + "\"" + translate (" holds less than its header says: only that part is used.");
+}
+
+//==============================================================================
+CheckedAudioReader::CheckedAudioReader (std::unique_ptr<juce::AudioFormatReader> reader, Source& s, AudioFileKind k,
+                                        juce::int64 claimedFrames, juce::int64 boundFrames, juce::int64 start, int frameBytes)
+    : juce::AudioFormatReader (nullptr, reader->getFormatName()),
+      inner (std::move (reader)),
+      source (s),
+      fileKind (k),
+      claimed (std::max<juce::int64> (claimedFrames, 0)),
+      readable (juce::jlimit ((juce::int64) 0, inner->lengthInSamples, boundFrames)),
+      dataStart (start),
+      bytesPerFrame (frameBytes)
+{
+    sampleRate = inner->sampleRate;
+    bitsPerSample = inner->bitsPerSample;
+    numChannels = inner->numChannels;
+    usesFloatingPointData = inner->usesFloatingPointData;
+    lengthInSamples = readable;
+}
+
+bool CheckedAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                      juce::int64 startSampleInFile, int numSamples)
+{
+    clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples, readable);
+
+    if (numSamples <= 0)
+        return true;
+
+    const bool ok = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+
+    // A read the file could not fill: the frames before it are real, those after it are
+    // silence, and none after it is offered again.
+    if (dataStart >= 0 && source.shortReadAt >= 0)
+    {
+        const auto whole = juce::jlimit ((juce::int64) 0, readable, (source.shortReadAt - dataStart) / bytesPerFrame);
+
+        if (whole < startSampleInFile + numSamples)
+        {
+            const auto kept = (int) std::max<juce::int64> (whole - startSampleInFile, 0);
+            for (int c = 0; c < numDestChannels; ++c)
+                if (destChannels[c] != nullptr)
+                    std::fill (destChannels[c] + startOffsetInDestBuffer + kept, destChannels[c] + startOffsetInDestBuffer + numSamples, 0);
+        }
+
+        readable = std::min (readable, whole);
+        lengthInSamples = readable;
+    }
+
+    if (! ok)
+        return false;
+
+    if (usesFloatingPointData)
+        replaceNonFinite (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+
+    return true;
+}
+
+//==============================================================================
+std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManager& formats, const juce::File& file, juce::String* whyNot)
+{
+    const auto refuse = [whyNot] (const juce::String& why) -> std::unique_ptr<CheckedAudioReader>
+    {
+        if (whyNot != nullptr)
+            *whyNot = why;
+        return {};
+    };
+
+    auto probe = openRegularFileForReading (file);
+    if (probe == nullptr)
+        return refuse ("not a regular file");
+
+    const auto fileSize = probe->getTotalLength();
+    std::uint8_t first[12] = {};
+    const auto firstBytes = (std::size_t) std::max (probe->read (first, (int) sizeof (first)), 0);
+
+    const auto kinds = kindsToTry (audioFileKindOfName (file), audioFileKindOfBytes (first, firstBytes));
+    if (kinds.empty())
+        return refuse ("neither its name nor its bytes name a format that is read");
+
+    juce::String why = "no decoder reads it";
+
+    for (const auto kind : kinds)
+    {
+        auto* format = formatFor (formats, kind);
+        if (format == nullptr)
+            continue;
+
+        Layout layout;
+        if (kind == AudioFileKind::wav || kind == AudioFileKind::aiff)
+        {
+            layout = kind == AudioFileKind::wav ? walkWav (*probe, fileSize) : walkAiff (*probe, fileSize);
+            if (layout.refusal.isNotEmpty())
+                return refuse (layout.refusal);
+        }
+        else
+        {
+            layout.dataOffset = 0;
+            layout.dataBytes = fileSize;
+        }
+
+        auto stream = openRegularFileForReading (file);
+        if (stream == nullptr)
+            return refuse ("not a regular file");
+
+        // The frames of an uncompressed file follow the header made for it.
+        const auto framesStart = (juce::int64) layout.head.getSize();
+        auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 32768, true);
+        auto* source = new CheckedAudioReader::Source (std::move (buffered), std::move (layout.head), layout.dataOffset, layout.dataBytes);
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (source, true));
+        if (reader == nullptr)
+            continue;
+
+        if (! (reader->sampleRate > 0.0 && reader->sampleRate <= highestAudioFileRate) || reader->numChannels < 1
+            || (int) reader->numChannels > maxAudioFileChannels || reader->lengthInSamples < 0)
+        {
+            why = "a rate or channel count that cannot be read";
+            continue;
+        }
+
+        const bool uncompressed = kind == AudioFileKind::wav || kind == AudioFileKind::aiff;
+        const auto claimed = uncompressed ? layout.claimedFrames : reader->lengthInSamples;
+        const auto bound = uncompressed ? layout.dataBytes / layout.bytesPerFrame
+                                        : std::min (reader->lengthInSamples,
+                                                    fileSize > std::numeric_limits<juce::int64>::max() / framesPerByteOf (kind)
+                                                        ? reader->lengthInSamples
+                                                        : fileSize * framesPerByteOf (kind));
+
+        return std::unique_ptr<CheckedAudioReader> (
+            new CheckedAudioReader (std::move (reader), *source, kind, claimed, bound, uncompressed ? framesStart : -1,
+                                    uncompressed ? layout.bytesPerFrame : 1));
+    }
+
+    return refuse (why);
+}
+
+} // namespace ondrel

@@ -1,0 +1,332 @@
+#include "HostileAudioFiles.h"
+#include "PadTestFiles.h"
+#include "TempHome.h"
+
+#include "pads/SafeAudioFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+
+namespace
+{
+using namespace ondrel;
+using test::ByteWriter;
+
+class SafeAudioFileTest : public test::TempHomeTest
+{
+protected:
+    void SetUp() override { formats.registerBasicFormats(); }
+
+    juce::File file (const juce::String& name) const { return tempHome.home().getChildFile (name); }
+
+    std::unique_ptr<CheckedAudioReader> open (const juce::File& f, juce::String* why = nullptr)
+    {
+        return openAudioFileSafely (formats, f, why);
+    }
+
+    /** Reads every readable frame of channel 1 as floats. */
+    static std::vector<float> readAll (CheckedAudioReader& reader)
+    {
+        std::vector<float> left ((size_t) reader.lengthInSamples), right (left.size());
+        float* channels[] = { left.data(), right.data() };
+        EXPECT_TRUE (reader.read (channels, 2, 0, (int) left.size()));
+        left.resize ((size_t) reader.readableFrames());
+        return left;
+    }
+
+    juce::AudioFormatManager formats;
+};
+
+//==============================================================================
+struct RefusedRow
+{
+    const char* what;
+    const char* name;
+    std::function<void (const juce::File&)> write;
+    const char* reason;
+};
+
+class RefusedAudioFile : public SafeAudioFileTest, public ::testing::WithParamInterface<RefusedRow> {};
+
+// Each is refused before any framework reader sees it, at once: no decoder is tried in
+// turn, none loops or reads past its end.
+TEST_P (RefusedAudioFile, IsRefusedBeforeAnyDecoderRuns)
+{
+    const auto f = file (GetParam().name);
+    GetParam().write (f);
+    juce::String why;
+    EXPECT_EQ (open (f, &why), nullptr) << GetParam().what;
+    EXPECT_EQ (why, GetParam().reason) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
+    RefusedRow { "a LIST/adtl chunk past the end", "list.wav", [] (const juce::File& f) { test::writeListPastEndWav (f); }, "a chunk runs past the end of the file" },
+    RefusedRow { "a sub-chunk past its LIST", "sublist.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::toneWav (50);
+                     w.tag ("LIST").le32 (16).tag ("INFO").tag ("INAM").le32 (400).text ("name");
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a list chunk runs past its end" },
+    RefusedRow { "an iXML text that is not UTF-8", "ixml.wav", [] (const juce::File& f) { test::writeBadIxmlWav (f); }, "a metadata text that is not UTF-8" },
+    RefusedRow { "an axml text that is not UTF-8", "axml.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::toneWav (50);
+                     w.tag ("axml").le32 (4).text ("<a>\xc3");
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a metadata text that is not UTF-8" },
+    RefusedRow { "a chunk before the data past the end", "bext.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 1, 44100, 16);
+                     w.tag ("bext").le32 (0x7fffffff).fill (20, 0);
+                     w.writeTo (f);
+                 }, "a chunk runs past the end of the file" },
+    RefusedRow { "a format chunk too short", "fmt.wav", [] (const juce::File& f)
+                 {
+                     ByteWriter w;
+                     w.tag ("RIFF").le32 (28).tag ("WAVE").tag ("fmt ").le32 (8).le16 (1).le16 (1).le32 (44100)
+                         .tag ("data").le32 (4).le32 (0);
+                     w.writeTo (f);
+                 }, "a damaged format chunk" },
+    RefusedRow { "64-bit float samples", "f64.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (3, 1, 44100, 64);
+                     w.tag ("data").le32 (16).fill (16, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "12-bit samples", "b12.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 1, 44100, 12);
+                     w.tag ("data").le32 (16).fill (16, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "3000 channels", "wide.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 3000, 44100, 16);
+                     w.tag ("data").le32 (6000).fill (6000, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "a rate above 768 kHz", "fast.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 1, 2000000, 16);
+                     w.tag ("data").le32 (16).fill (16, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "no data chunk", "nodata.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 1, 44100, 16);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "no format or no sample data" },
+    RefusedRow { "an AIFF chunk past the end", "mark.aiff", [] (const juce::File& f)
+                 {
+                     ByteWriter w;
+                     w.tag ("FORM").be32 (0).tag ("AIFF").tag ("COMM").be32 (18).be16 (1).be32 (4).be16 (16)
+                         .be16 (0x400e).be32 (0xac440000).be32 (0)
+                         .tag ("MARK").be32 (5000).be16 (300).fill (4, 0);
+                     w.writeTo (f);
+                 }, "a chunk runs past the end of the file" },
+    RefusedRow { "junk named as a WAV", "junk.wav", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
+    RefusedRow { "junk named as an MP3", "junk.mp3", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
+    RefusedRow { "junk named as nothing", "junk", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
+    RefusedRow { "an empty file", "empty.wav", [] (const juce::File& f) { f.create(); }, "neither its name nor its bytes name a format that is read" }));
+
+TEST_F (SafeAudioFileTest, NeitherNameNorBytesOfAFormatMeansNoDecoderAtAll)
+{
+    juce::String why;
+    EXPECT_EQ (open (test::writeJunkFile (file ("junk.mp3")), &why), nullptr);
+    EXPECT_EQ (why, "neither its name nor its bytes name a format that is read");
+
+    const auto fifo = file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (open (fifo, &why), nullptr);
+    EXPECT_EQ (why, "not a regular file");
+}
+
+//==============================================================================
+TEST_F (SafeAudioFileTest, TheKindComesFromTheNameAndTheFirstBytes)
+{
+    struct Row { const char* bytes; std::size_t size; AudioFileKind kind; };
+    const Row rows[] = {
+        { "RIFF\0\0\0\0WAVE", 12, AudioFileKind::wav },     { "RF64\xff\xff\xff\xffWAVE", 12, AudioFileKind::wav },
+        { "RIFF\0\0\0\0AVI ", 12, AudioFileKind::unknown }, { "FORM\0\0\0\0AIFC", 12, AudioFileKind::aiff },
+        { "fLaC", 4, AudioFileKind::flac },                 { "OggS", 4, AudioFileKind::oggVorbis },
+        { "ID3\x04", 4, AudioFileKind::mp3 },               { "\xff\xfb\x90\x64", 4, AudioFileKind::mp3 },
+        { "\xff\xf1\x50\x80", 4, AudioFileKind::unknown },  // AAC's frame header (no layer)
+        { "\xff\xfb\xf0\x64", 4, AudioFileKind::unknown },  // an invalid bit rate
+        { "no sound", 8, AudioFileKind::unknown },          { "RIF", 3, AudioFileKind::unknown },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (audioFileKindOfBytes (row.bytes, row.size), row.kind) << row.bytes;
+
+    EXPECT_EQ (audioFileKindOfName (juce::File ("/a/B.WAV")), AudioFileKind::wav);
+    EXPECT_EQ (audioFileKindOfName (juce::File ("/a/b.aif")), AudioFileKind::aiff);
+    EXPECT_EQ (audioFileKindOfName (juce::File ("/a/b.Mp3")), AudioFileKind::mp3);
+    EXPECT_EQ (audioFileKindOfName (juce::File ("/a/b.wma")), AudioFileKind::unknown);
+}
+
+TEST_F (SafeAudioFileTest, FilesAreReadAsWhatTheirBytesAreWhateverTheirName)
+{
+    const auto tone = test::sineWave (1000.0, 44100.0, 4410, 0.5f);
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::AiffAudioFormat aiff;
+    ASSERT_TRUE (test::writeAudioFile (wav, file ("wav.mp3"), { tone }, 44100.0, 16));
+    ASSERT_TRUE (test::writeAudioFile (flac, file ("flac.wav"), { tone }, 44100.0, 16));
+    ASSERT_TRUE (test::writeAudioFile (aiff, file ("aiff"), { tone }, 44100.0, 24));
+
+    for (const auto& [name, kind] : { std::pair { "wav.mp3", AudioFileKind::wav }, { "flac.wav", AudioFileKind::flac },
+                                      { "aiff", AudioFileKind::aiff } })
+    {
+        auto reader = open (file (name));
+        ASSERT_NE (reader, nullptr) << name;
+        EXPECT_EQ (reader->kind(), kind) << name;
+        EXPECT_EQ (reader->lengthInSamples, 4410) << name;
+        EXPECT_FALSE (reader->isTruncated()) << name;
+        const auto samples = readAll (*reader);
+        ASSERT_EQ (samples.size(), 4410u) << name;
+        EXPECT_NEAR (samples[11], tone[11], 1.0e-3f) << name;
+    }
+}
+
+TEST_F (SafeAudioFileTest, MetadataAroundTheSoundIsLeftUnreadAndTheSoundReadsTheSame)
+{
+    // A LIST/INFO, a labelled cue list, well-formed iXML padded with NULs and an odd-sized
+    // chunk that ends the file without its pad byte.
+    auto w = test::wavStart (1, 1, 44100, 16);
+    w.tag ("LIST").le32 (4 + 8 + 6).tag ("INFO").tag ("INAM").le32 (6).raw ("Kick\0\0", 6);
+    w.tag ("data").le32 (200).tone16 (100);
+    w.tag ("LIST").le32 (4 + 8 + 8).tag ("adtl").tag ("labl").le32 (8).le32 (1).raw ("hit", 4);
+    w.tag ("iXML").le32 (12).text ("<BWFXML/>").fill (3, 0);
+    w.tag ("junk").le32 (3).text ("abc");
+    test::finishRiff (w);
+    auto reader = open (w.writeTo (file ("meta.wav")));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 100);
+    EXPECT_EQ (reader->metadataValues.size(), 0);
+    const auto samples = readAll (*reader);
+    ASSERT_EQ (samples.size(), 100u);
+    EXPECT_NEAR (samples[25], 0.5f, 1.0e-3f);   // a quarter of the 100-frame period
+}
+
+//==============================================================================
+TEST_F (SafeAudioFileTest, AFileHoldingLessThanItsHeaderNamesIsReadAsFarAsItGoes)
+{
+    {
+        auto reader = open (test::writeHugeClaimWav (file ("huge.wav")));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->claimedFrames(), 92000000);
+        EXPECT_EQ (reader->lengthInSamples, 8);
+        EXPECT_TRUE (reader->isTruncated());
+    }
+    {
+        auto reader = open (test::writeCutWav (file ("cut.wav")));
+        ASSERT_NE (reader, nullptr);
+        EXPECT_EQ (reader->claimedFrames(), 63000);
+        EXPECT_EQ (reader->lengthInSamples, test::cutWavFrames);
+        const auto samples = readAll (*reader);
+        EXPECT_NEAR (samples.back(), 0.5f * (float) std::sin (2.0 * 3.141592653589793 * (test::cutWavFrames - 1) / 100.0), 1.0e-3f);
+    }
+
+    // A streaming writer's data size, and a cut AIFF.
+    auto w = test::wavStart (1, 1, 44100, 16);
+    w.tag ("data").le32 (0xfffffff0u).tone16 (300);
+    test::finishRiff (w);
+    auto streamed = open (w.writeTo (file ("streamed.wav")));
+    ASSERT_NE (streamed, nullptr);
+    EXPECT_EQ (streamed->lengthInSamples, 300);
+    EXPECT_TRUE (streamed->isTruncated());
+
+    ByteWriter a;
+    a.tag ("FORM").be32 (0x7fff0000).tag ("AIFF").tag ("COMM").be32 (18).be16 (1).be32 (50000).be16 (16)
+        .be16 (0x400e).be32 (0xac440000).be32 (0)
+        .tag ("SSND").be32 (8 + 100000).be32 (0).be32 (0).fill (600, 0x11);
+    auto aiff = open (a.writeTo (file ("cut.aiff")));
+    ASSERT_NE (aiff, nullptr);
+    EXPECT_DOUBLE_EQ (aiff->sampleRate, 44100.0);
+    EXPECT_EQ (aiff->claimedFrames(), 50000);
+    EXPECT_EQ (aiff->lengthInSamples, 300);
+    EXPECT_EQ (readAll (*aiff).size(), 300u);
+}
+
+TEST_F (SafeAudioFileTest, ReadingStopsAtTheFirstReadTheFileCannotFill)
+{
+    // The file is cut after it was opened: what is gone reads as silence and is never
+    // offered again.
+    const auto f = test::toneWav (10000).writeTo (file ("shrinks.wav"));
+    auto reader = open (f);
+    ASSERT_NE (reader, nullptr);
+    ASSERT_EQ (reader->lengthInSamples, 10000);
+    ASSERT_EQ (::truncate (f.getFullPathName().toRawUTF8(), 44 + 2 * 3000), 0);
+
+    std::vector<float> left (10000, 1.0f);
+    float* channels[] = { left.data() };
+    EXPECT_TRUE (reader->read (channels, 1, 0, 10000));
+    EXPECT_EQ (reader->readableFrames(), 3000);
+    EXPECT_EQ (reader->lengthInSamples, 3000);
+    EXPECT_NEAR (left[2525], 0.5f, 1.0e-3f);
+    for (int i = 3000; i < 10000; ++i)
+        ASSERT_EQ (left[(size_t) i], 0.0f) << i;
+}
+
+TEST_F (SafeAudioFileTest, ACompressedStreamIsBoundedByWhatItsBytesCanCode)
+{
+    const auto tone = test::sineWave (1000.0, 44100.0, 4410, 0.5f);
+    juce::FlacAudioFormat flac;
+    const auto f = file ("claims.flac");
+    ASSERT_TRUE (test::writeAudioFile (flac, f, { tone }, 44100.0, 16));
+
+    // STREAMINFO's 36-bit total of samples, set to its largest.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (f.loadFileAsData (bytes));
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    ASSERT_EQ (std::memcmp (b, "fLaC", 4), 0);
+    b[21] |= 0x0f;
+    b[22] = b[23] = b[24] = b[25] = 0xff;
+    ASSERT_TRUE (f.replaceWithData (bytes.getData(), bytes.getSize()));
+
+    auto reader = open (f);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_GT (reader->claimedFrames(), (juce::int64) 1000000000);
+    EXPECT_LE (reader->lengthInSamples, f.getSize() * 4096);
+    EXPECT_TRUE (reader->isTruncated());
+}
+
+TEST_F (SafeAudioFileTest, SamplesThatAreNotFiniteReadAsSilenceAndTheRestAsTheyAre)
+{
+    auto reader = open (test::writeNanFloatWav (file ("nan.wav")));
+    ASSERT_NE (reader, nullptr);
+    std::vector<float> left (1000), right (1000);
+    float* channels[] = { left.data(), right.data() };
+    ASSERT_TRUE (reader->read (channels, 2, 0, 1000));
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        ASSERT_EQ (left[(size_t) i], i >= 100 && i < 110 ? 0.0f : 0.25f) << i;
+        ASSERT_EQ (right[(size_t) i], 0.25f) << i;
+    }
+}
+
+TEST_F (SafeAudioFileTest, AnRf64FileReadsItsDataSizeFromTheDs64Chunk)
+{
+    ByteWriter w;
+    w.tag ("RF64").le32 (0xffffffff).tag ("WAVE");
+    w.tag ("ds64").le32 (28).le32 (0).le32 (0).le32 (400).le32 (0).le32 (200).le32 (0).le32 (0);
+    w.tag ("fmt ").le32 (16).le16 (1).le16 (1).le32 (44100).le32 (88200).le16 (2).le16 (16);
+    w.tag ("data").le32 (0xffffffff).tone16 (200);
+    auto reader = open (w.writeTo (file ("big.wav")));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->lengthInSamples, 200);
+    EXPECT_FALSE (reader->isTruncated());
+    EXPECT_NEAR (readAll (*reader)[25], 0.5f, 1.0e-3f);
+}
+
+} // namespace

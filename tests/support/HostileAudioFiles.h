@@ -1,0 +1,171 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace ondrel::test
+{
+
+//==============================================================================
+/** Bytes of a file written one field at a time, for audio files built by hand. */
+class ByteWriter
+{
+public:
+    ByteWriter& tag (const char* fourCc) { return raw (fourCc, 4); }
+    ByteWriter& le16 (int v) { return put ((std::uint32_t) v, 2, false); }
+    ByteWriter& le32 (std::uint32_t v) { return put (v, 4, false); }
+    ByteWriter& be16 (int v) { return put ((std::uint32_t) v, 2, true); }
+    ByteWriter& be32 (std::uint32_t v) { return put (v, 4, true); }
+    ByteWriter& text (const char* text) { return raw (text, std::strlen (text)); }
+    ByteWriter& fill (int count, std::uint8_t value) { bytes.insert (bytes.end(), (std::size_t) count, value); return *this; }
+
+    ByteWriter& floatLe (float v)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, 4);
+        return le32 (bits);
+    }
+
+    /** Frames of a 16-bit sine of period 100 frames, peak `level`. */
+    ByteWriter& tone16 (int frames, float level = 0.5f)
+    {
+        for (int i = 0; i < frames; ++i)
+            le16 ((int) std::lround (level * 32767.0 * std::sin (2.0 * 3.141592653589793 * i / 100.0)));
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return bytes.size(); }
+
+    /** Overwrites 4 little- or big-endian bytes at the offset. */
+    void patch32 (std::size_t offset, std::uint32_t v, bool bigEndian = false)
+    {
+        for (std::size_t i = 0; i < 4; ++i)
+            bytes[offset + i] = (std::uint8_t) (v >> (bigEndian ? 24 - 8 * i : 8 * i));
+    }
+
+    juce::File writeTo (const juce::File& file) const
+    {
+        file.replaceWithData (bytes.data(), bytes.size());
+        return file;
+    }
+
+    /** The n bytes as they are, NULs included. */
+    ByteWriter& raw (const char* data, std::size_t n)
+    {
+        bytes.insert (bytes.end(), data, data + n);
+        return *this;
+    }
+
+private:
+
+    ByteWriter& put (std::uint32_t v, std::size_t n, bool bigEndian)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            bytes.push_back ((std::uint8_t) (v >> (bigEndian ? 8 * (n - 1 - i) : 8 * i)));
+        return *this;
+    }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+/** "RIFF" (size patched by finishRiff), "WAVE" and a 16-byte format chunk. */
+inline ByteWriter wavStart (int formatTag, int channels, int rate, int bits)
+{
+    ByteWriter w;
+    w.tag ("RIFF").le32 (0).tag ("WAVE");
+    w.tag ("fmt ").le32 (16).le16 (formatTag).le16 (channels).le32 ((std::uint32_t) rate)
+        .le32 ((std::uint32_t) (rate * channels * bits / 8)).le16 (channels * bits / 8).le16 (bits);
+    return w;
+}
+
+/** Sets the RIFF size to what the bytes hold. */
+inline void finishRiff (ByteWriter& w)
+{
+    w.patch32 (4, (std::uint32_t) (w.size() - 8));
+}
+
+/** A mono 16-bit 44.1 kHz WAV of `frames` frames of tone, its chunks in order. */
+inline ByteWriter toneWav (int frames)
+{
+    auto w = wavStart (1, 1, 44100, 16);
+    w.tag ("data").le32 ((std::uint32_t) frames * 2).tone16 (frames);
+    return w;
+}
+
+//==============================================================================
+/*  The hostile files of the readers of outside audio, one of each kind: every one is
+    refused with the message of an unreadable file, cut to what it holds, or (the NaN
+    file) read with its non-finite samples made silence.
+*/
+
+/** A WAV whose LIST/adtl chunk claims a megabyte in a file of a few hundred bytes (the
+    framework's WAV reader loops for ever on it). */
+inline juce::File writeListPastEndWav (const juce::File& file)
+{
+    auto w = toneWav (100);
+    w.tag ("LIST").le32 (1000000).tag ("adtl").tag ("labl").le32 (8).le32 (1).raw ("cue", 4);
+    finishRiff (w);
+    return w.writeTo (file);
+}
+
+/** A WAV whose iXML text is not UTF-8 (the framework's XML reader reads past its end). */
+inline juce::File writeBadIxmlWav (const juce::File& file)
+{
+    auto w = toneWav (100);
+    w.tag ("iXML").le32 (12).text ("<a>\xf0\x9f</a>").fill (3, 0);
+    finishRiff (w);
+    return w.writeTo (file);
+}
+
+/** 60 bytes whose data chunk claims 92 million frames (16 bytes are there). */
+inline juce::File writeHugeClaimWav (const juce::File& file)
+{
+    auto w = wavStart (1, 1, 44100, 16);
+    w.tag ("data").le32 (184000000u).tone16 (8);
+    finishRiff (w);
+    return w.writeTo (file);
+}
+
+/** Fifteen bytes that are no sound of any format. */
+inline juce::File writeJunkFile (const juce::File& file)
+{
+    ByteWriter w;
+    w.text ("no sound here\x01\x02");
+    return w.writeTo (file);
+}
+
+/** A 32-bit float stereo WAV of 1000 frames at 48 kHz: 0.25 everywhere but NaN, +inf and
+    -inf in frames 100..109 of the left channel. */
+inline juce::File writeNanFloatWav (const juce::File& file)
+{
+    auto w = wavStart (3, 2, 48000, 32);
+    w.tag ("data").le32 (1000 * 8);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity() };
+        w.floatLe (i >= 100 && i < 110 ? bad[i % 3] : 0.25f).floatLe (0.25f);
+    }
+    finishRiff (w);
+    return w.writeTo (file);
+}
+
+/** A WAV cut at 3000 bytes whose header still names 1.43 s (63000 frames at 44.1 kHz). */
+inline juce::File writeCutWav (const juce::File& file)
+{
+    auto w = wavStart (1, 1, 44100, 16);
+    w.tag ("data").le32 (126000).tone16 ((3000 - 44) / 2);
+    finishRiff (w);
+    w.patch32 (4, 126036);
+    return w.writeTo (file);
+}
+
+/** The frames writeCutWav's file really holds. */
+constexpr int cutWavFrames = (3000 - 44) / 2;
+
+} // namespace ondrel::test
