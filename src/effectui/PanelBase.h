@@ -23,6 +23,8 @@ public:
     virtual void tick() = 0;
     /** The height the panel wants at a width. */
     virtual int preferredHeight (int width) = 0;
+    /** The narrowest the panel can be laid out (0: any width). */
+    virtual int minimumWidth() { return 0; }
 
     juce::Colour accentColour() const override;
 

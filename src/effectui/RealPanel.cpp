@@ -2,7 +2,9 @@
 
 #include "effects/framework/FxChainParams.h"
 #include "effectui/CreateCustomEditor.h"
+#include "ui/DrawnText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace ondrel
@@ -26,6 +28,7 @@ void RealPanel::rebuildEditor()
 {
     editor.reset();
     naturalWidth = naturalHeight = 0;
+    minScale = 0.0f;
     lastValues.clear();
 
     auto* module = model->moduleEffect (catalogueIndex);
@@ -42,6 +45,10 @@ void RealPanel::rebuildEditor()
         addAndMakeVisible (*editor);
         naturalWidth = editor->getWidth();
         naturalHeight = editor->getHeight();
+
+        // Measured once, by painting the editor as it first opens.
+        if (const auto smallest = smallestTextHeight (*editor); smallest > 0.0f)
+            minScale = std::min (1.0f, legibleTextHeight / smallest);
     }
 
     lastValues = module->currentParamValues();
@@ -50,12 +57,19 @@ void RealPanel::rebuildEditor()
 
 float RealPanel::editorScale() const noexcept
 {
-    return naturalWidth > 0 ? (float) getWidth() / (float) naturalWidth : 1.0f;
+    return naturalWidth > 0 ? std::max (minScale, (float) getWidth() / (float) naturalWidth) : 1.0f;
+}
+
+int RealPanel::minimumWidth()
+{
+    return naturalWidth > 0 ? (int) std::ceil ((float) naturalWidth * minScale) : 0;
 }
 
 void RealPanel::resized()
 {
-    if (editor == nullptr || naturalWidth <= 0)
+    // A panel not laid out yet (no width) leaves the editor as it is: a scale of 0 has
+    // no inverse.
+    if (editor == nullptr || naturalWidth <= 0 || editorScale() <= 0.0f)
         return;
 
     editor->setBounds (0, 0, naturalWidth, naturalHeight);
@@ -68,7 +82,8 @@ int RealPanel::preferredHeight (int width)
     if (naturalWidth <= 0)
         return 40;
 
-    return (int) std::ceil ((float) naturalHeight * (float) width / (float) naturalWidth);
+    const auto scale = std::max (minScale, (float) width / (float) naturalWidth);
+    return (int) std::ceil ((float) naturalHeight * scale);
 }
 
 void RealPanel::tick()

@@ -15,7 +15,10 @@ namespace ondrel
     The panel that hosts the real editor of an FX Chain module (the editor the effect has
     in a window of its own), scaled to the slot's width, and carries every edit made in it
     into the chain's own parameters, key sources and toolbar flags on the view's tick.
-    Message thread.
+
+    The scale never goes below the one at which the editor's smallest text is 9 px (or
+    below 1 when its text is that small already): a narrower slot is laid out wider
+    instead (minimumWidth), so no module shrinks its labels past reading. Message thread.
 */
 class RealPanel : public PanelBase
 {
@@ -35,10 +38,18 @@ public:
 
     void tick() override;
     int preferredHeight (int width) override;
+    int minimumWidth() override;
     void resized() override;
 
+    /** The smallest text height, in pixels, a module's editor is drawn at. */
+    static constexpr float legibleTextHeight = 9.0f;
+
     juce::Component* getEditor() const noexcept { return editor.get(); }
+    /** The scale the editor is drawn at: the panel's width over the editor's, but at
+        least minimumScale. */
     float editorScale() const noexcept;
+    /** The smallest scale that keeps the editor's text legible (0: it draws none). */
+    float minimumScale() const noexcept { return minScale; }
     int getNaturalWidth() const noexcept  { return naturalWidth; }
     int getNaturalHeight() const noexcept { return naturalHeight; }
 
@@ -48,6 +59,7 @@ private:
     std::unique_ptr<juce::Component> editor;
     std::vector<float> lastValues;
     int naturalWidth = 0, naturalHeight = 0;
+    float minScale = 0.0f;
     bool builtDynamic = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RealPanel)

@@ -449,6 +449,14 @@ int SlotPanel::preferredHeight (int width) const
     return shownPanel->preferredHeight (width) + header;
 }
 
+int SlotPanel::minimumWidth() const
+{
+    if (currentEntry() < 0 || folded || shownPanel == nullptr)
+        return 0;
+
+    return shownPanel->minimumWidth();
+}
+
 void SlotPanel::resized()
 {
     const int w = getWidth(), h = getHeight();

@@ -48,6 +48,8 @@ public:
 
     int headerHeight (int width) const;
     int preferredHeight (int width) const;
+    /** The narrowest the slot can be laid out: what its open panel needs (0: any width). */
+    int minimumWidth() const;
 
     void setFolded (bool folded, bool announce);
     bool isFolded() const noexcept { return folded; }

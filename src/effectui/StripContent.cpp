@@ -122,7 +122,7 @@ StripContent::StripContent (std::unique_ptr<EffectStrip::Model> chainModel)
     column.onPaint = [this] (juce::Graphics& g) { paintChain (g); };
 
     chainViewport.setViewedComponent (&column, false);
-    chainViewport.setScrollBarsShown (true, false, false, false);
+    chainViewport.setScrollBarsShown (true, true, false, false);
     chainViewport.setScrollBarThickness (scrollBarThickness);
     chainViewport.setTitle ("FX Chain slots");
     addAndMakeVisible (chainViewport);
@@ -353,23 +353,41 @@ void StripContent::layoutChain()
 
     signalPathLabel.setVisible (horizontal);
     int columnHeight = 0;
+    int columnWidth = W;
+
+    // A slot whose open module needs more than its share gets it: its row then holds
+    // fewer slots, and the view scrolls sideways when one alone is wider than the view.
+    const auto slotWidth = [this] (int i, int share) { return std::max (share, slotPanels[i]->minimumWidth()); };
 
     if (horizontal)
     {
         const int g = (W - 16) / 3;
         int y = 4;
 
-        for (int first = 0; first < n; first += 3)
+        for (int first = 0; first < n;)
         {
+            int end = first, x = 0;
+
+            while (end < n && end - first < 3 && (end == first || x + slotWidth (end, g) <= W))
+                x += slotWidth (end++, g) + 8;
+
             int rowHeight = 0;
 
-            for (int i = first; i < std::min (first + 3, n); ++i)
-                rowHeight = std::max (rowHeight, slotPanels[i]->preferredHeight (g));
+            for (int i = first; i < end; ++i)
+                rowHeight = std::max (rowHeight, slotPanels[i]->preferredHeight (slotWidth (i, g)));
 
-            for (int i = first; i < std::min (first + 3, n); ++i)
-                slotPanels[i]->setBounds ((i - first) * (g + 8), y, g, rowHeight);
+            x = 0;
+
+            for (int i = first; i < end; ++i)
+            {
+                const int w = slotWidth (i, g);
+                slotPanels[i]->setBounds (x, y, w, rowHeight);
+                columnWidth = std::max (columnWidth, x + w);
+                x += w + 8;
+            }
 
             y += rowHeight + 14;
+            first = end;
         }
 
         inStripArea = { 0, y, g, 92 };
@@ -391,8 +409,10 @@ void StripContent::layoutChain()
 
         for (int i = 0; i < n; ++i)
         {
-            const int ph = slotPanels[i]->preferredHeight (W);
-            slotPanels[i]->setBounds (0, y, W, ph);
+            const int w = slotWidth (i, W);
+            const int ph = slotPanels[i]->preferredHeight (w);
+            slotPanels[i]->setBounds (0, y, w, ph);
+            columnWidth = std::max (columnWidth, w);
             y += ph + 18;
         }
 
@@ -403,10 +423,13 @@ void StripContent::layoutChain()
         columnHeight = y + 100;
     }
 
+    // The view keeps where it was scrolled to, as far as the new size allows.
     const int visible = chainViewport.getMaximumVisibleHeight();
     const int lowest = std::min (0, visible - columnHeight);
     const int y = juce::jlimit (lowest, 0, column.getY());
-    column.setBounds (10, y, W, columnHeight);
+    const int visibleWidth = chainViewport.getMaximumVisibleWidth();
+    const int x = columnWidth + 10 <= visibleWidth ? 10 : juce::jlimit (visibleWidth - columnWidth, 10, column.getX());
+    column.setBounds (x, y, columnWidth, columnHeight);
     column.repaint();
 }
 
@@ -466,7 +489,7 @@ void StripContent::globalFocusChanged (juce::Component* focused)
     else
         target = fy + fh - v + 48;
 
-    chainViewport.setViewPosition (0, std::max (target, 0));
+    chainViewport.setViewPosition (chainViewport.getViewPositionX(), std::max (target, 0));
 }
 
 } // namespace ondrel

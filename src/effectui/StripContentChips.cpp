@@ -206,7 +206,7 @@ void StripContent::goToSlot (int slot)
     if (slot < 0 || slot >= slotPanels.size())
         return;
 
-    chainViewport.setViewPosition (0, std::max (slotPanels[slot]->getY() - 6, 0));
+    chainViewport.setViewPosition (std::max (slotPanels[slot]->getX() - 6, 0), std::max (slotPanels[slot]->getY() - 6, 0));
     announce ("Slot " + juce::String (slot + 1) + ", " + chipEntryName (model->slotEffect (slot)));
 }
 

@@ -6,6 +6,10 @@
 #include "effectui/KnobCell.h"
 #include "effectui/PanelBase.h"
 #include "effectui/RealPanel.h"
+#include "ui/DrawnText.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace ondrel::test
 {
@@ -32,6 +36,45 @@ TEST_F (HostedEditors, AnEditorIsScaledToThePanelsWidth)
     EXPECT_EQ (panel.getEditor()->getBounds(), juce::Rectangle<int> (0, 0, 600, 400));
     EXPECT_EQ (panel.getEditor()->getBoundsInParent(), juce::Rectangle<int> (0, 0, 300, 200));
     EXPECT_EQ (panel.accentColour(), catalogueAccentColour (FxEntry::compressor));
+}
+
+TEST_F (HostedEditors, AnEditorIsNeverScaledBelowWhereItsTextIsNinePixels)
+{
+    // The EQ module once drew its 9 and 10 px labels at 6 and 7 px in a narrow slot.
+    struct Row
+    {
+        float textHeight;   // 0: an editor without text
+        float minimumScale;
+        int minimumWidth;
+    };
+
+    setSlots ({ FxEntry::compressor });
+    makeModules();
+
+    for (const auto& row : { Row { 0.0f, 0.0f, 0 }, Row { 18.0f, 0.5f, 300 }, Row { 12.0f, 0.75f, 450 },
+                             Row { 9.0f, 1.0f, 600 }, Row { 8.0f, 1.0f, 600 } })
+    {
+        SCOPED_TRACE (row.textHeight);
+        RealPanel panel (*model, FxEntry::compressor, [&row] (InsertEffect&)
+        {
+            auto editor = std::make_unique<juce::Label> ("caption", row.textHeight > 0.0f ? "GAIN" : "");
+            editor->setFont (juce::Font (row.textHeight > 0.0f ? row.textHeight : 12.0f));
+            editor->setSize (600, 400);
+            return editor;
+        });
+
+        EXPECT_FLOAT_EQ (panel.minimumScale(), row.minimumScale);
+        EXPECT_EQ (panel.minimumWidth(), row.minimumWidth);
+
+        panel.setSize (300, 200);
+        const auto scale = std::max (0.5f, row.minimumScale);
+        EXPECT_FLOAT_EQ (panel.editorScale(), scale);
+        EXPECT_EQ (panel.preferredHeight (300), (int) std::ceil (400.0f * scale));
+        EXPECT_EQ (panel.preferredHeight (900), 600);   // wider slots still scale it up
+
+        if (row.textHeight > 0.0f)
+            EXPECT_FLOAT_EQ (smallestTextHeight (panel), std::min (row.textHeight, std::max (9.0f, row.textHeight * 0.5f)));
+    }
 }
 
 TEST_F (HostedEditors, WithoutAModuleThePanelIsEmpty)

@@ -6,7 +6,10 @@
 #include "effects/framework/EffectRegistry.h"
 #include "effectui/CreateCustomEditor.h"
 #include "effectui/StripContent.h"
+#include "ui/DrawnText.h"
 #include "ui/ServiceHooks.h"
+
+#include <algorithm>
 
 namespace ondrel::test
 {
@@ -92,6 +95,10 @@ TEST_F (ChainView, ShowsThePositionsUpToTheLastFilledOnePlusOne)
     setSlots ({ 1, 2, 4, 5, 8, 20 });
     view->timerCallback();
     EXPECT_EQ (visiblePanels(), 6);
+
+    // Folded, no module asks for more than a third of the view.
+    for (auto* panel : view->slotPanels)
+        panel->setFolded (true, false);
     EXPECT_EQ (view->slotPanels[3]->getY(), view->slotPanels[5]->getY());
     EXPECT_GT (view->slotPanels[3]->getY(), view->slotPanels[0]->getY());
 }
@@ -102,6 +109,10 @@ TEST_F (ChainView, TheHorizontalLayoutStandsThreeToARow)
     makeView (true);
     EXPECT_EQ (view->getWidth(), 1240);
     EXPECT_EQ (view->getHeight(), 640);
+
+    // Folded, no module asks for more than a third of the view.
+    for (auto* panel : view->slotPanels)
+        panel->setFolded (true, false);
 
     view->setSize (700, 640);
     EXPECT_EQ (view->column.getWidth(), 668);
@@ -116,6 +127,49 @@ TEST_F (ChainView, TheHorizontalLayoutStandsThreeToARow)
 
     view->setSize (200, 640);
     EXPECT_EQ (view->column.getWidth(), 200);
+
+    // The EQ opened needs more than the view: it stands in a row of its own, at the left,
+    // and the view scrolls sideways to it.
+    view->setSize (700, 640);
+    view->slotPanels[1]->setFolded (false, false);
+    const int eqWidth = view->slotPanels[1]->minimumWidth();
+    ASSERT_GT (eqWidth, 668);
+    EXPECT_EQ (view->slotPanels[1]->getBounds().getTopLeft(), juce::Point<int> (0, view->slotPanels[0]->getBottom() + 14));
+    EXPECT_EQ (view->slotPanels[1]->getWidth(), eqWidth);
+    EXPECT_EQ (view->slotPanels[2]->getBounds().getTopLeft(), juce::Point<int> (0, view->slotPanels[1]->getBottom() + 14));
+    EXPECT_EQ (view->column.getWidth(), eqWidth);
+    EXPECT_TRUE (view->chainViewport.getHorizontalScrollBar().isVisible());
+    view->goToSlot (1);
+    EXPECT_EQ (view->chainViewport.getViewPositionX(), 0);
+}
+
+TEST_F (ChainView, EveryModuleKeepsItsTextLegibleAndWidensItsSlotInstead)
+{
+    // Side by side a slot is a third of the view: the EQ module was drawn at 0.7 there,
+    // its labels 6 to 7 px high. Now no module's text is drawn below 9 px (or below its
+    // own size when that is smaller): its slot widens instead.
+    setSlots ({ FxEntry::gate });
+    makeView (true);
+
+    for (int entry = 0; entry < catalogueSize; ++entry)
+    {
+        if (catalogueTypeId (entry) == 0 || entry == FxEntry::gate)
+            continue;
+
+        SCOPED_TRACE (catalogueName (entry));
+        setSlots ({ FxEntry::gate, entry });
+        makeModules();
+        view->timerCallback();
+
+        auto* panel = view->modulePanels[(size_t) entry].get();
+        if (panel == nullptr || panel->getEditor() == nullptr)
+            continue;
+
+        const auto natural = smallestTextHeight (*panel->getEditor());
+        if (natural > 0.0f)
+            EXPECT_GE (smallestTextHeight (*panel) + 0.01f, std::min (9.0f, natural));
+        EXPECT_GE (view->slotPanels[1]->getWidth(), panel->minimumWidth());
+    }
 }
 
 TEST_F (ChainView, TheVerticalLayoutIsOneColumn)
