@@ -30,8 +30,21 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 {
     const std::lock_guard<std::mutex> l (scanLock);
 
-    if (scanOneFile (format, result, fileOrIdentifier))
+    // A reply that a plug-in wrote for an earlier file can reach the worker's link after
+    // that file's own reply and before this file's: it costs this file nothing but a new
+    // worker. Only once, so a worker that keeps doing it fails the file.
+    auto outcome = scanOneFile (format, result, fileOrIdentifier);
+
+    if (outcome == FileOutcome::again)
+    {
+        result.clear();
+        outcome = scanOneFile (format, result, fileOrIdentifier);
+    }
+
+    if (outcome == FileOutcome::scanned)
         return true;
+
+    result.clear();
 
     if (blacklistList == nullptr)
         return false;
@@ -39,17 +52,17 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     // The framework would blacklist the file here, on the scanning thread: it is kept for
     // the end of the scan instead.
     failedFiles.addIfNotAlreadyThere (fileOrIdentifier);
-    result.clear();
     return true;
 }
 
-bool OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
-                                       juce::OwnedArray<juce::PluginDescription>& result,
-                                       const juce::String& fileOrIdentifier)
+OutOfProcessScanner::FileOutcome OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
+                                                                   juce::OwnedArray<juce::PluginDescription>& result,
+                                                                   const juce::String& fileOrIdentifier)
 {
     // A worker that went away while it waited for this file (a plug-in's own thread may
-    // have ended it) is replaced, rather than costing this file.
-    if (superprocess != nullptr && superprocess->hasWorkerEnded())
+    // have ended it), or that said something nobody asked for, is replaced, rather than
+    // costing this file.
+    if (superprocess != nullptr && (superprocess->hasWorkerEnded() || superprocess->isOutOfStep()))
         dropWorker (0);
 
     if (superprocess == nullptr)
@@ -60,10 +73,15 @@ bool OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
         ++started;
     }
 
-    if (! superprocess->sendRequest (makeScanRequest (format.getName(), fileOrIdentifier)))
+    if (++lastRequestNumber == 0)
+        lastRequestNumber = 1;
+
+    const auto number = lastRequestNumber;
+
+    if (! superprocess->sendRequest (makeScanRequest (format.getName(), fileOrIdentifier, number), number))
     {
         dropWorker (0);
-        return false;
+        return FileOutcome::failed;
     }
 
     for (int i = 0;; ++i)
@@ -73,36 +91,44 @@ bool OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
         if (shouldExit())
         {
             dropWorker (0);
-            return true;
+            return FileOutcome::scanned;
         }
 
         if (i >= maxWaits)
         {
             dropWorker (0);
-            return false;
+            return FileOutcome::failed;
         }
 
         auto [outcome, reply] = superprocess->waitForReply();
 
-        if (outcome == Superprocess::Outcome::nothingYet)
+        switch (outcome)
         {
-            // A worker that died is noticed here at once, without waiting for the
-            // framework's ping, whose report needs a message loop.
-            if (superprocess->hasWorkerEnded())
-            {
+            case Superprocess::Outcome::nothingYet:
+                // A worker that died is noticed here at once, without waiting for the
+                // framework's ping, whose report needs a message loop.
+                if (superprocess->hasWorkerEnded())
+                {
+                    dropWorker (0);
+                    return FileOutcome::failed;
+                }
+                continue;
+
+            case Superprocess::Outcome::reply:
+                addDescriptionsFromReply (reply.get(), fileOrIdentifier, result);
+                return FileOutcome::scanned;
+
+            case Superprocess::Outcome::staleReply:
                 dropWorker (0);
-                return false;
-            }
-            continue;
+                return FileOutcome::again;
+
+            case Superprocess::Outcome::connectionLost:
+            case Superprocess::Outcome::wrongReply:
+                break;
         }
 
-        addDescriptionsFromReply (reply.get(), result);
-
-        if (outcome == Superprocess::Outcome::reply)
-            return true;
-
         dropWorker (0);
-        return false;
+        return FileOutcome::failed;
     }
 }
 

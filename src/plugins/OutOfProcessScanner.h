@@ -17,10 +17,13 @@ namespace ondrel
     program started with the worker id), so a plug-in that crashes or hangs while it is
     loaded costs only that file, which the list then records as failed.
 
-    One worker serves the files of a scan until one fails; the next file gets a new
-    worker. Calls from several threads take turns. Each file waits for its reply in steps of 50 ms, 601 of them by default
-    (about 30 s). Runs on the thread of the framework's scan (a pool thread in the
-    program); needs no message loop.
+    One worker serves the files of a scan until one fails or the worker says something it
+    was not asked; the next file gets a new worker. Each request carries a number that its
+    reply must repeat; what a reply describes is kept only as far as it can be true of the
+    requested file (addDescriptionsFromReply). Calls from several threads take turns. Each
+    file waits for its reply in steps of 50 ms, 601 of them by default (about 30 s). Runs
+    on the thread of the framework's scan (a pool thread in the program); needs no
+    message loop.
 
     The framework records a failed file in the list's blacklist on the scanning thread,
     without the list's lock, while the message thread may be reading the blacklist (the
@@ -45,7 +48,8 @@ public:
     ~OutOfProcessScanner() override;
 
     /** Scans one file in the worker. False (the file failed) when the worker cannot be
-        started or reached, crashes or does not answer in time (true with nothing found,
+        started or reached, crashes, does not answer in time, answers with another
+        request's number or breaks the link's framing (true with nothing found,
         the file kept for the blacklist, when there is a list to blacklist in at the end);
         true with no description when the scan's pool job is asked to stop. */
     bool findPluginTypesFor (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
@@ -68,8 +72,15 @@ private:
     /** Ends the worker (giving one that is idle graceMs to quit by itself) and drops the link. */
     void dropWorker (int graceMs);
 
-    bool scanOneFile (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
-                      const juce::String& fileOrIdentifier);
+    enum class FileOutcome
+    {
+        scanned,   ///< answered (or the scan was cancelled)
+        failed,    ///< no usable answer: the file failed
+        again      ///< a reply of an earlier file came in its place: worth one more try
+    };
+
+    FileOutcome scanOneFile (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                             const juce::String& fileOrIdentifier);
 
     const juce::File executable;
     const int maxWaits;
@@ -78,6 +89,7 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::mutex scanLock;   // a scan with several pool threads must not share the worker at once
     std::unique_ptr<Superprocess> superprocess;
+    juce::uint32 lastRequestNumber = 0;   // under scanLock
     std::atomic<int> currentWorker { 0 };
     std::atomic<int> started { 0 };
 

@@ -60,7 +60,7 @@ void ScanWorker::handleMessageFromCoordinator (const juce::MemoryBlock& request)
 
     if (! found.isEmpty())
     {
-        sendResults (found);
+        sendResults (found, scanRequestNumber (request));
         return;
     }
 
@@ -76,7 +76,8 @@ void ScanWorker::handleAsyncUpdate()
         if (pendingRequests.empty())
             return;
 
-        sendResults (doScan (pendingRequests.front()));
+        const auto& request = pendingRequests.front();
+        sendResults (doScan (request), scanRequestNumber (request));
         pendingRequests.pop_front();
     }
 }
@@ -113,9 +114,9 @@ juce::OwnedArray<juce::PluginDescription> ScanWorker::doScan (const juce::Memory
     return found;
 }
 
-void ScanWorker::sendResults (const juce::OwnedArray<juce::PluginDescription>& found)
+void ScanWorker::sendResults (const juce::OwnedArray<juce::PluginDescription>& found, juce::uint32 number)
 {
-    sendMessageToCoordinator (makeScanReply (found));
+    sendMessageToCoordinator (makeScanReply (found, number));
 }
 
 bool ScanWorker::startProcessWorker (const juce::String& workerArgument)

@@ -12,9 +12,10 @@ namespace ondrel
 //==============================================================================
 /**
     What a process started with the worker id becomes: it scans the files the scanner
-    sends, one at a time, and answers each with the descriptions found. A request that is
-    not two well-formed texts naming "VST3" and an absolute path gets an empty answer and
-    loads nothing. The VST3 format loads plug-ins on the message thread, so requests that
+    sends, one at a time, and answers each with the descriptions found, repeating the
+    request's number. A request that is not three well-formed texts naming "VST3", an
+    absolute path and a number gets an empty answer (with the number 0 when it carries
+    none) and loads nothing. The VST3 format loads plug-ins on the message thread, so requests that
     arrive on the connection's thread are queued for it. The worker ends when its
     connection goes.
 */
@@ -42,8 +43,9 @@ public:
         when called on another thread. */
     juce::OwnedArray<juce::PluginDescription> doScan (const juce::MemoryBlock& request);
 
-    /** Sends the descriptions to the scanner as a "LIST" reply. */
-    void sendResults (const juce::OwnedArray<juce::PluginDescription>& found);
+    /** Sends the descriptions to the scanner as a "LIST" reply to the request of that
+        number (0 for a request that carried none). */
+    void sendResults (const juce::OwnedArray<juce::PluginDescription>& found, juce::uint32 number);
 
     //==============================================================================
     /** Makes this process the scan worker of the scanner named by the command-line

@@ -29,7 +29,10 @@ protected:
             bundles.set (bundle.getFileNameWithoutExtension(), bundle.getFullPathName());
     }
 
-    juce::MemoryBlock requestFor (const juce::String& name) { return makeScanRequest ("VST3", bundles[name]); }
+    juce::MemoryBlock requestFor (const juce::String& name, juce::uint32 number = 1)
+    {
+        return makeScanRequest ("VST3", bundles[name], number);
+    }
 
     juce::HashMap<juce::String, juce::String> bundles;
 };
@@ -61,7 +64,7 @@ TEST_F (ScanWorkerTest, TheTestPlugInsAreDescribedAsBuiltAndTheirReplyRoundTrips
 
         // What the worker sends is what the scanner reads back.
         juce::OwnedArray<juce::PluginDescription> readBack;
-        addDescriptionsFromReply (readScanReply (makeScanReply (found)).get(), readBack);
+        addDescriptionsFromReply (readScanReply (makeScanReply (found, 3)).get(), bundles[row.name], readBack);
         ASSERT_EQ (readBack.size(), 1);
         EXPECT_TRUE (readBack[0]->createXml()->isEquivalentTo (d.createXml().get(), false)) << row.name;
     }
@@ -91,10 +94,11 @@ TEST_F (ScanWorkerTest, MalformedRequestsFindNothing)
     ScanWorker worker;
     const juce::MemoryBlock rows[] = {
         text (bundles["Test Gain"]),                                   // no zero byte
-        makeScanRequest ("AudioUnit", bundles["Test Gain"]),
-        makeScanRequest ("VST3", "Test Gain.vst3"),                    // relative
-        makeScanRequest ("VST3", bundles["Test Gain"] + "-missing"),
-        makeScanRequest ("VST3", tempHome.home().getFullPathName()),   // no bundle
+        makeScanRequest ("AudioUnit", bundles["Test Gain"], 1),
+        makeScanRequest ("VST3", "Test Gain.vst3", 1),                    // relative
+        makeScanRequest ("VST3", bundles["Test Gain"] + "-missing", 1),
+        makeScanRequest ("VST3", tempHome.home().getFullPathName(), 1),   // no bundle
+        makeScanRequest ("VST3", bundles["Test Gain"], 0),                // no number
     };
     for (const auto& row : rows)
         EXPECT_EQ (worker.doScan (row).size(), 0);
@@ -102,21 +106,13 @@ TEST_F (ScanWorkerTest, MalformedRequestsFindNothing)
 
 //==============================================================================
 /** Waits (up to 20 s) for the worker's reply to the request just sent. */
-std::unique_ptr<juce::XmlElement> awaitReply (Superprocess& link, bool& lost)
+std::pair<Superprocess::Outcome, std::unique_ptr<juce::XmlElement>> awaitReply (Superprocess& link)
 {
-    lost = false;
     for (int i = 0; i < 400; ++i)
-    {
-        auto [outcome, reply] = link.waitForReply();
-        if (outcome == Superprocess::Outcome::reply)
-            return std::move (reply);
-        if (outcome == Superprocess::Outcome::connectionLost)
-        {
-            lost = true;
-            return nullptr;
-        }
-    }
-    return nullptr;
+        if (auto answer = link.waitForReply(); answer.first != Superprocess::Outcome::nothingYet)
+            return answer;
+
+    return { Superprocess::Outcome::nothingYet, nullptr };
 }
 
 TEST_F (ScanWorkerTest, TheProgramAsWorkerAnswersMalformedRequestsWithAnEmptyListAndStaysUp)
@@ -133,6 +129,7 @@ TEST_F (ScanWorkerTest, TheProgramAsWorkerAnswersMalformedRequestsWithAnEmptyLis
     ASSERT_EQ (args.size(), 2);
     ASSERT_TRUE (args[1].startsWith ("--ondrelpluginscan:"));
     const auto pipe = args[1].fromFirstOccurrenceOf (":", false, false);
+    EXPECT_EQ (pipe, link.pipeName());
     for (const auto* end : { "_in", "_out" })
     {
         const auto bits = permissionBitsOf (juce::File ("/tmp/" + pipe + end));
@@ -140,36 +137,43 @@ TEST_F (ScanWorkerTest, TheProgramAsWorkerAnswersMalformedRequestsWithAnEmptyLis
         EXPECT_EQ (bits & 077, 0) << end;
     }
 
-    struct Row { const char* what; juce::MemoryBlock request; };
+    // Each answered with an empty list that repeats the request's number.
+    struct Row { const char* what; juce::MemoryBlock request; juce::uint32 number; };
     const Row rows[] = {
-        { "no zero byte", text ("VST3" + bundles["Test Gain"]) },
-        { "one zero byte", join ({ text ("VST3"), zero, text (bundles["Test Gain"]) }) },
-        { "bytes that are not UTF-8", join ({ text ("VST3"), zero, text ("/"), juce::MemoryBlock ("\xc3\x28", 2), zero }) },
-        { "format AudioUnit", makeScanRequest ("AudioUnit", bundles["Test Gain"]) },
-        { "a path that does not exist", makeScanRequest ("VST3", "/nowhere/Nothing.vst3") },
+        { "bytes that are not UTF-8", join ({ text ("VST3"), zero, text ("/"), juce::MemoryBlock ("\xc3\x28", 2), zero, text ("11"), zero }), 11 },
+        { "format AudioUnit", makeScanRequest ("AudioUnit", bundles["Test Gain"], 12), 12 },
+        { "a path that does not exist", makeScanRequest ("VST3", "/nowhere/Nothing.vst3", 13), 13 },
     };
 
     for (const auto& row : rows)
     {
-        ASSERT_TRUE (link.sendRequest (row.request)) << row.what;
-        bool lost = false;
-        const auto reply = awaitReply (link, lost);
-        ASSERT_FALSE (lost) << row.what;
+        ASSERT_TRUE (link.sendRequest (row.request, row.number)) << row.what;
+        const auto [outcome, reply] = awaitReply (link);
+        ASSERT_EQ (outcome, Superprocess::Outcome::reply) << row.what;
         ASSERT_NE (reply, nullptr) << row.what;
         EXPECT_TRUE (reply->hasTagName ("LIST")) << row.what;
         EXPECT_EQ (reply->getNumChildElements(), 0) << row.what;
     }
+    EXPECT_FALSE (link.isOutOfStep());
 
     // Still the same worker, and it still scans.
-    ASSERT_TRUE (link.sendRequest (requestFor ("Test Gain")));
-    bool lost = false;
-    const auto reply = awaitReply (link, lost);
-    ASSERT_NE (reply, nullptr);
+    ASSERT_TRUE (link.sendRequest (requestFor ("Test Gain", 14), 14));
+    const auto [outcome, reply] = awaitReply (link);
+    ASSERT_EQ (outcome, Superprocess::Outcome::reply);
     juce::OwnedArray<juce::PluginDescription> found;
-    addDescriptionsFromReply (reply.get(), found);
+    addDescriptionsFromReply (reply.get(), bundles["Test Gain"], found);
     ASSERT_EQ (found.size(), 1);
     EXPECT_EQ (found[0]->name, "Test Gain");
     EXPECT_EQ (link.workerProcessId(), pid);
+    EXPECT_FALSE (link.hasWorkerEnded());
+
+    // A request without a number gets an answer without one, which answers nothing.
+    for (const auto& unnumbered : { text ("VST3" + bundles["Test Gain"]), join ({ text ("VST3"), zero, text (bundles["Test Gain"]), zero }) })
+    {
+        ASSERT_TRUE (link.sendRequest (unnumbered, 15));
+        EXPECT_EQ (awaitReply (link).first, Superprocess::Outcome::wrongReply);
+    }
+    EXPECT_TRUE (link.isOutOfStep());
     EXPECT_FALSE (link.hasWorkerEnded());
 
     // Told to quit, it goes by itself; it wrote nothing under the home folder.

@@ -71,6 +71,11 @@ juce::File builtProgram()
     return juce::File (juce::CharPointer_UTF8 (builtPaths::program));
 }
 
+juce::File fakeScanWorker()
+{
+    return juce::File (juce::CharPointer_UTF8 (builtPaths::fakeScanWorker));
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadTestPlugin (const juce::File& bundle, double sampleRate, int blockSize)
 {
     juce::VST3PluginFormat format;

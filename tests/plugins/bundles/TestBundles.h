@@ -41,6 +41,9 @@ juce::File userVst3Folder();
 /** The program ondrel-quen of this build: the scan worker the tests start. */
 juce::File builtProgram();
 
+/** The stand-in scan worker that answers as ONDREL_FAKE_SCAN_REPLY says (FakeScanWorker.cpp). */
+juce::File fakeScanWorker();
+
 /** An instance of the plug-in in the bundle, made in this process by the framework's
     VST3 hosting (not yet prepared); nullptr when the bundle holds no single plug-in.
     Message thread. */
