@@ -1,5 +1,8 @@
 #include "plugins/PluginCategories.h"
 
+#include <set>
+#include <string>
+
 namespace ondrel
 {
 namespace
@@ -63,6 +66,23 @@ bool matches (const KeywordRule& rule, const juce::String& word)
 template <std::size_t N>
 juce::String classify (const KeywordRule (&rules)[N], const juce::StringArray& words)
 {
+    // The first rule that any word matches decides, whatever the words' order: a long
+    // text that repeats its words is tested once per distinct word.
+    if (words.size() > 16)
+    {
+        const std::set<juce::String> distinct (words.begin(), words.end());
+
+        if ((int) distinct.size() < words.size())
+        {
+            juce::StringArray fewer;
+
+            for (const auto& word : distinct)
+                fewer.add (word);
+
+            return classify (rules, fewer);
+        }
+    }
+
     for (const auto& rule : rules)
         for (const auto& word : words)
             if (matches (rule, word))
@@ -88,26 +108,43 @@ const juce::StringArray& pluginInstrumentCategories()
 
 juce::StringArray splitPluginWords (const juce::String& text)
 {
-    juce::String spaced;
-    const auto length = text.length();
-
-    for (int i = 0; i < length; ++i)
+    // One walk over the text with the previous, current and next character at hand: a
+    // UTF-8 text has no index, and asking for characters by position costs a walk each.
+    juce::StringArray words;
+    std::u32string word;
+    const auto endWord = [&]
     {
-        const auto c = text[i];
-        const auto prev = i > 0 ? text[i - 1] : (juce::juce_wchar) ' ';
-        const auto next = i + 1 < length ? text[i + 1] : (juce::juce_wchar) ' ';
+        if (word.empty())
+            return;
+
+        words.add (juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::juce_wchar*> (word.data())), word.size()));
+        word.clear();
+    };
+
+    auto p = text.getCharPointer();
+    juce::juce_wchar prev = ' ';
+    juce::juce_wchar c = p.getAndAdvance();
+
+    while (c != 0)
+    {
+        const juce::juce_wchar next = p.getAndAdvance();
+        const juce::juce_wchar after = next != 0 ? next : (juce::juce_wchar) ' ';
 
         if (juce::CharacterFunctions::isUpperCase (c)
             && (juce::CharacterFunctions::isLowerCase (prev)
-                || (juce::CharacterFunctions::isUpperCase (prev) && juce::CharacterFunctions::isLowerCase (next))))
-            spaced += ' ';
+                || (juce::CharacterFunctions::isUpperCase (prev) && juce::CharacterFunctions::isLowerCase (after))))
+            endWord();
 
-        spaced += juce::CharacterFunctions::isLetterOrDigit (c) ? c : (juce::juce_wchar) ' ';
+        if (juce::CharacterFunctions::isLetterOrDigit (c))
+            word.push_back ((char32_t) juce::CharacterFunctions::toLowerCase (c));
+        else
+            endWord();
+
+        prev = c;
+        c = next;
     }
 
-    juce::StringArray words;
-    words.addTokens (spaced.toLowerCase(), " ", "");
-    words.removeEmptyStrings();
+    endWord();
     return words;
 }
 
@@ -138,9 +175,17 @@ juce::String classifyPlugin (const juce::String& name, const juce::String& categ
     const auto makerWords = splitPluginWords (manufacturer);
 
     // A vendor's name inside the plug-in's name does not decide its category.
-    for (int i = nameWords.size(); --i >= 0;)
-        if (makerWords.contains (nameWords[i]))
-            nameWords.remove (i);
+    if (! makerWords.isEmpty())
+    {
+        const std::set<juce::String> maker (makerWords.begin(), makerWords.end());
+        juce::StringArray kept;
+
+        for (const auto& word : nameWords)
+            if (maker.count (word) == 0)
+                kept.add (word);
+
+        nameWords.swapWith (kept);
+    }
 
     if (isInstrument)
     {

@@ -163,6 +163,7 @@ void PluginHost::rebuildIds()
 {
     // getTypes copies the list under its lock: a scan may be adding to it meanwhile.
     ids = PluginIds::assign (known.getTypes());
+    automaticCategories.clear();
     auto sets = PluginIds::visible (ids, preferences.disabled, preferences.formatFilter, preferences.prefer);
     visibleEffects = std::move (sets.effects);
     visibleInstruments = std::move (sets.instruments);
@@ -285,7 +286,24 @@ bool PluginHost::hasCategoryOverride (const juce::PluginDescription& description
 juce::String PluginHost::categoryFor (const juce::PluginDescription& description) const
 {
     const auto found = preferences.categories.find (description.createIdentifierString());
-    return found != preferences.categories.end() ? found->second : automaticCategory (description);
+
+    if (found != preferences.categories.end())
+        return found->second;
+
+    // Menus, the search and the manager ask for every plug-in each time they are built:
+    // the automatic category is worked out once per list.
+    auto key = description.name + "\x1f" + description.category + "\x1f" + description.manufacturerName
+               + (description.isInstrument ? "\x1f" "1" : "\x1f" "0");
+
+    if (const auto cached = automaticCategories.find (key); cached != automaticCategories.end())
+        return cached->second;
+
+    if (automaticCategories.size() >= maxCachedCategories)
+        automaticCategories.clear();
+
+    auto category = automaticCategory (description);
+    automaticCategories.emplace (std::move (key), category);
+    return category;
 }
 
 juce::String PluginHost::automaticCategory (const juce::PluginDescription& description)

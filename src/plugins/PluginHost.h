@@ -165,7 +165,8 @@ public:
         override; save, change message. */
     void setCategory (const juce::PluginDescription& description, const juce::String& category);
     bool hasCategoryOverride (const juce::PluginDescription& description) const;
-    /** The override when there is one, else automaticCategory. */
+    /** The override when there is one, else automaticCategory, which is kept from the
+        first call until the known list changes. */
     juce::String categoryFor (const juce::PluginDescription& description) const;
     /** classifyPlugin of the description's name, category, instrument flag and maker. */
     static juce::String automaticCategory (const juce::PluginDescription& description);
@@ -216,6 +217,8 @@ private:
     std::set<int> visibleEffects, visibleInstruments;
     PluginPrefs preferences;
     std::vector<PluginSearch::Entry> searchEntryCache;
+    static constexpr std::size_t maxCachedCategories = 20000;
+    mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind -> category
     bool loaded = false;
     bool listProblem = false;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 using namespace ondrel;
@@ -17,7 +19,7 @@ TEST (PluginCategories, TheFixedListsInMenuOrder)
 
 TEST (PluginCategories, WordsBreakAtCapitalsAndAtEverythingButLettersAndDigits)
 {
-    struct Row { const char* text; juce::StringArray words; };
+    struct Row { const char* text; std::vector<const char*> words; };
     const Row rows[] = {
         { "BlueEcho", { "blue", "echo" } },
         { "ABCReverb", { "abc", "reverb" } },
@@ -28,9 +30,36 @@ TEST (PluginCategories, WordsBreakAtCapitalsAndAtEverythingButLettersAndDigits)
         { "Comp2Go", { "comp2go" } },       // a digit is neither case: no break
         { "", {} },
         { "--", {} },
+        { "A", { "a" } },
+        { "aB", { "a", "b" } },
+        { "Hall\xf0\x9f\x8e\xb8" "Echo", { "hall", "echo" } },   // a four-byte character that is no letter breaks
     };
     for (const auto& row : rows)
-        EXPECT_EQ (splitPluginWords (row.text), row.words) << row.text;
+    {
+        juce::StringArray expected;
+        for (const auto* word : row.words)
+            expected.add (juce::String::fromUTF8 (word));
+        EXPECT_EQ (splitPluginWords (juce::String::fromUTF8 (row.text)), expected)
+            << row.text << " gives " << splitPluginWords (juce::String::fromUTF8 (row.text)).joinIntoString ("|");
+    }
+}
+
+TEST (PluginCategories, ALongNameIsSplitIntoAllItsWordsAndStillClassified)
+{
+    // As a broken or forged list can hold: every word kept, in order, and the category
+    // is that of its one keyword, far down the name.
+    juce::String name;
+    for (int i = 0; i < 6000; ++i)
+        name << "Take" << i << (i % 2 == 0 ? "-" : " ");
+    name << "Echo";
+
+    const auto words = splitPluginWords (name);
+    ASSERT_EQ (words.size(), 6001);
+    EXPECT_EQ (words[0], "take0");
+    EXPECT_EQ (words[5999], "take5999");
+    EXPECT_EQ (words[6000], "echo");
+    EXPECT_EQ (classifyPlugin (name, "Fx", false, "Take Take0"), "Delay");
+    EXPECT_EQ (classifyPlugin (juce::String::repeatedString ("Take ", 20000), "Fx", false, "Take"), "Specialized");
 }
 
 TEST (PluginCategories, StartsWithAnyPrefix)

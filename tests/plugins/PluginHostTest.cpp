@@ -221,6 +221,30 @@ TEST_F (PluginHostTest, CategoryOverridesReplaceTheAutomaticCategoryUntilCleared
     EXPECT_EQ (host->categoryFor (reverb), "Reverb");
 }
 
+TEST_F (PluginHostTest, TheAutomaticCategoryIsKeptUntilTheKnownListChanges)
+{
+    auto host = makeHost();
+    auto plate = description ("Plate");
+    addToList (*host, { plate });
+    EXPECT_EQ (host->categoryFor (plate), "Reverb");
+
+    // A rescan finds the plug-in with another category text: the list changes, and so
+    // does the category, in the menus' lookups by id as for the description itself.
+    plate.category = "Fx|Delay";
+    ChangeCounter changes (*host);
+    host->knownList().clear();
+    host->knownList().addType (plate);
+    ASSERT_TRUE (changes.arrived());
+    EXPECT_EQ (host->categoryFor (plate), "Delay");
+    EXPECT_EQ (host->categoryFor (host->idMap().at (idOf (*host, plate))), "Delay");
+
+    // The user's category wins at once, and leaving it gives the automatic one back.
+    host->setCategory (plate, "Utility");
+    EXPECT_EQ (host->categoryFor (plate), "Utility");
+    host->setCategory (plate, {});
+    EXPECT_EQ (host->categoryFor (plate), "Delay");
+}
+
 TEST_F (PluginHostTest, RecentEffectsKeepFiveNewestFirstWithoutRepeats)
 {
     auto host = makeHost();
