@@ -26,6 +26,26 @@ constexpr juce::uint32 frameBypassOnText = 0xffe0c040;
 constexpr juce::uint32 frameSidechainText = 0xff909098;
 constexpr int frameTimerMs = 100;
 constexpr int keyRefreshEvery = 5;   // ticks of 100 ms: the key box refreshes every 500 ms
+
+// The button row, from the right edge inwards: designed widths and the gaps before each.
+constexpr int resetWindowWidth = 92, onTopWidth = 64, bypassWidth = 74, editWidth = 46, undoWidth = 42;
+constexpr int sidechainLabelWidth = 64, keyBoxWidth = 240, keyBoxMinimumWidth = 160;
+constexpr int keyMarginWidth = 30, keyMinimumMargin = 8, frameMargin = 10;
+
+/** The button's designed width, or more when its text needs it in the font it is drawn in. */
+int fittedWidth (juce::TextButton& button, int designed)
+{
+    const auto font = button.getLookAndFeel().getTextButtonFont (button, juce::jmax (1, button.getHeight()));
+    // The look-and-feels draw a button's text inside a 4 px inset on each side.
+    return juce::jmax (designed, (int) std::ceil (font.getStringWidthFloat (button.getButtonText())) + 10);
+}
+
+int fittedWidth (juce::Label& label, int designed)
+{
+    const auto font = label.getLookAndFeel().getLabelFont (label);
+    const auto border = label.getBorderSize().getLeftAndRight();
+    return juce::jmax (designed, (int) std::ceil (font.getStringWidthFloat (label.getText())) + border + 2);
+}
 } // namespace
 
 //==============================================================================
@@ -121,8 +141,13 @@ BypassFrame::BypassFrame (std::unique_ptr<juce::Component> editorToShow, InsertE
     builtIn = ! hosted;
     designWidth = editor->getWidth();
     designHeight = editor->getHeight();
+    editorSize = { editor->getWidth(), editor->getHeight() };
 
-    setSize (editor->getWidth(), editor->getHeight() + headerHeight);
+    if (builtIn)
+        setSize (editor->getWidth(), editor->getHeight() + headerHeight);
+    else
+        setSize (hostedFrameSize().x, hostedFrameSize().y);
+
     startTimer (frameTimerMs);
 }
 
@@ -187,6 +212,31 @@ void BypassFrame::paint (juce::Graphics& g)
     }
 }
 
+int BypassFrame::minimumWidth() const
+{
+    if (builtIn)
+        return 0;
+
+    auto& self = const_cast<BypassFrame&> (*this);
+    auto width = 2 * frameMargin + fittedWidth (self.resetWindowButton, resetWindowWidth) + 6
+                 + fittedWidth (self.onTopButton, onTopWidth) + 6 + fittedWidth (self.bypassButton, bypassWidth);
+
+    if (hasEditButtons())
+        width += 8 + fittedWidth (self.pasteButton, editWidth) + 3 + fittedWidth (self.copyButton, editWidth);
+
+    width += 8 + fittedWidth (self.redoButton, undoWidth) + 3 + fittedWidth (self.undoButton, undoWidth);
+
+    if (keySourceBox != nullptr)
+        width += keyMinimumMargin + fittedWidth (self.sidechainLabel, sidechainLabelWidth) + keyBoxMinimumWidth;
+
+    return width;
+}
+
+juce::Point<int> BypassFrame::hostedFrameSize() const
+{
+    return { juce::jmax (editorSize.x, minimumWidth()), editorSize.y + headerHeight };
+}
+
 void BypassFrame::resized()
 {
     const auto w = getWidth();
@@ -195,21 +245,23 @@ void BypassFrame::resized()
     const auto buttonY = 6;
     const auto buttonH = juce::jmax (0, row - 12);
 
-    // From the right edge inwards: each control takes what is left of the free width.
-    auto free = juce::jmax (0, w - 20);
-    const auto place = [&] (juce::Component& control, int width)
+    // From the right edge inwards: each control takes what is left of the free width, up
+    // to its designed width (a plug-in's frame: or the width its text needs, which its
+    // minimum width leaves it).
+    auto free = juce::jmax (0, w - 2 * frameMargin);
+    const auto place = [&] (juce::TextButton& control, int width)
     {
-        const auto taken = juce::jmin (free, width);
+        const auto taken = juce::jmin (free, builtIn ? width : fittedWidth (control, width));
         free -= taken;
-        control.setBounds (10 + free, buttonY, taken, buttonH);
+        control.setBounds (frameMargin + free, buttonY, taken, buttonH);
     };
     const auto gap = [&] (int width) { free -= juce::jmin (width, free); };
 
-    place (resetWindowButton, 92);
+    place (resetWindowButton, resetWindowWidth);
     gap (6);
-    place (onTopButton, 64);
+    place (onTopButton, onTopWidth);
     gap (6);
-    place (bypassButton, 74);
+    place (bypassButton, bypassWidth);
 
     if (hasEditButtons())
     {
@@ -217,29 +269,32 @@ void BypassFrame::resized()
 
         if (! isHostedPlugin())
         {
-            place (resetButton, 46);
+            place (resetButton, editWidth);
             gap (3);
         }
 
-        place (pasteButton, 46);
+        place (pasteButton, editWidth);
         gap (3);
-        place (copyButton, 46);
+        place (copyButton, editWidth);
     }
 
     gap (8);
-    place (redoButton, 42);
+    place (redoButton, undoWidth);
     gap (3);
-    place (undoButton, 42);
+    place (undoButton, undoWidth);
 
-    layoutPresetBar ({ 10, row + 3, juce::jmax (0, w - 20), juce::jmax (0, juce::jmin (h - row, presetRowHeight) - 6) });
+    layoutPresetBar ({ frameMargin, row + 3, juce::jmax (0, w - 2 * frameMargin),
+                       juce::jmax (0, juce::jmin (h - row, presetRowHeight) - 6) });
 
     if (keySourceBox != nullptr)
     {
-        const auto margin = juce::jmin (free, 30);
-        const auto labelW = juce::jmin (free - margin, 64);
-        const auto boxW = juce::jmin (free - margin - labelW, 240);
-        sidechainLabel.setBounds (10 + margin, buttonY, labelW, buttonH);
-        keySourceBox->setBounds (10 + margin + labelW, buttonY, boxW, buttonH);
+        // The margin before the label gives way first, then the box, down to nothing.
+        const auto labelW = juce::jmin (free, fittedWidth (sidechainLabel, sidechainLabelWidth));
+        const auto margin = juce::jlimit (juce::jmin (free - labelW, keyMinimumMargin), keyMarginWidth,
+                                          free - labelW - keyBoxMinimumWidth);
+        const auto boxW = juce::jlimit (0, keyBoxWidth, free - margin - labelW);
+        sidechainLabel.setBounds (frameMargin + margin, buttonY, labelW, buttonH);
+        keySourceBox->setBounds (frameMargin + margin + labelW, buttonY, boxW, buttonH);
     }
 
     const auto editorTop = row + juce::jmin (h - row, presetRowHeight);
@@ -262,8 +317,20 @@ void BypassFrame::layoutEditor (juce::Rectangle<int> area)
         return;
     }
 
+    if (builtIn)
+    {
+        editor->setTransform ({});
+        editor->setBounds (area);
+        return;
+    }
+
+    // A plug-in's editor keeps the size it has or was given; a frame wider than the
+    // editor (its header needs the room) centres it.
+    const juce::ScopedValueSetter<bool> placing (placingEditor, true);
+    const auto width = juce::jmin (area.getWidth(), editorSize.x);
+    const auto height = juce::jmin (area.getHeight(), editorSize.y);
     editor->setTransform ({});
-    editor->setBounds (area);
+    editor->setBounds (area.getX() + (area.getWidth() - width) / 2, area.getY(), width, height);
 }
 
 void BypassFrame::childBoundsChanged (juce::Component* child)
@@ -279,8 +346,17 @@ void BypassFrame::childBoundsChanged (juce::Component* child)
         return;
     }
 
-    if (editor->getWidth() != getWidth() || editor->getHeight() != getHeight() - headerHeight)
-        setSize (editor->getWidth(), editor->getHeight() + headerHeight);
+    // The plug-in's editor made itself another size: the frame follows it.
+    if (placingEditor || (editor->getWidth() == editorSize.x && editor->getHeight() == editorSize.y))
+        return;
+
+    editorSize = { editor->getWidth(), editor->getHeight() };
+    const auto size = hostedFrameSize();
+
+    if (size.x != getWidth() || size.y != getHeight())
+        setSize (size.x, size.y);
+    else
+        resized();
 }
 
 void BypassFrame::adoptDesignSize (int width, int height)

@@ -24,8 +24,9 @@ class InsertEffect;
     SIDECHAIN source box) and a 30 px preset bar ("<", the preset button, ">", Save).
 
     A built-in effect's editor keeps its designed size and is scaled uniformly into the
-    space below the header; a hosted plug-in's editor is followed instead (the frame takes
-    its size). The strip's bypass state is the truth: the frame writes it through its
+    space below the header; a hosted plug-in's editor is followed instead: the frame takes
+    its height and its width, but never less than minimumWidth(), at which every header
+    control is at least as wide as its text, and a narrower editor is centred. The strip's bypass state is the truth: the frame writes it through its
     callback and shows it again within 100 ms when it changed elsewhere.
 
     Plug-ins are reached only through EffectUi::pluginSeam(). Presets are the effect
@@ -61,8 +62,21 @@ public:
     void adoptDesignSize (int width, int height);
 
     /** Places the editor in `area`: scaled and centred at its designed size for a built-in
-        effect, else given the area. */
+        effect, else at its own size (hostedEditorSize), centred across the top of the area. */
     void layoutEditor (juce::Rectangle<int> area);
+
+    /** The narrowest frame of a hosted plug-in at which every control of the header is at
+        least its designed width and as wide as its text in its look-and-feel's font (the
+        side-chain label and a source box of 160 px included); 0 for a built-in effect,
+        whose window keeps the editor's proportions instead. */
+    int minimumWidth() const;
+
+    /** A hosted plug-in's editor size: what the editor last made itself, or what the
+        window's constrainer settled on while the user resized it. */
+    juce::Point<int> hostedEditorSize() const noexcept { return editorSize; }
+
+    /** Sets that size (the window's constrainer, before the window takes its new size). */
+    void setHostedEditorSize (juce::Point<int> size) noexcept { editorSize = size; }
 
     /** Sets the On top switch without notification (setEffectWindowsOnTop). */
     void showOnTop (bool onTop);
@@ -143,8 +157,13 @@ private:
     /** The effect's name for the preset files, with the preset base at the documents folder. */
     juce::String presetFolderName() const;
 
+    /** The frame's size around a hosted editor of editorSize. */
+    juce::Point<int> hostedFrameSize() const;
+
     bool builtIn = true;
     int designWidth = 0, designHeight = 0;
+    juce::Point<int> editorSize;
+    bool placingEditor = false;
     std::unique_ptr<juce::Component> editor;
     std::unique_ptr<KeySourceBox> keySourceBox;
     int keyRefreshTicks = 0;

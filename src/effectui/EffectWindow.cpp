@@ -268,6 +268,10 @@ void EffectWindow::fitToContent (int width, int height)
     if (refW > 0 && refH > 0 && (width < refW * 85 / 100 || height < refH * 85 / 100))
         return;
 
+    // A plug-in's frame keeps the width its header needs.
+    if (auto* frame = getFrame(); frame != nullptr && ! frame->isBuiltIn())
+        width = juce::jmax (width, frame->minimumWidth() + borderSize().x);
+
     const juce::ScopedValueSetter<bool> own (sizing, true);
     const juce::Rectangle<int> target (getX() + getWidth() / 2 - width / 2, getY() + getHeight() / 2 - height / 2,
                                        width, height);

@@ -88,8 +88,14 @@ void PluginFrameConstrainer::checkBounds (juce::Rectangle<int>& bounds, const ju
         return;
     }
 
-    const auto bw = window.getWidth() - editor->getWidth();
-    const auto bh = window.getHeight() - editor->getHeight();
+    // What the window adds around the editor: its own border, and the frame's header. A
+    // frame wider than the editor (for its header) adds no width of its own: the editor
+    // may take all of it.
+    auto* effectWindow = dynamic_cast<EffectWindow*> (&window);
+    auto* frame = effectWindow != nullptr ? effectWindow->getFrame() : nullptr;
+    const auto bw = frame != nullptr ? window.getWidth() - frame->getWidth() : window.getWidth() - editor->getWidth();
+    const auto bh = frame != nullptr ? window.getHeight() - frame->getHeight() + BypassFrame::headerHeight
+                                     : window.getHeight() - editor->getHeight();
     const auto toEditor = [bw, bh] (juce::Rectangle<int> r)
     {
         return juce::Rectangle<int> (r.getX(), r.getY(), juce::jmax (1, r.getWidth() - bw), juce::jmax (1, r.getHeight() - bh));
@@ -99,11 +105,15 @@ void PluginFrameConstrainer::checkBounds (juce::Rectangle<int>& bounds, const ju
     own->checkBounds (checked, toEditor (previous), limits, isStretchingTop, isStretchingLeft, isStretchingBottom,
                       isStretchingRight);
 
-    const auto newWidth = juce::jmax (0, bw + checked.getWidth());
+    const auto frameWidth = frame != nullptr ? juce::jmax (checked.getWidth(), frame->minimumWidth()) : checked.getWidth();
+    const auto newWidth = juce::jmax (0, bw + frameWidth);
     const auto newHeight = juce::jmax (0, bh + checked.getHeight());
     const auto x = isStretchingLeft ? bounds.getRight() - newWidth : bounds.getX();
     const auto y = isStretchingTop ? bounds.getBottom() - newHeight : bounds.getY();
     bounds = { x, y, newWidth, newHeight };
+
+    if (frame != nullptr)
+        frame->setHostedEditorSize ({ checked.getWidth(), checked.getHeight() });
 }
 
 } // namespace ondrel

@@ -35,9 +35,10 @@ private:
 //==============================================================================
 /**
     The bounds rule of a hosted plug-in's window: the plug-in editor's own constrainer
-    decides, applied to the window's size less what the window adds around the editor.
-    Without an editor constrainer (or once the editor is gone) the framework's plain check
-    applies. Message thread.
+    decides, applied to the window's size less what the window adds around the editor
+    (its border and the frame's header); the frame is never narrower than its minimum
+    width and is told the editor's new size. Without an editor constrainer (or once the
+    editor is gone) the framework's plain check applies. Message thread.
 */
 class PluginFrameConstrainer : public juce::ComponentBoundsConstrainer
 {

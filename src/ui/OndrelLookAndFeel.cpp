@@ -152,6 +152,11 @@ juce::Font OndrelLookAndFeel::buttonFont (const juce::Component& button)
     return semiboldFont (11.0f);
 }
 
+juce::Font OndrelLookAndFeel::getTextButtonFont (juce::TextButton& button, int)
+{
+    return buttonFont (button);
+}
+
 //==============================================================================
 void OndrelLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                               bool highlighted, bool down)

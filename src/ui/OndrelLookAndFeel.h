@@ -103,6 +103,8 @@ public:
                             const juce::String& text, const juce::String& shortcutKeyText,
                             const juce::Drawable* icon, const juce::Colour* textColour) override;
     juce::Font getPopupMenuFont() override;
+    /** buttonFont: the font drawButtonText draws with. */
+    juce::Font getTextButtonFont (juce::TextButton& button, int buttonHeight) override;
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     void preparePopupMenuWindow (juce::Component&) override;

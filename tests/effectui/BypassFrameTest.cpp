@@ -5,10 +5,14 @@
 #include "effectui/GenericEffectEditor.h"
 #include "ui/Announce.h"
 #include "ui/ServiceHooks.h"
+#include "core/Translation.h"
 
 #include "EffectWindowTestSupport.h"
+#include "TextFit.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace ondrel::test
 {
@@ -299,6 +303,7 @@ TEST (BypassFrameDesign, AnEditorThatGrowsKeepsTheScaleAndGrowsTheWindow)
 TEST (BypassFramePlugins, AHostedPluginHasNoResetAndPassesItsStateThroughTheClipboard)
 {
     ClearedClipboard cleared;
+    ProgramLook look;
     StandInSeam seam;
     ScriptedDialogs dialogs;
     bool bypass = false;
@@ -347,6 +352,7 @@ TEST (BypassFramePlugins, AHostedPluginHasNoResetAndPassesItsStateThroughTheClip
 
 TEST (BypassFramePlugins, ASidechainPluginShowsItsKeySourceBoxInTheButtonRow)
 {
+    ProgramLook look;
     StandInSeam seam;
     bool bypass = false;
     HostedStandIn effect (true);
@@ -363,10 +369,15 @@ TEST (BypassFramePlugins, ASidechainPluginShowsItsKeySourceBoxInTheButtonRow)
     EXPECT_EQ (frame->sidechainLabel.getBounds(), rowBounds (40, 64));
     EXPECT_EQ (frame->getKeySourceBox()->getBounds(), rowBounds (104, 240));
 
-    // The frame follows the holder's size.
+    // The frame follows the holder's size, but keeps the width its header needs.
     frame->getEditor()->setSize (500, 300);
-    EXPECT_EQ (frame->getWidth(), 500);
+    ASSERT_GT (frame->minimumWidth(), 500);
+    EXPECT_EQ (frame->getWidth(), frame->minimumWidth());
     EXPECT_EQ (frame->getHeight(), 366);
+    EXPECT_EQ (frame->getEditor()->getBounds(), juce::Rectangle<int> ((frame->getWidth() - 500) / 2, 66, 500, 300));
+    frame->getEditor()->setSize (1000, 300);
+    EXPECT_EQ (frame->getWidth(), 1000);
+    EXPECT_EQ (frame->getEditor()->getBounds(), juce::Rectangle<int> (0, 66, 1000, 300));
 
     // The box refreshes on every fifth tick.
     effect.setParamClamped (0, 7.0f);
@@ -376,6 +387,95 @@ TEST (BypassFramePlugins, ASidechainPluginShowsItsKeySourceBoxInTheButtonRow)
     EXPECT_NE (frame->getKeySourceBox()->getComboBox().getText(), "Audio 7");
     frame->timerCallback();
     EXPECT_EQ (frame->getKeySourceBox()->getComboBox().getText(), "Audio 7");
+}
+
+//==============================================================================
+/** Sets the interface language for its lifetime (texts are taken when a frame is made). */
+struct ScopedLanguage
+{
+    explicit ScopedLanguage (int language) { uiLanguage = language; }
+    ~ScopedLanguage() { uiLanguage = 0; }
+};
+
+TEST (BypassFrameNarrowPlugins, EveryFrameControlIsAtLeastAsWideAsItsTextWhateverThePlugInsWidth)
+{
+    ProgramLook look;
+    StandInSeam seam;
+
+    for (const auto language : { 0, 1 })
+        for (const auto sidechain : { false, true })
+            for (const auto editorWidth : { 160, 428, 900 })
+            {
+                const ScopedLanguage shown (language);
+                const auto what = juce::String (editorWidth) + " px" + (sidechain ? ", side-chain" : "")
+                                  + (language == 1 ? ", Indonesian" : "");
+                bool bypass = false;
+                HostedStandIn effect (sidechain);
+                auto frame = frameFor (&effect, bypass, editorWidth, 300);
+
+                // The frame is wide enough for its header; a narrower editor sits centred
+                // below it at its own size.
+                const auto width = juce::jmax (editorWidth, frame->minimumWidth());
+                EXPECT_EQ (frame->getWidth(), width) << what;
+                EXPECT_EQ (frame->getHeight(), 366) << what;
+                EXPECT_EQ (frame->getEditor()->getBounds(),
+                           juce::Rectangle<int> ((width - editorWidth) / 2, 66, editorWidth, 300)) << what;
+
+                std::vector<juce::Component*> row { &frame->undoButton, &frame->redoButton, &frame->copyButton,
+                                                    &frame->pasteButton, &frame->bypassButton, &frame->onTopButton,
+                                                    &frame->resetWindowButton };
+                if (sidechain)
+                {
+                    ASSERT_NE (frame->getKeySourceBox(), nullptr) << what;
+                    row.push_back (&frame->sidechainLabel);
+                    row.push_back (frame->getKeySourceBox());
+                    EXPECT_GE (frame->getKeySourceBox()->getWidth(), 160) << what;
+                    EXPECT_GE (frame->getKeySourceBox()->getComboBox().getWidth(),
+                               textWidthNeeded (frame->getKeySourceBox()->getComboBox())) << what;
+                }
+
+                const std::vector<juce::Component*> presets { &frame->prevPresetButton, &frame->presetButton,
+                                                              &frame->nextPresetButton, &frame->savePresetButton };
+
+                const std::vector<juce::Component*>* lists[] { &row, &presets };
+                for (const auto* controls : lists)
+                    for (size_t i = 0; i < controls->size(); ++i)
+                    {
+                        auto& control = *(*controls)[i];
+                        const auto name = what + ": " + control.getTitle() + " " + juce::String ((int) i);
+                        EXPECT_TRUE (control.isVisible()) << name;
+                        EXPECT_GE (control.getWidth(), textWidthNeeded (control)) << name;
+                        EXPECT_TRUE (frame->getLocalBounds().contains (control.getBounds())) << name;
+
+                        for (size_t j = 0; j < i; ++j)
+                            EXPECT_FALSE (control.getBounds().intersects ((*controls)[j]->getBounds())) << name;
+                    }
+            }
+}
+
+TEST (BypassFrameNarrowPlugins, ThePlugInsFrameIsNeverNarrowerThanItsHeaderNeedsInAnyLanguage)
+{
+    ProgramLook look;
+    StandInSeam seam;
+    bool bypass = false;
+    HostedStandIn plain, keyed (true);
+    auto english = frameFor (&plain, bypass, 160, 100);
+    auto englishKeyed = frameFor (&keyed, bypass, 160, 100);
+    int indonesian = 0;
+    {
+        const ScopedLanguage shown (1);
+        indonesian = frameFor (&plain, bypass, 160, 100)->minimumWidth();
+    }
+
+    // The button row's designed widths and gaps, 440 px, inside 10 px on each side; the
+    // side-chain adds its label and a box of at least 160 px after an 8 px margin.
+    EXPECT_EQ (english->minimumWidth(), 460);
+    EXPECT_EQ (englishKeyed->minimumWidth(), 460 + 8 + 64 + 160);
+    EXPECT_GE (indonesian, 460);
+
+    // A built-in effect's frame has no minimum of its own: its window keeps the editor's proportions.
+    KeyedTableEffect builtIn ("Compressor", 4);
+    EXPECT_EQ (frameFor (&builtIn, bypass, 160, 100)->minimumWidth(), 0);
 }
 
 } // namespace

@@ -350,6 +350,7 @@ struct ConstrainedEditor : juce::AudioProcessorEditor
 
 TEST (EffectWindowPlugins, AResizablePluginEditorsOwnConstrainerDecidesTheWindowsSize)
 {
+    ProgramLook look;
     StandInSeam seam;
     ConstrainedProcessor processor;
     ConstrainedEditor editor (processor);
@@ -388,21 +389,33 @@ TEST (EffectWindowPlugins, AResizablePluginEditorsOwnConstrainerDecidesTheWindow
         juce::Rectangle<int> expected;
     };
 
-    const Row rows[] = {
-        { { 0, 0, 100, 100 }, false, false, { 0, 0, 300, 266 } },
-        { { 0, 0, 500, 400 }, false, false, { 0, 0, 500, 400 } },
-        { { 0, 0, 2000, 2000 }, false, false, { 0, 0, 800, 666 } },
+    // The frame is never narrower than its header needs (460 px here): an editor the
+    // plug-in lets shrink below that is centred in it.
+    auto* frame = window->getFrame();
+    ASSERT_EQ (frame->minimumWidth(), 460);
+
+    const std::pair<Row, juce::Point<int>> rows[] = {
+        { { { 0, 0, 100, 100 }, false, false, { 0, 0, 460, 266 } }, { 300, 200 } },
+        { { { 0, 0, 500, 400 }, false, false, { 0, 0, 500, 400 } }, { 500, 334 } },
+        { { { 0, 0, 2000, 2000 }, false, false, { 0, 0, 800, 666 } }, { 800, 600 } },
         // Dragging the left edge keeps the right one where it was.
-        { { 300, 0, 100, 316 }, false, true, { 100, 0, 300, 316 } },
+        { { { 300, 0, 100, 316 }, false, true, { -60, 0, 460, 316 } }, { 300, 250 } },
     };
 
-    for (const auto& row : rows)
+    for (const auto& [row, editorSize] : rows)
     {
         auto bounds = row.proposed;
         constrainer->checkBounds (bounds, window->getBounds(), { 0, 0, 10000, 10000 }, row.top, row.left, ! row.top,
                                   ! row.left);
         EXPECT_EQ (bounds, row.expected) << row.proposed.toString();
+        EXPECT_EQ (frame->hostedEditorSize(), editorSize) << row.proposed.toString();
     }
+
+    // The window takes the size: the editor gets what the constrainer settled on, centred.
+    auto bounds = juce::Rectangle<int> (0, 0, 100, 100);
+    constrainer->checkBounds (bounds, window->getBounds(), { 0, 0, 10000, 10000 }, false, false, true, true);
+    window->setBounds (bounds);
+    EXPECT_EQ (frame->getEditor()->getBounds(), juce::Rectangle<int> (80, 66, 300, 200));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "effects/framework/InsertEffect.h"
 #include "effectui/EffectDialogs.h"
 #include "effectui/PluginSeam.h"
+#include "ui/OndrelLookAndFeel.h"
 #include "ui/WindowPlacement.h"
 
 #include "EffectUiTestSupport.h"
@@ -23,6 +24,16 @@ namespace ondrel::test
 struct DesignedEditor : juce::Component
 {
     DesignedEditor (int w, int h) { setSize (w, h); }
+};
+
+/** The program's look-and-feel as the default while it exists: the frame measures the
+    texts of its controls in the fonts they are drawn in. */
+struct ProgramLook
+{
+    ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (&look); }
+    ~ProgramLook() { juce::LookAndFeel::setDefaultLookAndFeel (nullptr); }
+
+    OndrelLookAndFeel look;
 };
 
 /** Display areas installed for the window placement for its lifetime (main area first). */

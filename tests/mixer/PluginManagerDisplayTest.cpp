@@ -5,7 +5,9 @@
 #include "MenuWalk.h"
 #include "MixerTestRig.h"
 #include "TestBundles.h"
+#include "TextFit.h"
 
+#include "core/Translation.h"
 #include "effectui/BypassFrame.h"
 #include "effectui/EffectWindow.h"
 #include "effectui/PluginSeam.h"
@@ -97,6 +99,17 @@ protected:
             GTEST_SKIP() << "no display";
 
         EffectUi::setPluginSeam (&insertPluginHost());
+
+        // The process-wide host outlives a test's home: what an earlier test of this run
+        // made known lives in a folder that is gone now.
+        if (host().isLoaded())
+        {
+            host().knownList().clear();
+            host().knownList().clearBlacklistedFiles();
+            host().rebuildIds();
+        }
+
+        setInsertAlertSink ([this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); });
     }
 
     void TearDown() override
@@ -106,6 +119,7 @@ protected:
         delete PluginHostUi::instance().managerWindowComponent();
         mixer.reset();
         EffectUi::setPluginSeam (nullptr);
+        setInsertAlertSink (nullptr);
         MixerTest::TearDown();
     }
 
@@ -165,7 +179,12 @@ protected:
             hosted = dynamic_cast<HostedPluginEffect*> (audioStrip (1).insertEffects[0].get());
             return hosted != nullptr && hosted->name() == name;
         }, 10000);
-        return hosted != nullptr && hosted->name() == name ? hosted : nullptr;
+        if (hosted == nullptr || hosted->name() != name)
+        {
+            ADD_FAILURE() << name << " did not arrive: " << warnings.joinIntoString ("\n");
+            return nullptr;
+        }
+        return hosted;
     }
 
     /** Opens the manager through the Setup menu and starts a scan of VST3 plug-ins in the
@@ -195,6 +214,7 @@ protected:
 
     std::unique_ptr<MainComponent> mixer;
     OutOfProcessScanner* scanner = nullptr;
+    juce::StringArray warnings;
 };
 
 //==============================================================================
@@ -352,6 +372,103 @@ TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOn
 
         window.closeButtonPressed();
         test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+    }
+}
+
+/** Every control of the frame's header is shown whole: as wide as its text, inside the
+    frame, over no other control of its row. */
+void expectHeaderWhole (BypassFrame& frame, const juce::String& what)
+{
+    std::vector<juce::Component*> row { &frame.undoButton, &frame.redoButton, &frame.copyButton, &frame.pasteButton,
+                                        &frame.bypassButton, &frame.onTopButton, &frame.resetWindowButton };
+    if (auto* keyBox = frame.getKeySourceBox())
+    {
+        row.push_back (&frame.sidechainLabel);
+        row.push_back (keyBox);
+        EXPECT_GE (keyBox->getWidth(), 160) << what;
+        EXPECT_GE (keyBox->getComboBox().getWidth(), test::textWidthNeeded (keyBox->getComboBox())) << what;
+    }
+    const std::vector<juce::Component*> presets { &frame.prevPresetButton, &frame.presetButton, &frame.nextPresetButton,
+                                                  &frame.savePresetButton };
+
+    const std::vector<juce::Component*>* lists[] { &row, &presets };
+    for (const auto* controls : lists)
+        for (size_t i = 0; i < controls->size(); ++i)
+        {
+            auto& control = *(*controls)[i];
+            const auto name = what + ": " + control.getTitle();
+            EXPECT_TRUE (control.isShowing()) << name;
+            EXPECT_GE (control.getWidth(), test::textWidthNeeded (control)) << name;
+            EXPECT_TRUE (frame.getLocalBounds().contains (control.getBounds())) << name;
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE (control.getBounds().intersects ((*controls)[j]->getBounds())) << name;
+        }
+}
+
+TEST_F (PluginUiDisplay, ANarrowPlugInsWindowShowsItsWholeHeaderWithTheEditorCentredBelowInEitherLanguage)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key" });
+    auto& strip = audioStrip (1);
+
+    struct NarrowRow { const char* plugin; int language; };
+    for (const auto& row : { NarrowRow { "Test Gain", 0 }, NarrowRow { "Test Gain", 1 }, NarrowRow { "Test Key", 0 },
+                             NarrowRow { "Test Key", 1 } })
+    {
+        const auto what = juce::String (row.plugin) + (row.language == 1 ? ", Indonesian" : "");
+        strip.onInsertListOpening (0);
+        strip.insertBoxes[0].setSelectedId (idOfName (row.plugin), juce::sendNotificationSync);
+        auto* hosted = waitForHosted (row.plugin);
+        ASSERT_NE (hosted, nullptr) << what;
+        test::runMessageLoopFor (100);
+        if (auto& open = strip.insertEditors[0])
+            open->closeButtonPressed();
+        test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+
+        const bool narrow = juce::String (row.plugin) == "Test Gain";
+        if (narrow)
+        {
+            // Its own editor at 160 x 300, the last of its sizes.
+            auto* size = test::findParameter (hosted->plugin(), "Editor Size");
+            ASSERT_NE (size, nullptr);
+            size->setValueNotifyingHost (1.0f);
+        }
+
+        uiLanguage = row.language;
+        ASSERT_TRUE (strip.insertBoxes[0].onBodyClick());
+        ASSERT_NE (strip.insertEditors[0], nullptr) << what;
+        auto& window = *strip.insertEditors[0];
+        auto* frame = window.getFrame();
+        ASSERT_NE (frame, nullptr) << what;
+        auto* holder = frame->getEditor();
+        ASSERT_NE (holder, nullptr) << what;
+
+        if (narrow)
+        {
+            EXPECT_TRUE (test::runMessageLoopUntil ([&] { return holder->getWidth() == 160 && holder->getHeight() == 300; }, 5000))
+                << what << ": " << holder->getWidth() << "x" << holder->getHeight();
+            test::runMessageLoopFor (100);
+            EXPECT_GT (frame->minimumWidth(), 160) << what;
+            EXPECT_EQ (frame->getWidth(), frame->minimumWidth()) << what;
+            EXPECT_EQ (holder->getBounds(), juce::Rectangle<int> ((frame->getWidth() - 160) / 2, 66, 160, 300)) << what;
+        }
+        else
+        {
+            test::runMessageLoopFor (300);
+            ASSERT_NE (frame->getKeySourceBox(), nullptr) << what;
+            EXPECT_GE (frame->getWidth(), frame->minimumWidth()) << what;
+        }
+
+        // The window holds the whole frame, and the frame its whole header.
+        EXPECT_TRUE (window.getScreenBounds().contains (frame->getScreenBounds()))
+            << what << ": " << window.getScreenBounds().toString() << " " << frame->getScreenBounds().toString();
+        EXPECT_GE (window.getWidth(), frame->minimumWidth()) << what;
+        expectHeaderWhole (*frame, what);
+
+        window.closeButtonPressed();
+        test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+        uiLanguage = 0;
     }
 }
 

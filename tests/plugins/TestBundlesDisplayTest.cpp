@@ -13,7 +13,7 @@ class TestBundlesDisplay : public test::TempHomeTest
 {
 };
 
-TEST_F (TestBundlesDisplay, TestGainsEditorIs400By300AndItsParameterResizesIt)
+TEST_F (TestBundlesDisplay, TestGainsEditorIs400By300AndItsParameterResizesItDownTo160PixelsWide)
 {
     const auto bundles = test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
     auto gain = test::loadTestPlugin (bundles[0]);
@@ -32,7 +32,8 @@ TEST_F (TestBundlesDisplay, TestGainsEditorIs400By300AndItsParameterResizesIt)
     EXPECT_TRUE (hasSize (400, 300)) << editor->getWidth() << "x" << editor->getHeight();
 
     struct Row { float value; int w, h; };
-    for (const auto& row : { Row { 0.5f, 600, 300 }, Row { 1.0f, 80, 40 }, Row { 0.0f, 400, 300 } })
+    for (const auto& row : { Row { 1.0f / 3.0f, 600, 300 }, Row { 2.0f / 3.0f, 80, 40 }, Row { 1.0f, 160, 300 },
+                             Row { 0.0f, 400, 300 } })
     {
         size->setValueNotifyingHost (row.value);
         EXPECT_TRUE (hasSize (row.w, row.h)) << row.value << ": " << editor->getWidth() << "x" << editor->getHeight();

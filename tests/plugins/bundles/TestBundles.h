@@ -17,7 +17,7 @@ namespace ondrel::test
                    instance is made (ScopedMonoTestGain). Parameters "gain" (0 to 4, its
                    state), "latency" (0 to 4096 samples, also the real delay), "fault"
                    ("None", "NaN", "Throw" in processBlock) and "editorSize" ("400x300",
-                   "600x300", "80x40": its own editor's size)
+                   "600x300", "80x40", "160x300": its own editor's size)
       "Test Key"   stereo effect with a stereo side-chain bus; writes the key to its output
       "Test Synth" MIDI sine instrument, stereo output
       "Test Crash" and "Test Hang": modules that end the process or block when loaded

@@ -4,7 +4,7 @@
 //   "latency"    0 to 4096 samples: the output is delayed by as much and the delay is
 //                reported with setLatencySamples
 //   "fault"      "None", "NaN" (processBlock writes NaN) or "Throw" (processBlock throws)
-//   "editorSize" "400x300", "600x300" or "80x40": the size of its own editor
+//   "editorSize" "400x300", "600x300", "80x40" or "160x300": the size of its own editor
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstdlib>
@@ -46,8 +46,8 @@ private:
 
     void applySize()
     {
-        static const int sizes[][2] = { { 400, 300 }, { 600, 300 }, { 80, 40 } };
-        const auto& size = sizes[juce::jlimit (0, 2, sizeParam.getIndex())];
+        static const int sizes[][2] = { { 400, 300 }, { 600, 300 }, { 80, 40 }, { 160, 300 } };
+        const auto& size = sizes[juce::jlimit (0, 3, sizeParam.getIndex())];
         if (getWidth() != size[0] || getHeight() != size[1])
             setSize (size[0], size[1]);
     }
@@ -68,7 +68,7 @@ public:
         addParameter (fault = new juce::AudioParameterChoice (juce::ParameterID { "fault", 1 }, "Fault",
                                                               juce::StringArray { "None", "NaN", "Throw" }, 0));
         addParameter (editorSize = new juce::AudioParameterChoice (juce::ParameterID { "editorSize", 1 }, "Editor Size",
-                                                                   juce::StringArray { "400x300", "600x300", "80x40" }, 0));
+                                                                   juce::StringArray { "400x300", "600x300", "80x40", "160x300" }, 0));
 
         // The latency is reported as soon as the parameter changes, so that a host asking
         // before or after its next block hears the same.
