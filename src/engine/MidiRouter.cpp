@@ -232,7 +232,15 @@ void MidiRouter::deliver (const juce::String& sourceIdentifier, const juce::Midi
             continue;
 
         if (route.collector != nullptr)
-            route.collector->addMessageToQueue (message);
+        {
+            // The collector places a message in the next block by its time, in seconds of
+            // the high-resolution counter as an input stamps it: a message without one
+            // is taken as arriving now.
+            if (message.getTimeStamp() > 0.0)
+                route.collector->addMessageToQueue (message);
+            else
+                route.collector->addMessageToQueue (message.withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+        }
         else
             route.callback (message);
     }

@@ -72,7 +72,8 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
 
     /** Any thread: forwards a message that came from the input with this identifier;
-        handleIncomingMidiMessage calls it with the source's identifier. */
+        handleIncomingMidiMessage calls it with the source's identifier. A message for a
+        collector without a time stamp gets the time of its arrival. */
     void deliver (const juce::String& sourceIdentifier, const juce::MidiMessage& message);
 
     //==============================================================================

@@ -121,6 +121,9 @@ public:
     void process (float* left, float* right, int numSamples) noexcept override;
     int latencySamples() const override;
     int keyParamIndex() const override { return sideChain ? 0 : -1; }
+    /** An instrument makes sound of its own: the engine gives its strip a buffer to fill
+        even without an input. */
+    bool isGenerator() const override { return instrument; }
     void processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
                          int numSamples) noexcept override;
 

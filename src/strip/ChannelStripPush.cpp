@@ -67,12 +67,8 @@ void ChannelStrip::pushToEngine()
         if (effect != nullptr)
             effect->updateOffAudioThread();
 
-    // 2. Whether the strip makes sound of its own.
+    // 2. Whether the strip makes sound of its own (a hosted instrument is a generator).
     bool generates = false;
-
-    if (channelType == ChannelType::instrument && insertEffects[0] != nullptr)
-        if (auto& test = hostedInstrumentTest())
-            generates = test (*insertEffects[0]);
 
     for (int k = 0; k < numInsertSlots && ! generates; ++k)
         if (auto& effect = insertEffects[(size_t) k])

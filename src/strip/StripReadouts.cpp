@@ -198,10 +198,5 @@ juce::String filterScTag (const FilterScSettings& f)
     return juce::String ("SC") + kind + juce::String ((f.src - 1) % 100);
 }
 
-std::function<bool (const InsertEffect&)>& hostedInstrumentTest()
-{
-    static std::function<bool (const InsertEffect&)> test;
-    return test;
-}
 
 } // namespace ondrel

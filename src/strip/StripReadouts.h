@@ -6,12 +6,9 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 namespace ondrel
 {
-
-class InsertEffect;
 
 //==============================================================================
 /*
@@ -100,10 +97,5 @@ juce::String gainBubbleText (float db, float maximumDb);
     (101..200) or "A" for an Aux source (201..300), then (source - 1) mod 100; empty
     while the follower is inactive (no source, or an amount of 0). */
 juce::String filterScTag (const FilterScSettings& follower);
-
-//==============================================================================
-/** Whether an effect is a hosted instrument plug-in. The plug-in host installs the
-    answer; while none is installed, no effect is one. Message thread. */
-std::function<bool (const InsertEffect&)>& hostedInstrumentTest();
 
 } // namespace ondrel

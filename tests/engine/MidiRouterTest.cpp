@@ -274,6 +274,25 @@ TEST_F (MidiRouterTest, CollectorRouteQueuesAndEmptyRouteReceivesNothing)
     EXPECT_EQ (0, called->load());
 }
 
+TEST_F (MidiRouterTest, AMessageWithoutATimeReachesTheCollectorStampedWithItsArrival)
+{
+    ports.plug ("A", "Keys");
+    MidiRouter router (ports, clock);
+    auto collector = std::make_shared<juce::MidiMessageCollector>();
+    collector->reset (48000.0);
+    MidiRoute toCollector;
+    toCollector.device = "A";
+    toCollector.collector = collector;
+    router.setRoutes ({ toCollector });
+
+    router.deliver ("A", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+
+    juce::MidiBuffer block;
+    collector->removeNextBlockOfMessages (block, 512);
+    ASSERT_EQ (1, block.getNumEvents());
+    EXPECT_TRUE ((*block.begin()).getMessage().isNoteOn());
+}
+
 TEST_F (MidiRouterTest, LastActivityTimeIsZeroUntilAMessageAndAtLeastOne)
 {
     ports.plug ("A", "Keys");

@@ -1,6 +1,7 @@
 // The program on the private JACK server with "Test Gain" in a strip's first insert slot:
 // it halves a test tone, a project keeps it with its state, and a project whose plug-in
-// is gone opens with one warning and keeps the slot as it was.
+// is gone opens with one warning and keeps the slot as it was. "Test Synth" on an
+// Instrument strip plays a note that comes through the strip's MIDI route.
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
 #include "TestBundles.h"
@@ -37,18 +38,25 @@ protected:
         registerSpaceEffects();
         setInsertAlertSink ([this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); });
 
-        // A scan's result on disk, as the program finds it at start: "Test Gain" in ~/.vst3.
-        test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
+        // A scan's result on disk, as the program finds it at start: "Test Gain" and
+        // "Test Synth" in ~/.vst3.
+        test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Synth" });
         {
             PluginHost scanned { PluginHost::Options() };
             scanned.ensureLoaded();
             juce::VST3PluginFormat format;
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, test::userVst3Folder().getChildFile ("Test Gain.vst3").getFullPathName());
-            ASSERT_EQ (found.size(), 1);
-            scanned.knownList().addType (*found[0]);
-            ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanned.isKnownId (PluginIds::hashIdOf (found[0]->createIdentifierString())); }, 3000));
-            gainId = PluginIds::hashIdOf (found[0]->createIdentifierString());
+
+            for (auto* id : { &gainId, &synthId })
+            {
+                const auto* bundle = id == &gainId ? "Test Gain.vst3" : "Test Synth.vst3";
+                juce::OwnedArray<juce::PluginDescription> found;
+                format.findAllTypesForFile (found, test::userVst3Folder().getChildFile (bundle).getFullPathName());
+                ASSERT_EQ (found.size(), 1) << bundle;
+                scanned.knownList().addType (*found[0]);
+                *id = PluginIds::hashIdOf (found[0]->createIdentifierString());
+                ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanned.isKnownId (*id); }, 3000)) << bundle;
+            }
+
             ASSERT_TRUE (scanned.knownListFile().existsAsFile());
         }
 
@@ -163,7 +171,7 @@ protected:
         return waitForHostedEffect();
     }
 
-    int gainId = 0;
+    int gainId = 0, synthId = 0;
     std::unique_ptr<MainComponent> mixer;
     juce::StringArray warnings, alerts;
 };
@@ -207,6 +215,80 @@ TEST_F (PluginOnJack, TestGainAtHalfHalvesAToneAndAProjectBringsItBackWithItsSta
     EXPECT_NEAR (gainValueOf (*reopened), 0.125f, 1.0e-4f);
     EXPECT_NEAR (outputPeakOver (audioStrip (2), 200), dry + halfInDb, 0.3f);
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+}
+
+//==============================================================================
+/** The loudest of the strip's two outputs over `ms`, in dBFS, the interface timer stopped
+    meanwhile (it reads and resets the meters). */
+float stereoPeakOver (MainComponent& mixer, ChannelStrip& strip, int ms)
+{
+    mixer.stopTimer();
+    auto& record = strip.engineChannel;
+    record.outPeakL.exchange (0.0f);
+    record.outPeakR.exchange (0.0f);
+    float peak = 0.0f;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        peak = std::max ({ peak, record.outPeakL.exchange (0.0f), record.outPeakR.exchange (0.0f) });
+        juce::Thread::sleep (2);
+    }
+
+    mixer.startTimer (33);
+    return juce::Decibels::gainToDecibels (peak, -100.0f);
+}
+
+TEST_F (PluginOnJack, TestSynthOnAnInstrumentStripPlaysANoteFromTheStripsMidiRouteHeardAtTheMaster)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
+
+    // A new Instrument strip, as the Add Channel button makes one, with the synth chosen in
+    // its first slot and the strip listening to one MIDI input on every channel.
+    auto* added = mixer->addChannel (ChannelStrip::ChannelType::instrument);
+    ASSERT_NE (added, nullptr);
+    auto& strip = *added;
+    strip.addInsertSlotItem (0, synthId, {});
+    strip.insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
+    HostedPluginEffect* synth = nullptr;
+    test::runMessageLoopUntil ([&]
+    {
+        synth = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
+        return synth != nullptr;
+    }, 5000);
+    ASSERT_NE (synth, nullptr) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (synth->isInstrument());
+
+    auto settings = captureStripSettings (strip);
+    settings.midiPort = "Test Keys";
+    settings.midiChannel = 0;
+    applyStripSettings (strip, settings);
+
+    ChannelStrip* master = nullptr;
+    for (auto* s : mixer->strips)
+        if (s->getType() == ChannelStrip::ChannelType::master && master == nullptr)
+            master = s;
+    ASSERT_NE (master, nullptr);
+
+    // The routes are rebuilt on the interface timer; until a note comes nothing sounds.
+    test::runMessageLoopFor (800);
+    EXPECT_LT (stereoPeakOver (*mixer, *master, 200), -80.0f) << "silence before the note";
+
+    // A4 at velocity 100: a sine of a quarter of 100/127, about -14 dBFS.
+    mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100)
+                                                .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    const auto played = stereoPeakOver (*mixer, strip, 300);
+    const auto heard = stereoPeakOver (*mixer, *master, 300);
+    EXPECT_GT (played, -20.0f) << "the Instrument strip plays the note";
+    EXPECT_GT (heard, -20.0f) << "the master hears it";
+
+    mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOff (1, 69)
+                                                .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));
+    test::runMessageLoopFor (300);
+    EXPECT_LT (stereoPeakOver (*mixer, *master, 200), -80.0f) << "the note has ended";
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 }
 
 struct GoneRow

@@ -68,6 +68,7 @@ TEST_F (HostedBundlesTest, TestKeyGetsTheMainSignalAsKeyWhenNoSourceIsChosen)
     ASSERT_NE (key, nullptr);
     EXPECT_TRUE (key->hasSideChain());
     EXPECT_FALSE (key->isMono());
+    EXPECT_FALSE (key->isGenerator());
     EXPECT_EQ (key->keyParamIndex(), 0);
     ASSERT_EQ (key->numParams(), 1);
     EXPECT_STREQ (key->paramDef (0)->name, "Key Source");
@@ -90,6 +91,7 @@ TEST_F (HostedBundlesTest, TestSynthPlaysANoteFromItsCollectorAndIgnoresTheInput
     auto synth = make ("Test Synth");
     ASSERT_NE (synth, nullptr);
     EXPECT_TRUE (synth->isInstrument());
+    EXPECT_TRUE (synth->isGenerator()) << "it sounds without an input";
 
     synth->midiCollector()->addMessageToQueue (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 127)
                                                    .withTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001));

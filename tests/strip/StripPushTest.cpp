@@ -472,19 +472,16 @@ TEST (StripPushTest, GeneratorsAndEffectsWorkOffTheAudioThread)
     s.pushToEngine();
     EXPECT_FALSE (rig.record().hasGenerator.load());
 
-    // A hosted instrument in slot 0 of an Instrument strip makes sound; elsewhere not.
-    hostedInstrumentTest() = [plain] (const InsertEffect& e) { return &e == plain; };
-    s.pushToEngine();
-    EXPECT_FALSE (rig.record().hasGenerator.load());
-
+    // An instrument in slot 0 of an Instrument strip makes sound, and a bypassed one none.
     PushRig instrument (Type::instrument, 1);
-    auto* hosted = new GeneratorEffect (false);
+    auto* hosted = new GeneratorEffect (true);
     useInsert (*instrument.strip, 0, hosted->typeId());
     instrument.strip->insertEffects[0].reset (hosted);
-    hostedInstrumentTest() = [hosted] (const InsertEffect& e) { return &e == hosted; };
     instrument.strip->pushToEngine();
     EXPECT_TRUE (instrument.record().hasGenerator.load());
-    hostedInstrumentTest() = nullptr;
+    instrument.strip->bypassButtons[0].setToggleState (true, juce::dontSendNotification);
+    instrument.strip->pushToEngine();
+    EXPECT_FALSE (instrument.record().hasGenerator.load());
 
     s.insertEffects[0].reset();
     s.insertEffects[2].reset();
