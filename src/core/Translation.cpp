@@ -82,6 +82,43 @@ MissingTranslationLog& missingLog()
 
     return log;
 }
+
+// A text that is no key as a whole is looked up by its core: the text without the blanks
+// around it and without one final "...", ":" or ".".
+struct Core
+{
+    int start = 0, end = 0;   // the core's range in the text, suffix included
+    juce::String core, suffix;
+};
+
+Core coreOf (const juce::String& text)
+{
+    Core c;
+    c.end = text.length();
+
+    while (c.start < c.end && isSpaceChar (text[c.start]))
+        ++c.start;
+
+    while (c.end > c.start && isSpaceChar (text[c.end - 1]))
+        --c.end;
+
+    c.core = text.substring (c.start, c.end);
+
+    for (const char* candidate : { "...", ":", "." })
+    {
+        if (c.core.endsWith (candidate) && c.core.length() > (int) std::strlen (candidate))
+        {
+            c.suffix = candidate;
+            c.core = c.core.dropLastCharacters ((int) std::strlen (candidate));
+            break;
+        }
+    }
+
+    return c;
+}
+
+// Texts too short or without a letter are never missing: they read the same anywhere.
+bool needsTranslation (const Core& c) { return c.core.length() >= 3 && hasAsciiLetter (c.core); }
 } // namespace
 
 juce::String Translate::operator() (const juce::String& text) const
@@ -92,36 +129,51 @@ juce::String Translate::operator() (const juce::String& text) const
     if (auto* whole = lookUp (text))
         return fromUtf8 (*whole);
 
-    const int length = text.length();
-    int start = 0;
-    int end = length;
+    const auto c = coreOf (text);
 
-    while (start < end && isSpaceChar (text[start]))
-        ++start;
+    if (auto* translated = lookUp (c.core))
+        return text.substring (0, c.start) + fromUtf8 (*translated) + c.suffix + text.substring (c.end);
 
-    while (end > start && isSpaceChar (text[end - 1]))
-        --end;
-
-    auto core = text.substring (start, end);
-    juce::String suffix;
-
-    for (const char* candidate : { "...", ":", "." })
-    {
-        if (core.endsWith (candidate) && core.length() > (int) std::strlen (candidate))
-        {
-            suffix = candidate;
-            core = core.dropLastCharacters ((int) std::strlen (candidate));
-            break;
-        }
-    }
-
-    if (auto* translated = lookUp (core))
-        return text.substring (0, start) + fromUtf8 (*translated) + suffix + text.substring (end);
-
-    if (core.length() >= 3 && hasAsciiLetter (core))
+    if (needsTranslation (c))
         logMissingTranslation (text);
 
     return text;
+}
+
+bool isMissingTranslation (const juce::String& text)
+{
+    if (text.isEmpty() || lookUp (text) != nullptr)
+        return false;
+
+    const auto c = coreOf (text);
+    return lookUp (c.core) == nullptr && needsTranslation (c);
+}
+
+juce::String fillPlaceholders (const juce::String& text, std::initializer_list<juce::String> values)
+{
+    juce::String result;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+
+        if (c == '{' && *p >= '1' && *p <= '9' && p[1] == '}')
+        {
+            const auto index = (std::size_t) (*p - '1');
+
+            if (index < values.size())
+            {
+                result += *(values.begin() + index);
+                p += 2;
+                continue;
+            }
+        }
+
+        result += c;
+    }
+
+    return result;
 }
 
 void logMissingTranslation (const juce::String& text)

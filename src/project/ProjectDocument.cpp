@@ -293,7 +293,7 @@ void ProjectDocument::showOpenFailed (const juce::File& file, ProjectFileContent
 {
     DialogPresenter::Alert alert;
     alert.title = translate ("Open Failed");
-    alert.message = "\"" + file.getFileName() + "\" is not a valid Ondrel Quen file.\n" + translate (projectFileProblem (status));
+    alert.message = translate ("\"{1}\" is not a valid Ondrel Quen file.\n{2}", file.getFileName(), translate (projectFileProblem (status)));
     presenter.showAlert (alert, nullptr);
 }
 

@@ -13,13 +13,6 @@ constexpr int fadeOutWaitMs = 8;
 constexpr int fadeInDelayMs = 75;
 constexpr int savedCaptionMs = 1000;
 constexpr double fadeOutSeconds = 0.005, fadeInSeconds = 0.025;
-
-/** A text of three parts; when the first translates to nothing it starts with the name. */
-juce::String joinedMessage (const char* before, const juce::String& name, const juce::String& after)
-{
-    const auto first = translate (before);
-    return first.isEmpty() ? name + after : first + name + after;
-}
 } // namespace
 
 //==============================================================================
@@ -121,7 +114,7 @@ void ProjectDocument::confirmAndStoreScene (const juce::String& name)
 
     DialogPresenter::Alert alert;
     alert.title = translate ("Replace Scene");
-    alert.message = joinedMessage ("A scene named \"", name, translate ("\" already exists.\nDo you want to replace it?"));
+    alert.message = translate ("A scene named \"{1}\" already exists.\nDo you want to replace it?", name);
     alert.buttons = { translate ("Replace"), translate ("Cancel") };
 
     presenter.showAlert (alert, [self = juce::WeakReference<ProjectDocument> (this), found, name] (int result)
@@ -203,7 +196,7 @@ void ProjectDocument::confirmDeleteScene (int index)
 
     DialogPresenter::Alert alert;
     alert.title = translate ("Delete Scene");
-    alert.message = joinedMessage ("Delete scene \"", name, "\"?");
+    alert.message = translate ("Delete scene \"{1}\"?", name);
     alert.buttons = { translate ("Delete"), translate ("Cancel") };
 
     presenter.showAlert (alert, [self = juce::WeakReference<ProjectDocument> (this), index, name] (int result)

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace ondrel;
 
@@ -197,6 +198,75 @@ TEST_F (TranslationTest, ShortOrLetterlessTextsAreNeverLogged)
 {
     for (const char* text : { "ab", "ab.", "x...", "12345", "-- 42 --", " \t ", "#1:" })
         EXPECT_EQ (translate (text), juce::String (text));
+
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (TranslationTest, PlaceholdersTakeTheirValuesInOnePass)
+{
+    const struct { const char* text; std::vector<juce::String> values; const char* out; } rows[] = {
+        { "Insert {1} of {2}", { "3", "8" }, "Insert 3 of 8" },
+        { "{2}, then {1}", { "a", "b" }, "b, then a" },
+        { "{1} and {2}", { "{2}", "x" }, "{2} and x" },          // a value is never filled again
+        { "{1} {1}", { "twice" }, "twice twice" },
+        { "{1}{2}{3}", { "a", "b" }, "ab{3}" },                  // a number without a value stays
+        { "{0} {10} { 1} {1 {x}", { "a" }, "{0} {10} { 1} {1 {x}" },
+        { "{1}", { "" }, "" },
+        { "no placeholder", { "a" }, "no placeholder" },
+    };
+
+    for (const auto& row : rows)
+    {
+        juce::String filled;
+        switch (row.values.size())
+        {
+            case 1: filled = fillPlaceholders (row.text, { row.values[0] }); break;
+            case 2: filled = fillPlaceholders (row.text, { row.values[0], row.values[1] }); break;
+            default: break;
+        }
+        EXPECT_EQ (filled, juce::String (row.out)) << row.text;
+    }
+}
+
+TEST_F (TranslationTest, ASentenceWithValuesIsLookedUpWholeAndFilledInEitherLanguage)
+{
+    const juce::String name ("Intro {1}");
+    EXPECT_EQ (translate ("Delete scene \"{1}\"?", name), juce::String ("Hapus scene \"Intro {1}\"?"));
+    EXPECT_EQ (translate ("\"{1}\" is not a valid Ondrel Quen file.\n{2}", "a.ondquen", translate ("It is not a project file.")),
+               juce::String ("\"a.ondquen\" bukan file Ondrel Quen yang valid.\nIni bukan file proyek."));
+
+    uiLanguage = 0;
+    EXPECT_EQ (translate ("Delete scene \"{1}\"?", name), juce::String ("Delete scene \"Intro {1}\"?"));
+    EXPECT_FALSE (logFile().exists());
+}
+
+TEST_F (TranslationTest, EveryRowKeepsThePlaceholdersOfItsEnglishText)
+{
+    const auto placeholders = [] (const char* text)
+    {
+        std::multiset<std::string> found;
+        const std::string s (text);
+        for (std::size_t i = 0; i + 2 < s.size(); ++i)
+            if (s[i] == '{' && s[i + 1] >= '1' && s[i + 1] <= '9' && s[i + 2] == '}')
+                found.insert (s.substr (i, 3));
+        return found;
+    };
+
+    for (std::size_t i = 0; i < numTranslationPairs; ++i)
+        EXPECT_EQ (placeholders (translationPairs[i].english), placeholders (translationPairs[i].indonesian))
+            << translationPairs[i].english;
+}
+
+TEST_F (TranslationTest, MissingIsWhatTranslateWouldLogInIndonesian)
+{
+    uiLanguage = 0;   // the answer does not depend on the language
+
+    for (const char* text : { "Cancel", "Choose...", "  Cancel  ", "Language:", "Compressor", "dB", "PLAY", "",
+                              "ab", "x...", "12:30", "-- 42 --", "Delete scene \"{1}\"?" })
+        EXPECT_FALSE (isMissingTranslation (juce::String::fromUTF8 (text))) << text;
+
+    for (const char* text : { "cancel", "Cancel..", "A text nobody translated", "Delete scene \"{2}\"?" })
+        EXPECT_TRUE (isMissingTranslation (juce::String::fromUTF8 (text))) << text;
 
     EXPECT_FALSE (logFile().exists());
 }

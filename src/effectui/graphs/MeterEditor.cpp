@@ -83,7 +83,7 @@ juce::Colour truePeakColour (float truePeakDb) noexcept
 
 juce::String truePeakText (float truePeakDb)
 {
-    return truePeakDb <= -99.0f ? juce::String ("-inf") : juce::String (truePeakDb, 1) + translate (" dBTP");
+    return truePeakDb <= -99.0f ? juce::String ("-inf") : translate ("{1} dBTP", juce::String (truePeakDb, 1));
 }
 
 juce::String loudnessRangeText (float range)
@@ -101,11 +101,9 @@ juce::Point<float> goniometerPoint (float left, float right, float zoomDb, int s
 
 juce::String meterDescription (float integrated, float momentary, float shortTerm, float truePeakDb)
 {
-    const auto peak = truePeakDb <= -99.0f ? juce::String ("minus infinity")
-                                           : juce::String (truePeakDb, 1) + translate (" dBTP");
-    return translate ("Integrated ") + meterValueText (integrated) + translate (" LUFS, momentary ")
-         + meterValueText (momentary) + translate (", short term ") + meterValueText (shortTerm)
-         + translate (", true peak ") + peak;
+    const auto peak = truePeakDb <= -99.0f ? translate ("minus infinity") : translate ("{1} dBTP", juce::String (truePeakDb, 1));
+    return translate ("Integrated {1} LUFS, momentary {2}, short term {3}, true peak {4}", meterValueText (integrated),
+                      meterValueText (momentary), meterValueText (shortTerm), peak);
 }
 
 //==============================================================================

@@ -245,7 +245,7 @@ void StripGEditor::addLamp (Section* section, int paramIndex, juce::Rectangle<in
 
     const auto name = paramNameText (*def);
     lamp->setTitle (name);
-    lamp->setDescription (translate ("On or off. ") + (text == "IN" ? "IN on = this part works, off = it is bypassed." : ""));
+    lamp->setDescription (translate (text == "IN" ? "On or off. IN on = this part works, off = it is bypassed." : "On or off."));
 
     lamp->onClick = [this, lamp, paramIndex, name]
     {

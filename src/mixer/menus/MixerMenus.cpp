@@ -41,7 +41,7 @@ void addItem (juce::PopupMenu& menu, int id, const juce::String& text, const juc
     item.isEnabled = enabled;
     item.isTicked = ticked;
     if (keyText.isNotEmpty())
-        item.shortcutKeyDescription = toWindowsKeyNames (translate (keyText));
+        item.shortcutKeyDescription = toWindowsKeyNames (keyText);
     menu.addItem (std::move (item));
 }
 

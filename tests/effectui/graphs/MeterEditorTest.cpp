@@ -295,7 +295,7 @@ TEST (MeterEditor, ItsTextsReadInIndonesian)
 
     EXPECT_EQ (editor.getResetButton().getButtonText(), "ATUR ULANG");
     EXPECT_EQ (meterDescription (-100.0f, -100.0f, -100.0f, -100.0f),
-               "Terintegrasi -inf LUFS, sesaat -inf, jangka pendek -inf, puncak sejati minus infinity");
+               "Terintegrasi -inf LUFS, sesaat -inf, jangka pendek -inf, puncak sejati minus tak hingga");
 }
 
 TEST (MeterEditor, TheFactoryMakesItForAMeter)

@@ -176,7 +176,7 @@ TEST (StripGEditor, EveryParameterHasOneControlAtItsPlace)
     EXPECT_EQ (editor.findLamp (31)->getBounds(), juce::Rectangle<int> (4 + 334, 151 + 3, 56, 20));
     EXPECT_EQ (editor.findLamp (35)->getButtonText(), "FILTERS TO DYN");
     EXPECT_EQ (editor.findLamp (32)->getDescription(), "On or off. IN on = this part works, off = it is bypassed.");
-    EXPECT_EQ (editor.findLamp (1)->getDescription(), "On or off. ");
+    EXPECT_EQ (editor.findLamp (1)->getDescription(), "On or off.");
     EXPECT_EQ (editor.findLamp (1)->lampColour, 0xffe8e8e8u);
 }
 
