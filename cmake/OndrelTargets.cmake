@@ -93,12 +93,13 @@ macro(ondrel_library name)
     set_property(TARGET ${name} PROPERTY ONDREL_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
 endmacro()
 
-# ondrel_write_layer_table(<file>): for the layer check, each library's folder, the
-# libraries it links directly and those it may include from (itself and everything it
-# links, directly or not).
+# ondrel_write_layer_table(<file> <headless libraries...>): for the layer check, the
+# libraries in the order they were added (lowest layer first), the headless ones, each
+# library's folder, the libraries it links directly and those it may include from (itself
+# and everything it links, directly or not).
 function(ondrel_write_layer_table file)
     get_property(libs GLOBAL PROPERTY ONDREL_LIBRARIES)
-    set(text "set(ONDREL_LIBRARIES ${libs})\n")
+    set(text "set(ONDREL_LIBRARIES ${libs})\nset(ONDREL_HEADLESS ${ARGN})\n")
     foreach(lib IN LISTS libs)
         set(allowed ${lib})
         set(queue ${lib})

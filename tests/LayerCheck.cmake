@@ -1,11 +1,23 @@
-# Checks the layer rule: a library's sources include only headers of itself and of the
-# libraries it links (directly or through others), and a library links directly only
-# libraries whose headers it includes. A folder that is a library of its own
+# Checks the layer rules of the libraries under src/, from the table the configure step
+# writes (ondrel_write_layer_table):
+#   - a library links only libraries listed before it in ONDREL_SOURCE_DIRS (lowest layer
+#     first), so every arrow points down;
+#   - a headless library (ONDREL_HEADLESS_LIBRARIES) reaches, through its links, only
+#     headless libraries, and none of its sources includes a header of a library with
+#     windows or one of JUCE's window modules;
+#   - a library's sources include only headers of itself and of the libraries it links
+#     (directly or through others), and a library links directly only libraries whose
+#     headers it includes.
+# Includes are read in both forms ("..." and <...>), resolved as the compiler does: next to
+# the including file first, then below src/. A folder that is a library of its own
 # (src/pads/views in src/pads) belongs to that library, not to its parent.
 #
 # cmake -DLAYERS=<build>/OndrelLayers.cmake -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${LAYERS}")
+
+# JUCE's modules of windows and their widgets; headless libraries include none of them.
+set(window_modules juce_gui_basics juce_gui_extra juce_audio_utils juce_opengl)
 
 # The library that owns a path below src/: the one with the longest matching folder.
 function(owner_of path out)
@@ -23,6 +35,24 @@ function(owner_of path out)
     set(${out} "${best}" PARENT_SCOPE)
 endfunction()
 
+# The chain of direct links from `from` to `to` ("engine -> pads -> ui"), breadth first.
+function(link_path from to out)
+    set(queue ${from})
+    set(seen ${from})
+    set(path_${from} "${from}")
+    while(queue)
+        list(POP_FRONT queue current)
+        foreach(dep IN LISTS ONDREL_LINKS_${current})
+            if(NOT dep IN_LIST seen)
+                list(APPEND seen ${dep})
+                list(APPEND queue ${dep})
+                set(path_${dep} "${path_${current}} -> ${dep}")
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${path_${to}}" PARENT_SCOPE)
+endfunction()
+
 set(src_root "")
 foreach(lib IN LISTS ONDREL_LIBRARIES)
     if(lib STREQUAL "core")
@@ -31,7 +61,41 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
 endforeach()
 
 set(faults 0)
+
+foreach(lib IN LISTS ONDREL_HEADLESS)
+    if(NOT lib IN_LIST ONDREL_LIBRARIES)
+        message("ONDREL_HEADLESS_LIBRARIES names ${lib}, which is no library")
+        math(EXPR faults "${faults} + 1")
+    endif()
+endforeach()
+
 foreach(lib IN LISTS ONDREL_LIBRARIES)
+    list(FIND ONDREL_LIBRARIES ${lib} lib_place)
+    set(headless FALSE)
+    if(lib IN_LIST ONDREL_HEADLESS)
+        set(headless TRUE)
+    endif()
+
+    # Every arrow points down the order.
+    foreach(dep IN LISTS ONDREL_LINKS_${lib})
+        list(FIND ONDREL_LIBRARIES ${dep} dep_place)
+        if(dep_place GREATER lib_place)
+            message("${lib} links ${dep}, which ONDREL_SOURCE_DIRS lists after it: a library links only those below it")
+            math(EXPR faults "${faults} + 1")
+        endif()
+    endforeach()
+
+    # A headless library reaches no library with windows.
+    if(headless)
+        foreach(dep IN LISTS ONDREL_ALLOWED_${lib})
+            if(NOT dep IN_LIST ONDREL_HEADLESS)
+                link_path(${lib} ${dep} chain)
+                message("${lib} is headless but reaches ${dep}, a library with windows: ${chain}")
+                math(EXPR faults "${faults} + 1")
+            endif()
+        endforeach()
+    endif()
+
     set(included "")
     file(GLOB_RECURSE files "${ONDREL_FOLDER_${lib}}/*.h" "${ONDREL_FOLDER_${lib}}/*.cpp")
     foreach(file IN LISTS files)
@@ -39,15 +103,39 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
         if(NOT file_owner STREQUAL lib)
             continue()
         endif()
-        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+        get_filename_component(file_dir "${file}" DIRECTORY)
+        file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<]")
         foreach(line IN LISTS lines)
-            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
-            if(NOT EXISTS "${src_root}/${header}")
+            string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" header "${line}")
+
+            if(headless)
+                foreach(module IN LISTS window_modules)
+                    if(header MATCHES "^${module}/")
+                        message("${file}: includes <${header}>, a module of windows, in headless ${lib}")
+                        math(EXPR faults "${faults} + 1")
+                    endif()
+                endforeach()
+            endif()
+
+            # Next to the including file (quoted includes only), else below src/.
+            set(path "")
+            if(line MATCHES "\"" AND EXISTS "${file_dir}/${header}")
+                get_filename_component(path "${file_dir}/${header}" ABSOLUTE)
+            elseif(EXISTS "${src_root}/${header}")
+                set(path "${src_root}/${header}")
+            endif()
+            if(path STREQUAL "")
                 continue()
             endif()
-            owner_of("${src_root}/${header}" header_owner)
+            owner_of("${path}" header_owner)
+            if(NOT header_owner)
+                continue()
+            endif()
             list(APPEND included ${header_owner})
-            if(header_owner AND NOT header_owner IN_LIST ONDREL_ALLOWED_${lib})
+            if(headless AND NOT header_owner IN_LIST ONDREL_HEADLESS)
+                message("${file}: includes ${header} of ${header_owner}, a library with windows, in headless ${lib}")
+                math(EXPR faults "${faults} + 1")
+            elseif(NOT header_owner IN_LIST ONDREL_ALLOWED_${lib})
                 message("${file}: includes ${header} of ${header_owner}, which ${lib} does not link")
                 math(EXPR faults "${faults} + 1")
             endif()
@@ -62,6 +150,6 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
 endforeach()
 
 if(faults GREATER 0)
-    message(FATAL_ERROR "${faults} fault(s) of the layer rule")
+    message(FATAL_ERROR "${faults} fault(s) of the layer rules")
 endif()
-message("Every library includes only itself and what it links, and links only what it includes.")
+message("Every library links only libraries below it, the headless ones reach no window, and every library includes only itself and what it links, and links only what it includes.")

@@ -2,6 +2,7 @@
 
 #include "effects/framework/InsertEffect.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>

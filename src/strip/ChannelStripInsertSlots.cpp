@@ -54,8 +54,6 @@ void ChannelStrip::syncInsertSlots()
     if (engineChannel.removed.load())
         return;
 
-    auto& host = insertPluginHost();
-
     for (int k = 0; k < numInsertSlots; ++k)
     {
         const auto s = (size_t) k;

@@ -1,0 +1,167 @@
+# The header check: every header under src/ compiles on its own. Each header gets a
+# translation unit that holds nothing but the header, included twice (so its include guard
+# counts too), compiled with the libraries' warnings and no unity batch. A header that
+# leans on what its includers happened to include before it fails the build.
+#
+# What a header may lean on is exactly what its own includes bring: the project headers it
+# includes and, through them and itself, a set of JUCE modules. Parsing those modules is
+# nearly all of a unit's cost, so headers that reach the same modules share a precompiled
+# header of exactly those modules (the set's smallest form: no module that another one of
+# the set includes). It gives a header nothing its own includes would not give it, and the
+# project headers are never in it. Small sets, and headers that include a JUCE module under
+# a preprocessor condition, compile without one. ONDREL_HEADER_CHECK_PCH=OFF compiles every
+# unit without a precompiled header (the same faults, at about four times the cost).
+
+option(ONDREL_HEADER_CHECK_PCH "The header check precompiles each set of JUCE modules that its headers include" ON)
+
+# Headers whose module set has fewer headers than this compile without a precompiled header:
+# precompiling a set costs about as much as five headers compiled without it.
+set(ONDREL_HEADER_CHECK_PCH_MIN 8)
+
+# ondrel_juce_modules_of(<file> <out>): the JUCE modules <file> reaches through its includes
+# and those of the project headers it includes, or "conditional" among them when one is
+# included under a preprocessor condition. Remembered per file.
+function(ondrel_juce_modules_of file out)
+    string(MAKE_C_IDENTIFIER "${file}" key)
+    get_property(known GLOBAL PROPERTY ONDREL_MODULES_${key} SET)
+    if(known)
+        get_property(modules GLOBAL PROPERTY ONDREL_MODULES_${key})
+        set(${out} "${modules}" PARENT_SCOPE)
+        return()
+    endif()
+    # An include cycle ends here with nothing more.
+    set_property(GLOBAL PROPERTY ONDREL_MODULES_${key} "")
+
+    get_filename_component(dir "${file}" DIRECTORY)
+    file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*(if|endif|include)")
+    set(depth 0)
+    set(modules "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^[ \t]*#[ \t]*if")
+            math(EXPR depth "${depth} + 1")
+        elseif(line MATCHES "^[ \t]*#[ \t]*endif")
+            math(EXPR depth "${depth} - 1")
+        elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*<(juce_[a-z_]+)/")
+            if(depth GREATER 0)
+                list(APPEND modules conditional)
+            else()
+                list(APPEND modules ${CMAKE_MATCH_1})
+            endif()
+        elseif(line MATCHES "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\"")
+            set(header "${CMAKE_MATCH_1}")
+            set(path "")
+            if(EXISTS "${dir}/${header}")
+                get_filename_component(path "${dir}/${header}" ABSOLUTE)
+            elseif(EXISTS "${PROJECT_SOURCE_DIR}/src/${header}")
+                set(path "${PROJECT_SOURCE_DIR}/src/${header}")
+            endif()
+            if(path)
+                ondrel_juce_modules_of("${path}" included)
+                if(depth GREATER 0 AND included)
+                    list(APPEND modules conditional)
+                else()
+                    list(APPEND modules ${included})
+                endif()
+            endif()
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES modules)
+    list(SORT modules)
+    set_property(GLOBAL PROPERTY ONDREL_MODULES_${key} "${modules}")
+    set(${out} "${modules}" PARENT_SCOPE)
+endfunction()
+
+# ondrel_juce_module_closure(<module> <out>): the modules that <module>'s header includes,
+# directly or not, by the dependencies its declaration names.
+function(ondrel_juce_module_closure module out)
+    set(result "")
+    set(queue ${module})
+    while(queue)
+        list(POP_FRONT queue current)
+        file(STRINGS "${JUCE_MODULES_DIR}/${current}/${current}.h" declared REGEX "^[ \t]*dependencies:")
+        string(REGEX MATCHALL "juce_[a-z_]+" dependencies "${declared}")
+        foreach(dependency IN LISTS dependencies)
+            if(NOT dependency IN_LIST result)
+                list(APPEND result ${dependency})
+                list(APPEND queue ${dependency})
+            endif()
+        endforeach()
+    endwhile()
+    set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
+# ondrel_header_check(<target>): the header check's libraries, and <target>, which builds
+# them all. Part of the build of everything.
+function(ondrel_header_check target)
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE "${PROJECT_SOURCE_DIR}/src" "${PROJECT_SOURCE_DIR}/src/*.h")
+    set(unit_dir "${PROJECT_BINARY_DIR}/header_check")
+
+    # The groups follow the includes: a changed header runs the configure step again, so no
+    # header keeps a precompiled module that it no longer includes.
+    if(ONDREL_HEADER_CHECK_PCH)
+        foreach(header IN LISTS headers)
+            set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/src/${header}")
+        endforeach()
+    endif()
+
+    # Each header's unit, in the group of its module set (smallest form).
+    set(groups "")
+    foreach(header IN LISTS headers)
+        set(unit "${unit_dir}/${header}.cpp")
+        file(CONFIGURE OUTPUT "${unit}" CONTENT "#include \"${header}\"\n#include \"${header}\"\n")
+
+        ondrel_juce_modules_of("${PROJECT_SOURCE_DIR}/src/${header}" modules)
+        set(group plain)
+        set(smallest "")
+        if(ONDREL_HEADER_CHECK_PCH AND modules AND NOT "conditional" IN_LIST modules)
+            set(implied "")
+            foreach(module IN LISTS modules)
+                ondrel_juce_module_closure(${module} closure)
+                list(APPEND implied ${closure})
+            endforeach()
+            set(smallest "")
+            foreach(module IN LISTS modules)
+                if(NOT module IN_LIST implied)
+                    list(APPEND smallest ${module})
+                endif()
+            endforeach()
+            string(REPLACE ";" "+" group "${smallest}")
+        endif()
+        if(NOT group IN_LIST groups)
+            list(APPEND groups ${group})
+            set(units_${group} "")
+            set(modules_${group} ${smallest})
+        endif()
+        list(APPEND units_${group} "${unit}")
+    endforeach()
+
+    # Groups too small for their own precompiled header join the plain one.
+    foreach(group IN LISTS groups)
+        list(LENGTH units_${group} count)
+        if(NOT group STREQUAL "plain" AND count LESS ONDREL_HEADER_CHECK_PCH_MIN)
+            list(APPEND units_plain ${units_${group}})
+            list(REMOVE_ITEM groups ${group})
+        endif()
+    endforeach()
+    if(units_plain AND NOT "plain" IN_LIST groups)
+        list(APPEND groups plain)
+    endif()
+
+    add_custom_target(${target} ALL)
+    foreach(group IN LISTS groups)
+        string(MAKE_C_IDENTIFIER "${group}" name)
+        set(library ${target}_${name})
+        add_library(${library} OBJECT ${units_${group}})
+        target_include_directories(${library} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+        target_link_libraries(${library} PRIVATE ondrel_juce)
+        target_compile_options(${library} PRIVATE ${ONDREL_WARNINGS} ${ONDREL_TEST_OPTIONS})
+        if(NOT group STREQUAL "plain")
+            set(pch "")
+            foreach(module IN LISTS modules_${group})
+                list(APPEND pch "<${module}/${module}.h>")
+            endforeach()
+            target_precompile_headers(${library} PRIVATE ${pch})
+        endif()
+        add_dependencies(${target} ${library})
+    endforeach()
+endfunction()

@@ -1,0 +1,105 @@
+# Runs LayerCheck.cmake on small trees of its own, one fault planted in each, and checks
+# that the check fails on each one with the fault named, and passes on the tree without one.
+#
+# cmake -DCHECK=<LayerCheck.cmake> -DWORK=<scratch folder> -P LayerCheckFaults.cmake
+cmake_minimum_required(VERSION 3.25)
+
+set(failures 0)
+
+# plant(<name> <expected message or PASS> <table lines> FILES <path> <text> ...): a tree
+# under WORK/<name>/src with the files, a layer table, and the check run on it.
+function(plant name expected table)
+    cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+    set(root "${WORK}/${name}/src")
+    file(REMOVE_RECURSE "${WORK}/${name}")
+    list(LENGTH ARG_FILES count)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE 0 ${last} 2)
+        math(EXPR j "${i} + 1")
+        list(GET ARG_FILES ${i} path)
+        list(GET ARG_FILES ${j} text)
+        file(WRITE "${root}/${path}" "${text}\n")
+    endforeach()
+    string(REPLACE "@ROOT@" "${root}" table "${table}")
+    file(WRITE "${WORK}/${name}/Layers.cmake" "${table}")
+    execute_process(COMMAND "${CMAKE_COMMAND}" "-DLAYERS=${WORK}/${name}/Layers.cmake" -P "${CHECK}"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    set(failed FALSE)
+    if(expected STREQUAL "PASS")
+        if(NOT result EQUAL 0)
+            set(failed TRUE)
+        endif()
+    else()
+        string(FIND "${out}${err}" "${expected}" at)
+        if(result EQUAL 0 OR at LESS 0)
+            set(failed TRUE)
+        endif()
+    endif()
+    if(failed)
+        message("${name}: expected ${expected}, got (${result}):\n${out}${err}")
+        math(EXPR f "${failures} + 1")
+        set(failures ${f} PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Three libraries, lowest first: core (headless), dsp (headless, links core), ui (windows,
+# links core). Each fault changes one thing of this tree.
+set(folders "set(ONDREL_FOLDER_core \"@ROOT@/core\")\nset(ONDREL_FOLDER_dsp \"@ROOT@/dsp\")\nset(ONDREL_FOLDER_ui \"@ROOT@/ui\")\n")
+set(sound "set(ONDREL_LIBRARIES core dsp ui)\nset(ONDREL_HEADLESS core dsp)\n${folders}"
+          "set(ONDREL_ALLOWED_core core)\nset(ONDREL_LINKS_core)\n"
+          "set(ONDREL_ALLOWED_dsp dsp core)\nset(ONDREL_LINKS_dsp core)\n"
+          "set(ONDREL_ALLOWED_ui ui core)\nset(ONDREL_LINKS_ui core)\n")
+string(CONCAT sound ${sound})
+set(files core/Core.h "#pragma once"
+          dsp/Filter.h "#pragma once\n#include \"core/Core.h\""
+          ui/Fonts.h "#pragma once\n#include \"core/Core.h\"")
+
+plant(sound PASS "${sound}" FILES ${files})
+
+plant(headless_includes_a_window_header
+      "includes ui/Fonts.h of ui, a library with windows, in headless dsp" "${sound}"
+      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include \"ui/Fonts.h\"")
+
+plant(headless_includes_a_window_header_in_angle_brackets
+      "includes ui/Fonts.h of ui, a library with windows, in headless dsp" "${sound}"
+      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <ui/Fonts.h>")
+
+plant(headless_includes_a_window_header_by_a_relative_path
+      "includes ../ui/Fonts.h of ui, a library with windows, in headless dsp" "${sound}"
+      FILES ${files} dsp/Gate.cpp "#include \"Filter.h\"\n#include \"../ui/Fonts.h\"")
+
+plant(headless_includes_a_window_module
+      "includes <juce_gui_basics/juce_gui_basics.h>, a module of windows, in headless dsp" "${sound}"
+      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <juce_gui_basics/juce_gui_basics.h>")
+
+string(REPLACE "set(ONDREL_ALLOWED_dsp dsp core)\nset(ONDREL_LINKS_dsp core)"
+               "set(ONDREL_ALLOWED_dsp dsp core ui)\nset(ONDREL_LINKS_dsp core ui)" reaching "${sound}")
+plant(headless_links_a_window_library
+      "dsp is headless but reaches ui, a library with windows: dsp -> ui" "${reaching}"
+      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include \"ui/Fonts.h\"")
+plant(a_link_points_up
+      "dsp links ui, which ONDREL_SOURCE_DIRS lists after it" "${reaching}"
+      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include \"ui/Fonts.h\"")
+
+string(REPLACE "set(ONDREL_ALLOWED_core core)\nset(ONDREL_LINKS_core)"
+               "set(ONDREL_ALLOWED_core core dsp)\nset(ONDREL_LINKS_core dsp)" upward "${sound}")
+plant(a_headless_link_points_up
+      "core links dsp, which ONDREL_SOURCE_DIRS lists after it" "${upward}"
+      FILES ${files} core/Core.cpp "#include \"dsp/Filter.h\"")
+
+plant(an_include_of_an_unlinked_library
+      "includes dsp/Filter.h of dsp, which ui does not link" "${sound}"
+      FILES ${files} ui/Knob.cpp "#include \"ui/Fonts.h\"\n#include \"dsp/Filter.h\"")
+
+plant(a_link_without_an_include
+      "dsp links core but includes none of its headers" "${sound}"
+      FILES core/Core.h "#pragma once" dsp/Filter.h "#pragma once" ui/Fonts.h "#pragma once\n#include \"core/Core.h\"")
+
+string(REPLACE "set(ONDREL_HEADLESS core dsp)" "set(ONDREL_HEADLESS core dsp dps)" misnamed "${sound}")
+plant(a_misnamed_headless_library "ONDREL_HEADLESS_LIBRARIES names dps, which is no library" "${misnamed}"
+      FILES ${files})
+
+if(failures GREATER 0)
+    message(FATAL_ERROR "${failures} planted fault(s) not reported as expected")
+endif()
+message("The layer check fails on every planted fault and passes on the sound tree.")
