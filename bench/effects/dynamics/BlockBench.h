@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/BenchReport.h"
+#include "support/CallgrindCount.h"
 
 #include "effects/framework/InsertEffect.h"
 
@@ -23,6 +24,7 @@ using ParamSettings = std::vector<std::pair<int, float>>;
     parameters, prepares the effect at the bench rate for 512-frame blocks, then plays
     blocksPerIteration stereo blocks of blockSize frames of signal (round and round, the
     same samples on both channels) through process per iteration and reports per sample.
+    Under callgrind only the process calls are counted, one measured call each.
 */
 inline void runEffectBlocks (benchmark::State& state, InsertEffect& fx, const ParamSettings& settings,
                              const std::vector<float>& signal, int blockSize = 128, int blocksPerIteration = 1)
@@ -43,7 +45,12 @@ inline void runEffectBlocks (benchmark::State& state, InsertEffect& fx, const Pa
             std::copy_n (signal.begin() + (long) at, blockSize, left.begin());
             std::copy_n (signal.begin() + (long) at, blockSize, right.begin());
             at = (at + (size_t) blockSize) % (signal.size() - (size_t) blockSize);
-            fx.process (left.data(), right.data(), blockSize);
+
+            {
+                const ScopedMeasuredCall measured;
+                fx.process (left.data(), right.data(), blockSize);
+            }
+
             benchmark::DoNotOptimize (left.data());
             benchmark::DoNotOptimize (right.data());
         }

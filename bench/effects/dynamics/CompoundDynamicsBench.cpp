@@ -4,10 +4,8 @@
 // its 14 sections per 32 samples), the Multiband compressor, the bus compressor with a
 // fixed and the automatic release, and the Ducking effect.
 //
-// Instructions per process call, the figure that repeats on shared machines: run
-//   valgrind --tool=callgrind --toggle-collect='ondrel::DynEqEffect::processWithKey*'
-//       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Compound/DynEqSixDynamic$'
-// (one command line) and divide the collected instructions by the calls.
+// Instructions per process call, the figure that repeats on shared machines:
+//   bench/effects/dynamics/callgrind-dynamics.sh
 
 #include "BlockBench.h"
 
@@ -111,7 +109,8 @@ namespace
     {
         for (const auto& c : cases)
             benchmark::RegisterBenchmark ((std::string ("BM_Compound/") + c.name).c_str(),
-                                          [&c] (benchmark::State& s) { runCase (s, c); });
+                                          [&c] (benchmark::State& s) { runCase (s, c); })
+                ->Apply (ondrel::bench::fixedCallsFromEnvironment);
 
         return true;
     }();

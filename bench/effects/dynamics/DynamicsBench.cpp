@@ -1,13 +1,14 @@
 // One 128-frame stereo block at 48 kHz per iteration, as the engine runs an insert: on a
-// -12 dBFS sine at the effect's defaults, and on the tail of a burst into silence (which,
-// with flush-to-zero on as in the engine, must cost no more than the signal).
+// -12 dBFS sine at the effect's defaults (above the Compressor's threshold for most of
+// each period, under the Limiter's ceiling), on a -40 dBFS one (under the Compressor's
+// knee), on the -12 dBFS sine lifted 12 dB into the Limiter's ceiling, and on the tail of
+// a burst into silence (which, with flush-to-zero on as in the engine, must cost no more
+// than the signal).
 //
-// Instructions per process call, the figure that repeats on shared machines: run
-//   valgrind --tool=callgrind --toggle-collect='ondrel::Compressor::processWithKey*'
-//       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Compressor$'
-// (one command line) and divide the collected instructions by the calls.
+// Instructions per process call, the figure that repeats on shared machines:
+//   bench/effects/dynamics/callgrind-dynamics.sh
 
-#include "support/BenchReport.h"
+#include "BlockBench.h"
 
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/EqEffect.h"
@@ -29,11 +30,11 @@ namespace
     constexpr int blockSize = 128;
     constexpr double rate = ondrel::bench::benchRate;
 
-    /** One second of a 1 kHz sine at -12 dBFS; or a burst of one block and then silence. */
-    std::vector<float> source (bool tail)
+    /** One second of a 1 kHz sine at a level; or a burst of one block and then silence. */
+    std::vector<float> source (bool tail, float levelDb = -12.0f)
     {
         std::vector<float> s ((size_t) rate, 0.0f);
-        const float amplitude = std::pow (10.0f, -12.0f / 20.0f);
+        const float amplitude = std::pow (10.0f, levelDb / 20.0f);
         const int sounding = tail ? blockSize : (int) s.size();
 
         for (int i = 0; i < sounding; ++i)
@@ -43,29 +44,17 @@ namespace
     }
 
     void runEffect (benchmark::State& state, std::unique_ptr<ondrel::InsertEffect> fx,
-                    const std::function<void (ondrel::InsertEffect&)>& setUp, bool tail)
+                    const std::function<void (ondrel::InsertEffect&)>& setUp, bool tail, float levelDb = -12.0f)
     {
-        const juce::ScopedNoDenormals noDenormals;
-
         if (setUp)
             setUp (*fx);
 
-        fx->prepare (rate, 512);
-        const auto signal = source (tail);
-        std::vector<float> left (blockSize), right (blockSize);
-        size_t at = 0;
+        ondrel::bench::runEffectBlocks (state, *fx, {}, source (tail, levelDb), blockSize);
+    }
 
-        for (auto _ : state)
-        {
-            std::copy_n (signal.begin() + (long) at, blockSize, left.begin());
-            std::copy_n (signal.begin() + (long) at, blockSize, right.begin());
-            at = (at + blockSize) % (signal.size() - blockSize);
-            fx->process (left.data(), right.data(), blockSize);
-            benchmark::DoNotOptimize (left.data());
-            benchmark::DoNotOptimize (right.data());
-        }
-
-        ondrel::bench::reportPerSample (state, blockSize);
+    void intoTheCeiling (ondrel::InsertEffect& fx)
+    {
+        fx.setParamClamped (ondrel::Limiter::gain, 12.0f);
     }
 
     void eightSections (ondrel::InsertEffect& fx)
@@ -86,6 +75,7 @@ namespace
 
     void BM_Compressor (benchmark::State& s)          { runEffect (s, ondrel::makeCompressor(), {}, false); }
     void BM_Compressor_Tail (benchmark::State& s)     { runEffect (s, ondrel::makeCompressor(), {}, true); }
+    void BM_Compressor_Quiet (benchmark::State& s)    { runEffect (s, ondrel::makeCompressor(), {}, false, -40.0f); }
     void BM_Gate (benchmark::State& s)                { runEffect (s, ondrel::makeGate(), {}, false); }
     void BM_Gate_Tail (benchmark::State& s)           { runEffect (s, ondrel::makeGate(), {}, true); }
     void BM_Eq (benchmark::State& s)                  { runEffect (s, ondrel::makeEqEffect(), {}, false); }
@@ -93,6 +83,7 @@ namespace
     void BM_Eq_EightSections_Tail (benchmark::State& s) { runEffect (s, ondrel::makeEqEffect(), eightSections, true); }
     void BM_Limiter (benchmark::State& s)             { runEffect (s, ondrel::makeLimiter(), {}, false); }
     void BM_Limiter_Tail (benchmark::State& s)        { runEffect (s, ondrel::makeLimiter(), {}, true); }
+    void BM_Limiter_Limiting (benchmark::State& s)    { runEffect (s, ondrel::makeLimiter(), intoTheCeiling, false); }
 
     // The EQ's eight sections alone, in each loop shape (the EQ takes the best one).
     void BM_StereoCascade_EightSections (benchmark::State& state)
@@ -124,13 +115,15 @@ namespace
     BENCHMARK (BM_StereoCascade_EightSections)
         ->Arg ((int) ondrel::CascadeLoop::best)->Arg ((int) ondrel::CascadeLoop::sse2)->Arg ((int) ondrel::CascadeLoop::plain);
 
-    BENCHMARK (BM_Compressor);
-    BENCHMARK (BM_Compressor_Tail);
-    BENCHMARK (BM_Gate);
-    BENCHMARK (BM_Gate_Tail);
-    BENCHMARK (BM_Eq);
-    BENCHMARK (BM_Eq_EightSections);
-    BENCHMARK (BM_Eq_EightSections_Tail);
-    BENCHMARK (BM_Limiter);
-    BENCHMARK (BM_Limiter_Tail);
+    BENCHMARK (BM_Compressor)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Compressor_Tail)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Compressor_Quiet)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Gate)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Gate_Tail)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Eq)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Eq_EightSections)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Eq_EightSections_Tail)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Limiter)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Limiter_Tail)->Apply (ondrel::bench::fixedCallsFromEnvironment);
+    BENCHMARK (BM_Limiter_Limiting)->Apply (ondrel::bench::fixedCallsFromEnvironment);
 }

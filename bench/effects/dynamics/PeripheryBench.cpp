@@ -4,10 +4,7 @@
 // processes a whole second per iteration, so its figure per call covers its analyses.
 //
 // Instructions per process call, the figure that repeats on shared machines:
-//   valgrind --tool=callgrind --toggle-collect='ondrel::SibilanceControl::process*'
-//       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Periphery/Sibilance$'
-// (one command line, the effect's own process function for the others) and divide the
-// collected instructions by the calls.
+//   bench/effects/dynamics/callgrind-dynamics.sh
 
 #include "BlockBench.h"
 
@@ -91,7 +88,8 @@ namespace
     {
         for (const auto& c : cases)
             benchmark::RegisterBenchmark ((std::string ("BM_Periphery/") + c.name).c_str(),
-                                          [&c] (benchmark::State& s) { runCase (s, c); });
+                                          [&c] (benchmark::State& s) { runCase (s, c); })
+                ->Apply (ondrel::bench::fixedCallsFromEnvironment);
 
         return true;
     }();

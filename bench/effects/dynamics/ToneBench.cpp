@@ -2,10 +2,8 @@
 // iteration on a -12 dBFS 1 kHz sine (or, for the bass effects, 80 Hz), at the defaults
 // and in a busier setting of each, as the engine runs an insert (flush-to-zero on).
 //
-// Instructions per block, the figure that repeats on shared machines: run
-//   valgrind --tool=callgrind --toggle-collect='ondrel::SubBooster::process*'
-//       build/bench/effects/dynamics/effects_dynamics_bench --benchmark_filter='BM_Tone/SubBooster$'
-// (one command line) and divide the collected instructions by the calls.
+// Instructions per block, the figure that repeats on shared machines:
+//   bench/effects/dynamics/callgrind-dynamics.sh [build folder] 'BM_Tone/SubBooster'
 
 #include "BlockBench.h"
 
@@ -95,7 +93,8 @@ namespace
     {
         for (const auto& c : cases())
             benchmark::RegisterBenchmark ((std::string ("BM_Tone/") + c.name).c_str(),
-                                          [&c] (benchmark::State& state) { runCase (state, c); });
+                                          [&c] (benchmark::State& state) { runCase (state, c); })
+                ->Apply (ondrel::bench::fixedCallsFromEnvironment);
 
         return true;
     }();
