@@ -1,0 +1,126 @@
+// Writes the project of the whole-program measurement (callgrind-program.sh beside this
+// file): N Audio strips (64 unless told otherwise), each on one of the device's input
+// pairs in turn, with the high-pass at 80 Hz, an EQ, a Compressor and a Limiter at their
+// defaults, four sends at -10 dB to buses 1-4 and its output into Master 1; the four Aux
+// strips of those buses and Master 1 on output pair 1. One scene; no device part, so the
+// program keeps the device it opened. With "tone", the strips take bus 5 instead of the
+// device's inputs, and one more Audio strip without an input plays pink noise at -12 dB
+// from a Test Tone into it, so that the dynamics have a signal to work on.
+//
+//   ondrel_strips_project <project file> [strips] [input pairs] [tone]
+
+#include "core/PropertyList.h"
+#include "engine/RoutingIds.h"
+#include "project/ProjectDocument.h"
+#include "strip/state/StripSettingsVar.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+    using namespace ondrel;
+
+    // The built-in effects' stored type ids.
+    constexpr int eqType = 3;
+    constexpr int compressorType = 4;
+    constexpr int limiterType = 9;
+    constexpr int testToneType = 27;
+    const std::vector<double> pinkNoiseAtMinus12 { 5.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };   // its six parameters
+    constexpr int toneBus = 5;
+
+    // The stored channel types of the strips.
+    constexpr int audioStrip = 0;
+    constexpr int auxStrip = 2;
+    constexpr int masterStrip = 4;
+
+    juce::var entry (int type, int index, const juce::String& name, const StripSettings& settings)
+    {
+        auto* o = new juce::DynamicObject();
+        juce::var result (o);
+        o->setProperty ("type", type);
+        o->setProperty ("index", index);
+        o->setProperty ("name", name);
+        o->setProperty ("settings", stripSettingsToVar (settings));
+        return result;
+    }
+
+    juce::var benchScene (int numStrips, int numInputPairs, bool tone)
+    {
+        juce::Array<juce::var> strips;
+
+        for (int i = 0; i < numStrips; ++i)
+        {
+            StripSettings s;
+            s.inputId = tone ? sourceIdForBus (toneBus) : sourceIdForInputPair (1 + i % numInputPairs);
+            s.outputId = destinationIdForMaster (1);
+            s.hpf = 80.0;
+            s.insertId = { eqType, compressorType, limiterType, StripSettings::emptyInsert };
+
+            for (int k = 0; k < StripSettings::numSends; ++k)
+            {
+                s.sendId[(size_t) k] = sendIdForBus (k + 1);
+                s.sendLevel[(size_t) k] = -10.0;
+            }
+
+            strips.add (entry (audioStrip, i + 1, "Strip " + juce::String (i + 1), s));
+        }
+
+        if (tone)
+        {
+            StripSettings s;
+            s.inputId = RoutingId::noInputSource;
+            s.outputId = destinationIdForBus (toneBus);
+            s.insertId[0] = testToneType;
+            s.insertParams[0] = pinkNoiseAtMinus12;
+            s.insertNp[0] = (std::int32_t) pinkNoiseAtMinus12.size();
+            strips.add (entry (audioStrip, numStrips + 1, "Tone", s));
+        }
+
+        for (int bus = 1; bus <= StripSettings::numSends; ++bus)
+        {
+            StripSettings s;
+            s.inputId = sourceIdForBus (bus);
+            s.outputId = destinationIdForMaster (1);
+            strips.add (entry (auxStrip, bus, "Aux " + juce::String (bus), s));
+        }
+
+        StripSettings master;
+        master.inputId = RoutingId::noInputSource;
+        master.outputId = destinationIdForOutputPair (1);
+        strips.add (entry (masterStrip, 1, "Master", master));
+
+        auto* state = new juce::DynamicObject();
+        juce::var result (state);
+        state->setProperty ("strips", strips);
+        state->setProperty ("trackGroups", juce::Array<juce::var>());
+        state->setProperty ("tempo", 120.0);
+        return result;
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: %s <project file> [strips] [input pairs] [tone]\n", argv[0]);
+        return 2;
+    }
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const int numStrips = argc > 2 ? juce::jlimit (1, 256, juce::String (argv[2]).getIntValue()) : 64;
+    const int numInputPairs = argc > 3 ? juce::jlimit (1, 64, juce::String (argv[3]).getIntValue()) : 8;
+    const bool tone = argc > 4 && juce::String (argv[4]) == "tone";
+
+    const std::vector<MixerDocument::Scene> scenes { { juce::String (numStrips) + " strips", benchScene (numStrips, numInputPairs, tone) } };
+
+    if (! writePlistFile (file, projectDocumentOf (scenes, 0, {})))
+    {
+        std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    return 0;
+}
