@@ -1,9 +1,11 @@
 #include "effects/dynamics/Compressor.h"
 
 #include "effects/dynamics/DynamicsMath.h"
+#include "effects/framework/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ondrel
 {
@@ -25,13 +27,168 @@ namespace
     };
 
     static_assert (std::size (compressorParams) == Compressor::numParameters);
+
+    // The samples worked on at a time: the detector, its levels and the envelope of one
+    // run of them live on the stack.
+    constexpr int chunkSize = 64;
+
+    // The detector's floor, as in 20 log10 (peak + 1e-9).
+    constexpr float detectorFloor = 1e-9f;
+
+    // A level this share under the knee's start (under 0.001 dB) still takes the path in
+    // decibels, so the linear comparison never decides a level the knee would reduce.
+    constexpr float kneeStartMargin = 0.9999f;
+
+    // An envelope releasing towards 0 dB (every target of the chunk 0) that has come this
+    // close has released: it is set to 0, which is what lets quiet blocks skip the gain.
+    // The sound moves by less than this.
+    constexpr float releasedDb = 1e-5f;
+
+    // The passes below over a chunk run four samples at a time in SSE2 instructions where
+    // the processor has them, with the same arithmetic as their scalar ends.
+
+    /** level[i] = max (|keyL[i]|, |keyR[i]|) + the floor; whether any level (or a NaN)
+        is at or above kneeStart. */
+    bool detect (const float* keyL, const float* keyR, float* level, float kneeStart, int n) noexcept
+    {
+        bool reaching = false;
+        int i = 0;
+
+       #if ONDREL_FAST_MATH_SSE2
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        const __m128 floor = _mm_set1_ps (detectorFloor);
+        const __m128 start = _mm_set1_ps (kneeStart);
+        __m128 reached = _mm_setzero_ps();
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 l = _mm_and_ps (_mm_loadu_ps (keyL + i), magnitude);
+            const __m128 r = _mm_and_ps (_mm_loadu_ps (keyR + i), magnitude);
+            const __m128 v = _mm_add_ps (_mm_max_ps (r, l), floor);   // std::max (l, r), NaN rules included
+            _mm_storeu_ps (level + i, v);
+            reached = _mm_or_ps (reached, _mm_cmpnlt_ps (v, start));
+        }
+
+        reaching = _mm_movemask_ps (reached) != 0;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            level[i] = std::max (std::abs (keyL[i]), std::abs (keyR[i])) + detectorFloor;
+            reaching = reaching || ! (level[i] < kneeStart);
+        }
+
+        return reaching;
+    }
+
+    /** The static curve: the threshold (dB), the knee (dB) with its half and double, and
+        the slope 1 / ratio - 1. */
+    struct KneeCurve
+    {
+        float threshold, knee, halfKnee, twoKnee, slope;
+    };
+
+    /** The curve's target (dB, 0 or below) of a detector level (dB). */
+    inline float targetOf (const KneeCurve& k, float levelDb) noexcept
+    {
+        const float over = levelDb - k.threshold;
+
+        if (k.knee > 0.0f)
+        {
+            if (over >= k.halfKnee)
+                return k.slope * over;
+
+            if (over > -k.halfKnee)
+            {
+                const float u = over + k.halfKnee;
+                return k.slope * (u * u) / k.twoKnee;
+            }
+
+            return 0.0f;
+        }
+
+        return over >= 0.0f ? k.slope * over : 0.0f;
+    }
+
+    /** v[i] = the target of the detector value v[i] (linear, floor included), in place. */
+    void targetsOf (const KneeCurve& k, float* v, int n) noexcept
+    {
+        int i = 0;
+
+       #if ONDREL_FAST_MATH_SSE2
+        const __m128 toDb = _mm_set1_ps (fastmath::dbPerLog2);
+        const __m128 threshold = _mm_set1_ps (k.threshold);
+        const __m128 half = _mm_set1_ps (k.halfKnee);
+        const __m128 minusHalf = _mm_set1_ps (-k.halfKnee);
+        const __m128 twoKnee = _mm_set1_ps (k.twoKnee);
+        const __m128 slope = _mm_set1_ps (k.slope);
+        const bool soft = k.knee > 0.0f;
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 over = _mm_sub_ps (_mm_mul_ps (fastmath::detail::log2x4 (_mm_loadu_ps (v + i)), toDb), threshold);
+            const __m128 straight = _mm_mul_ps (slope, over);
+            __m128 target;
+
+            if (soft)
+            {
+                const __m128 above = _mm_cmpge_ps (over, half);
+                const __m128 inside = _mm_andnot_ps (above, _mm_cmpgt_ps (over, minusHalf));
+                const __m128 u = _mm_add_ps (over, half);
+                const __m128 curved = _mm_div_ps (_mm_mul_ps (slope, _mm_mul_ps (u, u)), twoKnee);
+                target = _mm_or_ps (_mm_and_ps (above, straight), _mm_and_ps (inside, curved));
+            }
+            else
+            {
+                target = _mm_and_ps (_mm_cmpge_ps (over, _mm_setzero_ps()), straight);
+            }
+
+            _mm_storeu_ps (v + i, target);
+        }
+       #endif
+
+        for (; i < n; ++i)
+            v[i] = targetOf (k, fastmath::fastGainToDb (v[i]));
+    }
+
+    /** x + (g x - x) mix on each channel, with one gain per sample (gains may be null for
+        one gain for all). */
+    void applyGains (float* left, float* right, const float* gains, float gain, float mixShare, int n) noexcept
+    {
+        int i = 0;
+
+       #if ONDREL_FAST_MATH_SSE2
+        const __m128 share = _mm_set1_ps (mixShare);
+        const __m128 fixed = _mm_set1_ps (gain);
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 g = gains != nullptr ? _mm_loadu_ps (gains + i) : fixed;
+            const __m128 l = _mm_loadu_ps (left + i);
+            const __m128 r = _mm_loadu_ps (right + i);
+            _mm_storeu_ps (left + i, _mm_add_ps (l, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, l), l), share)));
+            _mm_storeu_ps (right + i, _mm_add_ps (r, _mm_mul_ps (_mm_sub_ps (_mm_mul_ps (g, r), r), share)));
+        }
+       #endif
+
+        for (; i < n; ++i)
+        {
+            const float g = gains != nullptr ? gains[i] : gain;
+            const float xL = left[i], xR = right[i];
+            left[i] = xL + (g * xL - xL) * mixShare;
+            right[i] = xR + (g * xR - xR) * mixShare;
+        }
+    }
 }
 
 //==============================================================================
 /** The values read once at the start of a block. */
 struct Compressor::Block
 {
-    float threshold, knee, halfKnee, twoKnee, slope, makeup, mixShare, attackCoeff, releaseCoeff;
+    KneeCurve curve;
+    float makeup, mixShare, attackCoeff, releaseCoeff;
+    float kneeStart;    ///< a detector value (linear, floor included) below this gets no reduction
+    float makeupGain;   ///< the gain while the envelope is 0
 };
 
 Compressor::Compressor() noexcept
@@ -68,15 +225,22 @@ void Compressor::processWithKey (float* left, float* right, const float* keyLeft
     keyFilters.update (param (keyHp), KeyFilters::noLowPass, sampleRate);
 
     Block b;
-    b.threshold = param (threshold);
-    b.knee = param (knee);
-    b.halfKnee = b.knee * 0.5f;
-    b.twoKnee = 2.0f * b.knee;
-    b.slope = 1.0f / param (ratio) - 1.0f;
+    auto& k = b.curve;
+    k.threshold = param (threshold);
+    k.knee = param (knee);
+    k.halfKnee = k.knee * 0.5f;
+    k.twoKnee = 2.0f * k.knee;
+    k.slope = 1.0f / param (ratio) - 1.0f;
     b.makeup = param (makeup);
     b.mixShare = param (mix) * 0.01f;
     b.attackCoeff = dynamics::timeCoefficient (param (attack), sampleRate);
     b.releaseCoeff = dynamics::timeCoefficient (param (release), sampleRate);
+
+    // The knee starts at threshold - knee / 2 (the threshold itself for a hard knee); at
+    // ratio 1 nothing is ever reduced.
+    b.kneeStart = k.slope < 0.0f ? std::pow (10.0f, (k.threshold - k.halfKnee) / 20.0f) * kneeStartMargin
+                                 : std::numeric_limits<float>::infinity();
+    b.makeupGain = std::exp (b.makeup * dynamics::dbToGainFactor);
 
     // An absent key channel is the same channel of the input. Each sample's key is read
     // before that sample is written, so detecting on the buffer being processed is safe.
@@ -101,52 +265,88 @@ void Compressor::run (const Block& b, float* left, float* right, const float* ke
     auto& hpL = keyFilters.highPass[0];
     auto& hpR = keyFilters.highPass[1];
 
-    for (int i = 0; i < numSamples; ++i)
+    // Chunk by chunk: the detector and its levels for the whole chunk (in decibels only
+    // where a sample reaches the knee), then the envelope sample by sample, then the gains.
+    // Each key sample is read before that sample of the output is written.
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        float kL = keyLeft[i];
-        float kR = keyRight[i];
+        const int n = std::min (chunkSize, numSamples - start);
+        float* l = left + start;
+        float* r = right + start;
+        float keyL[chunkSize], keyR[chunkSize], level[chunkSize], env[chunkSize];
+        const float* kl = keyLeft + start;
+        const float* kr = keyRight + start;
 
         if constexpr (filtered)
         {
-            kL = hpL.processSample (kL);
-            kR = hpR.processSample (kR);
-        }
-
-        // One detector for both channels.
-        const float level = 20.0f * std::log10 (std::max (std::abs (kL), std::abs (kR)) + 1e-9f);
-        const float over = level - b.threshold;
-        float target = 0.0f;
-
-        if (b.knee > 0.0f)
-        {
-            if (over >= b.halfKnee)
-                target = b.slope * over;
-            else if (over > -b.halfKnee)
+            for (int i = 0; i < n; ++i)
             {
-                const float u = over + b.halfKnee;
-                target = b.slope * (u * u) / b.twoKnee;
+                keyL[i] = hpL.processSample (kl[i]);
+                keyR[i] = hpR.processSample (kr[i]);
             }
+
+            kl = keyL;
+            kr = keyR;
         }
-        else if (over >= 0.0f)
+        else if constexpr (listening)
         {
-            target = b.slope * over;
+            std::copy (kl, kl + n, keyL);
+            std::copy (kr, kr + n, keyR);
+            kl = keyL;
+            kr = keyR;
         }
 
-        const float c = target < e ? b.attackCoeff : b.releaseCoeff;
-        e = (1.0f - c) * target + c * e;
-        lowest = std::min (lowest, e);
+        // One detector for both channels. A NaN counts as reaching the knee.
+        const bool anyReaching = detect (kl, kr, level, b.kneeStart, n);
+        const bool flat = ! anyReaching && e == 0.0f;
+
+        if (! flat)
+        {
+            const float attack = b.attackCoeff, release = b.releaseCoeff;
+            const float attackShare = 1.0f - attack, releaseShare = 1.0f - release;
+
+            if (anyReaching)
+            {
+                targetsOf (b.curve, level, n);
+
+                for (int i = 0; i < n; ++i)
+                {
+                    // Attack while the reduction deepens, release otherwise.
+                    const float target = level[i];
+                    const bool deepens = target < e;
+                    e = (deepens ? attackShare : releaseShare) * target + (deepens ? attack : release) * e;
+                    lowest = std::min (lowest, e);
+                    env[i] = e;
+                }
+            }
+            else
+            {
+                // Every target is 0 and the envelope, at or below 0, releases.
+                for (int i = 0; i < n; ++i)
+                {
+                    e = release * e;
+                    lowest = std::min (lowest, e);
+                    env[i] = e;
+                }
+            }
+
+            if (! anyReaching && e > -releasedDb)
+                e = 0.0f;
+        }
 
         if constexpr (listening)
         {
-            left[i] = kL;
-            right[i] = kR;
+            std::copy (kl, kl + n, l);
+            std::copy (kr, kr + n, r);
         }
-        else
+        else if (! flat)
         {
-            const float gain = std::exp ((e + b.makeup) * dynamics::dbToGainFactor);
-            const float xL = left[i], xR = right[i];
-            left[i] = xL + (gain * xL - xL) * b.mixShare;
-            right[i] = xR + (gain * xR - xR) * b.mixShare;
+            fastmath::fastDbToGains (env, b.makeup, env, n);
+            applyGains (l, r, env, 1.0f, b.mixShare, n);
+        }
+        else if (b.makeupGain != 1.0f)
+        {
+            applyGains (l, r, nullptr, b.makeupGain, b.mixShare, n);
         }
     }
 

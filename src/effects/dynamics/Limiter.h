@@ -47,11 +47,18 @@ public:
     int ringLength() const noexcept { return (int) inL.size(); }
 
 private:
+    bool peakAtMost (const float* left, const float* right, float g, int numSamples, float c) noexcept;
+    void passDelayed (float* left, float* right, float g, int d, int numSamples) noexcept;
+    void limit (float* left, float* right, float g, float c, float r, int d, int numSamples) noexcept;
+
     int ringMask = 0;
-    std::vector<float> inL, inR, needed, smoothed;
-    std::vector<std::int64_t> queue;
+    std::vector<float> inL, inR, smoothed;
+    std::vector<std::int64_t> queue;   ///< the window minimum's sample numbers ...
+    std::vector<float> needed;         ///< ... and their needed gains, both by queue position
     std::int64_t queueHead = 0, queueTail = 0;
     std::int64_t counter = 0;
+    std::int64_t lastReducing = 0;   ///< the last sample that needed a gain, or had one, below 1
+    bool averagesStale = false;      ///< the smoothed-gain ring is all 1 but not written so
     int lookaheadInUse = 0;
     float smoothedGain = 1.0f;
     double sum = 0.0;

@@ -100,6 +100,40 @@ namespace signals
 
         return s;
     }
+
+    Stereo noiseWithTone (int frames, double rate, std::uint32_t seed)
+    {
+        auto s = noise (frames, 0.3f, seed);
+        const auto tone = sine (frames, 440.0, rate, 0.4f);
+
+        for (int i = 0; i < frames; ++i)
+        {
+            s.left[(size_t) i] += tone.left[(size_t) i];
+            s.right[(size_t) i] -= tone.right[(size_t) i];
+        }
+
+        return s;
+    }
+}
+
+void setSeededValues (InsertEffect& fx, std::uint32_t seed)
+{
+    for (int i = 0; i < fx.numParams(); ++i)
+    {
+        const auto* d = fx.paramDef (i);
+
+        if (d == nullptr)
+            continue;
+
+        seed = seed * 1664525u + 1013904223u;
+        const float share = (float) (seed >> 8) * (1.0f / 16777216.0f);
+        float v = d->minValue + (d->maxValue - d->minValue) * share;
+
+        if (d->step > 0.0f)
+            v = d->minValue + d->step * std::round ((v - d->minValue) / d->step);
+
+        fx.setParamClamped (i, juce::jlimit (d->minValue, d->maxValue, v));
+    }
 }
 
 //==============================================================================

@@ -67,7 +67,16 @@ namespace signals
     /** Uniform noise in -amplitude .. amplitude from the effects' LCG (seed x 1664525 +
         1013904223); the right channel continues the left one's sequence. */
     Stereo noise (int frames, float amplitude, std::uint32_t seed);
+
+    /** The programme of the registry-wide test, with broad and narrow content: noise of
+        amplitude 0.3 (seeded as noise) with a 440 Hz sine of amplitude 0.4, added on the
+        left and taken away on the right. */
+    Stereo noiseWithTone (int frames, double rate, std::uint32_t seed);
 }
+
+/** Sets every parameter of the effect to a seeded value inside its range and on its step
+    (the settings of the registry-wide test). */
+void setSeededValues (InsertEffect& fx, std::uint32_t seed);
 
 //==============================================================================
 /** One effect, prepared, with block-wise processing. */

@@ -129,41 +129,6 @@ std::string fileNameOf (InsertEffect& fx)
     return std::string (id) + "-" + name + ".txt";
 }
 
-/** A seeded value inside the parameter's range, on its step. */
-float someValue (const ParamDef& d, std::uint32_t& seed)
-{
-    seed = seed * 1664525u + 1013904223u;
-    const float share = (float) (seed >> 8) * (1.0f / 16777216.0f);
-    float v = d.minValue + (d.maxValue - d.minValue) * share;
-
-    if (d.step > 0.0f)
-        v = d.minValue + d.step * std::round ((v - d.minValue) / d.step);
-
-    return juce::jlimit (d.minValue, d.maxValue, v);
-}
-
-void setSomeValues (InsertEffect& fx, std::uint32_t seed)
-{
-    for (int i = 0; i < fx.numParams(); ++i)
-        if (const auto* d = fx.paramDef (i))
-            fx.setParamClamped (i, someValue (*d, seed));
-}
-
-/** Noise with a tone, a test signal with both broad and narrow content. */
-Stereo programme (int frames, double rate, std::uint32_t seed)
-{
-    auto s = signals::noise (frames, 0.3f, seed);
-    const auto tone = signals::sine (frames, 440.0, rate, 0.4f);
-
-    for (int i = 0; i < frames; ++i)
-    {
-        s.left[(size_t) i] += tone.left[(size_t) i];
-        s.right[(size_t) i] -= tone.right[(size_t) i];
-    }
-
-    return s;
-}
-
 //==============================================================================
 class RegisteredEffect : public ::testing::TestWithParam<int>
 {
@@ -263,7 +228,7 @@ TEST_P (RegisteredEffect, StoredValuesRoundTrip)
 {
     auto source = make();
     ASSERT_NE (source, nullptr);
-    setSomeValues (*source, 0x5eed0000u + (std::uint32_t) GetParam());
+    setSeededValues (*source, 0x5eed0000u + (std::uint32_t) GetParam());
 
     for (int i = 0; i < InsertEffect::numExtraKeySources; ++i)
         source->setExtraKeySource (i, i == 3 ? -1 : 101 + i);
@@ -323,11 +288,11 @@ TEST_P (RegisteredEffect, FiniteWithoutAllocationAtEveryRateAndBlockSize)
                 ASSERT_TRUE (fx.valid());
 
                 if (! defaults)
-                    setSomeValues (fx.effect(), (std::uint32_t) (rate + plan.size));
+                    setSeededValues (fx.effect(), (std::uint32_t) (rate + plan.size));
 
                 const int frames = (int) (rate / 4);
-                auto io = programme (frames, rate, 17u);
-                const auto key = programme (frames, rate, 23u);
+                auto io = signals::noiseWithTone (frames, rate, 17u);
+                const auto key = signals::noiseWithTone (frames, rate, 23u);
                 const Stereo* keyed = fx.effect().keyParamIndex() >= 0 ? &key : nullptr;
                 float zeroL = 0.0f, zeroR = 0.0f;
                 std::size_t allocations = 0;
@@ -359,14 +324,14 @@ TEST_P (RegisteredEffect, RecoversWithinOneBlockAfterANonFiniteBlock)
         SCOPED_TRACE (testing::Message() << "bad sample " << bad);
         EffectHarness fx (GetParam(), 48000.0, 512);
         ASSERT_TRUE (fx.valid());
-        auto before = programme (1024, 48000.0, 5u);
+        auto before = signals::noiseWithTone (1024, 48000.0, 5u);
         fx.process (before, Blocks::of (256));
 
-        auto broken = programme (256, 48000.0, 6u);
+        auto broken = signals::noiseWithTone (256, 48000.0, 6u);
         for (int i = 3; i < 256; i += 37)
             broken.left[(size_t) i] = broken.right[(size_t) (255 - i)] = bad;
 
-        auto after = programme (256 * 8, 48000.0, 7u);
+        auto after = signals::noiseWithTone (256 * 8, 48000.0, 7u);
         std::size_t allocations = 0;
 
         {
