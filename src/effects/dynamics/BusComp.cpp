@@ -1,6 +1,7 @@
 #include "effects/dynamics/BusComp.h"
 
 #include "effects/dynamics/DynamicsMath.h"
+#include "effects/framework/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -332,7 +333,7 @@ void BusComp::run (const Block& b, float* left, float* right, int numSamples) no
         detectorPeak = std::max (b.peakDecay * detectorPeak, std::max (std::abs (dl), std::abs (dr)));
         const float wanted = b.compressing
                            ? busCompReductionDb (b.ratioIndex, b.thresholdDb,
-                                                 20.0f * std::log10 (std::max (detectorPeak, detectorFloor)))
+                                                 fastmath::fastGainToDb (std::max (detectorPeak, detectorFloor)))
                            : 0.0f;
         float total;
 
@@ -380,7 +381,7 @@ void BusComp::run (const Block& b, float* left, float* right, int numSamples) no
         if (total < reductionFloorDb)
             total = 0.0f;
 
-        const float gain = (total == 0.0f ? 1.0f : std::exp (-total * dynamics::dbToGainFactor)) * makeUpGain;
+        const float gain = (total == 0.0f ? 1.0f : fastmath::fastDbToGain (-total)) * makeUpGain;
         const auto fade = (float) fadeGain;
         const float fadeShape = (3.0f - 2.0f * fade) * fade * fade;
         const float drive = std::clamp (total / 12.0f, 0.0f, 1.0f) * 0.02f + 0.004f;

@@ -1,6 +1,7 @@
 #include "effects/dynamics/Compressor.h"
 
 #include "effects/dynamics/DynamicsMath.h"
+#include "effects/dynamics/LevelPasses.h"
 #include "effects/framework/FastMath.h"
 
 #include <algorithm>
@@ -44,113 +45,6 @@ namespace
     // The sound moves by less than this.
     constexpr float releasedDb = 1e-5f;
 
-    // The passes below over a chunk run four samples at a time in SSE2 instructions where
-    // the processor has them, with the same arithmetic as their scalar ends.
-
-    /** level[i] = max (|keyL[i]|, |keyR[i]|) + the floor; whether any level (or a NaN)
-        is at or above kneeStart. */
-    bool detect (const float* keyL, const float* keyR, float* level, float kneeStart, int n) noexcept
-    {
-        bool reaching = false;
-        int i = 0;
-
-       #if ONDREL_FAST_MATH_SSE2
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        const __m128 floor = _mm_set1_ps (detectorFloor);
-        const __m128 start = _mm_set1_ps (kneeStart);
-        __m128 reached = _mm_setzero_ps();
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 l = _mm_and_ps (_mm_loadu_ps (keyL + i), magnitude);
-            const __m128 r = _mm_and_ps (_mm_loadu_ps (keyR + i), magnitude);
-            const __m128 v = _mm_add_ps (_mm_max_ps (r, l), floor);   // std::max (l, r), NaN rules included
-            _mm_storeu_ps (level + i, v);
-            reached = _mm_or_ps (reached, _mm_cmpnlt_ps (v, start));
-        }
-
-        reaching = _mm_movemask_ps (reached) != 0;
-       #endif
-
-        for (; i < n; ++i)
-        {
-            level[i] = std::max (std::abs (keyL[i]), std::abs (keyR[i])) + detectorFloor;
-            reaching = reaching || ! (level[i] < kneeStart);
-        }
-
-        return reaching;
-    }
-
-    /** The static curve: the threshold (dB), the knee (dB) with its half and double, and
-        the slope 1 / ratio - 1. */
-    struct KneeCurve
-    {
-        float threshold, knee, halfKnee, twoKnee, slope;
-    };
-
-    /** The curve's target (dB, 0 or below) of a detector level (dB). */
-    inline float targetOf (const KneeCurve& k, float levelDb) noexcept
-    {
-        const float over = levelDb - k.threshold;
-
-        if (k.knee > 0.0f)
-        {
-            if (over >= k.halfKnee)
-                return k.slope * over;
-
-            if (over > -k.halfKnee)
-            {
-                const float u = over + k.halfKnee;
-                return k.slope * (u * u) / k.twoKnee;
-            }
-
-            return 0.0f;
-        }
-
-        return over >= 0.0f ? k.slope * over : 0.0f;
-    }
-
-    /** v[i] = the target of the detector value v[i] (linear, floor included), in place. */
-    void targetsOf (const KneeCurve& k, float* v, int n) noexcept
-    {
-        int i = 0;
-
-       #if ONDREL_FAST_MATH_SSE2
-        const __m128 toDb = _mm_set1_ps (fastmath::dbPerLog2);
-        const __m128 threshold = _mm_set1_ps (k.threshold);
-        const __m128 half = _mm_set1_ps (k.halfKnee);
-        const __m128 minusHalf = _mm_set1_ps (-k.halfKnee);
-        const __m128 twoKnee = _mm_set1_ps (k.twoKnee);
-        const __m128 slope = _mm_set1_ps (k.slope);
-        const bool soft = k.knee > 0.0f;
-
-        for (; i + 4 <= n; i += 4)
-        {
-            const __m128 over = _mm_sub_ps (_mm_mul_ps (fastmath::detail::log2x4 (_mm_loadu_ps (v + i)), toDb), threshold);
-            const __m128 straight = _mm_mul_ps (slope, over);
-            __m128 target;
-
-            if (soft)
-            {
-                const __m128 above = _mm_cmpge_ps (over, half);
-                const __m128 inside = _mm_andnot_ps (above, _mm_cmpgt_ps (over, minusHalf));
-                const __m128 u = _mm_add_ps (over, half);
-                const __m128 curved = _mm_div_ps (_mm_mul_ps (slope, _mm_mul_ps (u, u)), twoKnee);
-                target = _mm_or_ps (_mm_and_ps (above, straight), _mm_and_ps (inside, curved));
-            }
-            else
-            {
-                target = _mm_and_ps (_mm_cmpge_ps (over, _mm_setzero_ps()), straight);
-            }
-
-            _mm_storeu_ps (v + i, target);
-        }
-       #endif
-
-        for (; i < n; ++i)
-            v[i] = targetOf (k, fastmath::fastGainToDb (v[i]));
-    }
-
     /** x + (g x - x) mix on each channel, with one gain per sample (gains may be null for
         one gain for all). */
     void applyGains (float* left, float* right, const float* gains, float gain, float mixShare, int n) noexcept
@@ -185,7 +79,7 @@ namespace
 /** The values read once at the start of a block. */
 struct Compressor::Block
 {
-    KneeCurve curve;
+    dynamics::KneeCurve curve;
     float makeup, mixShare, attackCoeff, releaseCoeff;
     float kneeStart;    ///< a detector value (linear, floor included) below this gets no reduction
     float makeupGain;   ///< the gain while the envelope is 0
@@ -225,12 +119,8 @@ void Compressor::processWithKey (float* left, float* right, const float* keyLeft
     keyFilters.update (param (keyHp), KeyFilters::noLowPass, sampleRate);
 
     Block b;
-    auto& k = b.curve;
-    k.threshold = param (threshold);
-    k.knee = param (knee);
-    k.halfKnee = k.knee * 0.5f;
-    k.twoKnee = 2.0f * k.knee;
-    k.slope = 1.0f / param (ratio) - 1.0f;
+    b.curve = dynamics::KneeCurve::of (param (threshold), param (knee), param (ratio));
+    const auto& k = b.curve;
     b.makeup = param (makeup);
     b.mixShare = param (mix) * 0.01f;
     b.attackCoeff = dynamics::timeCoefficient (param (attack), sampleRate);
@@ -297,7 +187,7 @@ void Compressor::run (const Block& b, float* left, float* right, const float* ke
         }
 
         // One detector for both channels. A NaN counts as reaching the knee.
-        const bool anyReaching = detect (kl, kr, level, b.kneeStart, n);
+        const bool anyReaching = dynamics::detectLevels (kl, kr, level, detectorFloor, b.kneeStart, n);
         const bool flat = ! anyReaching && e == 0.0f;
 
         if (! flat)
@@ -307,7 +197,7 @@ void Compressor::run (const Block& b, float* left, float* right, const float* ke
 
             if (anyReaching)
             {
-                targetsOf (b.curve, level, n);
+                dynamics::targetsOf (b.curve, level, n);
 
                 for (int i = 0; i < n; ++i)
                 {

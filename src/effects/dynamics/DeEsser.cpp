@@ -1,6 +1,7 @@
 #include "effects/dynamics/DeEsser.h"
 
 #include "effects/dynamics/DynamicsMath.h"
+#include "effects/framework/FastMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,10 +138,10 @@ void DeEsser::run (float* left, float* right, const float* keyLeft, const float*
         }
 
         env = std::max (decayCoeff * env, std::max (std::abs (dL), std::abs (dR)));
-        const float target = std::max (gainCurveDb (20.0f * std::log10 (env + 1e-9f) - thresholdDb), -rangeDb);
+        const float target = std::max (gainCurveDb (fastmath::fastGainToDb (env + 1e-9f) - thresholdDb), -rangeDb);
         const float c = change > target ? attackCoeff : releaseCoeff;
         change = (1.0f - c) * target + c * change;
-        const float g = std::exp (change * dynamics::dbToGainFactor);
+        const float g = fastmath::fastDbToGain (change);
 
         if constexpr (listening)
         {

@@ -2,6 +2,7 @@
 #include "effects/dynamics/LookaheadRing.h"
 
 #include "effects/dynamics/DynamicsMath.h"
+#include "effects/framework/FastMath.h"
 #include "engine/BeatClock.h"
 
 #include <algorithm>
@@ -115,6 +116,26 @@ float ExpanderCore::process (const ExpanderSettings& s, float* left, float* righ
     return smallest;
 }
 
+void ExpanderCore::closingTargets (const Block& b, const float* detectors, bool rms, float* target) noexcept
+{
+    // The detectors' levels in dB.
+    float own[2];
+
+    for (int c = 0; c < 2; ++c)
+        own[c] = rms ? 0.5f * fastmath::fastGainToDb (detectors[c] + rmsFloor)
+                     : fastmath::fastGainToDb (detectors[c] + peakFloor);
+
+    const float loudest = std::max (own[0], own[1]);
+
+    for (int c = 0; c < 2; ++c)
+    {
+        const float db = curveGainDb (b.s, own[c] + (loudest - own[c]) * b.link);
+
+        if (db < 0.0f)
+            target[c] = std::max (fastmath::fastDbToGain (db), b.floorGain);
+    }
+}
+
 template <bool filtered, bool listening, bool rmsDetector>
 float ExpanderCore::run (const Block& b, float* left, float* right, const float* keyLeft,
                          const float* keyRight, int numSamples) noexcept
@@ -125,15 +146,6 @@ float ExpanderCore::run (const Block& b, float* left, float* right, const float*
     int pos = writePos;
     float smallest = 1.0f;
     const float* keys[2] = { keyLeft, keyRight };
-
-    // The detector's level in dB.
-    auto level = [this] (int c) noexcept
-    {
-        if constexpr (rmsDetector)
-            return 10.0f * std::log10 (detector[c] + rmsFloor);
-        else
-            return 20.0f * std::log10 (detector[c] + peakFloor);
-    };
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -156,18 +168,7 @@ float ExpanderCore::run (const Block& b, float* left, float* right, const float*
         float target[2] = { 1.0f, 1.0f };
 
         if (! (detector[0] >= b.openFrom && detector[1] >= b.openFrom))
-        {
-            const float own[2] = { level (0), level (1) };
-            const float loudest = std::max (own[0], own[1]);
-
-            for (int c = 0; c < 2; ++c)
-            {
-                const float db = curveGainDb (b.s, own[c] + (loudest - own[c]) * b.link);
-
-                if (db < 0.0f)
-                    target[c] = std::max (std::exp (db * dynamics::dbToGainFactor), b.floorGain);
-            }
-        }
+            closingTargets (b, detector, rmsDetector, target);
 
         for (int c = 0; c < 2; ++c)
         {

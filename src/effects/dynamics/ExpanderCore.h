@@ -77,6 +77,11 @@ public:
 
 private:
     struct Block;
+
+    /** The gains (each side's, in target, which starts at 1) that the detectors ask for
+        below the curve's top, with the link; kept out of the sample loop, which needs it
+        only while closing. */
+    static void closingTargets (const Block& b, const float* detectors, bool rms, float* target) noexcept;
     template <bool filtered, bool listening, bool rmsDetector>
     float run (const Block& b, float* left, float* right, const float* keyLeft, const float* keyRight,
                int numSamples) noexcept;

@@ -61,9 +61,10 @@ public:
 private:
     struct Block;
     void designCrossovers (const float* hz) noexcept;
-    void runChannel (const Block& b, int channel, float* samples, int numSamples) noexcept;
+    void run (const Block& b, float* left, float* right, int numSamples) noexcept;
 
-    Biquad sections[2][sectionsPerChannel];
+    Biquad sections[sectionsPerChannel];             ///< the coefficients, the same for both channels
+    float state[2][sectionsPerChannel][2] {};        ///< each channel's {z1, z2} per section
     float envelopes[2][numBands] {};
     float designedHz[3] { -1.0f, -1.0f, -1.0f };
 

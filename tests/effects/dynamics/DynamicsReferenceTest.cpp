@@ -1,7 +1,8 @@
 // The optimised dynamics effects against their first, sample-by-sample forms (the
 // references of ReferenceDynamics.cpp): on the test signals of the registry-wide test and
 // on a minute of speech-like signal with bursts, at several settings, every output sample
-// and every block's meter value within a hundredth of a decibel.
+// (but for differences under -120 dBFS, float rounding) and every block's meter value
+// within a hundredth of a decibel.
 
 #include "DynamicsTestSupport.h"
 #include "ReferenceDynamics.h"
@@ -24,8 +25,10 @@ namespace
 // 10^(0.01 / 20) - 1: a hundredth of a decibel as a share of the level.
 const double hundredthOfDb = std::pow (10.0, 0.01 / 20.0) - 1.0;
 
-// Below this (-140 dBFS) a difference is rounding around a zero crossing.
-constexpr double roundingFloor = 1e-7;
+// Below this (-120 dBFS, eight steps of a float at full scale) a difference is the
+// rounding of a sum of terms near or above full scale that comes out small, as a sum of
+// bands or a blend of dry and wet signals does around a zero crossing.
+constexpr double roundingFloor = 8.0 * 1.1920929e-7;
 
 using Settings = std::vector<std::pair<const char*, float>>;
 
@@ -201,6 +204,39 @@ const ReferenceRow referenceRows[] = {
     { EffectTypeId::limiter, "Limiter no look-ahead", { { "Gain", 12.0f }, { "Lookahead", 0.0f } } },
     { EffectTypeId::limiter, "Limiter seeded 1", {}, false, 48000.0, 91u },
     { EffectTypeId::limiter, "Limiter seeded 2", {}, false, 96000.0, 92u },
+    { EffectTypeId::multibandCompressor, "Multiband defaults", {} },
+    { EffectTypeId::multibandCompressor, "Multiband defaults 44k", {}, false, 44100.0 },
+    { EffectTypeId::multibandCompressor, "Multiband defaults 96k", {}, false, 96000.0 },
+    { EffectTypeId::multibandCompressor, "Multiband heavy", { { "Low Thresh", -48.0f }, { "Low Ratio", 10.0f },
+      { "Mid Thresh", -40.0f }, { "Mid Ratio", 8.0f }, { "Mid Attack", 0.3f }, { "High Thresh", -45.0f },
+      { "High Ratio", 10.0f }, { "High Attack", 0.1f }, { "High Release", 10.0f }, { "Output", 6.0f } } },
+    { EffectTypeId::multibandCompressor, "Multiband soloed", { { "LowMid Solo", 1.0f }, { "High Solo", 1.0f },
+      { "LowMid Gain", 6.0f }, { "Mix", 70.0f } } },
+    { EffectTypeId::multibandCompressor, "Multiband seeded 1", {}, false, 48000.0, 61u },
+    { EffectTypeId::multibandCompressor, "Multiband seeded 2", {}, false, 96000.0, 62u },
+    { EffectTypeId::expander, "Expander defaults", {} },
+    { EffectTypeId::expander, "Expander defaults 44k", {}, false, 44100.0 },
+    { EffectTypeId::expander, "Expander expanding", { { "Threshold", -20.0f }, { "Ratio", 4.0f }, { "Range", 60.0f },
+      { "Knee", 0.0f }, { "Hold", 5.0f }, { "Release", 20.0f } } },
+    { EffectTypeId::expander, "Expander peak soft", { { "Threshold", -30.0f }, { "Detector", 0.0f }, { "Knee", 12.0f },
+      { "Link", 40.0f }, { "Mix", 70.0f } } },
+    { EffectTypeId::expander, "Expander keyed", { { "Key HP", 300.0f }, { "Key LP", 5000.0f }, { "Threshold", -25.0f } }, true },
+    { EffectTypeId::expander, "Expander seeded 1", {}, false, 48000.0, 71u },
+    { EffectTypeId::expander, "Expander seeded 2", {}, true, 96000.0, 72u },
+    { EffectTypeId::deEsser, "De-esser defaults", {} },
+    { EffectTypeId::deEsser, "De-esser defaults 96k", {}, false, 96000.0 },
+    { EffectTypeId::deEsser, "De-esser wide", { { "Mode", 1.0f }, { "Threshold", -45.0f }, { "Range", 24.0f } } },
+    { EffectTypeId::deEsser, "De-esser keyed", { { "Threshold", -40.0f }, { "Attack", 0.1f } }, true },
+    { EffectTypeId::deEsser, "De-esser seeded 1", {}, false, 48000.0, 81u },
+    { EffectTypeId::deEsser, "De-esser seeded 2", {}, true, 44100.0, 82u },
+    { EffectTypeId::masterBusY, "Bus compressor defaults", {} },
+    { EffectTypeId::masterBusY, "Bus compressor defaults 44k", {}, false, 44100.0 },
+    { EffectTypeId::masterBusY, "Bus compressor auto analog", { { "Threshold", -15.0f }, { "Ratio", 2.0f },
+      { "Release", 4.0f }, { "Analog", 1.0f }, { "Make-Up", 6.0f } } },
+    { EffectTypeId::masterBusY, "Bus compressor filtered", { { "Threshold", -10.0f }, { "Attack", 0.0f },
+      { "SC Filter", 150.0f }, { "Mix", 60.0f }, { "Trim", -3.0f } } },
+    { EffectTypeId::masterBusY, "Bus compressor seeded 1", {}, false, 48000.0, 51u },
+    { EffectTypeId::masterBusY, "Bus compressor seeded 2", {}, false, 96000.0, 52u },
 };
 
 std::string rowName (const ::testing::TestParamInfo<ReferenceRow>& info)
