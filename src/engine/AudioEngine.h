@@ -209,9 +209,10 @@ public:
     StereoSource fetchSource (const BlockContext& ctx, int id) noexcept;
     /** The key buffers of a side-chain source number for the requesting channel. */
     StereoSource fetchKeySignal (int keyId, const EngineChannel* requester, int numSamples) noexcept;
-    /** Runs one insert with its keys and the non-finite guard on a stereo pair. */
-    void runInsert (const BlockContext& ctx, const EngineChannel& channel, InsertEffect& effect,
-                    float* left, float* right, WorkSet& work) noexcept;
+    /** Runs one insert with its keys and the non-finite guard on a stereo pair; inputPeak
+        is the pair's largest |sample| when known (else negative). Returns the output's. */
+    float runInsert (const BlockContext& ctx, const EngineChannel& channel, InsertEffect& effect,
+                     float* left, float* right, WorkSet& work, float inputPeak = -1.0f) noexcept;
     /** Follows a filter's side-chain key; returns the cutoff to use in Hz. */
     float followCutoff (FilterFollower& follower, float baseCutoff, const EngineChannel& channel,
                         int numSamples) noexcept;

@@ -490,6 +490,9 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
         float* al = work.insertA.channel (0);
         float* ar = work.insertA.channel (1);
 
+        // The work signal's peak while it is that of the insert before (else negative).
+        float workPeak = -1.0f;
+
         for (size_t k = 0; k < cur.size(); ++k)
         {
             auto* old = ch.activeInserts[k];
@@ -498,10 +501,12 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
             if (old == now)
             {
                 if (now != nullptr)
-                    runInsert (ctx, ch, *now, wl, wr, work);
+                    workPeak = runInsert (ctx, ch, *now, wl, wr, work, workPeak);
 
                 continue;
             }
+
+            workPeak = -1.0f;
 
             copy (al, wl, n);
             copy (ar, wr, n);
@@ -604,8 +609,8 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
 }
 
 //==============================================================================
-void AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, InsertEffect& e,
-                             float* left, float* right, WorkSet& work) noexcept
+float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, InsertEffect& e,
+                              float* left, float* right, WorkSet& work, float inputPeak) noexcept
 {
     const int n = ctx.numSamples;
     const float* keyL = nullptr;
@@ -754,16 +759,19 @@ void AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, I
         e.setKeyInputBuffers (j, l, r);
     }
 
-    measureAndProcessInsert (e, left, right, keyL, keyR, n);
+    const auto out = measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
 
     // A non-finite output becomes silence; the effect is reset and counted.
-    if (! (allFinite (left, n) && allFinite (right, n)))
+    if (! out.finite)
     {
         zero (left, n);
         zero (right, n);
         e.reset();
         nonFiniteResetCount.fetch_add (1, std::memory_order_relaxed);
+        return 0.0f;
     }
+
+    return out.peak();
 }
 
 //==============================================================================

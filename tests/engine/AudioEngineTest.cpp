@@ -500,6 +500,56 @@ TEST (AudioEngine, NonFiniteInsertGivesSilenceResetAndOneCount)
     ch.inserts[0] = ch.inserts[1] = nullptr;
 }
 
+TEST (AudioEngine, AnInfiniteInsertOutputInTheRightChannelGivesSilenceToo)
+{
+    EngineRig rig;
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    bool poison = false;
+    TestEffect fx;
+    fx.custom = [&poison] (float*, float* r, const float*, const float*, int n)
+    {
+        if (poison)
+            r[n - 1] = -std::numeric_limits<float>::infinity();
+    };
+    TestEffect after (2.0f);
+    ch.inserts[0] = &fx;
+    ch.inserts[1] = &after;
+    rig.start();
+    rig.device.runBlocks (3);
+
+    poison = true;
+    rig.device.runBlocks (1);
+    EXPECT_EQ (rig.engine->nonFiniteResetCount.load(), 1);
+    EXPECT_EQ (after.inputLevelDb.load(), InsertEffect::silenceDb) << "the next insert hears the silence";
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (ch.tapR[(size_t) i], 0.0f);
+
+    ch.inserts[0] = ch.inserts[1] = nullptr;
+}
+
+TEST (AudioEngine, EachInsertsInputLevelIsTheOutputLevelOfTheOneBefore)
+{
+    EngineRig rig;
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    TestEffect first (3.0f), second (0.25f), third (2.0f);
+    ch.inserts[0] = &first;
+    ch.inserts[2] = &second;   // an empty slot between them
+    ch.inserts[3] = &third;
+    rig.start();
+    rig.device.runBlocks (4);
+
+    EXPECT_EQ (first.inputLevelDb.load(), InsertEffect::peakToDb (0.5f));
+    EXPECT_EQ (first.outputLevelDb.load(), InsertEffect::peakToDb (1.5f));
+    EXPECT_EQ (second.inputLevelDb.load(), first.outputLevelDb.load());
+    EXPECT_EQ (second.outputLevelDb.load(), InsertEffect::peakToDb (0.375f));
+    EXPECT_EQ (third.inputLevelDb.load(), second.outputLevelDb.load());
+    EXPECT_EQ (third.outputLevelDb.load(), InsertEffect::peakToDb (0.75f));
+    ch.inserts[0] = ch.inserts[2] = ch.inserts[3] = nullptr;
+}
+
 TEST (AudioEngine, InsertAddedFadesInAndBypassFadesOut)
 {
     EngineRig rig ({ 2, 2, 48000.0, 512 });

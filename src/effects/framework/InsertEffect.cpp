@@ -1,5 +1,7 @@
 #include "effects/framework/InsertEffect.h"
 
+#include "effects/framework/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -130,8 +132,29 @@ void InsertEffect::pushAnalysisBlock (const float* left, const float* right, int
     auto* ring = analysisRing.data();
     const auto start = analysisCount.load (std::memory_order_relaxed);
 
-    for (int k = 0; k < n; ++k)
-        ring[(start + (std::uint32_t) k) & (std::uint32_t) (analysisRingSize - 1)] = (left[k] + right[k]) * 0.5f;
+    // In at most two runs up to the ring's end, four samples at a time where the processor
+    // has SSE2, each (left + right) x 0.5 as in the plain loop.
+    for (int k = 0; k < n;)
+    {
+        const int at = (int) ((start + (std::uint32_t) k) & (std::uint32_t) (analysisRingSize - 1));
+        const int run = std::min (n - k, analysisRingSize - at);
+        float* to = ring + at;
+        const float* l = left + k;
+        const float* r = right + k;
+        int i = 0;
+
+       #if ONDREL_FAST_MATH_SSE2
+        const __m128 half = _mm_set1_ps (0.5f);
+
+        for (; i + 4 <= run; i += 4)
+            _mm_storeu_ps (to + i, _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (l + i), _mm_loadu_ps (r + i)), half));
+       #endif
+
+        for (; i < run; ++i)
+            to[i] = (l[i] + r[i]) * 0.5f;
+
+        k += run;
+    }
 
     analysisCount.store (start + (std::uint32_t) n, std::memory_order_release);
 }
@@ -223,7 +246,7 @@ float InsertEffect::peakToDb (float peak) noexcept
     if (! (peak > 0.0f))
         return silenceDb;
 
-    const float db = 20.0f * std::log10 (peak);
+    const float db = fastmath::fastGainToDb (peak);
     return db < silenceDb ? silenceDb : db;
 }
 

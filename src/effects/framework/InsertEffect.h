@@ -224,7 +224,8 @@ public:
         when that is unset or empty (editors translate it). Message thread. */
     juce::String keySourceLabel (int id) const;
 
-    /** Converts a peak (linear) to dB: 20 log10, -100 for 0 and anything below -100 dB. */
+    /** Converts a peak (linear) to dB: 20 log10 (through fastGainToDb, within 1e-5 dB), -100
+        for 0 and anything below -100 dB. */
     static float peakToDb (float peak) noexcept;
 
     //==============================================================================

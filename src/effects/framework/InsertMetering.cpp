@@ -1,9 +1,12 @@
 #include "effects/framework/InsertMetering.h"
 
+#include "effects/framework/FastMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ondrel
 {
@@ -18,6 +21,64 @@ namespace
         return std::max (-range.getStart(), range.getEnd());
     }
 
+    /** The largest |sample| of a block, and whether every sample is finite. */
+    struct BlockPeak
+    {
+        float peak = 0.0f;
+        bool finite = true;
+    };
+
+    BlockPeak peakOf (const float* d, int n) noexcept
+    {
+        BlockPeak result;
+        int i = 0;
+
+       #if ONDREL_FAST_MATH_SSE2
+        // An infinity stays the largest; a NaN marks the block as it goes by.
+        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps(), nan = _mm_setzero_ps();
+
+        for (; i + 8 <= n; i += 8)
+        {
+            const __m128 a = _mm_loadu_ps (d + i), b = _mm_loadu_ps (d + i + 4);
+            m0 = _mm_max_ps (m0, _mm_and_ps (a, magnitude));
+            m1 = _mm_max_ps (m1, _mm_and_ps (b, magnitude));
+            nan = _mm_or_ps (nan, _mm_cmpunord_ps (a, b));
+        }
+
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 a = _mm_loadu_ps (d + i);
+            m0 = _mm_max_ps (m0, _mm_and_ps (a, magnitude));
+            nan = _mm_or_ps (nan, _mm_cmpunord_ps (a, a));
+        }
+
+        alignas (16) float lanes[4];
+        _mm_store_ps (lanes, _mm_max_ps (m0, m1));
+        result.peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
+        result.finite = _mm_movemask_ps (nan) == 0;
+       #endif
+
+        for (; i < n; ++i)
+        {
+            result.finite = result.finite && ! std::isnan (d[i]);
+            result.peak = std::max (result.peak, std::abs (d[i]));
+        }
+
+        result.finite = result.finite && result.peak <= std::numeric_limits<float>::max();
+        return result;
+    }
+
+    float inputPeakOf (const float* left, const float* right, int n) noexcept
+    {
+        const auto l = peakOf (left, n), r = peakOf (right, n);
+
+        if (l.finite && r.finite)
+            return std::max (l.peak, r.peak);
+
+        return std::max (absPeak (left, n), absPeak (right, n));
+    }
+
     void raise (std::atomic<float>& meter, float v) noexcept
     {
         if (v > meter.load (std::memory_order_relaxed))
@@ -30,15 +91,22 @@ namespace
     }
 }
 
-void measureAndProcessInsert (InsertEffect& e, float* left, float* right,
-                              const float* keyL, const float* keyR, int n) noexcept
+InsertOutput measureAndProcessInsert (InsertEffect& e, float* left, float* right, const float* keyL,
+                                      const float* keyR, int n, float inputPeak) noexcept
 {
-    const float in = std::max (absPeak (left, n), absPeak (right, n));
-    const float key = (keyL != nullptr && keyR != nullptr) ? std::max (absPeak (keyL, n), absPeak (keyR, n)) : in;
+    const float in = inputPeak >= 0.0f ? inputPeak : inputPeakOf (left, right, n);
+    const float key = (keyL != nullptr && keyR != nullptr) ? inputPeakOf (keyL, keyR, n) : in;
 
     e.processWithKey (left, right, keyL, keyR, n);
 
-    const float outL = absPeak (left, n), outR = absPeak (right, n);
+    // One pass a channel for the peak and the finiteness; a block that is not finite has
+    // its peaks read as before, for the meters only.
+    InsertOutput out;
+    const auto l = peakOf (left, n), r = peakOf (right, n);
+    out.finite = l.finite && r.finite;
+    out.peakL = out.finite ? l.peak : absPeak (left, n);
+    out.peakR = out.finite ? r.peak : absPeak (right, n);
+    const float outL = out.peakL, outR = out.peakR;
     raise (e.outPeakHoldL, outL);
     raise (e.outPeakHoldR, outR);
     e.inputLevelDb.store (toDb (in), std::memory_order_relaxed);
@@ -62,6 +130,8 @@ void measureAndProcessInsert (InsertEffect& e, float* left, float* right,
         e.heldInPeak = e.heldOutPeak = e.heldKeyPeak = e.heldGr = 0.0f;
         e.samplesSincePoint = 0;
     }
+
+    return out;
 }
 
 } // namespace ondrel

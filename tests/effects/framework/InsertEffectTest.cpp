@@ -303,6 +303,36 @@ namespace
         EXPECT_EQ (fx.analysisRing[1], 4.0f);
     }
 
+    TEST (InsertEffect, PushAnalysisBlockWritesLongBlocksAcrossTheEndAsTheirMonoSums)
+    {
+        for (const int n : { 5, 37, 256, 4096 })
+        {
+            FakeEffect fx;
+            fx.analysisRing.assign (InsertEffect::analysisRingSize, -1.0f);
+            std::vector<float> left ((size_t) n), right ((size_t) n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                left[(size_t) i] = 0.001f * (float) i;
+                right[(size_t) i] = std::sin (0.1f * (float) i);
+            }
+
+            const std::uint32_t start = InsertEffect::analysisRingSize - 13;
+            fx.analysisCount = start;
+            fx.pushAnalysisBlock (left.data(), right.data(), n);
+            EXPECT_EQ (fx.analysisCount.load(), start + (std::uint32_t) n);
+
+            for (int i = 0; i < n; ++i)
+            {
+                const auto at = (start + (std::uint32_t) i) & (std::uint32_t) (InsertEffect::analysisRingSize - 1);
+                ASSERT_EQ (fx.analysisRing[at], (left[(size_t) i] + right[(size_t) i]) * 0.5f) << n << " " << i;
+            }
+
+            const auto after = (start + (std::uint32_t) n) & (std::uint32_t) (InsertEffect::analysisRingSize - 1);
+            EXPECT_EQ (fx.analysisRing[after], -1.0f) << "the sample after the block is untouched";
+        }
+    }
+
     TEST (InsertEffect, PushAnalysisBlockDoesNotAllocate)
     {
         FakeEffect fx;
