@@ -425,7 +425,7 @@ void BypassFrame::toggleBypass()
         setBypassed (on);
 
     if (isScreenReaderActive())
-        announce (bypassButton.getTitle() + translate (on ? " on" : " off"));
+        announce (translate (on ? "{1} on" : "{1} off", bypassButton.getTitle()));
 }
 
 void BypassFrame::toggleWindowsOnTop()

@@ -22,10 +22,6 @@ constexpr int presetMenuEmpty = 3;
 constexpr int presetMenuShowFolder = 4;
 constexpr int presetMenuFirst = 100;
 
-juce::String quotedPresetMessage (const char* before, const juce::String& name, const char* after)
-{
-    return translate (before) + name + translate (after);
-}
 } // namespace
 
 //==============================================================================
@@ -116,7 +112,7 @@ void BypassFrame::updatePresetButton()
 
     presetButton.setButtonText (label);
     presetButton.getProperties().set (OndrelLookAndFeel::buttonArrowProperty, "down");
-    presetButton.setTitle (translate ("Preset: ") + label);
+    presetButton.setTitle (translate ("Preset: {1}", label));
 }
 
 void BypassFrame::setCurrentPreset (const juce::String& name)
@@ -169,7 +165,7 @@ void BypassFrame::loadPreset (const juce::String& name)
     }
 
     const auto title = translate ("Load Preset");
-    const auto unreadable = quotedPresetMessage ("The preset \"", name, "\" could not be read; nothing was changed.");
+    const auto unreadable = translate ("The preset \"{1}\" could not be read; nothing was changed.", name);
     EffectPreset preset;
 
     // Read through the effect's parameters: each value held to its range (one that is not
@@ -192,8 +188,8 @@ void BypassFrame::loadPreset (const juce::String& name)
 
         if (! EffectUi::pluginSeam().setPluginState (*effect, preset.state))
         {
-            dialogs->showWarning (title, quotedPresetMessage ("The plug-in did not accept the preset \"", name,
-                                                              "\"; it keeps the settings it had."));
+            dialogs->showWarning (title, translate ("The plug-in did not accept the preset \"{1}\"; it keeps the settings it had.",
+                                                    name));
             return;
         }
     }
@@ -443,7 +439,7 @@ void BypassFrame::deletePreset (const juce::String& name)
     EffectDialogs::Box box;
     box.icon = juce::MessageBoxIconType::QuestionIcon;
     box.title = translate ("Delete Preset");
-    box.message = translate ("Delete the preset \"") + name + "\"?";
+    box.message = translate ("Delete the preset \"{1}\"?", name);
     box.buttons = { translate ("Delete"), translate ("Cancel") };
 
     dialogs->showBox (box, [this, name] (int button)

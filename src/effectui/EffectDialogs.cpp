@@ -57,7 +57,7 @@ EffectDialogs::Box EffectDialogs::Box::replacePreset (const juce::String& name)
     Box box;
     box.icon = juce::MessageBoxIconType::QuestionIcon;
     box.title = translate ("Save Preset");
-    box.message = translate ("A preset named \"") + name + translate ("\" already exists. Replace it?");
+    box.message = translate ("A preset named \"{1}\" already exists. Replace it?", name);
     box.buttons = { translate ("Replace"), translate ("Cancel") };
     return box;
 }

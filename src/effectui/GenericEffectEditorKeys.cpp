@@ -157,8 +157,8 @@ juce::PopupMenu GenericEffectEditor::buildExtraKeysMenu (int paramIndex)
     const auto capacity = extraCapacity (effect);
 
     juce::PopupMenu menu;
-    menu.addSectionHeader (translate ("Extra key sources (") + juce::String (used + 1) + " / "
-                           + juce::String (capacity + 1) + ")");
+    menu.addSectionHeader (translate ("Extra key sources ({1} / {2})",
+                                      juce::String (used + 1), juce::String (capacity + 1)));
 
     for (const auto& source : offeredSources (effect))
     {
@@ -172,7 +172,7 @@ juce::PopupMenu GenericEffectEditor::buildExtraKeysMenu (int paramIndex)
 
         if (source.id == main)
         {
-            item.text = source.label + translate ("  (main)");
+            item.text = translate ("{1}  (main)", source.label);
             item.isEnabled = false;
         }
         else

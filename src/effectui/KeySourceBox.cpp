@@ -58,7 +58,7 @@ KeySourceBox::~KeySourceBox() = default;
 void KeySourceBox::setSourceNoun (const juce::String& noun)
 {
     box.setTitle (noun);
-    addButton.setTitle (translate ("Add more ") + noun.toLowerCase() + "s");
+    addButton.setTitle (translate ("Add more {1}s", noun.toLowerCase()));
 }
 
 int KeySourceBox::currentSource() const noexcept
@@ -193,8 +193,8 @@ juce::PopupMenu KeySourceBox::buildMenu() const
     const auto used = extraSourcesInUse();
 
     juce::PopupMenu menu;
-    menu.addSectionHeader (translate ("Extra chord sources (") + juce::String (used + 1) + " / "
-                           + juce::String (maxKeySources) + ")");
+    menu.addSectionHeader (translate ("Extra chord sources ({1} / {2})",
+                                      juce::String (used + 1), juce::String (maxKeySources)));
 
     for (const auto& source : fullSourceList())
     {
@@ -211,7 +211,7 @@ juce::PopupMenu KeySourceBox::buildMenu() const
 
         if (source.id == main)
         {
-            item.text = source.label + translate ("  (main)");
+            item.text = translate ("{1}  (main)", source.label);
             item.isEnabled = false;
         }
         else

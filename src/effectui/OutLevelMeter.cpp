@@ -189,8 +189,8 @@ void OutLevelMeter::setPeakText (const juce::String& text)
 {
     peakText = text;
     setTitle (translate ("Output level"));
-    setDescription (translate ("Peak ") + (text == "-inf" ? translate ("minus infinity") : text + " dB")
-                    + translate (". Click to reset."));
+    setDescription (translate ("Peak {1}. Click to reset.",
+                               (text == "-inf" ? translate ("minus infinity") : text + " dB")));
 }
 
 void OutLevelMeter::mouseDown (const juce::MouseEvent& e)

@@ -337,7 +337,7 @@ void SlotPanel::copySettings()
     if (auto* m = currentModule())
     {
         copyEffectToClipboard (*m);
-        announceText (entryName (currentEntry()) + translate (" copied"));
+        announceText (translate ("{1} copied", entryName (currentEntry())));
         refresh();
     }
 }
@@ -346,7 +346,7 @@ void SlotPanel::pasteSettings()
 {
     if (auto* m = currentModule())
         if (pasteEffectFromClipboard (*m))
-            announceText (entryName (currentEntry()) + translate (" pasted"));
+            announceText (translate ("{1} pasted", entryName (currentEntry())));
 }
 
 void SlotPanel::setParamsToDefaults (InsertEffect& module) const
@@ -363,7 +363,7 @@ void SlotPanel::resetSettings()
     if (auto* m = currentModule())
     {
         setParamsToDefaults (*m);
-        announceText (entryName (currentEntry()) + translate (" reset"));
+        announceText (translate ("{1} reset", entryName (currentEntry())));
     }
 }
 

@@ -237,7 +237,7 @@ void SlotPanel::deletePreset (const juce::String& effectName, const juce::String
     EffectDialogs::Box box;
     box.icon = juce::MessageBoxIconType::QuestionIcon;
     box.title = translate ("Delete Preset");
-    box.message = translate ("Delete the preset \"") + presetName + "\"?";
+    box.message = translate ("Delete the preset \"{1}\"?", presetName);
     box.buttons = { translate ("Delete"), translate ("Cancel") };
 
     dialogs->showBox (box, [this, effectName, presetName] (int button)

@@ -342,7 +342,7 @@ juce::String portDisplayName (int kind, int n)
             if (device.isNotEmpty())
                 return device;
 
-            return (isInput ? juce::String ("In ") : translate ("Out ")) + juce::String (n);
+            return isInput ? "In " + juce::String (n) : translate ("Out {1}", juce::String (n));
         }
 
         case IoNames::inputPair:
@@ -364,7 +364,8 @@ juce::String portDisplayName (int kind, int n)
             }
 
             const auto right = 2 * (juce::int64) n;
-            return (isInput ? juce::String ("In ") : translate ("Out ")) + juce::String (right - 1) + "-" + juce::String (right);
+            const auto from = juce::String (right - 1), to = juce::String (right);
+            return isInput ? "In " + from + "-" + to : translate ("Out {1}-{2}", from, to);
         }
 
         case IoNames::bus:    return "Bus " + juce::String (n);
@@ -422,7 +423,7 @@ juce::String busDisplayName (int n)
         return sumBusName (n);
 
     auto name = userPortName (IoNames::bus, n);
-    return name.isNotEmpty() ? name : translate ("Bus ") + juce::String (n);
+    return name.isNotEmpty() ? name : translate ("Bus {1}", juce::String (n));
 }
 
 } // namespace ondrel

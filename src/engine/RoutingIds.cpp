@@ -112,7 +112,7 @@ juce::String destinationDisplayName (int id)
                     return name;
             }
 
-            return n == 1 ? translate ("Master") : translate ("Master ") + juce::String (n);
+            return n == 1 ? translate ("Master") : translate ("Master {1}", juce::String (n));
         }
 
         case DestinationKind::group:

@@ -247,11 +247,11 @@ void MainComponent::updateDeviceStatus()
     const int buffer = device->getCurrentBufferSizeSamples();
     const int latency = deviceLatency (*device);
 
-    statusLabel.setText (juce::String (buffer) + translate (" smp") + translate (" | RTT ")
-                             + juce::String (roundTripMs (latency, buffer, rate), 1) + " ms",
+    statusLabel.setText (translate ("{1} smp | RTT {2} ms",
+                                    juce::String (buffer), juce::String (roundTripMs (latency, buffer, rate), 1)),
                          juce::dontSendNotification);
-    statusLabel.setTooltip (helpText ("h.st.device") + translate ("\nRound trip = 2 x buffer + device latency (")
-                            + juce::String (latency) + translate (" samples)."));
+    statusLabel.setTooltip (translate ("{1}\nRound trip = 2 x buffer + device latency ({2} samples).",
+                                       helpText ("h.st.device"), juce::String (latency)));
 }
 
 juce::PopupMenu MainComponent::buildBufferMenu()
@@ -274,7 +274,8 @@ juce::PopupMenu MainComponent::buildBufferMenu()
 
         if (isPowerOfTwo (size) || size == current)
             menu.addItem (size,
-                          juce::String (size) + translate (" samples  (RTT ") + juce::String (roundTripMs (latency, size, rate), 1) + " ms)",
+                          translate ("{1} samples  (RTT {2} ms)",
+                                     juce::String (size), juce::String (roundTripMs (latency, size, rate), 1)),
                           true, size == current);
     }
 
@@ -318,7 +319,7 @@ void MainComponent::setBufferSize (int samples)
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                              .withTitle (translate ("Buffer size"))
-                             .withMessage (translate ("Could not change the buffer size: ") + error)
+                             .withMessage (translate ("Could not change the buffer size: {1}", error))
                              .withButton ("OK")
                              .withAssociatedComponent (this);
     showDeviceAlert (options);

@@ -177,8 +177,8 @@ void MainComponent::remapStripPorts (const HardwareSetup& oldSetup, const Hardwa
 
 void MainComponent::reportMissingDevices (const juce::StringArray& names)
 {
-    showDeviceAlert (hardwareAlert (*this, translate ("Not connected: ") + names.joinIntoString (", ")
-                                               + translate (".\nTheir ports are set to None until the device is back.")));
+    showDeviceAlert (hardwareAlert (*this, translate ("Not connected: {1}.\nTheir ports are set to None until the device is back.",
+                                                      names.joinIntoString (", "))));
 }
 
 //==============================================================================

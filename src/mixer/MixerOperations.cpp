@@ -36,7 +36,7 @@ void MainComponent::updateTempoDisplay (double bpm, bool automatic)
 {
     shownTempo = (float) bpm;
     shownTempoAutomatic = automatic;
-    bpmLabel.setText (juce::String (bpm, 1) + translate (" BPM"), juce::dontSendNotification);
+    bpmLabel.setText (translate ("{1} BPM", juce::String (bpm, 1)), juce::dontSendNotification);
     bpmLabel.setColour (juce::Label::textColourId, juce::Colour (automatic ? 0xff70a0e0 : 0xffd8d8dc));
 
     const auto source = beatClock::tempoSource().load();
@@ -54,11 +54,11 @@ void MainComponent::bumpTranspose (int step)
 
 void MainComponent::updateKeyDisplay()
 {
-    const auto text = translate ("Key ") + (currentKey > 0 ? "+" : "") + juce::String (currentKey);
+    const auto text = translate ("Key {1}", (currentKey > 0 ? "+" : "") + juce::String (currentKey));
     if (keyButton.getButtonText() != text)
     {
         keyButton.setButtonText (text);
-        keyButton.setTooltip (translate ("Current key: ") + juce::String (currentKey) + translate (" notes"));
+        keyButton.setTooltip (translate ("Current key: {1} notes", juce::String (currentKey)));
     }
 
     for (auto* b : { &keyDownButton, &keyButton, &keyUpButton })

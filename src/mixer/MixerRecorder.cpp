@@ -93,8 +93,8 @@ void MainComponent::setRecorderMaxMinutes (int minutes)
 
     if (isScreenReaderActive())
         announce (recorderMaxMinutes == 0 ? juce::String ("Maximum record time: no limit")
-                                          : translate ("Maximum record time ") + juce::String (recorderMaxMinutes)
-                                                + translate (" minutes"));
+                                          : translate ("Maximum record time {1} minutes",
+                                                       juce::String (recorderMaxMinutes)));
 }
 
 void MainComponent::startRetroRecording()

@@ -197,7 +197,7 @@ void MainComponent::assignPadKey (int pad, const juce::String& keyText)
 juce::String MainComponent::auxDefaultName (int n) const
 {
     const auto name = stripNameOf (2, n);
-    return name.isNotEmpty() ? name : translate ("Aux ") + juce::String (n);
+    return name.isNotEmpty() ? name : translate ("Aux {1}", juce::String (n));
 }
 
 juce::String MainComponent::hardwareChannelName (bool isInput, int channel) const
@@ -249,7 +249,7 @@ juce::String MainComponent::keyUseName (const juce::KeyPress& key)
     // A pad's key is named as the pad's below, and is never taken from it.
     const auto command = commandIdForKey (key);
     if (isKeyCommandId (command))
-        return translate ("Key Command: ") + command;
+        return translate ("Key Command: {1}", command);
 
     const auto mods = key.getModifiers();
     const int code = padKeyCodeOf (key.getKeyCode());

@@ -17,7 +17,7 @@ namespace
 
     juce::String cannotWriteText (const juce::File& file)
     {
-        return translate ("Cannot write ") + "\"" + file.getFullPathName() + "\".";
+        return translate ("Cannot write \"{1}\".", file.getFullPathName());
     }
 }
 
@@ -81,9 +81,8 @@ juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& r
 
 juce::String recordingDiskLowText (juce::int64 freeBytes)
 {
-    return translate ("There is not enough free space on the recording disk: at least 20 GB must stay free (")
-           + juce::File::descriptionOfSizeInBytes (freeBytes)
-           + translate (" free now). Free some space or choose another folder in Setup > Recording Folder.");
+    return translate ("There is not enough free space on the recording disk: at least 20 GB must stay free ({1} free now). Free some space or choose another folder in Setup > Recording Folder.",
+                      juce::File::descriptionOfSizeInBytes (freeBytes));
 }
 
 juce::String remainingRecordTimeText (juce::int64 freeBytes, double rate)
@@ -93,12 +92,12 @@ juce::String remainingRecordTimeText (juce::int64 freeBytes, double rate)
     if (freeBytes > recordingDiskReserveBytes && rate > 0.0)
     {
         const auto minutes = (juce::int64) ((double) (freeBytes - recordingDiskReserveBytes) / (rate * 6.0) / 60.0);
-        const auto time = minutes < 120 ? juce::String (minutes) + translate (" minutes")
-                                        : juce::String (minutes / 60) + translate (" hours");
+        const auto time = minutes < 120 ? translate ("{1} minutes", juce::String (minutes))
+                                        : translate ("{1} hours", juce::String (minutes / 60));
         return "Remaining: " + time + " (" + gigabytes + " GB free)";
     }
 
-    return translate ("Remaining: none (") + gigabytes + " GB free)";
+    return translate ("Remaining: none ({1} GB free)", gigabytes);
 }
 
 juce::String formatMinutesSeconds (double seconds)

@@ -568,12 +568,12 @@ AudioFileKind audioFileKindOfBytes (const void* data, std::size_t size) noexcept
 
 juce::String unreadableAudioFileText (const juce::String& fileName)
 {
-    return translate ("Cannot read ") + "\"" + fileName + "\".";
+    return translate ("Cannot read \"{1}\".", fileName);
 }
 
 juce::String truncatedAudioFileText (const juce::String& fileName)
 {
-    return "\"" + fileName + "\"" + translate (" holds less than its header says: only that part is used.");
+    return translate ("\"{1}\" holds less than its header says: only that part is used.", fileName);
 }
 
 //==============================================================================

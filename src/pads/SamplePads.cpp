@@ -360,7 +360,7 @@ bool SamplePads::renameSampleFile (int pad, const juce::String& newName, juce::S
 
     if (target.exists())
     {
-        error = translate ("A file named \"") + target.getFileName() + translate ("\" already exists in that folder.");
+        error = translate ("A file named \"{1}\" already exists in that folder.", target.getFileName());
         return false;
     }
 

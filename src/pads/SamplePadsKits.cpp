@@ -172,7 +172,7 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
         const auto folder = kitSamplesFolder (kitFile);
         if (! folder.createDirectory() || ! folder.isDirectory())
         {
-            error = translate ("Could not create the folder ") + folder.getFullPathName();
+            error = translate ("Could not create the folder {1}", folder.getFullPathName());
             return false;
         }
 
@@ -208,7 +208,7 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
                                   || (entryKindAt (dest) == EntryKind::file && dest.hasIdenticalContentTo (source));
                 if (! same && ! copyRegularFile (source, dest))
                 {
-                    error = translate ("Could not copy ") + source.getFileName() + " to " + folder.getFullPathName();
+                    error = translate ("Could not copy {1} to {2}", source.getFileName(), folder.getFullPathName());
                     return false;
                 }
             }
@@ -231,7 +231,7 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
 
     if (! written || ! temporary.overwriteTargetFileWithTemporary())
     {
-        error = translate ("Could not write ") + kitFile.getFullPathName();
+        error = translate ("Could not write {1}", kitFile.getFullPathName());
         return false;
     }
     return true;
@@ -250,7 +250,7 @@ bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
 
     if (! read || ! record.isObject() || ! record["pads"].isArray())
     {
-        error = kitFile.getFileName() + translate (" is not a sample pad kit.");
+        error = translate ("{1} is not a sample pad kit.", kitFile.getFileName());
         return false;
     }
 

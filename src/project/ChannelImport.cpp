@@ -191,7 +191,7 @@ juce::String summariseTickedChannels (const std::vector<ImportableChannel>& item
     }
 
     const int count = tickedRows.size();
-    auto text = juce::String (count) + translate (count == 1 ? " channel" : " channels") + translate (" selected");
+    auto text = translate (count == 1 ? "{1} channel selected" : "{1} channels selected", juce::String (count));
 
     for (int i = 0; i < juce::jmin (3, warnings.size()); ++i)
         text << "\n" << warnings[i];
@@ -341,7 +341,7 @@ void ChannelImport::importChannelsFromScene (int sceneIndex)
 
     if (items->empty())
     {
-        tell ("\"" + scene.name + translate ("\" has no channels to import."));
+        tell (translate ("\"{1}\" has no channels to import.", scene.name));
         return;
     }
 
@@ -361,7 +361,7 @@ void ChannelImport::importChannelsFromScene (int sceneIndex)
         return summariseTickedChannels (*items, *rowToItem, ticked, nextIndex);
     });
 
-    const auto message = translate ("Tick the channels to import from \"") + scene.name + translate ("\" into this scene:");
+    const auto message = translate ("Tick the channels to import from \"{1}\" into this scene:", scene.name);
 
     DialogPresenter::ComponentDialog dialog;
     dialog.title = translate ("Import from other scene");

@@ -93,9 +93,9 @@ int HardwareChange::reportHardwareChange()
     {
         DialogPresenter::Alert alert;
         alert.title = translate ("Audio hardware changed");
-        alert.message = juce::String (changed) + translate (changed == 1 ? " channel used a port" : " channel ports were")
-                        + translate (" this hardware does not have. ") + translate (changed == 1 ? "It was" : "They were")
-                        + translate (" set to None.");
+        alert.message = translate (changed == 1 ? "{1} channel used a port this hardware does not have. It was set to None."
+                                                : "{1} channel ports were this hardware does not have. They were set to None.",
+                                   juce::String (changed));
         presenter.showAlert (alert, nullptr);
     }
 

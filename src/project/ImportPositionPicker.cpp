@@ -15,7 +15,7 @@ ImportPositionPicker::ImportPositionPicker (const juce::StringArray& sceneNames)
 
     box.addItem (translate ("At the top of the list"), 1);
     for (int i = 0; i < sceneNames.size(); ++i)
-        box.addItem (translate ("After \"") + sceneNames[i] + "\"", i + 2);
+        box.addItem (translate ("After \"{1}\"", sceneNames[i]), i + 2);
 
     const int last = sceneNames.size() + 2;
     box.addItem (translate ("At the end of the list"), last);

@@ -13,10 +13,9 @@ namespace ondrel
 
 juce::String defaultNewSceneName (const juce::StringArray& sceneNames)
 {
-    const auto prefix = translate ("Scene ");
     for (int n = sceneNames.size() + 1;; ++n)
     {
-        const auto name = prefix + juce::String (n);
+        const auto name = translate ("Scene {1}", juce::String (n));
         if (! sceneNames.contains (name, false))
             return name;
     }
@@ -24,7 +23,6 @@ juce::String defaultNewSceneName (const juce::StringArray& sceneNames)
 
 void fillNewScenePorts (NewSceneInfo& info, int inputs, int outputs)
 {
-    const auto out = translate ("Out ");
     for (int n = 1; n <= inputs; ++n)
     {
         info.inputLabels.add ("In " + juce::String (n));
@@ -32,7 +30,7 @@ void fillNewScenePorts (NewSceneInfo& info, int inputs, int outputs)
     }
     for (int n = 1; n <= outputs; ++n)
     {
-        info.outputLabels.add (out + juce::String (n));
+        info.outputLabels.add (translate ("Out {1}", juce::String (n)));
         info.outputNames.add ({});
     }
     for (int p = 1; p <= inputs / 2; ++p)
@@ -42,7 +40,7 @@ void fillNewScenePorts (NewSceneInfo& info, int inputs, int outputs)
     }
     for (int p = 1; p <= outputs / 2; ++p)
     {
-        info.outputPairLabels.add (out + juce::String (2 * p - 1) + "-" + juce::String (2 * p));
+        info.outputPairLabels.add (translate ("Out {1}-{2}", juce::String (2 * p - 1), juce::String (2 * p)));
         info.outputPairNames.add ({});
     }
 }

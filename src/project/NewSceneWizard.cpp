@@ -31,7 +31,7 @@ void styleEditor (juce::TextEditor& editor, float height)
 /** Id 1 "Current  (...)", then the non-empty choices from id 2; id 1 selected. */
 void fillChoiceBox (juce::ComboBox& box, const juce::String& current, const juce::StringArray& choices)
 {
-    box.addItem (translate ("Current  (") + current + ")", 1);
+    box.addItem (translate ("Current  ({1})", current), 1);
     for (int i = 0; i < choices.size(); ++i)
         if (choices[i].isNotEmpty())
             box.addItem (choices[i], i + 2);
@@ -212,7 +212,7 @@ void IoRows::addRows (Rows& rows, const juce::StringArray& labels, const juce::S
         editor->setColour (juce::TextEditor::textColourId, juce::Colours::white);
         editor->setText (i < names.size() ? names[i] : juce::String(), false);
         editor->setTextToShowWhenEmpty (labels[i], juce::Colour (WizardPalette::secondary));
-        editor->setTitle (labels[i] + translate (" name"));
+        editor->setTitle (translate ("{1} name", labels[i]));
         editor->onReturnKey = onReturn;
         editor->onTextChange = onChange;
         editor->onEscapeKey = onEscape;
@@ -278,14 +278,14 @@ Wizard::Wizard (NewSceneInfo infoToUse, DoneHandler done)
     addAndMakeVisible (nameEditor);
     addAndMakeVisible (sourceBox);
 
-    hardwareBox.addItem (translate ("Same as current  (") + info.currentHardware + ")", 1);
+    hardwareBox.addItem (translate ("Same as current  ({1})", info.currentHardware), 1);
     hardwareBox.addSeparator();
     for (int i = 0; i < info.availableDevices.size(); ++i)
         hardwareBox.addItem (info.availableDevices[i], i + 2);
     hardwareBox.setSelectedId (1, juce::dontSendNotification);
     fillChoiceBox (rateBox, info.currentSampleRate, info.sampleRates);
     fillChoiceBox (bufferBox, info.currentBufferSize, info.bufferSizes);
-    masterBox.addItem (translate ("Default  (") + info.masterOutputName + ")", 1);
+    masterBox.addItem (translate ("Default  ({1})", info.masterOutputName), 1);
     for (int p = 1; p <= info.outputPairLabels.size(); ++p)
         if (info.outputPairLabels[p - 1].isNotEmpty())
             masterBox.addItem (info.outputPairLabels[p - 1], outputPairDestinationId (p));
@@ -529,19 +529,21 @@ std::vector<std::pair<juce::String, juce::String>> Wizard::previewRows() const
         const auto source = info.sceneNames.isEmpty()
                                 ? juce::String()
                                 : info.sceneNames[juce::jlimit (0, info.sceneNames.size() - 1, info.currentScene)];
-        rows.emplace_back (name, translate ("Identical copy of \"") + source + "\"");
+        rows.emplace_back (name, translate ("Identical copy of \"{1}\"", source));
         rows.emplace_back ("Position", positionBox.getText());
         return rows;
     }
     else
-        rows.emplace_back (name, translate ("Template \"") + sourceBox.getText() + "\"");
+        rows.emplace_back (name, translate ("Template \"{1}\"", sourceBox.getText()));
 
-    rows.emplace_back ("Hardware", shownOr (hardwareBox, info.currentHardware) + ",  "
-                                       + shownOr (rateBox, info.currentSampleRate) + translate (",  buffer ")
-                                       + shownOr (bufferBox, info.currentBufferSize));
+    rows.emplace_back ("Hardware", translate ("{1},  {2},  buffer {3}",
+                                              shownOr (hardwareBox, info.currentHardware),
+                                              shownOr (rateBox, info.currentSampleRate),
+                                              shownOr (bufferBox, info.currentBufferSize)));
     const int k = ioRows->countRenamed();
     rows.emplace_back ("I/O names", k == 0 ? translate ("default names (In 1, In 1-2, Out 1, Out 1-2, ...)")
-                                           : juce::String (k) + translate (" renamed here, the rest default (In 1, In 1-2, Out 1, ...)"));
+                                           : translate ("{1} renamed here, the rest default (In 1, In 1-2, Out 1, ...)",
+                                                        juce::String (k)));
     rows.emplace_back ("Tempo", juce::String (tempoEditor.getText().getDoubleValue(), 1) + " BPM");
     return rows;
 }

@@ -97,7 +97,7 @@ void TypeCards::refreshDescriptions()
     for (int i = 0; i < (int) items.size(); ++i)
     {
         const int count = countOf ? countOf (i) : 0;
-        items[(size_t) i]->setDescription (count > 0 ? juce::String (count) + translate (" to create") : juce::String());
+        items[(size_t) i]->setDescription (count > 0 ? translate ("{1} to create", juce::String (count)) : juce::String());
     }
 }
 
@@ -374,7 +374,7 @@ void Wizard::refreshTotals()
     for (int card = 0; card < 5; ++card)
         total += countForCard (card);
 
-    createBtn.setButtonText (total == 0 ? translate ("Create") : translate ("Create ") + juce::String (total));
+    createBtn.setButtonText (total == 0 ? translate ("Create") : translate ("Create {1}", juce::String (total)));
     createBtn.setEnabled (total > 0);
 
     typeCardsView.refreshDescriptions();
@@ -489,7 +489,7 @@ int Wizard::previewRowCount() const
 juce::String Wizard::previewMoreText() const
 {
     const int n = editorCount();
-    return n > 4 ? "+ " + juce::String (n - 4) + translate (" more") : juce::String();
+    return n > 4 ? translate ("+ {1} more", juce::String (n - 4)) : juce::String();
 }
 
 //==============================================================================

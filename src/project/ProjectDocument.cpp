@@ -285,7 +285,7 @@ void ProjectDocument::showSaveFailed (const juce::File& file)
 {
     DialogPresenter::Alert alert;
     alert.title = translate ("Save Failed");
-    alert.message = translate ("Could not write ") + "\"" + file.getFileName() + "\".";
+    alert.message = translate ("Could not write \"{1}\".", file.getFileName());
     presenter.showAlert (alert, nullptr);
 }
 

@@ -21,7 +21,7 @@ int stripCountOf (const juce::var& state)
 juce::String importedSceneRowText (const MixerDocument::Scene& scene)
 {
     const int count = stripCountOf (scene.state);
-    return scene.name + "   (" + juce::String (count) + translate (count == 1 ? " channel)" : " channels)");
+    return translate (count == 1 ? "{1}   ({2} channel)" : "{1}   ({2} channels)", scene.name, juce::String (count));
 }
 
 juce::String uniqueImportedSceneName (const juce::String& name, const std::function<bool (const juce::String&)>& isSceneNameTaken)
@@ -68,7 +68,7 @@ void SceneImport::readScenesToImport (const juce::File& chosen)
     {
         DialogPresenter::Alert alert;
         alert.title = translate ("Import Scene");
-        alert.message = "\"" + chosen.getFileName() + translate ("\" has no scenes to import.");
+        alert.message = translate ("\"{1}\" has no scenes to import.", chosen.getFileName());
         dialogs.showAlert (alert, nullptr);
         return;
     }
@@ -92,7 +92,7 @@ void SceneImport::showImportScenesDialog (const juce::File& file, std::vector<Mi
 
     DialogPresenter::ComponentDialog dialog;
     dialog.title = translate ("Import Scene");
-    dialog.message = translate ("Choose the scenes to import from \"") + file.getFileName() + "\":";
+    dialog.message = translate ("Choose the scenes to import from \"{1}\":", file.getFileName());
     dialog.confirmButton = translate ("Import");
     dialog.cancelButton = translate ("Cancel");
     dialog.components = { list, picker };
@@ -154,9 +154,9 @@ void SceneImport::insertImportedScenes (int result, const ImportScenesList& list
     DialogPresenter::Alert alert;
     alert.icon = juce::MessageBoxIconType::InfoIcon;
     alert.title = translate ("Import Scene");
-    alert.message = juce::String (n) + translate (n == 1 ? " scene" : " scenes") + translate (" imported:\n- ")
-                    + insertedNames.joinIntoString ("\n- ")
-                    + translate ("\n\nThe mixer does not change until you recall the scene.");
+    alert.message = translate (n == 1 ? "{1} scene imported:\n- {2}\n\nThe mixer does not change until you recall the scene."
+                                      : "{1} scenes imported:\n- {2}\n\nThe mixer does not change until you recall the scene.",
+                               juce::String (n), insertedNames.joinIntoString ("\n- "));
     dialogs.showAlert (alert, nullptr);
 }
 

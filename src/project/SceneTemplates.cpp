@@ -131,10 +131,9 @@ void SceneTemplates::storeTemplateNamed (int result, const juce::String& name)
         return;
     }
 
-    const auto first = translate ("A template named \"");
     DialogPresenter::Alert alert;
     alert.title = translate ("Replace Template");
-    alert.message = (first.isEmpty() ? name : first + name) + translate ("\" already exists.\nDo you want to replace it?");
+    alert.message = translate ("A template named \"{1}\" already exists.\nDo you want to replace it?", name);
     alert.buttons = { translate ("Replace"), translate ("Cancel") };
 
     presenter.showAlert (alert, [self = juce::WeakReference<SceneTemplates> (this), name] (int answer)
@@ -161,7 +160,7 @@ bool SceneTemplates::writeSceneTemplate (const juce::String& name)
     {
         DialogPresenter::Alert alert;
         alert.title = translate ("Save Failed");
-        alert.message = translate ("Could not write ") + "\"" + file.getFileName() + "\".";
+        alert.message = translate ("Could not write \"{1}\".", file.getFileName());
         presenter.showAlert (alert, nullptr);
         return false;
     }

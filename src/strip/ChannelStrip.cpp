@@ -274,10 +274,11 @@ void ChannelStrip::buildFilterSection()
         const auto name = translate (k == 0 ? "HPF" : "LPF");
         auto& chip = scChips[(size_t) k];
         chip.isLit = [this, k] { return filterSc[(size_t) k].src > 0; };
-        chip.setTitle (name + translate (" sidechain"));
-        chip.setDescription (translate ("Opens the ") + name
-                             + translate (" sidechain panel: the cutoff follows the level of another channel"));
-        chip.setTooltip (name + translate (" sidechain: the cutoff follows the level of another channel (orange = on). Right-click the knob for the menu."));
+        chip.setTitle (translate ("{1} sidechain", name));
+        chip.setDescription (translate ("Opens the {1} sidechain panel: the cutoff follows the level of another channel",
+                                        name));
+        chip.setTooltip (translate ("{1} sidechain: the cutoff follows the level of another channel (orange = on). Right-click the knob for the menu.",
+                                    name));
         chip.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         chip.onClick = [this, k] { showFilterScPanel (k); };
         addAndMakeVisible (chip);

@@ -100,7 +100,7 @@ void ChannelStrip::refreshAccessibleTitles()
     const auto& n = channelName;
 
     // 1. The strip, with its place among the visible strips once the layout counted them.
-    auto title = translate ("Channel ") + n;
+    auto title = translate ("Channel {1}", n);
     if (stripCount >= 1)
         title << ", " << juce::String (stripPosition) << " of " << juce::String (stripCount);
     giveTitle (*this, title);
@@ -110,29 +110,29 @@ void ChannelStrip::refreshAccessibleTitles()
     const auto sectionHelp = translate ("Press to open the menu: Reset, Copy and Paste of this section. It acts on the selected channels.");
 
     for (size_t i = 0; i < (size_t) numSections; ++i)
-        giveTitle (sectionA11y[i].get(), translate (sectionNames[i]) + translate (" menu, ") + n, sectionHelp);
+        giveTitle (sectionA11y[i].get(), translate ("{1} menu, {2}", translate (sectionNames[i]), n), sectionHelp);
 
     // 3. The other children.
-    giveTitle (fader, n + translate (" fader"));
+    giveTitle (fader, translate ("{1} fader", n));
     giveTitle (panKnob, n + " pan");
     giveTitle (muteToggle, "Mute " + n);
     giveTitle (soloToggle, "Solo " + n);
     giveTitle (safeToggle, "Solo Safe " + n);
-    giveTitle (presetBox, n + translate (" preset"));
-    giveTitle (presetPrevButton, translate ("Previous preset ") + n);
-    giveTitle (presetNextButton, translate ("Next preset ") + n);
-    giveTitle (copyButton, translate ("Copy channel ") + n);
-    giveTitle (pasteButton, translate ("Paste onto channel ") + n);
-    giveTitle (savePresetButton, translate ("Save preset ") + n);
-    giveTitle (resetButton, translate ("Reset channel ") + n);
-    giveTitle (inputBox, n + translate (" input"));
-    giveTitle (gainKnob, n + translate (" input gain"));
-    giveTitle (phaseButton, translate ("Invert phase ") + n);
-    giveTitle (appCaptureButton, translate ("Add application to input ") + n);
-    giveTitle (midiPortBox, n + translate (" MIDI port"));
-    giveTitle (midiChannelBox, n + translate (" MIDI channel"));
-    giveTitle (hpfKnob, n + translate (" high-pass filter"));
-    giveTitle (lpfKnob, n + translate (" low-pass filter"));
+    giveTitle (presetBox, translate ("{1} preset", n));
+    giveTitle (presetPrevButton, translate ("Previous preset {1}", n));
+    giveTitle (presetNextButton, translate ("Next preset {1}", n));
+    giveTitle (copyButton, translate ("Copy channel {1}", n));
+    giveTitle (pasteButton, translate ("Paste onto channel {1}", n));
+    giveTitle (savePresetButton, translate ("Save preset {1}", n));
+    giveTitle (resetButton, translate ("Reset channel {1}", n));
+    giveTitle (inputBox, translate ("{1} input", n));
+    giveTitle (gainKnob, translate ("{1} input gain", n));
+    giveTitle (phaseButton, translate ("Invert phase {1}", n));
+    giveTitle (appCaptureButton, translate ("Add application to input {1}", n));
+    giveTitle (midiPortBox, translate ("{1} MIDI port", n));
+    giveTitle (midiChannelBox, translate ("{1} MIDI channel", n));
+    giveTitle (hpfKnob, translate ("{1} high-pass filter", n));
+    giveTitle (lpfKnob, translate ("{1} low-pass filter", n));
 
     // 4. The filter knobs' help follows the source names.
     filterKnobHelpText();
@@ -141,16 +141,16 @@ void ChannelStrip::refreshAccessibleTitles()
     for (int k = 0; k < numInsertSlots; ++k)
     {
         const auto number = juce::String (k + 1);
-        giveTitle (insertBoxes[(size_t) k], n + translate (" insert ") + number);
-        giveTitle (bypassButtons[(size_t) k], translate ("Bypass insert ") + number + " " + n);
+        giveTitle (insertBoxes[(size_t) k], translate ("{1} insert {2}", n, number));
+        giveTitle (bypassButtons[(size_t) k], translate ("Bypass insert {1} {2}", number, n));
     }
 
     for (int k = 0; k < numSendSlots; ++k)
     {
         const auto number = juce::String (k + 1);
-        giveTitle (sendBoxes[(size_t) k], n + translate (" send ") + number + translate (" destination"));
-        giveTitle (sendKnobs[(size_t) k], n + translate (" send ") + number + translate (" level"));
-        giveTitle (sendMuteButtons[(size_t) k], translate ("Mute send ") + number + " " + n);
+        giveTitle (sendBoxes[(size_t) k], translate ("{1} send {2} destination", n, number));
+        giveTitle (sendKnobs[(size_t) k], translate ("{1} send {2} level", n, number));
+        giveTitle (sendMuteButtons[(size_t) k], translate ("Mute send {1} {2}", number, n));
     }
 
     // 7-9. Spoken values and keyboard focus of the fader and the filter knobs.
@@ -165,16 +165,16 @@ void ChannelStrip::refreshAccessibleTitles()
     }
 
     // 10, 11. Read-outs and proxies.
-    giveTitle (outputBox, n + translate (" output"));
-    giveTitle (faderValueBox, n + translate (" fader value"));
-    giveTitle (peakLabel, n + translate (" peak level"));
-    giveTitle (latencyLabel, n + translate (" latency"));
+    giveTitle (outputBox, translate ("{1} output", n));
+    giveTitle (faderValueBox, translate ("{1} fader value", n));
+    giveTitle (peakLabel, translate ("{1} peak level", n));
+    giveTitle (latencyLabel, translate ("{1} latency", n));
 
-    giveTitle (nameA11y.get(), n + translate (" channel name"), translate ("Press to rename this channel."));
-    giveTitle (iconA11y.get(), n + translate (" channel icon"), translate ("Press to choose another icon for this channel."));
-    giveTitle (inputWidthA11y.get(), n + translate (" mono or stereo"),
+    giveTitle (nameA11y.get(), translate ("{1} channel name", n), translate ("Press to rename this channel."));
+    giveTitle (iconA11y.get(), translate ("{1} channel icon", n), translate ("Press to choose another icon for this channel."));
+    giveTitle (inputWidthA11y.get(), translate ("{1} mono or stereo", n),
               translate ("Press to switch the input of this channel between mono and stereo."));
-    giveTitle (peakResetA11y.get(), n + translate (" reset peak"), translate ("Press to reset the peak number and the clip marker."));
+    giveTitle (peakResetA11y.get(), translate ("{1} reset peak", n), translate ("Press to reset the peak number and the clip marker."));
 }
 
 void ChannelStrip::refreshHelpTips()

@@ -115,20 +115,13 @@ void ChannelStrip::filterKnobHelpText()
         {
             filterHelpKeys[i] = key;
             filterHelpNames[i] = std::move (sourceName);
-            auto text = translate ("Right-click: MIDI Learn. The SC button under the knob opens the sidechain. Sidechain: ");
-
-            if (s.src > 0)
-            {
-                text << filterScSourceName (s.src) << translate (", amount ") << juce::String (juce::roundToInt (s.amount))
-                     << translate (" percent");
-
-                if (live > 0.0f)
-                    text << translate (", cutoff now ") << juce::String (juce::roundToInt (live)) << translate (" hertz");
-            }
-            else
-            {
-                text << translate ("off");
-            }
+            const auto amount = juce::String (juce::roundToInt (s.amount)), cutoff = juce::String (juce::roundToInt (live));
+            const auto text =
+                s.src <= 0   ? translate ("Right-click: MIDI Learn. The SC button under the knob opens the sidechain. Sidechain: off")
+                : live > 0.0f ? translate ("Right-click: MIDI Learn. The SC button under the knob opens the sidechain. Sidechain: {1}, amount {2} percent, cutoff now {3} hertz",
+                                           filterScSourceName (s.src), amount, cutoff)
+                              : translate ("Right-click: MIDI Learn. The SC button under the knob opens the sidechain. Sidechain: {1}, amount {2} percent",
+                                           filterScSourceName (s.src), amount);
 
             if (knob.getDescription() != text)
                 knob.setDescription (text);
@@ -206,7 +199,7 @@ std::unique_ptr<FilterScPanel> ChannelStrip::makeFilterScPanel (int filter)
         return nullptr;
 
     const juce::Component::SafePointer<ChannelStrip> safe (this);
-    const auto title = translate (filter == 0 ? "HPF" : "LPF") + translate (" SIDECHAIN - ") + channelName;
+    const auto title = translate (filter == 0 ? "HPF SIDECHAIN - {1}" : "LPF SIDECHAIN - {1}", channelName);
 
     auto panel = std::make_unique<FilterScPanel> (
         title, filterSc[(size_t) filter],

@@ -24,7 +24,7 @@ juce::String pluginItemText (int id, juce::String name)
     if (name.isEmpty())
         name = "plug-in";
 
-    return host.isKnownId (id) ? name : translate ("(missing) ") + name;
+    return host.isKnownId (id) ? name : translate ("(missing) {1}", name);
 }
 
 bool propagating = false;
@@ -197,8 +197,14 @@ void ChannelStrip::propagateSlotChange (int slot, int id)
     propagating = false;
 
     if (count > 0 && isScreenReaderActive())
-        announce (translate (id == emptySlotId ? "Slot also cleared in " : "Plug-in also put in ") + juce::String (count)
-                  + translate (count == 1 ? " other channel" : " other channels"));
+    {
+        const auto n = juce::String (count);
+
+        if (id == emptySlotId)
+            announce (translate (count == 1 ? "Slot also cleared in {1} other channel" : "Slot also cleared in {1} other channels", n));
+        else
+            announce (translate (count == 1 ? "Plug-in also put in {1} other channel" : "Plug-in also put in {1} other channels", n));
+    }
 }
 
 } // namespace ondrel

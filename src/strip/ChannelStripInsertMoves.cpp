@@ -362,7 +362,7 @@ void ChannelStrip::finishInsertDrag (const juce::MouseEvent& e)
                     source->removeInsertSlot (listed[i]);
 
         if (count >= 2 && isScreenReaderActive())
-            announce (juce::String (count) + translate (copying ? " inserts copied" : " inserts moved"));
+            announce (translate (copying ? "{1} inserts copied" : "{1} inserts moved", juce::String (count)));
     }
 
     source->clearSlotSelection();

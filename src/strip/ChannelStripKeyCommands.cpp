@@ -194,7 +194,7 @@ bool runStripKeyCommand (const juce::Array<ChannelStrip*>& strips, const juce::S
                 flipAndClick (*toggle);
         }
 
-        announce (command + (state ? " on" : translate (" off")));
+        announce (translate (state ? "{1} on" : "{1} off", command));
         return true;
     }
 
@@ -237,7 +237,7 @@ bool runStripKeyCommand (const juce::Array<ChannelStrip*>& strips, const juce::S
             if (slotFilled (s->insertBoxes[(size_t) slot]) && s->bypassButtons[(size_t) slot].getToggleState() != ! old)
                 s->setInsertBypassLinked (slot, ! old);
 
-        announce (translate ("Insert ") + juce::String (n) + translate (old ? " active" : " bypassed"));
+        announce (translate (old ? "Insert {1} active" : "Insert {1} bypassed", juce::String (n)));
         return true;
     }
 
@@ -253,7 +253,7 @@ bool runStripKeyCommand (const juce::Array<ChannelStrip*>& strips, const juce::S
         for (auto* s : strips)
             s->setSlotToggle (true, n - 1, muted);
 
-        announce (translate ("Send ") + juce::String (n) + translate (muted ? " muted" : " unmuted"));
+        announce (translate (muted ? "Send {1} muted" : "Send {1} unmuted", juce::String (n)));
         return true;
     }
 
@@ -343,10 +343,11 @@ void copyOrMoveSlots (ChannelStrip& source, ChannelStrip& target, int kind, bool
     target.repaint();
 
     if (count < 1)
-        announce ("Nothing to " + translate (copy ? "copy" : "move"));
+        announce (translate (copy ? "Nothing to copy" : "Nothing to move"));
+    else if (kind == 1)
+        announce (translate (copy ? "{1} inserts copied to {2}" : "{1} inserts moved to {2}", juce::String (count), target.channelName));
     else
-        announce (juce::String (count) + translate (kind == 1 ? " inserts " : " sends ")
-                  + translate (copy ? "copied to " : "moved to ") + target.channelName);
+        announce (translate (copy ? "{1} sends copied to {2}" : "{1} sends moved to {2}", juce::String (count), target.channelName));
 }
 
 //==============================================================================

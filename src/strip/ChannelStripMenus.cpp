@@ -155,7 +155,7 @@ juce::PopupMenu ChannelStrip::buildInsertSlotMenu (int slot)
     if (! ChannelStrip::isInsertSlot (slot) || insertBoxes[(size_t) slot].getSelectedId() <= emptySlotId)
         return menu;
 
-    menu.addSectionHeader (translate ("Insert ") + juce::String (slot + 1));
+    menu.addSectionHeader (translate ("Insert {1}", juce::String (slot + 1)));
     menu.addItem (1, translate ("Bypass (mute this effect)"), true, bypassButtons[(size_t) slot].getToggleState());
     menu.addSectionHeader (translate ("MIDI / Key Learn of the bypass"));
     addLearnItems (menu, learnTargetId (*this, "bypass" + juce::String (slot)), slotMenuLearnBase);
@@ -179,7 +179,8 @@ void ChannelStrip::onInsertSlotMenuResult (int slot, int result)
     if (button.onClick)
         button.onClick();
 
-    announce (translate ("Insert ") + juce::String (slot + 1) + translate (button.getToggleState() ? " bypassed" : " active"));
+    announce (translate (button.getToggleState() ? "Insert {1} bypassed" : "Insert {1} active",
+                         juce::String (slot + 1)));
 }
 
 void ChannelStrip::showInsertSlotMenu (int slot)
@@ -203,7 +204,7 @@ juce::PopupMenu ChannelStrip::buildSendSlotMenu (int send)
     if (id <= emptySlotId)
         return menu;
 
-    menu.addSectionHeader (translate ("Send ") + juce::String (send + 1));
+    menu.addSectionHeader (translate ("Send {1}", juce::String (send + 1)));
     menu.addItem (1, translate ("Mute this send"), true, sendKnobs[(size_t) send].isMuted());
     menu.addSectionHeader (translate ("MIDI / Key Learn of the mute"));
     addLearnItems (menu, learnTargetId (*this, "sendmute" + juce::String (send)), slotMenuLearnBase);
@@ -231,7 +232,7 @@ void ChannelStrip::onSendSlotMenuResult (int send, int result)
         if (auto& click = sendMuteButtons[k].onClick)
             click();
 
-        announce (translate ("Send ") + juce::String (send + 1) + translate (sendKnobs[k].isMuted() ? " muted" : " on"));
+        announce (translate (sendKnobs[k].isMuted() ? "Send {1} muted" : "Send {1} on", juce::String (send + 1)));
         return;
     }
 
@@ -310,8 +311,10 @@ void applyMeterSource (ChannelStrip& strip, bool all, bool selected, int source)
     }
 
     static const char* const names[] = { "input", "pre fader", "post fader" };
-    announce (translate ("Meter source ") + translate (names[juce::jlimit (0, 2, source)])
-              + (all ? translate (", all channels") : selected ? translate (", selected channels") : juce::String()));
+    const auto name = translate (names[juce::jlimit (0, 2, source)]);
+    announce (all        ? translate ("Meter source {1}, all channels", name)
+              : selected ? translate ("Meter source {1}, selected channels", name)
+                         : translate ("Meter source {1}", name));
 }
 
 //==============================================================================

@@ -15,7 +15,7 @@ void ChannelStrip::showNameEditor()
 
     nameEditor = std::make_unique<juce::TextEditor>();
     auto& editor = *nameEditor;
-    editor.setTitle (translate ("Rename ") + channelName);
+    editor.setTitle (translate ("Rename {1}", channelName));
     editor.setDescription (translate ("Type a new channel name. Enter confirms, Escape cancels."));
     editor.setText (channelName, false);
     editor.setJustification (juce::Justification::centred);

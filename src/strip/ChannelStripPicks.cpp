@@ -115,7 +115,7 @@ std::function<juce::Array<juce::MidiDeviceInfo>()>& midiInputSource()
 
 juce::String spokenFilterValue (double hz)
 {
-    return formatKnobValue (hz, 0) + translate (" hertz");
+    return translate ("{1} hertz", formatKnobValue (hz, 0));
 }
 } // namespace
 

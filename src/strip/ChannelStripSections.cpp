@@ -164,10 +164,10 @@ juce::PopupMenu ChannelStrip::buildSectionMenu (int section)
     const auto name = sectionName (section);
     const auto& clipboard = sectionClipboard();
     menu.addSectionHeader (name);
-    menu.addItem (1, translate ("Reset ") + name);
+    menu.addItem (1, translate ("Reset {1}", name));
     menu.addSeparator();
-    menu.addItem (2, translate ("Copy ") + name);
-    menu.addItem (3, translate ("Paste ") + name, clipboard.section == section && clipboard.object.isObject());
+    menu.addItem (2, translate ("Copy {1}", name));
+    menu.addItem (3, translate ("Paste {1}", name), clipboard.section == section && clipboard.object.isObject());
     return menu;
 }
 
@@ -223,7 +223,7 @@ void ChannelStrip::copySection (int section)
     auto& clipboard = sectionClipboard();
     clipboard.section = section;
     clipboard.object = sectionPart (stored, section);
-    announce (sectionName (section) + translate (" copied"));
+    announce (translate ("{1} copied", sectionName (section)));
 }
 
 void ChannelStrip::pasteSection (int section)
@@ -235,7 +235,7 @@ void ChannelStrip::pasteSection (int section)
 
     const auto object = clipboard.object;
     applySectionParts (*this, section, [object] (ChannelStrip&) { return object.clone(); });
-    announce (sectionName (section) + translate (" pasted"));
+    announce (translate ("{1} pasted", sectionName (section)));
 }
 
 void ChannelStrip::resetSection (int section)
@@ -259,7 +259,7 @@ void ChannelStrip::resetSection (int section)
 
         return part;
     });
-    announce (sectionName (section) + translate (" reset"));
+    announce (translate ("{1} reset", sectionName (section)));
 }
 
 //==============================================================================

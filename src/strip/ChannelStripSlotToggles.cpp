@@ -123,9 +123,9 @@ void ChannelStrip::setAllSlotToggles (bool sends, bool state)
         setSlotToggle (sends, k, state);
 
     if (sends)
-        announce (translate ("All sends ") + translate (state ? "muted" : "unmuted"));
+        announce (translate (state ? "All sends muted" : "All sends unmuted"));
     else
-        announce (translate ("All inserts ") + translate (state ? "bypassed" : "active"));
+        announce (translate (state ? "All inserts bypassed" : "All inserts active"));
 }
 
 //==============================================================================
@@ -158,9 +158,9 @@ void ChannelStrip::beginSlotTogglePaint (bool sends, int slot, const juce::Mouse
     setSlotToggle (sends, slot, paint.targetState);
 
     if (sends)
-        announce (translate ("Send ") + juce::String (slot + 1) + translate (paint.targetState ? " muted" : " unmuted"));
+        announce (translate (paint.targetState ? "Send {1} muted" : "Send {1} unmuted", juce::String (slot + 1)));
     else
-        announce (translate ("Insert ") + juce::String (slot + 1) + translate (paint.targetState ? " bypassed" : " active"));
+        announce (translate (paint.targetState ? "Insert {1} bypassed" : "Insert {1} active", juce::String (slot + 1)));
 }
 
 void ChannelStrip::continueSlotTogglePaint (const juce::MouseEvent& e)
@@ -255,8 +255,10 @@ void ChannelStrip::toggleSlotSelection (bool sends, int slot)
     auto& flag = mine[(size_t) slot];
     flag = ! flag;
     refreshSlotSelection();
-    announce (translate (sends ? "Send " : "Insert ") + juce::String (slot + 1)
-              + translate (flag ? " selected" : " not selected"));
+    if (sends)
+        announce (translate (flag ? "Send {1} selected" : "Send {1} not selected", juce::String (slot + 1)));
+    else
+        announce (translate (flag ? "Insert {1} selected" : "Insert {1} not selected", juce::String (slot + 1)));
 }
 
 void ChannelStrip::clearSlotSelection()
@@ -355,7 +357,7 @@ void ChannelStrip::dropSends (const juce::MouseEvent& e)
         t->repaint();
 
     if (count > 0)
-        announce (juce::String (count) + translate (copy ? " sends copied" : " sends moved"));
+        announce (translate (copy ? "{1} sends copied" : "{1} sends moved", juce::String (count)));
 }
 
 //==============================================================================

@@ -163,10 +163,10 @@ juce::String latencyTooltip (int insertSamples, int pdcSamples, double rate)
     if (! (rate > 0.0))
         return helpText ("h.s.latency");
 
-    auto tip = helpText ("h.s.latency") + translate ("\nInsert latency: ") + millis (insertSamples, rate) + " ms";
+    auto tip = translate ("{1}\nInsert latency: {2} ms", helpText ("h.s.latency"), millis (insertSamples, rate));
 
     if (pdcSamples > 0)
-        tip << translate ("\nPDC delay added: ") << millis (pdcSamples, rate) << " ms";
+        tip << "\n" << translate ("PDC delay added: {1} ms", millis (pdcSamples, rate));
 
     return tip;
 }

@@ -52,8 +52,8 @@ void ChannelStrip::setSelected (bool shouldBeSelected)
         list.addIfNotAlreadyThere (this);
 
         if (list.size() == 1 && stripCount > 0)
-            announce (channelName + translate (", channel ") + juce::String (stripPosition) + " of "
-                      + juce::String (stripCount) + translate (", selected"));
+            announce (translate ("{1}, channel {2} of {3}, selected",
+                                 channelName, juce::String (stripPosition), juce::String (stripCount)));
     }
     else
     {

@@ -249,8 +249,8 @@ void Panel::moveRow (int a, int b)
         {
             selectRow (i);
             const int first = firstMovableRow();
-            announce (name + translate (" moved to position ") + juce::String (i - first + 1)
-                      + " of " + juce::String ((int) rows.size() - first));
+            announce (translate ("{1} moved to position {2} of {3}",
+                                 name, juce::String (i - first + 1), juce::String ((int) rows.size() - first)));
             return;
         }
     }

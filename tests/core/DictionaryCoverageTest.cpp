@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -76,6 +77,23 @@ TEST (DictionaryCoverage, EveryTranslatedTextHasItsIndonesianRow)
         if (found.road == TextRoad::dictionary && isMissingTranslation (juce::String::fromUTF8 (found.text.c_str())))
             ADD_FAILURE() << placeOf (found) << ": \"" << juce::String (found.text).replace ("\n", "\\n")
                           << "\" has no Indonesian row: add it to the dictionary (src/core/translations/)";
+}
+
+TEST (DictionaryCoverage, EveryTranslatedTextIsWhole)
+{
+    // A piece joined to values or to other pieces shows a translator half a sentence and
+    // keeps the English word order: the sentence goes whole, its values as {1}, {2}, ...
+    for (const auto& found : programScan().texts)
+    {
+        const auto& t = found.text;
+        const auto blank = [] (char c) { return c == ' ' || c == '\t'; };
+        const bool blankAtAnEnd = ! t.empty() && (blank (t.front()) || blank (t.back()));
+        const bool unmatchedQuote = std::count (t.begin(), t.end(), '"') % 2 == 1;
+
+        if (found.road == TextRoad::dictionary && (blankAtAnEnd || unmatchedQuote))
+            ADD_FAILURE() << placeOf (found) << ": \"" << juce::String (t).replace ("\n", "\\n")
+                          << "\" is a piece of a sentence: translate the sentence whole, with its values as {1}, {2}, ...";
+    }
 }
 
 TEST (DictionaryCoverage, EveryTextForTheFrameworkIsInItsTable)

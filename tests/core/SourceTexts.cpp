@@ -328,6 +328,32 @@ const std::set<std::string> nonTypeWords { "return", "case", "else", "throw", "n
                                            "sizeof", "alignof", "typeid", "not", "and", "or", "using", "namespace", "operator",
                                            "do", "if", "while", "for", "switch", "default", "public", "private", "protected" };
 
+/** Whether the "<" at i opens template arguments: it follows a name and its ">" comes
+    before anything a template argument list cannot hold (a choice, a logical operator, a
+    statement's end) or the end of the range; `v < 0.0f ? "Left" : "Right", x` is a
+    comparison. */
+bool opensTemplateArguments (const File& f, int i, int end)
+{
+    if (! f.isIdent (i - 1))
+        return false;
+
+    for (int k = i + 1, depth = 1; k < end; ++k)
+    {
+        const auto& s = f.s (k);
+
+        if ((s == "(" || s == "[") && f.partner (k) > k)
+            k = std::min (f.partner (k), end - 1);
+        else if (s == "<")
+            ++depth;
+        else if (s == ">" && --depth == 0)
+            return true;
+        else if (s == "?" || s == ":" || s == "&&" || s == "||" || s == ";" || s == "{" || s == "}")
+            return false;
+    }
+
+    return false;
+}
+
 /** Splits [begin, end) at the top-level commas (brackets and template angles counted). */
 std::vector<std::pair<int, int>> splitCommas (const File& f, int begin, int end)
 {
@@ -344,7 +370,7 @@ std::vector<std::pair<int, int>> splitCommas (const File& f, int begin, int end)
             continue;
         }
 
-        if (s == "<" && f.isIdent (i - 1))
+        if (s == "<" && opensTemplateArguments (f, i, end))
             ++angles;
         else if (s == ">" && angles > 0)
             --angles;

@@ -254,7 +254,7 @@ TEST (ChannelStripConstructionTest, TheStripSpeaksIndonesian)
     {
         StripArea area;
         auto& s = area.add (Type::audio, 1);
-        EXPECT_EQ (s.nameA11y->getTitle(), "Audio 1 nama channel");
+        EXPECT_EQ (s.nameA11y->getTitle(), "Nama channel Audio 1");
         EXPECT_EQ (s.presetPrevButton.getTitle(), "Preset sebelumnya Audio 1");
         EXPECT_EQ (s.muteToggle.getTitle(), "Mute Audio 1");   // the toggles and pan stay English
         EXPECT_EQ (s.panKnob.getTitle(), "Audio 1 pan");

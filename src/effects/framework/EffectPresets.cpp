@@ -217,7 +217,7 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
         file.getParentDirectory().createDirectory();
 
     if (! file.getParentDirectory().isDirectory() || ! writeSmallTextFile (file, juce::JSON::toString (root, true, 15)))
-        return translate ("Cannot write \"") + file.getFullPathName() + "\".";
+        return translate ("Cannot write \"{1}\".", file.getFullPathName());
 
     return {};
 }

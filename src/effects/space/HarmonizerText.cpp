@@ -52,28 +52,30 @@ juce::String intervalText (int mode, int interval)
         if (interval == 0)
             return translate ("Same note");
 
-        return translate ("Chord tone ") + (interval > 0 ? "+" : "") + juce::String (interval);
+        return translate ("Chord tone {1}", (interval > 0 ? "+" : "") + juce::String (interval));
     }
 
     if (interval == 0)
         return translate ("Unison");
 
-    const auto direction = translate (interval > 0 ? " above" : " below");
+    // The interval's name stays English; the words around it are translated.
+    const bool up = interval > 0;
     const int m = std::abs (interval);
 
     if (mode == 2)
     {
         const juce::String name = semitoneNames[(m - 1) % 12];
-        return m <= 12 ? name + direction : name + translate (" + oct") + direction;
+
+        if (m <= 12)
+            return translate (up ? "{1} above" : "{1} below", name);
+
+        return translate (up ? "{1} + oct above" : "{1} + oct below", name);
     }
 
-    if (m % 7 != 0)
-        return ordinal (m + 1) + direction;
+    if (m % 7 != 0 || m == 7)
+        return translate (up ? "{1} above" : "{1} below", m == 7 ? juce::String ("Octave") : ordinal (m + 1));
 
-    if (m == 7)
-        return juce::String ("Octave") + direction;
-
-    return juce::String (m / 7) + translate (" octaves") + direction;
+    return translate (up ? "{1} octaves above" : "{1} octaves below", juce::String (m / 7));
 }
 
 juce::String chordName (int root, int type)

@@ -53,9 +53,9 @@ CableOutStatus cableOutStatus (const juce::String& deviceName, bool open)
         return { translate ("No device chosen"), juce::Colour (0xff909098) };
 
     if (open)
-        return { translate ("Sending to: ") + deviceName, juce::Colour (0xff40c040) };
+        return { translate ("Sending to: {1}", deviceName), juce::Colour (0xff40c040) };
 
-    return { translate ("Not available: ") + deviceName + translate (" (unplugged or in use?). Press Refresh."),
+    return { translate ("Not available: {1} (unplugged or in use?). Press Refresh.", deviceName),
              juce::Colour (0xffe04040) };
 }
 
@@ -73,9 +73,9 @@ CableOutEditor::CableOutEditor (InsertEffect& e, CableOut::Sink& s)
         const auto number = juce::String (d + 1);
         auto& chooser = deviceChooser[d];
         chooser.setBounds (devicesArea.getX() + 8, devicesArea.getY() + 20 + 44 * d, devicesArea.getWidth() - 16, 24);
-        chooser.setTitle (translate ("Output ") + number + translate (" device"));
-        chooser.setTooltip (translate ("Output ") + number
-                            + translate (": the audio device this channel is also sent to (for a virtual cable, choose its input). The main audio device is not affected."));
+        chooser.setTitle (translate ("Output {1} device", number));
+        chooser.setTooltip (translate ("Output {1}: the audio device this channel is also sent to (for a virtual cable, choose its input). The main audio device is not affected.",
+                                       number));
         chooser.onChange = [this, d] { deviceChosen (d); };
         addAndMakeVisible (chooser);
 
@@ -95,7 +95,7 @@ CableOutEditor::CableOutEditor (InsertEffect& e, CableOut::Sink& s)
         if (def->skewCentre > def->minValue && def->skewCentre < def->maxValue)
             fader.setSkewFactor (std::log (0.5) / std::log ((def->skewCentre - def->minValue) / (def->maxValue - def->minValue)));
 
-        fader.setTitle (translate ("Output ") + number + translate (" gain"));
+        fader.setTitle (translate ("Output {1} gain", number));
         fader.setWantsKeyboardFocus (true);
         fader.setMouseClickGrabsKeyboardFocus (false);
         fader.getProperties().set ("faderHandleW", 24);
@@ -116,7 +116,7 @@ CableOutEditor::CableOutEditor (InsertEffect& e, CableOut::Sink& s)
         addAndMakeVisible (valueLabel[d]);
 
         styleCableOutLabel (nameLabel[d], boldFont (9.0f), juce::Colour (0xff909098));
-        nameLabel[d].setText (translate ("OUT ") + number, juce::dontSendNotification);
+        nameLabel[d].setText (translate ("OUT {1}", number), juce::dontSendNotification);
         nameLabel[d].setBounds (sendArea.getX() + 60 * d + 4, sendArea.getY() + 147, 60, 12);
         addAndMakeVisible (nameLabel[d]);
     }
@@ -161,7 +161,7 @@ void CableOutEditor::refreshDeviceList (bool reconnect)
         const auto name = sink.destinationName (d);
         auto& chooser = deviceChooser[d];
         chooser.clear (juce::dontSendNotification);
-        chooser.addItem (translate ("- Output ") + juce::String (d + 1) + translate (": None (off) -"), 1);
+        chooser.addItem (translate ("- Output {1}: None (off) -", juce::String (d + 1)), 1);
 
         for (int i = 0; i < deviceNames.size(); ++i)
             if (deviceNames[i].isNotEmpty())
@@ -181,7 +181,7 @@ void CableOutEditor::refreshDeviceList (bool reconnect)
             {
                 deviceNames.add (name);
                 selected = deviceNames.size() + 1;
-                chooser.addItem (name + translate ("  (not available)"), selected);
+                chooser.addItem (translate ("{1}  (not available)", name), selected);
             }
         }
 
@@ -217,7 +217,7 @@ void CableOutEditor::updateStatusLines()
 
         label.setText (status.text, juce::dontSendNotification);
         label.setColour (juce::Label::textColourId, status.colour);
-        label.setTitle (translate ("Output ") + juce::String (d + 1) + translate (" status"));
+        label.setTitle (translate ("Output {1} status", juce::String (d + 1)));
         label.setDescription (status.text);
     }
 }
@@ -250,7 +250,7 @@ void CableOutEditor::timerCallback()
 void CableOutEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (0xff3f3f44));
-    drawSectionPanel (g, devicesArea, translate ("Output Devices (up to ") + "2" + ")", false);
+    drawSectionPanel (g, devicesArea, translate ("Output Devices (up to 2)"), false);
     drawSectionPanel (g, sendArea, translate ("SEND"), false);
 }
 

@@ -43,7 +43,7 @@ CurveView::CurveView (EnvShaperEffect& e)
         actions.maximum = 100.0;
         actions.interval = 1.0;
         actions.getValue = [this, index] { return (double) samples[(size_t) index] * 100.0; };
-        actions.getText = [this, index] { return juce::String (juce::roundToInt (samples[(size_t) index] * 100.0f)) + translate (" percent"); };
+        actions.getText = [this, index] { return translate ("{1} percent", juce::String (juce::roundToInt (samples[(size_t) index] * 100.0f))); };
         actions.setValue = [this, index] (double v)
         {
             auto copy = samples;
@@ -52,7 +52,7 @@ CurveView::CurveView (EnvShaperEffect& e)
         };
 
         auto proxy = std::make_unique<A11y::ValueProxy> (
-            translate ("Curve at ") + juce::String (k * 100 / 15) + translate (" percent of the cycle"),
+            translate ("Curve at {1} percent of the cycle", juce::String (k * 100 / 15)),
             translate ("Level of the curve here in percent"), std::move (actions));
         proxy->setInterceptsMouseClicks (false, false);
         addAndMakeVisible (*proxy);
@@ -506,13 +506,14 @@ void CurveView::mouseUp (const juce::MouseEvent&)
     else if (dragNode >= 0 && dragNode < (int) nodes.size())
     {
         const auto& n = nodes[(size_t) dragNode];
-        announceText (translate ("Node ") + juce::String (dragNode + 1) + " at " + juce::String (juce::roundToInt (n.x * 100.0f))
-                      + translate (" percent of the cycle, level ") + juce::String (juce::roundToInt (n.y * 100.0f))
-                      + translate (" percent"));
+        announceText (translate ("Node {1} at {2} percent of the cycle, level {3} percent",
+                                 juce::String (dragNode + 1),
+                                 juce::String (juce::roundToInt (n.x * 100.0f)),
+                                 juce::String (juce::roundToInt (n.y * 100.0f))));
     }
     else if (bendSegment >= 0 && bendSegment < (int) nodes.size())
     {
-        announceText (translate ("Segment bend ") + juce::String (nodes[(size_t) bendSegment].bend, 2));
+        announceText (translate ("Segment bend {1}", juce::String (nodes[(size_t) bendSegment].bend, 2)));
     }
 
     mouseIsDown = false;
@@ -679,7 +680,7 @@ void CurveView::paint (juce::Graphics& g)
     g.drawText ("0 %", juce::Rectangle<int> (8, h - 15, 50, 12), juce::Justification::centredLeft);
 
     if (viewWidth < 0.999f)
-        g.drawText (translate ("zoom ") + juce::String (1.0f / viewWidth, 1) + "x", juce::Rectangle<int> (w - 80, 3, 72, 12),
+        g.drawText (translate ("zoom {1}x", juce::String (1.0f / viewWidth, 1)), juce::Rectangle<int> (w - 80, 3, 72, 12),
                     juce::Justification::centredRight);
 }
 

@@ -97,13 +97,13 @@ EnvShaperEditor::EnvShaperEditor (EnvShaperEffect& e)
     {
         const juce::String name (presets.presets[k].name);
         auto b = std::make_unique<juce::TextButton> (name);
-        b->setTitle (translate ("Preset curve ") + name);
+        b->setTitle (translate ("Preset curve {1}", name));
         b->setTooltip ("Load the '" + name + translate ("' curve shape"));
         b->setBounds (curveArea.getX() + 8 + (presetWidth + 4) * k, 290, presetWidth, 26);
         b->onClick = [this, k, name]
         {
             curve.loadPresetShape (k);
-            say (translate ("Curve ") + name);
+            say (translate ("Curve {1}", name));
         };
         addAndMakeVisible (*b);
         presetButtons.push_back (std::move (b));
@@ -263,7 +263,7 @@ juce::PopupMenu EnvShaperEditor::buildEditMenu() const
 
     juce::PopupMenu steps;
     for (int n : { 4, 8, 16, 32 })
-        steps.addItem (stepsItemBase + n, juce::String (n) + translate (" steps"), true, curve.stepCount == n);
+        steps.addItem (stepsItemBase + n, translate ("{1} steps", juce::String (n)), true, curve.stepCount == n);
 
     juce::PopupMenu menu;
     menu.addSubMenu (translate ("Shape"), shapes);
@@ -342,7 +342,7 @@ void EnvShaperEditor::applyEditChoice (int result)
     else if (result == stepsItemBase + 4 || result == stepsItemBase + 8 || result == stepsItemBase + 16 || result == stepsItemBase + 32)
     {
         curve.stepCount = result - stepsItemBase;
-        say (juce::String (curve.stepCount) + translate (" steps"));
+        say (translate ("{1} steps", juce::String (curve.stepCount)));
     }
 }
 

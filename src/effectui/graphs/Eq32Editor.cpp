@@ -357,12 +357,10 @@ void Eq32Editor::setRange (int choice)
 
 juce::String Eq32Editor::fadersCaption() const
 {
-    auto caption = translate ("BANDS (1/3 octave)");
-
     if (effect.param (Eq32Effect::mode) > 0.5f)
-        caption += editedSide == 1 ? translate ("   -   RIGHT") : translate ("   -   LEFT");
+        return translate (editedSide == 1 ? "BANDS (1/3 octave)   -   RIGHT" : "BANDS (1/3 octave)   -   LEFT");
 
-    return caption;
+    return translate ("BANDS (1/3 octave)");
 }
 
 //==============================================================================

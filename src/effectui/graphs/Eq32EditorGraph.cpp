@@ -144,7 +144,7 @@ juce::String Eq32Editor::BandSlider::bandTitle (int band)
     if (f < 1000.0)
         return eq32TrimmedNumber (f) + " Hz";
 
-    return eq32TrimmedNumber (f / 1000.0) + translate (" kHz");
+    return translate ("{1} kHz", eq32TrimmedNumber (f / 1000.0));
 }
 
 void Eq32Editor::BandSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -48,7 +48,7 @@ namespace
 EqBandChip::EqBandChip (InsertEffect& e, int b)
     : effect (e), band (b)
 {
-    setTitle (translate ("EQ band ") + eqBandLabel (band));
+    setTitle (translate ("EQ band {1}", eqBandLabel (band)));
     setDescription (translate ("Select this band. Toggle switches it on or off."));
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (false);

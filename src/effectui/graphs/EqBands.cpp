@@ -58,10 +58,10 @@ juce::String eqBandLabel (int band)
 juce::String frequencyText (double hertz)
 {
     if (hertz >= 10000.0)
-        return juce::String (hertz / 1000.0, 1) + translate (" kHz");
+        return translate ("{1} kHz", juce::String (hertz / 1000.0, 1));
 
     if (hertz >= 1000.0)
-        return juce::String (hertz / 1000.0, 2) + translate (" kHz");
+        return translate ("{1} kHz", juce::String (hertz / 1000.0, 2));
 
     return juce::String ((juce::int64) std::llround (hertz)) + " Hz";
 }
@@ -94,7 +94,7 @@ juce::String eqBandValueText (int paramIndex, double value)
         return frequencyText (value);
 
     if (paramIndex == EqEffect::hpSlope || paramIndex == EqEffect::lpSlope)
-        return juce::String (12 * (std::clamp ((int) std::lround (value), 0, 3) + 1)) + translate (" dB/oct");
+        return translate ("{1} dB/oct", juce::String (12 * (std::clamp ((int) std::lround (value), 0, 3) + 1)));
 
     if (paramIndex == EqEffect::outGain)
         return gainDbText (value);

@@ -180,7 +180,7 @@ void EqEditor::addCell (int band, int paramIndex, const juce::String& label, int
 void EqEditor::selectBand (int band)
 {
     if (band != selectedBand && isShowing())
-        announce (translate ("EQ band ") + eqBandLabel (band));
+        announce (translate ("EQ band {1}", eqBandLabel (band)));
 
     selectedBand = band;
     graph.selectedBand = band;
@@ -251,7 +251,7 @@ juce::String EqEditor::bandPanelCaption() const
     if (selectedBand == eqNumBands - 1)
         return translate ("LOW PASS");
 
-    return translate ("BAND ") + juce::String (selectedBand);
+    return translate ("BAND {1}", juce::String (selectedBand));
 }
 
 //==============================================================================

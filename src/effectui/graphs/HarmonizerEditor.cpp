@@ -252,8 +252,8 @@ void HarmonizerEditor::buildVoices()
 
         row->downButton.setTooltip (translate ("Interval down"));
         row->upButton.setTooltip (translate ("Interval up"));
-        row->downButton.setTitle (translate ("Voice ") + n + translate (" interval down"));
-        row->upButton.setTitle (translate ("Voice ") + n + translate (" interval up"));
+        row->downButton.setTitle (translate ("Voice {1} interval down", n));
+        row->upButton.setTitle (translate ("Voice {1} interval up", n));
         row->downButton.onClick = [this, intervalParam]
         {
             store (intervalParam, (float) std::clamp (harmonizerRounded (effect.param (intervalParam), -24, 24) - 1, -24, 24));
@@ -266,8 +266,8 @@ void HarmonizerEditor::buildVoices()
         };
 
         auto& mute = row->muteButton;
-        mute.setTitle (translate ("Mute voice ") + n);
-        mute.setTooltip (translate ("Mute voice ") + n);
+        mute.setTitle (translate ("Mute voice {1}", n));
+        mute.setTooltip (translate ("Mute voice {1}", n));
         mute.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe04040));
         mute.setColour (juce::TextButton::textColourOnId, juce::Colours::white);
         mute.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffd8d8dc));
@@ -278,8 +278,8 @@ void HarmonizerEditor::buildVoices()
         };
 
         auto& solo = row->soloButton;
-        solo.setTitle (translate ("Solo voice ") + n);
-        solo.setTooltip (translate ("Solo voice ") + n + translate (" (only the soloed voices are heard)"));
+        solo.setTitle (translate ("Solo voice {1}", n));
+        solo.setTooltip (translate ("Solo voice {1} (only the soloed voices are heard)", n));
         solo.setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffe0c040));
         solo.setColour (juce::TextButton::textColourOnId, juce::Colour (0xff202020));
         solo.setColour (juce::TextButton::textColourOffId, juce::Colour (0xffd8d8dc));
@@ -409,7 +409,7 @@ void HarmonizerEditor::syncFromEffect()
 
 juce::String HarmonizerEditor::keyModeAnnouncement() const
 {
-    return translate ("Key manual, ") + keyCombo.getText() + " " + scaleCombo.getText();
+    return translate ("Key manual, {1} {2}", keyCombo.getText(), scaleCombo.getText());
 }
 
 void HarmonizerEditor::setKeyMode (bool automatic)
@@ -478,7 +478,7 @@ juce::Colour HarmonizerEditor::tuningMarkerColour (float cents) noexcept
 juce::String HarmonizerEditor::latencyText (const HarmonizerStatus& s)
 {
     const double rate = s.sampleRate > 0.0 && std::isfinite (s.sampleRate) ? s.sampleRate : 48000.0;
-    return translate ("Latency ") + juce::String ((double) s.latency * 1000.0 / rate, 1) + " ms";
+    return translate ("Latency {1} ms", juce::String ((double) s.latency * 1000.0 / rate, 1));
 }
 
 juce::String HarmonizerEditor::keyLineText (const HarmonizerStatus& s)
@@ -552,7 +552,7 @@ void HarmonizerEditor::paintPitchBox (juce::Graphics& g) const
     const float cents = centsOf (status);
     g.setFont (juce::Font (9.0f));
     g.setColour (juce::Colour (0xff909098));
-    g.drawText (voiced ? (cents >= 0.0f ? "+" : "") + juce::String ((int) std::lround (cents)) + translate (" cents")
+    g.drawText (voiced ? translate ("{1} cents", (cents >= 0.0f ? "+" : "") + juce::String ((int) std::lround (cents)))
                        : translate ("no pitch"),
                 juce::Rectangle<int> (pitchBox.getX(), pitchBox.getY() + 40, pitchBox.getWidth(), 12), juce::Justification::centred);
 

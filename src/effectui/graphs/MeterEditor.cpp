@@ -295,7 +295,7 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
     g.setFont (boldFont (11.0f));
     g.drawText (translate ("LUFS"), big.removeFromLeft (40), juce::Justification::bottomLeft);
     g.setFont (juce::Font (9.0f));
-    g.drawText (translate ("target ") + juce::String (juce::roundToInt (target)), big, juce::Justification::bottomRight);
+    g.drawText (translate ("target {1}", juce::String (juce::roundToInt (target))), big, juce::Justification::bottomRight);
 
     const auto range = effect.loudnessRange.load (std::memory_order_relaxed);
     const auto truePeak = effect.truePeakMaxDb.load (std::memory_order_relaxed);
@@ -473,7 +473,7 @@ void MeterEditor::paintPhase (juce::Graphics& g)
     g.drawText ("-1", bar.getX(), bar.getBottom() + 1, 20, 10, juce::Justification::centredLeft);
     g.drawText ("0", bar.getX() + bar.getWidth() / 2 - 10, bar.getBottom() + 1, 20, 10, juce::Justification::centred);
     g.drawText ("+1", bar.getRight() - 20, bar.getBottom() + 1, 20, 10, juce::Justification::centredRight);
-    g.drawText (translate ("CORRELATION  ") + juce::String (k, 2), bar.getX(), bar.getY() - 12, bar.getWidth(), 11,
+    g.drawText (translate ("CORRELATION  {1}", juce::String (k, 2)), bar.getX(), bar.getY() - 12, bar.getWidth(), 11,
                 juce::Justification::centred);
 }
 

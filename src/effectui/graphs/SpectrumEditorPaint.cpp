@@ -86,7 +86,7 @@ juce::String SpectrumEditor::readoutText() const
 
 juce::String SpectrumEditor::readoutTextFor (double hertz, float levelDb)
 {
-    const auto frequency = hertz >= 1000.0 ? juce::String (hertz / 1000.0, 2) + translate (" kHz") : juce::String (hertz, 1) + " Hz";
+    const auto frequency = hertz >= 1000.0 ? translate ("{1} kHz", juce::String (hertz / 1000.0, 2)) : juce::String (hertz, 1) + " Hz";
     const auto levelText = levelDb <= -150.0f ? juce::String ("-inf") : juce::String (levelDb, 1);
     return frequency + "   " + noteNameOfFrequency (hertz) + "   " + levelText + " dB";
 }

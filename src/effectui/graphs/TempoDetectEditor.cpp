@@ -39,7 +39,8 @@ juce::String tempoDescription (float shownTempo, bool locked)
     if (shownTempo <= 0.0f)
         return "No tempo detected yet";
 
-    return juce::String (shownTempo, 1) + translate (" beats per minute, ") + (locked ? translate ("locked") : translate ("listening"));
+    return translate ("{1} beats per minute, {2}",
+                      juce::String (shownTempo, 1), (locked ? translate ("locked") : translate ("listening")));
 }
 
 //==============================================================================

@@ -123,7 +123,7 @@ void BusCompEditor::addToggle (juce::TextButton& button, int paramIndex, const j
     {
         const auto switchedOn = effect.param (paramIndex) < 0.5f;
         effect.setParamClamped (paramIndex, switchedOn ? 1.0f : 0.0f);
-        announce (title + (switchedOn ? juce::String (" on") : translate (" off")));
+        announce (translate (switchedOn ? "{1} on" : "{1} off", title));
         syncFromEffect();
     };
 

@@ -135,7 +135,7 @@ void FaceEditor::clickButton (int index)
     {
         const auto switchedOn = effect.param (spec.paramIndex) < 0.5f;
         effect.setParamClamped (spec.paramIndex, switchedOn ? 1.0f : 0.0f);
-        spoken = spec.name + (switchedOn ? juce::String (" on") : translate (" off"));
+        spoken = translate (switchedOn ? "{1} on" : "{1} off", spec.name);
     }
     else
     {

@@ -101,9 +101,9 @@ void NeedleMeter::describe (float levelDb)
     lastSpokenDb = d;
 
     if (face == vu)
-        setDescription (translate ("Output level ") + juce::String (d) + " VU.");
+        setDescription (translate ("Output level {1} VU.", juce::String (d)));
     else
-        setDescription (translate ("Gain reduction ") + juce::String (-d) + translate (" decibels."));
+        setDescription (translate ("Gain reduction {1} decibels.", juce::String (-d)));
 }
 
 //==============================================================================

@@ -79,7 +79,7 @@ void GrFace::tick()
         if (d != lastAnnounced)
         {
             lastAnnounced = d;
-            setDescription (translate ("Gain reduction ") + juce::String (d) + translate (" decibels."));
+            setDescription (translate ("Gain reduction {1} decibels.", juce::String (d)));
         }
     }
 

@@ -101,12 +101,12 @@ juce::String HMeter::valueText() const
 juce::String HMeter::accessibleValueText() const
 {
     if (grMode)
-        return juce::String (shownDb, 1) + translate (" decibels of gain reduction");
+        return translate ("{1} decibels of gain reduction", juce::String (shownDb, 1));
 
     if (peakDb <= -59.9f)
         return "no signal";
 
-    return juce::String (peakDb, 1) + translate (" decibels peak");
+    return translate ("{1} decibels peak", juce::String (peakDb, 1));
 }
 
 void HMeter::paint (juce::Graphics& g)

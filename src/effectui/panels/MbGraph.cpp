@@ -39,7 +39,7 @@ const char* MbGraph::bandName (int band) noexcept
 juce::String MbGraph::frequencyText (float hz)
 {
     if (hz >= 1000.0f)
-        return juce::String (hz / 1000.0f, 2) + translate (" kHz");
+        return translate ("{1} kHz", juce::String (hz / 1000.0f, 2));
 
     return juce::String (juce::roundToInt (hz)) + " Hz";
 }

@@ -124,7 +124,7 @@ void MultibandCompEditor::selectBand (int band)
     selectedBand = b;
     graph.selectedBand = b;
 
-    bandLabel.setText (translate ("Band ") + juce::String (b + 1) + "  " + MbGraph::bandName (b), juce::dontSendNotification);
+    bandLabel.setText (translate ("Band {1}  {2}", juce::String (b + 1), MbGraph::bandName (b)), juce::dontSendNotification);
     bandLabel.setColour (juce::Label::textColourId, colour);
 
     for (int j = 0; j < numSliders; ++j)

@@ -253,7 +253,7 @@ void StripGEditor::addLamp (Section* section, int paramIndex, juce::Rectangle<in
         storeParam (paramIndex, on ? 1.0f : 0.0f);
 
         if (isScreenReaderActive())
-            announce (name + (on ? juce::String (" on") : translate (" off")));
+            announce (translate (on ? "{1} on" : "{1} off", name));
     };
 
     addAndMakeVisible (lamp);

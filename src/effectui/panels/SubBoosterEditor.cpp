@@ -199,18 +199,19 @@ void SubBoosterEditor::updatePictureDescription()
     juce::String text;
 
     if (std::lround (value (subModeParam)) != 0)
-        text = translate ("Boost mode: a bell at ") + juce::String (juce::roundToInt (value (subBoostFreqParam)))
-             + translate (" hertz, plus ") + juce::String (value (subAmountParam) * 0.12f, 1) + translate (" decibels");
+        text = translate ("Boost mode: a bell at {1} hertz, plus {2} decibels.",
+                          juce::String (juce::roundToInt (value (subBoostFreqParam))),
+                          juce::String (value (subAmountParam) * 0.12f, 1));
     else
-        text = translate ("Octave mode: a sub at ") + juce::String (juce::roundToInt (value (subSubFreqParam)))
-             + translate (" hertz from the sound below ") + juce::String (juce::roundToInt (value (subSourceFreqParam)))
-             + translate (" hertz");
+        text = translate ("Octave mode: a sub at {1} hertz from the sound below {2} hertz.",
+                          juce::String (juce::roundToInt (value (subSubFreqParam))),
+                          juce::String (juce::roundToInt (value (subSourceFreqParam))));
 
-    text << translate (". Amount ") << juce::roundToInt (value (subAmountParam)) << translate (" percent, harmonics ")
-         << juce::roundToInt (value (subHarmonicsParam)) << translate (" percent.");
+    text << " " << translate ("Amount {1} percent, harmonics {2} percent.", juce::String (juce::roundToInt (value (subAmountParam))),
+                              juce::String (juce::roundToInt (value (subHarmonicsParam))));
 
     if (value (subMonoBelowParam) > 0.5f)
-        text << translate (" Mono below ") << juce::roundToInt (value (subMonoFreqParam)) << translate (" hertz.");
+        text << " " << translate ("Mono below {1} hertz.", juce::String (juce::roundToInt (value (subMonoFreqParam))));
 
     picture.setDescription (text);
 }
@@ -351,7 +352,8 @@ void SubBoosterEditor::paintLowEnd (juce::Graphics& g) const
         if (dbToY (amount) < bt)
             g.fillRect ((float) x, dbToY (amount), 1.0f, bt - dbToY (amount));
 
-        g.drawText (translate ("BOOST ") + juce::String (juce::roundToInt (freq)) + " Hz  +" + juce::String (amount, 1) + " dB",
+        g.drawText (translate ("BOOST {1} Hz  +{2} dB",
+                               juce::String (juce::roundToInt (freq)), juce::String (amount, 1)),
                     juce::Rectangle<int> (x + 5, (int) bt - 28, 150, 12), juce::Justification::centredLeft);
     }
     else
@@ -385,7 +387,7 @@ void SubBoosterEditor::paintLowEnd (juce::Graphics& g) const
         g.setColour (juce::Colour (subGreen));
         g.fillRect ((float) x, dbToY (m), 1.0f, juce::jmax (0.0f, bt - dbToY (m)));
         g.setFont (boldFont (11.0f));
-        g.drawText (translate ("SUB ") + juce::String (juce::roundToInt (sub)) + " Hz", juce::Rectangle<int> (x + 5, (int) bt - 28, 90, 12),
+        g.drawText (translate ("SUB {1} Hz", juce::String (juce::roundToInt (sub))), juce::Rectangle<int> (x + 5, (int) bt - 28, 90, 12),
                     juce::Justification::centredLeft);
 
         g.setColour (juce::Colour (0xe65aa0e6));
@@ -409,7 +411,7 @@ void SubBoosterEditor::paintLowEnd (juce::Graphics& g) const
         g.setColour (juce::Colour (0xe66bc46b));
         g.drawDashedLine (juce::Line<float> (x, tp, x, bt), dashes, 2, 1.4f);
         g.setFont (juce::Font (10.0f));
-        g.drawText (translate ("mono below ") + juce::String (juce::roundToInt (freq)) + " Hz",
+        g.drawText (translate ("mono below {1} Hz", juce::String (juce::roundToInt (freq))),
                     juce::Rectangle<int> ((int) x + 4, (int) tp + 18, 120, 12), juce::Justification::centredLeft);
     }
 }

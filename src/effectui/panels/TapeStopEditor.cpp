@@ -234,9 +234,8 @@ void TapeStopEditor::timerCallback()
         lastSpeed = speed;
         repaint (speedPanel);
         updateGraphDescription();
-        stopButton.setDescription (translate ("Stops the sound like a turntable switched off. Now: ") + stateName (state)
-                                   + translate (", speed ") + juce::String (juce::roundToInt (speed * 100.0f))
-                                   + translate (" percent."));
+        stopButton.setDescription (translate ("Stops the sound like a turntable switched off. Now: {1}, speed {2} percent.",
+                                              stateName (state), juce::String (juce::roundToInt (speed * 100.0f))));
     }
 
     if (++tickCount >= tapeTicksPerSync)
@@ -249,11 +248,12 @@ void TapeStopEditor::timerCallback()
 void TapeStopEditor::updateGraphDescription()
 {
     const auto speed = liveSpeed();
-    graph.setDescription (translate ("Speed ") + juce::String (juce::roundToInt (speed * 100.0f)) + translate (" percent, ")
-                          + stateName (effect.currentState()) + translate (". Stop time ")
-                          + juce::String (effect.param (tapeStopTimeParam), 2) + translate (" seconds, hold ")
-                          + juce::String (effect.param (tapeHoldParam), 2) + translate (" seconds, start time ")
-                          + juce::String (effect.param (tapeStartTimeParam), 2) + translate (" seconds."));
+    graph.setDescription (translate ("Speed {1} percent, {2}. Stop time {3} seconds, hold {4} seconds, start time {5} seconds.",
+                                     juce::String (juce::roundToInt (speed * 100.0f)),
+                                     stateName (effect.currentState()),
+                                     juce::String (effect.param (tapeStopTimeParam), 2),
+                                     juce::String (effect.param (tapeHoldParam), 2),
+                                     juce::String (effect.param (tapeStartTimeParam), 2)));
 }
 
 std::array<juce::Point<float>, 4> TapeStopEditor::graphNodes() const
@@ -373,8 +373,8 @@ void TapeStopEditor::paintSpeedGraph (juce::Graphics& g) const
     const auto y = graphArea.getBottom() + 6;
     const juce::Rectangle<int> left (speedPanel.getX() + 10, y, juce::jmax (0, m / 2 - 3), 26);
     const juce::Rectangle<int> right (left.getRight() + 6, y, juce::jmax (0, m - (m / 2 - 3) - 6), 26);
-    const juce::String texts[] = { translate ("Speed now: ") + juce::String (juce::roundToInt (speed * 100.0f))
-                                       + translate (" %   (pitch ") + pitchText (speed) + " st)",
+    const juce::String texts[] = { translate ("Speed now: {1} %   (pitch {2} st)",
+                                              juce::String (juce::roundToInt (speed * 100.0f)), pitchText (speed)),
                                    "State: " + stateName (state) };
     g.setFont (juce::Font (12.0f));
 

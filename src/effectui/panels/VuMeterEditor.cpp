@@ -95,7 +95,7 @@ float needleAngleForVu (float v) noexcept
 VuMeterEditor::Face::Face (VuMeterEffect& fx, int ch)
     : channel (ch), needleDeg (needleAngleForVu (-24.0f)), effect (fx), shownDeg (needleDeg)
 {
-    setTitle (translate (ch == 0 ? "Left" : "Right") + translate (" VU meter"));
+    setTitle (translate (ch == 0 ? "Left VU meter" : "Right VU meter"));
     setDescription (translate ("Needle reading in VU."));
     setAccessible (true);
     setInterceptsMouseClicks (false, false);
@@ -145,8 +145,8 @@ void VuMeterEditor::Face::tick()
         if (n != lastSpokenVu)
         {
             lastSpokenVu = n;
-            const auto reading = n < 0 ? translate ("minus ") + juce::String (-n) : juce::String (n);
-            setDescription (translate (channel == 0 ? "Left " : "Right ") + reading + " VU");
+            const auto reading = n < 0 ? translate ("minus {1}", juce::String (-n)) : juce::String (n);
+            setDescription (translate (channel == 0 ? "Left {1} VU" : "Right {1} VU", reading));
         }
     }
 
@@ -245,8 +245,8 @@ void VuMeterEditor::Face::paintDial (juce::Graphics& g) const
 
     g.setColour (juce::Colour (0xff5a5348));
     g.setFont (juce::Font (10.0f));
-    g.drawText (juce::String (channel == 0 ? "L" : "R") + "   0 VU = " + juce::String (calibrationDb (calibrationIndex))
-                    + translate (" dBFS"),
+    g.drawText (translate ("{1}   0 VU = {2} dBFS",
+                           juce::String (channel == 0 ? "L" : "R"), juce::String (calibrationDb (calibrationIndex))),
                 juce::Rectangle<int> (34, (int) h - 30, 200, 14), juce::Justification::centredLeft, true);
 }
 
@@ -352,14 +352,14 @@ VuMeterEditor::VuMeterEditor (VuMeterEffect& fx)
         auto* b = calibrationButtons.add (std::make_unique<juce::TextButton> (calibrationTexts[i]));
         b->setColour (juce::TextButton::buttonOnColourId, onColour);
         b->setBounds (calibrationArea.getX() + 10 + 98 * i, 322, 94, 34);
-        b->setTitle (translate ("Calibration 0 VU = ") + calibrationTexts[i] + (i == 1 ? juce::String() : translate (" dBFS")));
+        b->setTitle (translate ("Calibration 0 VU = {1} dBFS", juce::String (calibrationDb (i))));
         b->setDescription (translate ("The level in dBFS that reads 0 VU. -18 dBFS is +4 dBu on a studio converter."));
         b->onClick = [this, i]
         {
             store (vuCalibrationParam, (float) i);
 
             if (isScreenReaderActive())
-                announce ("0 VU is " + juce::String (calibrationDb (i)) + translate (" dBFS"));
+                announce (translate ("0 VU is {1} dBFS", juce::String (calibrationDb (i))));
 
             syncFromEffect();
         };

@@ -44,7 +44,7 @@ float DeEsserVisual::afterFactor (float hz, float bandHz, float q, float depth) 
 
 juce::String DeEsserVisual::frequencyText (float bandHz)
 {
-    return plotNumberText ((double) bandHz / 1000.0, 1) + translate (" kHz");
+    return translate ("{1} kHz", plotNumberText ((double) bandHz / 1000.0, 1));
 }
 
 void DeEsserVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)

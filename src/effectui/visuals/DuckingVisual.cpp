@@ -41,8 +41,9 @@ DuckingVisual::Status DuckingVisual::statusFor (float reductionDb, float rangeDb
     if (switchedOff)
         return { translate ("DUCKING IS OFF (toolbar button)"), juce::Colour (duckOffColour) };
 
-    return { translate ("REDUCTION ") + plotNumberText ((double) reductionDb, 1) + translate (" dB  (RANGE ")
-                 + plotNumberText ((double) juce::jmin (rangeDb, -6.0f), 1) + " dB)",
+    return { translate ("REDUCTION {1} dB  (RANGE {2} dB)",
+                        plotNumberText ((double) reductionDb, 1),
+                        plotNumberText ((double) juce::jmin (rangeDb, -6.0f), 1)),
              juce::Colour (duckReductionColour) };
 }
 
@@ -141,7 +142,7 @@ void DuckingVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)
         g.drawDashedLine ({ x, yT, x + w, yT }, duckDashes, 2, 1.2f);
     }
 
-    drawPlotLabel (g, translate ("THRESHOLD ") + plotNumberText ((double) threshold, 1) + " dB", { x, yT - 14.0f, w, 14.0f },
+    drawPlotLabel (g, translate ("THRESHOLD {1} dB", plotNumberText ((double) threshold, 1)), { x, yT - 14.0f, w, 14.0f },
                    juce::Justification::centredLeft, thresholdColour);
     drawPlotLabel (g, translate ("KEY"), { x, keyTop, w, keyHeight }, juce::Justification::topRight, keyColour);
 

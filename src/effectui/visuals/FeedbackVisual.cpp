@@ -60,12 +60,12 @@ juce::String FeedbackVisual::notchLabel (float hz)
     if (hz < 1000.0f)
         return plotNumberText ((double) hz, 0) + " Hz";
 
-    return plotNumberText ((double) hz / 1000.0, 2) + translate (" kHz");
+    return translate ("{1} kHz", plotNumberText ((double) hz / 1000.0, 2));
 }
 
 juce::String FeedbackVisual::summaryText (int count)
 {
-    return juce::String (count) + (count == 1 ? translate (" notch") : translate (" notches"));
+    return translate (count == 1 ? "{1} notch" : "{1} notches", juce::String (count));
 }
 
 juce::String FeedbackVisual::descriptionFor (int count, const float* newestHz, int newestCount)
@@ -86,7 +86,7 @@ juce::String FeedbackVisual::descriptionFor (int count, const float* newestHz, i
         list << plotNumberText ((double) newestHz[i], 0) << " Hz";
     }
 
-    return juce::String (count) + translate (" notches. Newest: ") + list;
+    return translate ("{1} notches. Newest: {2}", juce::String (count), list);
 }
 
 int FeedbackVisual::currentCount() const noexcept

@@ -210,10 +210,10 @@ void GateReverbVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)
     fillHandle (g, { xOf (closeT), a.getY() + 2.0f });
     fillHandle (g, { xOf (endT), bottom - 1.0f });
 
-    drawPlotLabel (g, translate ("HOLD ") + formatKnobValue ((double) holdS * 1000.0, 1) + " ms",
+    drawPlotLabel (g, translate ("HOLD {1} ms", formatKnobValue ((double) holdS * 1000.0, 1)),
                    { xOf (pre), a.getY() + 4.0f, juce::jmax (xOf (closeT) - xOf (pre), 90.0f), 16.0f },
                    juce::Justification::centred, juce::Colour (gateColour));
-    drawPlotLabel (g, translate ("RELEASE ") + formatKnobValue ((double) rel * 1000.0, 1) + " ms",
+    drawPlotLabel (g, translate ("RELEASE {1} ms", formatKnobValue ((double) rel * 1000.0, 1)),
                    { xOf (endT) + 4.0f, bottom - 18.0f, 120.0f, 16.0f }, juce::Justification::centredLeft,
                    juce::Colour (gateColour));
 

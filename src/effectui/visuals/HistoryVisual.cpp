@@ -72,7 +72,7 @@ juce::String HistoryVisual::lampText (bool open)
 
 juce::String HistoryVisual::ceilingText (float ceilingDb)
 {
-    return translate ("CEILING ") + plotNumberText ((double) ceilingDb, 1) + " dB";
+    return translate ("CEILING {1} dB", plotNumberText ((double) ceilingDb, 1));
 }
 
 void HistoryVisual::drawEnvelope (juce::Graphics& g, const float* levels, int n, juce::Rectangle<float> p,

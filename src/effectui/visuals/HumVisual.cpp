@@ -40,7 +40,7 @@ int HumVisual::markerCount (float mainsHz, float harmonics) noexcept
 
 juce::String HumVisual::mainsText (float mainsHz)
 {
-    return translate ("mains ") + plotNumberText ((double) mainsHz, 1) + " Hz";
+    return translate ("mains {1} Hz", plotNumberText ((double) mainsHz, 1));
 }
 
 void HumVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)

@@ -46,15 +46,16 @@ float LipSyncVisual::shiftFraction (float delayMs) noexcept
 
 juce::String LipSyncVisual::framesText (float delayMs, int fps)
 {
-    return plotNumberText ((double) framesFor (delayMs, fps), 1) + translate (" frames @ ") + juce::String (fps)
-         + translate (" fps");
+    return translate ("{1} frames @ {2} fps",
+                      plotNumberText ((double) framesFor (delayMs, fps), 1), juce::String (fps));
 }
 
 juce::String LipSyncVisual::descriptionFor (float delayMs, int fps)
 {
-    return translate ("The audio is delayed ") + plotNumberText ((double) delayMs, 1) + translate (" milliseconds, ")
-         + plotNumberText ((double) framesFor (delayMs, fps), 1) + translate (" frames at ") + juce::String (fps)
-         + translate (" frames per second");
+    return translate ("The audio is delayed {1} milliseconds, {2} frames at {3} frames per second",
+                      plotNumberText ((double) delayMs, 1),
+                      plotNumberText ((double) framesFor (delayMs, fps), 1),
+                      juce::String (fps));
 }
 
 float LipSyncVisual::currentDelayMs() const noexcept

@@ -56,7 +56,7 @@ juce::String LoudnessVisual::loudnessText (float lufs)
 juce::String LoudnessVisual::gainText (float gainDb)
 {
     const auto number = plotNumberText ((double) gainDb, 1);
-    return (number.startsWithChar ('-') ? number : "+" + number) + translate (" dB applied");
+    return translate ("{1} dB applied", (number.startsWithChar ('-') ? number : "+" + number));
 }
 
 float LoudnessVisual::barFraction (float lufs) noexcept
@@ -74,16 +74,19 @@ juce::Colour LoudnessVisual::barColour (float lufs, float target) noexcept
 
 juce::String LoudnessVisual::footerText (const Readings& r)
 {
-    return translate ("target ") + plotNumberText ((double) r.target, 1) + translate ("     momentary ")
-         + loudnessText (r.momentary);
+    return translate ("target {1}     momentary {2}",
+                      plotNumberText ((double) r.target, 1), loudnessText (r.momentary));
 }
 
 juce::String LoudnessVisual::descriptionFor (const Readings& r)
 {
-    return translate ("Short-term ")
-         + (isSilent (r.shortTerm) ? juce::String ("silence") : plotNumberText ((double) r.shortTerm, 1) + translate (" LUFS"))
-         + translate (", target ") + plotNumberText ((double) r.target, 1) + translate (", gain ")
-         + plotNumberText ((double) r.gain, 1) + translate (" decibels");
+    const auto target = plotNumberText ((double) r.target, 1), gain = plotNumberText ((double) r.gain, 1);
+
+    if (isSilent (r.shortTerm))
+        return translate ("Short-term silence, target {1}, gain {2} decibels", target, gain);
+
+    return translate ("Short-term {1} LUFS, target {2}, gain {3} decibels",
+                      plotNumberText ((double) r.shortTerm, 1), target, gain);
 }
 
 void LoudnessVisual::updateDescription()

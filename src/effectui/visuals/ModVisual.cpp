@@ -140,7 +140,7 @@ float ModVisual::sweepResponse (const Sweep& sweep, float s, float lfo) noexcept
 juce::String ModVisual::currentLabel() const
 {
     if (typeId == EffectTypeId::chorus)
-        return juce::String (voiceCount()) + translate (" VOICES  ") + juce::String (currentRate(), 2) + " Hz";
+        return translate ("{1} VOICES  {2} Hz", juce::String (voiceCount()), juce::String (currentRate(), 2));
 
     if (typeId == EffectTypeId::phaser || typeId == EffectTypeId::flanger)
         return juce::String (currentRate(), 2) + " Hz";

@@ -183,11 +183,12 @@ void NonLinVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)
     g.strokePath (bracket, juce::PathStrokeType (1.5f));
     g.fillEllipse (xStop - 5.0f, yB - 5.0f, 10.0f, 10.0f);
 
-    drawPlotLabel (g, translate ("LENGTH ") + formatKnobValue ((double) len * 1000.0, 1) + " ms",
+    drawPlotLabel (g, translate ("LENGTH {1} ms", formatKnobValue ((double) len * 1000.0, 1)),
                    { xOf (pre), yB + 1.0f, xStop - xOf (pre), 14.0f }, juce::Justification::centred, juce::Colour (stopColour));
 
-    drawPlotLabel (g, paramText ("Shape").toUpperCase() + translate ("  -  DENSITY ")
-                          + juce::String ((int) std::nearbyint (density * 100.0f)) + " %",
+    drawPlotLabel (g, translate ("{1}  -  DENSITY {2} %",
+                                 paramText ("Shape").toUpperCase(),
+                                 juce::String ((int) std::nearbyint (density * 100.0f))),
                    { a.getX(), a.getY() - 16.0f, a.getWidth(), 16.0f }, juce::Justification::centredRight, accent);
 }
 

@@ -119,7 +119,7 @@ juce::String PitchVisual::deviationText (const Reading& r)
     if (! r.voiced)
         return translate ("no pitch");
 
-    return juce::String (tunerRounded (r.cents, 0.0f)) + translate (" cents  >  ") + pitchNoteName (r.target);
+    return translate ("{1} cents  >  {2}", juce::String (tunerRounded (r.cents, 0.0f)), pitchNoteName (r.target));
 }
 
 juce::String PitchVisual::keyChordLine (const Reading& r)
@@ -136,8 +136,8 @@ juce::String PitchVisual::keyChordLine (const Reading& r)
     if (! r.detectedKey)
         return chord;
 
-    return juce::String ("Key ") + pitchClassName (r.stripRoot)
-           + translate (r.detectedMinor ? " minor (auto)" : " major (auto)") + "    " + chord;
+    return translate (r.detectedMinor ? "Key {1} minor (auto)    {2}" : "Key {1} major (auto)    {2}",
+                      pitchClassName (r.stripRoot), chord);
 }
 
 juce::String PitchVisual::descriptionText (const Reading& r)
@@ -145,8 +145,11 @@ juce::String PitchVisual::descriptionText (const Reading& r)
     if (! r.voiced)
         return "No pitch detected. " + keyChordLine (r);
 
-    return translate ("Detected ") + pitchNoteName (r.detected) + ", " + juce::String (tunerRounded (r.cents, 0.0f))
-           + translate (" cents, corrected to ") + pitchNoteName (r.target) + ". " + keyChordLine (r);
+    return translate ("Detected {1}, {2} cents, corrected to {3}. {4}",
+                      pitchNoteName (r.detected),
+                      juce::String (tunerRounded (r.cents, 0.0f)),
+                      pitchNoteName (r.target),
+                      keyChordLine (r));
 }
 
 //==============================================================================

@@ -77,9 +77,10 @@ void ReverbVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> plot)
     g.setColour (juce::Colours::white);
     g.strokePath (line, juce::PathStrokeType (1.4f));
 
-    drawPlotLabel (g, translate ("PRE ") + juce::String ((int) std::lround (pre * 1000.0f)) + " ms", plot,
+    drawPlotLabel (g, translate ("PRE {1} ms", juce::String ((int) std::lround (pre * 1000.0f))), plot,
                    juce::Justification::topLeft, juce::Colour (labelColour));
-    drawPlotLabel (g, translate ("DECAY ") + juce::String (decay, 1) + " s  -  " + paramText ("Mode").toUpperCase(), plot,
+    drawPlotLabel (g, translate ("DECAY {1} s  -  {2}",
+                                 juce::String (decay, 1), paramText ("Mode").toUpperCase()), plot,
                    juce::Justification::topRight, accent);
 }
 

@@ -31,8 +31,9 @@ float SampleDelayVisual::barFraction (float samples) noexcept
 
 juce::String SampleDelayVisual::delayText (float samples)
 {
-    return plotNumberText ((double) samples, 1) + translate (" samples   =   ")
-         + plotNumberText ((double) samples / (double) textRate * 1000.0, 3) + translate (" ms @ 48 kHz");
+    return translate ("{1} samples   =   {2} ms @ 48 kHz",
+                      plotNumberText ((double) samples, 1),
+                      plotNumberText ((double) samples / (double) textRate * 1000.0, 3));
 }
 
 juce::String SampleDelayVisual::modeText (bool dualMono)
@@ -42,9 +43,8 @@ juce::String SampleDelayVisual::modeText (bool dualMono)
 
 juce::String SampleDelayVisual::descriptionFor (bool dualMono, float leftSamples, float rightSamples)
 {
-    return (dualMono ? translate ("Dual mono. ") : translate ("Stereo. ")) + translate ("Left ")
-         + plotNumberText ((double) leftSamples, 1) + translate (" samples, right ") + plotNumberText ((double) rightSamples, 1)
-         + translate (" samples");
+    return translate (dualMono ? "Dual mono. Left {1} samples, right {2} samples" : "Stereo. Left {1} samples, right {2} samples",
+                      plotNumberText ((double) leftSamples, 1), plotNumberText ((double) rightSamples, 1));
 }
 
 SampleDelayVisual::Delays SampleDelayVisual::currentDelays() const noexcept

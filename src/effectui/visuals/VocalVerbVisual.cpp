@@ -72,7 +72,7 @@ float VocalVerbVisual::tailFallPerColumn (float decaySeconds) noexcept
 juce::String VocalVerbVisual::tailStateText (float duckDb)
 {
     if (duckDb < -0.5f)
-        return translate ("DUCKING ") + formatKnobValue ((double) duckDb, 1) + " dB";
+        return translate ("DUCKING {1} dB", formatKnobValue ((double) duckDb, 1));
 
     return "BLOOM";
 }
@@ -144,8 +144,10 @@ void VocalVerbVisual::drawContent (juce::Graphics& g, juce::Rectangle<float> p)
 
     const auto pre = finiteOr (paramValue ("Pre-Delay", 60.0f), 60.0f);
     drawPlotLabel (g, translate ("VOICE"), voice, juce::Justification::topLeft, juce::Colour (textColour));
-    drawPlotLabel (g, translate ("PRE ") + formatKnobValue ((double) pre, 1) + translate (" ms  -  DECAY ")
-                          + formatKnobValue ((double) decay, 1) + " s  -  " + paramText ("Mode").toUpperCase(),
+    drawPlotLabel (g, translate ("PRE {1} ms  -  DECAY {2} s  -  {3}",
+                                 formatKnobValue ((double) pre, 1),
+                                 formatKnobValue ((double) decay, 1),
+                                 paramText ("Mode").toUpperCase()),
                    voice, juce::Justification::topRight, juce::Colour (textColour));
 
     const auto duck = finiteOr (effect.meterValues[0].load (std::memory_order_relaxed), 0.0f);

@@ -185,13 +185,11 @@ juce::String devicesSummaryText (const std::vector<DeviceRow>& rows, const juce:
     if (n == 0)
         return translate ("Choose at least one device");
 
-    auto text = juce::String (n) + translate (n == 1 ? " device" : " devices") + ":  " + juce::String (ins)
-                + translate (" inputs  /  ") + juce::String (outs) + translate (" outputs");
+    if (n == 1)
+        return translate ("{1} device:  {2} inputs  /  {3} outputs", juce::String (n), juce::String (ins), juce::String (outs));
 
-    if (n >= 2)
-        text += translate ("   (clock: ") + clockMaster + ")";
-
-    return text;
+    return translate ("{1} devices:  {2} inputs  /  {3} outputs   (clock: {4})", juce::String (n), juce::String (ins),
+                      juce::String (outs), clockMaster);
 }
 
 HardwareSetup setupOfDeviceRows (const std::vector<DeviceRow>& rows, const juce::String& clockMaster)

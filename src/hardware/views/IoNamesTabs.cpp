@@ -16,7 +16,6 @@ std::vector<PortTable::Row> portNameRows (const HardwareSetup& setup, bool input
     std::vector<PortTable::Row> rows;
     const int channelKind = inputs ? IoNames::inputChannel : IoNames::outputChannel;
     const int pairKind = inputs ? IoNames::inputPair : IoNames::outputPair;
-    const juce::String prefix = inputs ? juce::String ("In ") : translate ("Out ");
     int before = 0;
 
     for (const auto& device : setup.devices)
@@ -30,7 +29,8 @@ std::vector<PortTable::Row> portNameRows (const HardwareSetup& setup, bool input
         PortTable::Row header;
         header.header = true;
         header.title = device.name;
-        header.range = prefix + juce::String (first + 1) + " - " + juce::String (last);
+        const auto from = juce::String (first + 1), to = juce::String (last);
+        header.range = inputs ? "In " + from + " - " + to : translate ("Out {1} - {2}", from, to);
         rows.push_back (header);
 
         for (int channel = first + 1; channel <= last; ++channel)

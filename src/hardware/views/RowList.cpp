@@ -43,7 +43,7 @@ Zone zoneOf (int x, int width, bool connected)
 
 juce::String rowLabel (const DeviceRow& row)
 {
-    return row.connected ? row.name : row.name + translate (" (not connected)");
+    return row.connected ? row.name : translate ("{1} (not connected)", row.name);
 }
 } // namespace
 
@@ -220,8 +220,8 @@ void RowList::announceMove()
     if (first < 0)
         return;
 
-    announce (names.joinIntoString (", ") + translate (" moved to position ") + juce::String (first + 1)
-              + translate (" of ") + juce::String ((int) rows.size()));
+    announce (translate ("{1} moved to position {2} of {3}",
+                         names.joinIntoString (", "), juce::String (first + 1), juce::String ((int) rows.size())));
 }
 
 //==============================================================================
@@ -354,7 +354,7 @@ void RowList::paintRow (juce::Graphics& g, const DeviceRow& row, bool clock, flo
     }
 
     const float textWidth = juce::jmax (0.0f, w - 268.0f);
-    const auto name = row.connected ? row.name : row.name + translate ("   (not connected)");
+    const auto name = row.connected ? row.name : translate ("{1}   (not connected)", row.name);
     g.setColour (juce::Colours::white.withMultipliedAlpha (r));
     g.setFont (juce::Font (13.5f, juce::Font::bold));
     g.drawText (name, juce::Rectangle<float> (70.0f, y, textWidth, 22.0f), juce::Justification::centredLeft, true);
@@ -368,7 +368,7 @@ void RowList::paintRow (juce::Graphics& g, const DeviceRow& row, bool clock, flo
     const float m = juce::jmin (150.0f, c);
     g.setColour (juce::Colour (0xffd8d8dc).withMultipliedAlpha (r));
     g.setFont (juce::Font (12.0f));
-    g.drawText (juce::String (row.ins) + " in  /  " + juce::String (row.outs) + translate (" out"),
+    g.drawText (translate ("{1} in  /  {2} out", juce::String (row.ins), juce::String (row.outs)),
                 juce::Rectangle<float> (c - m + 4.0f, y, m, 36.0f), juce::Justification::centredRight, true);
 
     g.setColour (juce::Colour (0xff1a1a1e).withMultipliedAlpha (r));
@@ -501,15 +501,15 @@ void RowList::rebuildProxies()
         clock.isOn = [this, i] { return isClockMaster (i); };
         clock.onPress = posted (&RowList::makeClockMaster, i);
 
-        auto rowTitle = label + ", " + juce::String (row.ins) + translate (" inputs, ") + juce::String (row.outs)
-                        + translate (" outputs");
+        auto rowTitle = translate ("{1}, {2} inputs, {3} outputs",
+                                   label, juce::String (row.ins), juce::String (row.outs));
         if (row.isVirtualCable)
             rowTitle += translate (", virtual cable");
 
         proxies.add (new A11y::Proxy (rowTitle, translate ("Select this device (for moving it with Move up / Move down)"),
                                       std::move (select)));
-        proxies.add (new A11y::Proxy (translate ("Use ") + label, {}, std::move (use)));
-        proxies.add (new A11y::Proxy (translate ("Clock master ") + label, {}, std::move (clock)));
+        proxies.add (new A11y::Proxy (translate ("Use {1}", label), {}, std::move (use)));
+        proxies.add (new A11y::Proxy (translate ("Clock master {1}", label), {}, std::move (clock)));
     }
 
     for (auto* proxy : proxies)

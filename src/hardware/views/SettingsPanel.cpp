@@ -19,9 +19,9 @@ int channelsInUse (bool useDefault, const juce::BigInteger& channels)
     return useDefault ? -1 : channels.countNumberOfSetBits();
 }
 
-juce::String firstPrefix()
+juce::String firstChannelsText (int count)
 {
-    return translate ("First ");
+    return translate ("First {1}", juce::String (count));
 }
 
 /** Reads a channel box back into the set-up: "First N" switches on channels 0 .. N - 1,
@@ -31,8 +31,11 @@ juce::String firstPrefix()
 void applyChannelChoice (const juce::ComboBox& box, int total, bool& useDefault, juce::BigInteger& channels)
 {
     const auto text = box.getText();
-    const auto prefix = firstPrefix();
-    const int count = text.startsWith (prefix) ? text.substring (prefix.length()).getIntValue() : total;
+    int count = total;
+
+    for (int n = 1; n < total; ++n)
+        if (text == firstChannelsText (n))
+            count = n;
 
     useDefault = false;
     channels.clear();
@@ -97,7 +100,7 @@ SettingsPanel::~SettingsPanel() = default;
 //==============================================================================
 void SettingsPanel::fillChannelBox (juce::ComboBox& box, int total, int current)
 {
-    box.addItem (translate ("All  (") + juce::String (total) + ")", 1);
+    box.addItem (translate ("All  ({1})", juce::String (total)), 1);
 
     // A count in use that is no candidate is offered too: otherwise the box would read
     // "All" and the next change of rate or buffer would switch the device to all channels.
@@ -113,7 +116,7 @@ void SettingsPanel::fillChannelBox (juce::ComboBox& box, int total, int current)
     for (size_t i = 0; i < counts.size(); ++i)
     {
         const int id = (int) i + 2;
-        box.addItem (firstPrefix() + juce::String (counts[i]), id);
+        box.addItem (firstChannelsText (counts[i]), id);
         if (counts[i] == current)
             selected = id;
     }
@@ -155,7 +158,7 @@ void SettingsPanel::refresh()
     const auto buffers = device->getAvailableBufferSizes();
     for (int i = 0; i < buffers.size(); ++i)
     {
-        buffer.addItem (juce::String (buffers[i]) + translate (" samples"), i + 1);
+        buffer.addItem (translate ("{1} samples", juce::String (buffers[i])), i + 1);
         if (buffers[i] == currentBuffer)
             buffer.setSelectedId (i + 1, juce::dontSendNotification);
     }
@@ -184,8 +187,8 @@ void SettingsPanel::refresh()
 
     const int deviceLatency = device->getInputLatencyInSamples() + device->getOutputLatencyInSamples();
     const double ms = currentRate > 0.0 ? (2.0 * currentBuffer + deviceLatency) * 1000.0 / currentRate : 0.0;
-    latency = translate ("Round trip about ") + juce::String (ms, 1) + translate (" ms  (2 x buffer + device latency of ")
-              + juce::String (deviceLatency) + translate (" samples)");
+    latency = translate ("Round trip about {1} ms  (2 x buffer + device latency of {2} samples)",
+                         juce::String (ms, 1), juce::String (deviceLatency));
 
     updating = false;
     repaint();

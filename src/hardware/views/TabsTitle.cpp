@@ -10,7 +10,7 @@ void setTabsTitle (juce::TabbedComponent& tabs, const juce::String& title)
     tabs.setTitle (title);
 
     auto& bar = tabs.getTabbedButtonBar();
-    bar.setTitle (title + translate (" pages"));
+    bar.setTitle (translate ("{1} pages", title));
     bar.setFocusContainerType (juce::Component::FocusContainerType::none);
 
     for (int i = 0; i < bar.getNumTabs(); ++i)

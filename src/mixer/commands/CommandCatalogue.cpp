@@ -106,16 +106,20 @@ void buildCatalogue (Catalogue& c, int slots)
 
     for (int n = 1; n <= 16; ++n)
         c.generated.appendCommandRow ("pad." + juce::String (n), "Sample Pads",
-                                      translate ("Sample Pad ") + juce::String (n) + translate (" (play)"));
+                                      translate ("Sample Pad {1} (play)", juce::String (n)));
     for (const auto& row : channelCommandRows)
         c.generated.rows.push_back (row);
     for (int k = 1; k <= slots; ++k)
     {
         const juce::String n (k);
-        c.generated.appendCommandRow ("channel.bypass" + n, "Channel", translate ("Insert ") + n + translate (" Bypass (selected channels)"));
-        c.generated.appendCommandRow ("channel.sendMute" + n, "Channel", translate ("Send ") + n + translate (" Mute (selected channels)"));
-        c.generated.appendCommandRow ("channel.sendUp" + n, "Channel", translate ("Send ") + n + translate (" Level +1 dB (selected channels)"));
-        c.generated.appendCommandRow ("channel.sendDown" + n, "Channel", translate ("Send ") + n + translate (" Level -1 dB (selected channels)"));
+        c.generated.appendCommandRow ("channel.bypass" + n, "Channel",
+                                      translate ("Insert {1} Bypass (selected channels)", n));
+        c.generated.appendCommandRow ("channel.sendMute" + n, "Channel",
+                                      translate ("Send {1} Mute (selected channels)", n));
+        c.generated.appendCommandRow ("channel.sendUp" + n, "Channel",
+                                      translate ("Send {1} Level +1 dB (selected channels)", n));
+        c.generated.appendCommandRow ("channel.sendDown" + n, "Channel",
+                                      translate ("Send {1} Level -1 dB (selected channels)", n));
     }
     for (const auto& row : masterCommandRows)
         c.generated.rows.push_back (row);

@@ -18,8 +18,6 @@ const juce::Colour background (0xff38383c), panel (0xff2a2a2e), outline (0xff151
 
 constexpr int rowHeight = 28;
 
-juce::String quote() { return "\""; }
-
 bool matchesQuery (const CommandInfo& row, const juce::String& query)
 {
     if (query.isEmpty())
@@ -140,7 +138,7 @@ void Content::refreshStatus()
 
         if (conflictKey.isNotEmpty())
         {
-            statusLine.setText (translate ("Conflict: " + quote()) + conflictKey + translate (quote() + " is used by more than one command."),
+            statusLine.setText (translate ("Conflict: \"{1}\" is used by more than one command.", conflictKey),
                                 juce::dontSendNotification);
             statusLine.setColour (juce::Label::textColourId, conflictRed);
         }
@@ -182,11 +180,11 @@ void Content::startCapture (int entry)
 
     const auto name = translate (row->nameText());
     captureRow = entry;
-    captureStatus = translate ("Press the new keys for " + quote()) + name + translate (quote() + " (Esc = cancel).");
+    captureStatus = translate ("Press the new keys for \"{1}\" (Esc = cancel).", name);
     list.selectRow (entry);
     refreshStatus();
     list.grabKeyboardFocus();
-    announce (translate ("Press the new keys for ") + name + translate (". Escape cancels."), true);
+    announce (translate ("Press the new keys for {1}. Escape cancels.", name), true);
 }
 
 bool Content::captureKey (const juce::KeyPress& key)
@@ -205,7 +203,7 @@ bool Content::captureKey (const juce::KeyPress& key)
     if (key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown())
     {
         endCapture();
-        announce (translate ("Cancelled. ") + name + translate (" keeps ") + keyTextOrNoKey (id) + ".");
+        announce (translate ("Cancelled. {1} keeps {2}.", name, keyTextOrNoKey (id)));
         return true;
     }
 
@@ -218,8 +216,8 @@ bool Content::captureKey (const juce::KeyPress& key)
     if (isPadRow (id) && (mods.isShiftDown() || mods.isCtrlDown() || mods.isAltDown()))
     {
         endCapture();
-        announce (translate ("A pad key is a single key without Shift, Command, Control or Option. ")
-                      + name + translate (" keeps ") + keyDisplayText (id) + ".",
+        announce (translate ("A pad key is a single key without Shift, Command, Control or Option. {1} keeps {2}.",
+                             name, keyDisplayText (id)),
                   true);
         return true;
     }
@@ -248,9 +246,8 @@ bool Content::captureKey (const juce::KeyPress& key)
     if (conflict != nullptr)
     {
         const auto otherId = conflict->idText();
-        const auto message = translate ("The key ") + keyText + translate (" is already used by " + quote())
-                             + translate (conflict->nameText()) + translate (quote() + ".\nReplace it with " + quote())
-                             + name + quote() + "?";
+        const auto message = translate ("The key {1} is already used by \"{2}\".\nReplace it with \"{3}\"?",
+                                        keyText, translate (conflict->nameText()), name);
         const auto options = juce::MessageBoxOptions()
                                  .withIconType (juce::MessageBoxIconType::WarningIcon)
                                  .withTitle (translate ("Shortcut already used"))
@@ -268,7 +265,7 @@ bool Content::captureKey (const juce::KeyPress& key)
 
     setCommandKey (id, keyText);
     keysChanged();
-    announce (name + translate (" is now ") + keyDisplayText (id) + ".", true);
+    announce (translate ("{1} is now {2}.", name, keyDisplayText (id)), true);
     return true;
 }
 
@@ -277,7 +274,7 @@ void Content::conflictAnswered (int answer, const juce::String& id, const juce::
 {
     if (answer != 1)
     {
-        announce (translate ("Cancelled. ") + name + translate (" keeps ") + keyDisplayText (id) + ".", true);
+        announce (translate ("Cancelled. {1} keeps {2}.", name, keyDisplayText (id)), true);
         return;
     }
 
@@ -286,7 +283,7 @@ void Content::conflictAnswered (int answer, const juce::String& id, const juce::
     if (onKeysChanged)
         onKeysChanged();
     refreshEntries();
-    announce (name + translate (" is now ") + keyDisplayText (id) + translate (". The other command has no key."), true);
+    announce (translate ("{1} is now {2}. The other command has no key.", name, keyDisplayText (id)), true);
 }
 
 void Content::clearKey (int entry)
@@ -413,7 +410,7 @@ juce::String Content::getNameForRow (int rowNumber)
 
     const auto& entry = entries[(size_t) rowNumber];
     if (entry.row == nullptr)
-        return entry.header + translate (" commands");
+        return translate ("{1} commands", entry.header);
 
     const auto id = entry.row->idText();
     auto name = translate (entry.row->nameText()) + ", "

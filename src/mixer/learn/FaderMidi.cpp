@@ -129,7 +129,7 @@ juce::String midiSlotName (int slot)
 
     static const char* const pitchClasses[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     const int note = slot - 128;
-    return translate ("Note ") + pitchClasses[note % 12] + juce::String (note / 12 - 2);
+    return translate ("Note {1}", pitchClasses[note % 12] + juce::String (note / 12 - 2));
 }
 
 //==============================================================================
@@ -237,11 +237,11 @@ void buildLearnMenu (juce::PopupMenu& menu, const juce::String& learnPath, int b
 
     const auto& slots = learnedMidiSlots();
     if (const auto slot = slots.find (learnPath); slot != slots.end())
-        menu.addItem (baseId + clearMidiItem, translate ("Clear MIDI Mapping (") + midiSlotName (slot->second) + ")");
+        menu.addItem (baseId + clearMidiItem, translate ("Clear MIDI Mapping ({1})", midiSlotName (slot->second)));
 
     const auto& keys = learnedKeys();
     if (const auto key = keys.find (learnPath); key != keys.end())
-        menu.addItem (baseId + clearKeyItem, translate ("Clear Key Shortcut (") + keyDisplayOf (key->second) + ")");
+        menu.addItem (baseId + clearKeyItem, translate ("Clear Key Shortcut ({1})", keyDisplayOf (key->second)));
 }
 
 juce::PopupMenu learnMenuFor (const juce::String& learnPath)
@@ -292,7 +292,7 @@ int keyStepOf (const juce::ModifierKeys& mods) noexcept
 
 juce::String conflictMessage (const juce::String& keyText, const juce::String& usedBy, const char* lastText)
 {
-    return translate ("The key \"") + keyText + translate ("\" is already used by:\n\n") + usedBy + translate (lastText);
+    return translate ("The key \"{1}\" is already used by:\n\n{2}{3}", keyText, usedBy, translate (lastText));
 }
 
 std::function<void (const juce::String&, const juce::String&)>& conflictAlert()
@@ -340,15 +340,17 @@ bool learnKey (const juce::KeyPress& key)
 
     const auto announceLearned = [path, keyText]
     {
-        announce (learnPathDisplayName (path) + translate (": key ") + keyDisplayOf (keyText), true);
+        announce (translate ("{1}: key {2}", learnPathDisplayName (path), keyDisplayOf (keyText)), true);
     };
 
     if (usedBy.isNotEmpty())
     {
+        // A key command's use reads "Key Command: <name>", in English or in the user's language.
+        const bool usedByCommand = usedBy.startsWith ("Key Command") || usedBy.startsWith (translate ("Key Command: {1}", juce::String()));
         std::function<void()> replace;
         if (otherPath.isNotEmpty())
             replace = [otherPath] { LearnTarget { otherPath }.setKey ({}); };
-        else if ((usedBy.startsWith ("Key Command") || usedBy.startsWith (translate ("Key Command: "))) && keyCommandTakenHook())
+        else if (usedByCommand && keyCommandTakenHook())
             replace = [key] { if (keyCommandTakenHook()) keyCommandTakenHook() (key); };
 
         if (replace && shortcutConflictHook())

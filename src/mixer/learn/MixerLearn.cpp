@@ -264,11 +264,11 @@ std::vector<KeyCommands::Learned> MainComponent::learnedKeyRows() const
                     name = translate (text);
 
             if (name == path && action.startsWith ("scene"))
-                name = translate ("Recall scene ") + action.substring (5);
+                name = translate ("Recall scene {1}", action.substring (5));
         }
 
         if (! FaderMidi::isButtonTarget (path))
-            name << toWindowsKeyNames (translate (" (key: up, Shift: down, Option: reset)"));
+            name = fillPlaceholders (toWindowsKeyNames (translate ("{1} (key: up, Shift: down, Option: reset)")), { name });
 
         rows.push_back ({ path, name, key });
     }

@@ -66,7 +66,7 @@ void MainComponent::openManual (juce::Component* asker)
         return;
 
     const auto shown = placed.file != juce::File() ? placed.file : folder.getChildFile (manualFileName (language));
-    auto message = translate ("The manual could not be opened. It was saved as: ") + shown.getFullPathName();
+    auto message = translate ("The manual could not be opened. It was saved as: {1}", shown.getFullPathName());
     if (placed.error.isNotEmpty())
         message << "\n\n" << placed.error;
 

@@ -133,7 +133,7 @@ juce::PopupMenu MainComponent::buildViewMenu()
     juce::PopupMenu peakHold;
     peakHold.addItem (600, translate ("Until reset"), true, hold == 0);
     for (int v : { 5, 10, 30, 60 })
-        peakHold.addItem (600 + v, juce::String (v) + translate (" seconds"), true, hold == v);
+        peakHold.addItem (600 + v, translate ("{1} seconds", juce::String (v)), true, hold == v);
     menu.addSubMenu (translate ("Peak Hold"), peakHold);
     menu.addSeparator();
 

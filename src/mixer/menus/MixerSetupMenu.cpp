@@ -249,7 +249,7 @@ juce::String MainComponent::playerOutputSummary()
         return translate ("Channel only");
     if (list.size() == 1)
         return destinationDisplayName (list.front());
-    return juce::String ((int) list.size()) + translate (" outputs");
+    return translate ("{1} outputs", juce::String ((int) list.size()));
 }
 
 } // namespace ondrel

@@ -177,7 +177,7 @@ ChannelStrip* MainComponent::addChannel (ChannelStrip::ChannelType type)
         const int output = index >= 2 ? freeMasterOutput (strip) : defaultMasterOutput();
 
         if (index >= 2)
-            strip.setChannelName (translate ("Master ") + juce::String (index));
+            strip.setChannelName (translate ("Master {1}", juce::String (index)));
 
         strip.setOutputId (output);
     }
@@ -239,13 +239,13 @@ void MainComponent::ensureGroupChannel (int group)
 
     auto& strip = insertStrip (firstMaster, std::make_unique<ChannelStrip> (Type::group, group));
     const auto userName = userPortName (IoNames::group, group);
-    strip.setChannelName (userName.isNotEmpty() ? userName : translate ("Group ") + juce::String (group));
+    strip.setChannelName (userName.isNotEmpty() ? userName : translate ("Group {1}", juce::String (group)));
 
     layoutStrips();
     repaint();
 
     if (isScreenReaderActive())
-        announce (translate ("Group ") + juce::String (group) + translate (" channel made"));
+        announce (translate ("Group {1} channel made", juce::String (group)));
 }
 
 void MainComponent::ensureAuxForBus (int bus)
@@ -266,7 +266,7 @@ void MainComponent::ensureAuxForBus (int bus)
 
     auto& strip = insertStrip (lastMaster, std::make_unique<ChannelStrip> (Type::aux, nextIndexOf (Type::aux)));
     const auto userName = userPortName (IoNames::bus, bus);
-    strip.setChannelName (userName.isNotEmpty() ? userName : translate ("Aux ") + juce::String (bus));
+    strip.setChannelName (userName.isNotEmpty() ? userName : translate ("Aux {1}", juce::String (bus)));
     strip.setInputId (input);
     strip.repaint();
 
@@ -301,7 +301,7 @@ void MainComponent::duplicateSelectedChannels()
         if (copy->getType() == Type::master)
         {
             copy->setOutputId (chosenOutput);
-            copy->setChannelName (translate ("Master ") + juce::String (copy->getIndex()));
+            copy->setChannelName (translate ("Master {1}", juce::String (copy->getIndex())));
         }
 
         strips.removeObject (copy, false);
@@ -339,8 +339,8 @@ void MainComponent::deleteSelectedChannel()
         }
 
     const auto message = selection.size() == 1
-                             ? translate ("Delete channel \"") + selection.getFirst()->channelName + "\"?"
-                             : translate ("Delete ") + juce::String (selection.size()) + translate (" channels?");
+                             ? translate ("Delete channel \"{1}\"?", selection.getFirst()->channelName)
+                             : translate ("Delete {1} channels?", juce::String (selection.size()));
 
     // The answer may come after some of the strips went another way.
     juce::Array<juce::Component::SafePointer<ChannelStrip>> list;

@@ -108,7 +108,7 @@ void MainComponent::sumSelectedChannels()
     head.stackHead = true;
     head.stackOf = bus;
     head.setInputId (sourceIdForBus (bus));
-    head.setChannelName (translate ("Sum ") + juce::String (heads + 1));
+    head.setChannelName (translate ("Sum {1}", juce::String (heads + 1)));
 
     ++routingBatchDepth();
     for (auto* member : candidates)

@@ -99,7 +99,7 @@ bool MainComponent::stepFocusZoomWidth (int step)
     focusZoomWidth = juce::jlimit (minimumFocusWidth, maximumFocusWidth, focusZoomWidthInUse() + focusWidthStep * step);
     settings().write ("focusZoomWidth", focusZoomWidth);
     applyFocusZoom (false);
-    announceWhileReading (translate ("Focused zoom width ") + juce::String (focusZoomWidth));
+    announceWhileReading (translate ("Focused zoom width {1}", juce::String (focusZoomWidth)));
     return true;
 }
 

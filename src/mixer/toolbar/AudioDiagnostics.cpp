@@ -41,13 +41,12 @@ juce::String composeStatusText (int overruns, int skippedBlocks, int helpers, bo
 juce::String composeCpuTooltip (int overruns, int skippedBlocks, float worstBlock, int helpers)
 {
     auto text = helpText ("h.st.cpu");
-    text << translate ("\nOverruns: ") << overruns
-         << translate ("  Lock misses: ") << skippedBlocks
-         << translate ("  Worst block: ") << percentOfBudget (worstBlock) << translate ("% of its time budget");
+    text << "\n" << translate ("Overruns: {1}  Lock misses: {2}  Worst block: {3}% of its time budget",
+                                juce::String (overruns), juce::String (skippedBlocks), percentOfBudget (worstBlock));
 
     if (helpers > 0)
-        text << translate ("\nMC = multi-core: ") << (helpers + 1) << translate (" threads (audio thread + ") << helpers
-             << translate (" helpers). Channels that do not depend on each other run in parallel.");
+        text << "\n" << translate ("MC = multi-core: {1} threads (audio thread + {2} helpers). Channels that do not depend on each other run in parallel.",
+                                    juce::String (helpers + 1), juce::String (helpers));
     return text;
 }
 
@@ -62,24 +61,25 @@ juce::String blockRecordText (const BlockRecord& r)
 {
     if (r.kind == BlockRecord::overrun)
     {
-        juce::String text = translate ("OVERRUN  block ");
-        text << msText (r.tookUs) << " ms of " << msText (r.blockUs) << " ms | gap " << msText (r.gapUs)
-             << " | pre " << msText (r.sourcesUs) << " channels " << msText (r.levelsUs) << " master " << msText (r.tailUs)
-             << " | slowest: " << typeText (r.slowestType) << " " << r.slowestIndex << " " << msText (r.slowestUs)
-             << translate (" ms | helpers ") << r.helpers
-             << " | pool " << msText (r.poolUs) << " stageB " << msText (r.stageBUs)
-             << " (slowest " << typeText (r.stageBMaxType) << " " << r.stageBMaxIndex << " " << msText (r.stageBMaxUs) << ")";
-        return text;
+        // Two texts, as a text takes at most nine values.
+        return translate ("OVERRUN  block {1} ms of {2} ms | gap {3} | pre {4} channels {5} master {6} | slowest: {7} {8} {9} ms",
+                          msText (r.tookUs), msText (r.blockUs), msText (r.gapUs), msText (r.sourcesUs), msText (r.levelsUs),
+                          msText (r.tailUs), typeText (r.slowestType), juce::String (r.slowestIndex), msText (r.slowestUs))
+             + " | "
+             + translate ("helpers {1} | pool {2} stageB {3} (slowest {4} {5} {6})", juce::String (r.helpers),
+                          msText (r.poolUs), msText (r.stageBUs), typeText (r.stageBMaxType), juce::String (r.stageBMaxIndex),
+                          msText (r.stageBMaxUs));
     }
 
     if (r.kind == BlockRecord::skipped)
     {
         const bool named = r.lockHolder != nullptr && r.lockHolder[0] != 0;
-        return translate ("SKIPPED  engine lock held by: ") + (named ? juce::String::fromUTF8 (r.lockHolder) : juce::String ("?"));
+        return translate ("SKIPPED  engine lock held by: {1}",
+                          (named ? juce::String::fromUTF8 (r.lockHolder) : juce::String ("?")));
     }
 
-    return translate ("LATE     callback came after ") + msText (r.gapUs) + translate (" ms (buffer ") + msText (r.blockUs)
-         + " ms); our block took " + msText (r.tookUs) + " ms";
+    return translate ("LATE     callback came after {1} ms (buffer {2} ms); our block took {3} ms",
+                      msText (r.gapUs), msText (r.blockUs), msText (r.tookUs));
 }
 
 juce::String composeGlitchLog (const GlitchLogFigures& f, const std::vector<BlockRecord>& records)
@@ -88,14 +88,15 @@ juce::String composeGlitchLog (const GlitchLogFigures& f, const std::vector<Bloc
 
     text << "device: " << (f.hasDevice ? f.deviceName : juce::String ("none")) << "  ";
     if (f.hasDevice)
-        text << generalNumberText (f.sampleRate) << " Hz, " << f.bufferSize << translate (" samples");
+        text << translate ("{1} Hz, {2} samples", generalNumberText (f.sampleRate), juce::String (f.bufferSize));
     text << "\n";
 
     text << "multi-core helpers: " << f.helpers << "  live mode: " << (f.liveMode ? juce::String ("on") : translate ("off"))
          << "  PDC: " << (f.delayCompensation ? juce::String ("on") : translate ("off")) << "\n";
     text << f.poolReport << "\n";
-    text << "overruns: " << f.overruns << translate ("  skipped blocks (lock): ") << f.skippedBlocks
-         << translate ("  worst block: ") << percentOfBudget (f.worstBlock) << "% of budget\n";
+    text << translate ("overruns: {1}  skipped blocks (lock): {2}  worst block: {3}% of budget",
+                       juce::String (f.overruns), juce::String (f.skippedBlocks), percentOfBudget (f.worstBlock))
+         << "\n";
     text << "effects reset after NaN / Inf output: " << f.effectResets << "\n";
     text << "kinds: OVERRUN = our processing took longer than the buffer; SKIPPED = the audio thread could not take "
             "the engine lock (another thread was changing the mixer: the whole block is silent = a click); LATE = the "
@@ -116,7 +117,7 @@ juce::String sampleRateText (double hz)
     const auto kilo = hz / 1000.0;
     const bool wholeKilo = std::abs (hz - std::round (kilo) * 1000.0) <= 0.5;
     const auto number = (hz >= 100000.0 || ! wholeKilo) ? juce::String (kilo, 1) : juce::String (juce::roundToInt (kilo));
-    return number + translate (" kHz");
+    return translate ("{1} kHz", number);
 }
 
 } // namespace ondrel

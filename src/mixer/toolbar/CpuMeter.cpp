@@ -48,10 +48,8 @@ void CpuMeter::setValues (float newLoad, int newXr)
     load = newLoad;
     xr = newXr;
     setTitle (translate ("CPU load"));
-    auto description = juce::String (percent (load)) + translate (" percent");
-    if (xr > 0)
-        description << ", " << xr << translate (" dropouts");
-    setDescription (description);
+    setDescription (xr > 0 ? translate ("{1} percent, {2} dropouts", juce::String (percent (load)), juce::String (xr))
+                           : translate ("{1} percent", juce::String (percent (load))));
     repaint();
 }
 

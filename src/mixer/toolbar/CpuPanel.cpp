@@ -122,7 +122,7 @@ void CpuPanel::refresh()
 
 juce::String CpuPanel::blockText() const
 {
-    auto text = translate ("Block ") + twoDecimalText (last.blockMs) + translate (" of ") + twoDecimalText (last.periodMs) + " ms";
+    auto text = translate ("Block {1} of {2} ms", twoDecimalText (last.blockMs), twoDecimalText (last.periodMs));
     if (loads.size() >= 2)
         text << ": " << splitText();
     return text;
@@ -130,19 +130,20 @@ juce::String CpuPanel::blockText() const
 
 juce::String CpuPanel::splitText() const
 {
-    return twoDecimalText (last.parallelMs) + translate (" parallel + ")
-         + twoDecimalText (juce::jmax (0.0f, last.blockMs - last.parallelMs)) + translate (" serial");
+    return translate ("{1} parallel + {2} serial",
+                      twoDecimalText (last.parallelMs),
+                      twoDecimalText (juce::jmax (0.0f, last.blockMs - last.parallelMs)));
 }
 
 juce::String CpuPanel::describe() const
 {
     const int n = (int) loads.size();
-    auto text = translate ("Audio thread ") + juce::String (rounded (loads[0])) + translate (" percent");
+    auto text = translate ("Audio thread {1} percent", juce::String (rounded (loads[0])));
 
     if (n >= 2 && n <= 16)
     {
         for (int i = 1; i < n; ++i)
-            text << translate (", helper ") << i << " " << rounded (loads[(size_t) i]) << translate (" percent");
+            text << ", " << translate ("helper {1} {2} percent", juce::String (i), juce::String (rounded (loads[(size_t) i])));
     }
     else if (n > 16)
     {
@@ -150,9 +151,9 @@ juce::String CpuPanel::describe() const
         for (int i = 2; i < n; ++i)
             if (loads[(size_t) i] > loads[(size_t) busiest])
                 busiest = i;
-        text << ", " << (n - 1) << translate (" helpers, average ") << rounded (averageOfWorkers (loads))
-             << translate (" percent, busiest helper ") << busiest << " " << rounded (loads[(size_t) busiest])
-             << translate (" percent");
+        text << ", " << translate ("{1} helpers, average {2} percent, busiest helper {3} {4} percent", juce::String (n - 1),
+                                   juce::String (rounded (averageOfWorkers (loads))), juce::String (busiest),
+                                   juce::String (rounded (loads[(size_t) busiest])));
     }
 
     if (last.periodMs > 0.0f)
@@ -162,8 +163,8 @@ juce::String CpuPanel::describe() const
             text << ". " << last.serialText;
     }
 
-    text << translate (". XR ") << last.xrCount << translate (" overruns and skipped blocks. Worst block ")
-         << rounded (last.worstBlock) << translate (" percent of the budget.");
+    text << ". " << translate ("XR {1} overruns and skipped blocks. Worst block {2} percent of the budget.",
+                               juce::String (last.xrCount), juce::String (rounded (last.worstBlock)));
     return text;
 }
 
@@ -197,16 +198,16 @@ void CpuPanel::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (boldFont (13.0f));
-    const auto headline = n < 2 ? translate ("CPU ") + percentText (loads[0])
-                                : translate ("Audio ") + percentText (loads[0]) + juce::String::fromUTF8 ("  \xc2\xb7  ")
-                                      + translate ("helpers ") + percentText (averageOfWorkers (loads));
+    const auto headline = n < 2 ? translate ("CPU {1}", percentText (loads[0]))
+                                : translate ("Audio {1}", percentText (loads[0])) + juce::String::fromUTF8 ("  \xc2\xb7  ")
+                                      + translate ("helpers {1}", percentText (averageOfWorkers (loads)));
     g.drawText (headline, 12, 10, w - 24, 18, juce::Justification::centredLeft, true);
 
     const auto dot = juce::String::fromUTF8 ("  \xc2\xb7  ");
     auto second = "XR " + juce::String (last.xrCount);
     if (last.periodMs > 0.0f)
         second << dot << twoDecimalText (last.blockMs) << " / " << twoDecimalText (last.periodMs) << " ms";
-    second << dot << translate ("worst ") << percentText (last.worstBlock);
+    second << dot << translate ("worst {1}", percentText (last.worstBlock));
     g.setColour (juce::Colour (last.xrCount == 0 ? 0xff909098 : 0xffe04040));
     g.setFont (juce::Font (11.0f));
     g.drawText (second, 12, 28, w - 24, 16, juce::Justification::centredLeft, true);
@@ -258,7 +259,7 @@ void CpuPanel::paint (juce::Graphics& g)
     };
 
     if (last.periodMs > 0.0f)
-        row (translate ("Block ") + twoDecimalText (last.blockMs) + translate (" of ") + twoDecimalText (last.periodMs) + " ms");
+        row (translate ("Block {1} of {2} ms", twoDecimalText (last.blockMs), twoDecimalText (last.periodMs)));
 
     const auto status = last.statusText.fromFirstOccurrenceOf ("  ", false, false).trim();
     if (status.isNotEmpty())

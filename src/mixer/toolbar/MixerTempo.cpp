@@ -51,11 +51,11 @@ juce::PopupMenu buildSyncMenu (const juce::Array<juce::MidiDeviceInfo>& inputs, 
     menu.addSeparator();
     menu.addItem (syncClockAllId, translate ("MIDI Clock: all ports"), true, port == "*");
     for (int i = 0; i < inputs.size(); ++i)
-        menu.addItem (syncClockFirstId + i, translate ("MIDI Clock: ") + inputs[i].name, true, port == inputs[i].identifier);
+        menu.addItem (syncClockFirstId + i, translate ("MIDI Clock: {1}", inputs[i].name), true, port == inputs[i].identifier);
     menu.addSeparator();
     menu.addItem (syncMtcAllId, translate ("MTC: all ports"), true, port == "mtc:*");
     for (int i = 0; i < inputs.size(); ++i)
-        menu.addItem (syncMtcFirstId + i, translate ("MTC: ") + inputs[i].name, true, port == "mtc:" + inputs[i].identifier);
+        menu.addItem (syncMtcFirstId + i, translate ("MTC: {1}", inputs[i].name), true, port == "mtc:" + inputs[i].identifier);
     return menu;
 }
 
@@ -74,7 +74,7 @@ juce::PopupMenu buildSampleRateMenu (const juce::Array<double>& rates, double cu
 {
     juce::PopupMenu menu;
     for (int i = 0; i < rates.size(); ++i)
-        menu.addItem (i + 1, sampleRateKhzText (rates[i]) + translate (" kHz"), true, std::abs (rates[i] - current) <= 0.5);
+        menu.addItem (i + 1, translate ("{1} kHz", sampleRateKhzText (rates[i])), true, std::abs (rates[i] - current) <= 0.5);
     return menu;
 }
 
@@ -217,7 +217,7 @@ void MainComponent::runSampleRateMenuResult (int result, const juce::Array<doubl
     showAlertAtPointer (juce::MessageBoxOptions()
                             .withIconType (juce::MessageBoxIconType::WarningIcon)
                             .withTitle (translate ("Sample rate"))
-                            .withMessage (translate ("Could not change the sample rate: ") + error)
+                            .withMessage (translate ("Could not change the sample rate: {1}", error))
                             .withButton ("OK")
                             .withAssociatedComponent (this),
                         nullptr);

@@ -99,7 +99,7 @@ void SampleRateIndicator::setRate (double hz)
 
     rate = hz;
     setTitle (translate ("Sample rate"));
-    setDescription (rate > 0.0 ? juce::String (rate / 1000.0, 1) + translate (" kilohertz. Click to change.")
+    setDescription (rate > 0.0 ? translate ("{1} kilohertz. Click to change.", juce::String (rate / 1000.0, 1))
                                : translate ("No audio device"));
     repaint();
 }

@@ -30,7 +30,7 @@ bool isPadNumber (int pad)
 
 juce::String padText (int pad)
 {
-    return translate ("Pad ") + juce::String (pad + 1);
+    return translate ("Pad {1}", juce::String (pad + 1));
 }
 } // namespace
 
@@ -220,7 +220,7 @@ void PadActions::renameSample (int pad)
     request.title = translate ("Rename sample");
     request.message = translate ("The file will be renamed on disk:\n") + file.getFullPathName();
     request.text = file.getFileNameWithoutExtension();
-    request.label = translate ("New name (extension stays ") + file.getFileExtension() + ")";
+    request.label = translate ("New name (extension stays {1})", file.getFileExtension());
     request.confirmButton = translate ("Rename");
     request.cancelButton = translate ("Cancel");
 
@@ -248,9 +248,8 @@ void PadActions::saveKit()
         PadDialogs::Box question;
         question.icon = PadDialogs::Icon::question;
         question.title = translate ("Save kit");
-        question.message = translate ("Also save the sample files (WAV / AIFF)?\n\nA folder \"") + kit.getFileNameWithoutExtension()
-                           + translate (" Samples\" is made next to the kit and the samples are copied into it, so the kit works "
-                                        "wherever the two are kept together.");
+        question.message = translate ("Also save the sample files (WAV / AIFF)?\n\nA folder \"{1} Samples\" is made next to the kit and the samples are copied into it, so the kit works wherever the two are kept together.",
+                                      kit.getFileNameWithoutExtension());
         question.buttons = { translate ("Kit and samples"), translate ("Kit only"), translate ("Cancel") };
 
         kitSet->showBox (question, [this, kit] (int button)
@@ -351,12 +350,12 @@ bool PadActions::padKeyConflictCheck (int keyCode)
         return false;
 
     const auto name = commandNameHook() ? commandNameHook() (id) : juce::String();
-    announce (translate ("Shortcut already used by ") + (name.isNotEmpty() ? name : translate ("a command"))
-                  + translate (". Choose another key."),
+    announce (translate ("Shortcut already used by {1}. Choose another key.",
+                         (name.isNotEmpty() ? name : translate ("a command"))),
               true);
     kitSet->showMessage (PadDialogs::Icon::warning, translate ("Shortcut already used"),
-                         translate ("This key is used by the command \"") + (name.isNotEmpty() ? name : juce::String ("?"))
-                             + translate ("\" (Setup > Key Commands).\nChoose another key."));
+                         translate ("This key is used by the command \"{1}\" (Setup > Key Commands).\nChoose another key.",
+                                    (name.isNotEmpty() ? name : juce::String ("?"))));
     return true;
 }
 

@@ -28,7 +28,7 @@ PadCell::PadCell (SamplePads& b, int p) : actions (b, *this), bank (b), pad (p)
 {
     setMouseClickGrabsKeyboardFocus (false);
 
-    knob.setTitle (translate ("Pad ") + juce::String (pad + 1) + translate (" volume"));
+    knob.setTitle (translate ("Pad {1} volume", juce::String (pad + 1)));
     knob.setTooltip (helpText ("h.pad.gain"));
     knob.onValueChange = [this] (float value)
     {
@@ -138,7 +138,7 @@ void PadCell::runMenuItem (int itemId)
 juce::String PadCell::titleText() const
 {
     const auto& p = bank.pads[(size_t) pad];
-    return translate ("Pad ") + juce::String (pad + 1) + (p.isLoaded() ? ", " + p.name : juce::String (", empty"));
+    return p.isLoaded() ? translate ("Pad {1}, {2}", juce::String (pad + 1), p.name) : translate ("Pad {1}, empty", juce::String (pad + 1));
 }
 
 juce::String PadCell::descriptionText() const
@@ -148,15 +148,15 @@ juce::String PadCell::descriptionText() const
 
     juce::String text;
     if (note < 0)
-        text << "No MIDI note";
+        text << translate ("No MIDI note");
     else
-        text << translate ("MIDI note ") << note << " " << juce::MidiMessage::getMidiNoteName (note, true, true, 3);
+        text << translate ("MIDI note {1} {2}", juce::String (note), juce::MidiMessage::getMidiNoteName (note, true, true, 3));
     if (cc >= 0)
         text << ", CC " << cc;
     if (p.key != 0)
-        text << ", key " << keyPressText (juce::KeyPress (p.key));
+        text << ", " << translate ("key {1}", keyPressText (juce::KeyPress (p.key)));
     if (choke > 0)
-        text << translate (", choke group ") << choke;
+        text << ", " << translate ("choke group {1}", juce::String (choke));
     if (selected)
         text << translate (", selected");
     return text;

@@ -227,7 +227,7 @@ juce::String PadDock::masterGainText (float gainDb)
 
     // A gain that rounds to zero reads 0.0 dB, never -0.0 dB.
     const auto shown = std::abs (gainDb) < 0.05f ? 0.0f : gainDb;
-    return (shown > 0.04f ? "+" : "") + juce::String (shown, 1) + translate (" dB");
+    return translate ("{1} dB", (shown > 0.04f ? "+" : "") + juce::String (shown, 1));
 }
 
 void PadDock::updateMasterLabel()

@@ -44,7 +44,7 @@ void PadDock::tick()
     if (state == PadTap::recording || state == PadTap::stopAsked)
     {
         const auto seconds = tap.rate > 0.0 ? tap.writePosition.load (std::memory_order_relaxed) / tap.rate : 0.0;
-        timeLabel.setText (juce::String (seconds, 1) + translate (" s"), juce::dontSendNotification);
+        timeLabel.setText (translate ("{1} s", juce::String (seconds, 1)), juce::dontSendNotification);
     }
     else if (state == PadTap::finished)
     {
@@ -56,7 +56,7 @@ void PadDock::tick()
         {
             refresh();
             selectPad (pad);
-            announce (translate ("Recorded into pad ") + juce::String (pad + 1));
+            announce (translate ("Recorded into pad {1}", juce::String (pad + 1)));
         }
         else
         {
@@ -118,7 +118,7 @@ void PadDock::startRecordingIntoPad()
     }
 
     recButton.setToggleState (true, juce::dontSendNotification);
-    announce (translate ("Recording into pad ") + juce::String (pad + 1));
+    announce (translate ("Recording into pad {1}", juce::String (pad + 1)));
 }
 
 //==============================================================================

@@ -36,7 +36,7 @@ PadListButton::~PadListButton() = default;
 juce::String PadListButton::titleText() const
 {
     const auto& p = bank.pads[(size_t) pad];
-    return translate ("Pad ") + juce::String (pad + 1) + (p.isLoaded() ? ", " + p.name : translate (", empty"));
+    return p.isLoaded() ? translate ("Pad {1}, {2}", juce::String (pad + 1), p.name) : translate ("Pad {1}, empty", juce::String (pad + 1));
 }
 
 juce::String PadListButton::descriptionText() const
@@ -44,11 +44,11 @@ juce::String PadListButton::descriptionText() const
     const auto& p = bank.pads[(size_t) pad];
     juce::String text;
     if (p.key != 0)
-        text << translate ("Key ") << keyPressText (juce::KeyPress (p.key)) << ". ";
+        text << translate ("Key {1}.", keyPressText (juce::KeyPress (p.key))) << " ";
     if (playing)
-        text << translate ("Playing. ");
+        text << translate ("Playing.") << " ";
     if (selected)
-        text << translate ("Selected for recording. ");
+        text << translate ("Selected for recording.") << " ";
     text << (p.isLoaded() ? translate ("Press to play, right-click for the menu.")
                           : translate ("Drop a sample file here, or right-click to load one."));
     return text;

@@ -394,15 +394,18 @@ juce::String PadPanel::sampleInfoText() const
 
     const auto total = s->length / s->sampleRate;
     const auto played = (double) (p.end.load() - p.start.load()) * total;
-    return juce::String (total, 2) + " s   " + juce::String (juce::roundToInt (s->sampleRate)) + translate (" Hz   play ")
-           + juce::String (played, 2) + " s";
+    return translate ("{1} s   {2} Hz   play {3} s",
+                      juce::String (total, 2),
+                      juce::String (juce::roundToInt (s->sampleRate)),
+                      juce::String (played, 2));
 }
 
 void PadPanel::updateTexts()
 {
     const auto& p = model.pads[(size_t) currentPad];
 
-    padNameLabel.setText (translate ("Pad ") + juce::String (currentPad + 1) + (p.name.isNotEmpty() ? "  -  " + p.name : juce::String()),
+    const auto number = juce::String (currentPad + 1);
+    padNameLabel.setText (p.name.isNotEmpty() ? translate ("Pad {1}  -  {2}", number, p.name) : translate ("Pad {1}", number),
                           juce::dontSendNotification);
     sampleInfoLabel.setText (sampleInfoText(), juce::dontSendNotification);
 

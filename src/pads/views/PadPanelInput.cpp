@@ -94,7 +94,7 @@ juce::String PadPanel::selectionHint() const
 {
     if (selection.size() < 2)
         return "Drag = move pad";
-    return juce::String ((int) selection.size()) + translate (" selected: knob moves all");
+    return translate ("{1} selected: knob moves all", juce::String ((int) selection.size()));
 }
 
 void PadPanel::takeFocus()
@@ -281,7 +281,7 @@ void PadPanel::startKeyLearn (int pad)
     selectPad (pad, {});
     keyCaptureButton.setToggleState (true, juce::dontSendNotification);
     takeFocus();
-    announce (translate ("Pad ") + juce::String (pad + 1) + translate (": press a computer key, Backspace clears, Escape cancels"));
+    announce (translate ("Pad {1}: press a computer key, Backspace clears, Escape cancels", juce::String (pad + 1)));
     updateTexts();
 }
 
@@ -293,7 +293,7 @@ void PadPanel::startMidiLearn (int pad)
     selectPad (pad, {});
     learnButton.setToggleState (true, juce::dontSendNotification);
     model.learnPad.store (pad);
-    announce (translate ("Pad ") + juce::String (pad + 1) + translate (": play a MIDI note or move a controller"));
+    announce (translate ("Pad {1}: play a MIDI note or move a controller", juce::String (pad + 1)));
     updateTexts();
 }
 

@@ -14,8 +14,7 @@ const juce::Colour recorderBackground (0xff38383c), recorderBars (0xff2a2a2e), r
 
 juce::String playerOutputHint()
 {
-    return translate ("Output: choose ") + "\"" + translate ("Player") + "\""
-           + translate (" in a channel's INPUT (or tick it on top of the input).");
+    return translate ("Output: choose \"Player\" in a channel's INPUT (or tick it on top of the input).");
 }
 } // namespace
 
@@ -63,8 +62,7 @@ RecorderUi::Content::Content (Host h, Clock& c) : host (std::move (h)), clock (c
 
     addAndMakeVisible (outputButton);
     outputButton.setTitle (translate ("Player output"));
-    outputButton.setTooltip (translate ("Where the take is sent: also straight to the Master, Groups, Buses or hardware outputs (tick one or more), besides the INPUT ")
-                             + "\"" + translate ("Player") + "\"" + translate (" of a channel."));
+    outputButton.setTooltip (translate ("Where the take is sent: also straight to the Master, Groups, Buses or hardware outputs (tick one or more), besides the INPUT \"Player\" of a channel."));
     outputButton.onClick = [this]
     {
         if (host.showOutputMenu)
@@ -174,7 +172,8 @@ void RecorderUi::Content::fillSources()
 
 void RecorderUi::Content::updateOutputButton()
 {
-    const auto text = translate ("Output: ") + (host.outputLabel ? host.outputLabel() : translate ("Channel only")) + "  v";
+    const auto text = translate ("Output: {1}  v",
+                                 (host.outputLabel ? host.outputLabel() : translate ("Channel only")));
     if (outputButton.getButtonText() != text)
         outputButton.setButtonText (text);
 }

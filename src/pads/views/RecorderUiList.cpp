@@ -122,11 +122,10 @@ void RecorderUi::Content::loadTake (const juce::File& file)
     if (truncated)
         setMessage (truncatedAudioFileText (file.getFileName()));
     else if (limit < fileFrames)
-        setMessage (translate ("Only the first ") + juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))
-                    + translate (" minutes of this long take are played here (the file holds all of it)."));
+        setMessage (translate ("Only the first {1} minutes of this long take are played here (the file holds all of it).",
+                               juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))));
     else
-        setMessage (translate ("Output: choose ") + "\"" + translate ("Player") + "\""
-                    + translate (" in a channel's INPUT (or tick it on top of the input)."));
+        setMessage (translate ("Output: choose \"Player\" in a channel's INPUT (or tick it on top of the input)."));
     repaint();
 }
 
@@ -163,7 +162,7 @@ void RecorderUi::Content::moveToTrash (const juce::Array<juce::File>& files)
         }
 
         if (! moveToRecycleBin (file))
-            setMessage (translate ("Cannot move ") + "\"" + file.getFileName() + translate ("\" to the Trash."));
+            setMessage (translate ("Cannot move \"{1}\" to the Trash.", file.getFileName()));
     }
 
     refreshTakes();
@@ -201,7 +200,7 @@ void RecorderUi::Content::renameTake (bool confirmed, const juce::String& typedN
     const auto target = childEntry (file.getParentDirectory(), name + file.getFileExtension());
     if (target.exists() || ! renameWithoutReplacing (file, target))
     {
-        setMessage (translate ("Cannot rename: ") + "\"" + name + translate ("\" exists or the file is in use."));
+        setMessage (translate ("Cannot rename: \"{1}\" exists or the file is in use.", name));
         return;
     }
 
@@ -217,7 +216,7 @@ juce::PopupMenu RecorderUi::Content::takeMenu (int n)
     menu.addItem (takeMenuReveal, translate ("Show in Explorer"), n == 1);
     menu.addSeparator();
     menu.addItem (takeMenuTrash, n == 1 ? juce::String ("Move to Trash")
-                                        : translate ("Move ") + juce::String (n) + translate (" takes to Trash"));
+                                        : translate ("Move {1} takes to Trash", juce::String (n)));
     menu.addItem (takeMenuSelectAll, translate ("Select All"));
     return menu;
 }

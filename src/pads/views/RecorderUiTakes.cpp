@@ -19,7 +19,8 @@ constexpr int takeStreamBufferBytes = 16384;
 
 juce::String recordingStatusText (juce::int64 freeBytes, double rate)
 {
-    return translate ("Recording... press REC or STOP to finish the take. ") + remainingRecordTimeText (freeBytes, rate) + ".";
+    return translate ("Recording... press REC or STOP to finish the take. {1}.",
+                      remainingRecordTimeText (freeBytes, rate));
 }
 
 /** A new empty file "Take <time>.wav" in the folder, or "Take <time>(2).wav" and so on
@@ -95,7 +96,7 @@ void RecorderUi::Content::startTake()
         stream.reset();
         if (file != juce::File())
             file.deleteFile();
-        refuseTake (translate ("Cannot create ") + "\"" + shown.getFullPathName() + "\".");
+        refuseTake (translate ("Cannot create \"{1}\".", shown.getFullPathName()));
         return;
     }
 
@@ -229,7 +230,7 @@ void RecorderUi::Content::finishTake (bool showResult)
     else if (takeGap)
         result = translate ("Take saved (a short gap was lost: the computer was too busy).");
     else
-        result = translate ("Take saved: ") + takeFile.getFileNameWithoutExtension();
+        result = translate ("Take saved: {1}", takeFile.getFileNameWithoutExtension());
     setMessage (result);
 
     if (host.endTakeRecording)

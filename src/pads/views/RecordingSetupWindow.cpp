@@ -144,10 +144,10 @@ juce::String RecordingSetupWindow::Content::maxTimeText (int minutes)
     if (minutes == 0)
         return translate ("No limit (until the disk is down to 20 GB free)");
     if (minutes == 60)
-        return "1" + translate (" hour");
+        return translate ("1 hour");
     if (minutes > 0 && minutes % 60 == 0)
-        return juce::String (minutes / 60) + translate (" hours");
-    return juce::String (minutes) + translate (" minutes");
+        return translate ("{1} hours", juce::String (minutes / 60));
+    return translate ("{1} minutes", juce::String (minutes));
 }
 
 //==============================================================================

@@ -20,7 +20,7 @@ constexpr float smallestTrimGap = 0.001f;
 
 juce::String trimSecondsText (double seconds)
 {
-    return juce::String (seconds, 3) + translate (" seconds");
+    return translate ("{1} seconds", juce::String (seconds, 3));
 }
 } // namespace
 
@@ -119,7 +119,7 @@ WaveEdit::HandleText WaveEdit::startTimeText() const
 
     const auto W = std::max (getWidth() - 4, 0);
     const auto xs = (int) (bank.pads[(size_t) pad].start.load() * (float) W);
-    return { juce::String (bank.pads[(size_t) pad].start.load() * durationSeconds(), 3) + translate (" s"),
+    return { translate ("{1} s", juce::String (bank.pads[(size_t) pad].start.load() * durationSeconds(), 3)),
              { xs + 5, getHeight() - 15, 70, 13 } };
 }
 
@@ -130,7 +130,7 @@ WaveEdit::HandleText WaveEdit::endTimeText() const
 
     const auto W = std::max (getWidth() - 4, 0);
     const auto xe = (int) (bank.pads[(size_t) pad].end.load() * (float) W);
-    return { juce::String (bank.pads[(size_t) pad].end.load() * durationSeconds(), 3) + translate (" s"),
+    return { translate ("{1} s", juce::String (bank.pads[(size_t) pad].end.load() * durationSeconds(), 3)),
              { xe - 71, getHeight() - 15, 70, 13 } };
 }
 

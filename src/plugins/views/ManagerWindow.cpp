@@ -103,7 +103,7 @@ juce::Component* ManagerContent::WrapModel::refreshComponentForCell (int row, in
 
             toggle->getProperties().set ("row", row);
             toggle->setToggleState (host.isEnabled (plugin), juce::dontSendNotification);
-            toggle->setTitle (plugin.name + translate (" enabled"));
+            toggle->setTitle (translate ("{1} enabled", plugin.name));
             toggle->setTooltip (translate ("Enabled: shown in the INSERT menu and plug-in search. Untick to hide this "
                                            "plug-in (slots already using it keep working)."));
             toggle->setDescription (translate ("Untick to hide this plug-in from the INSERT menu. Slots already using it "
@@ -160,7 +160,7 @@ juce::ComboBox* ManagerContent::WrapModel::categoryChoice (int row, const juce::
     }
 
     box->setSelectedId (selected, juce::dontSendNotification);
-    box->setTitle (plugin.name + translate (" category"));
+    box->setTitle (translate ("{1} category", plugin.name));
     box->setTooltip (translate ("The category of this plug-in in the INSERT menu. Automatic uses the category the plug-in "
                                 "gives, or a guess from its name; choose one to set it by hand."));
     box->setDescription (translate ("Choose the category of this plug-in in the INSERT menu."));

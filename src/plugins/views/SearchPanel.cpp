@@ -70,7 +70,7 @@ SearchPanel::SearchPanel (std::vector<PluginSearch::Entry> entriesIn, int initia
             continue;
 
         auto* button = scopeButtons.add (new juce::TextButton (translate (row.text)));
-        const auto title = translate ("Search in ") + translate (row.where);
+        const auto title = translate ("Search in {1}", translate (row.where));
         button->setTitle (title);
         button->setTooltip (title);
         button->setClickingTogglesState (false);
@@ -342,7 +342,7 @@ bool SearchPanel::keyPressed (const juce::KeyPress& key, juce::Component*)
             applyScope (buttonScopes[next]);
 
             if (isScreenReaderActive())
-                announce (translate ("Search in ") + scopeButtons[next]->getButtonText());
+                announce (translate ("Search in {1}", scopeButtons[next]->getButtonText()));
         }
 
         return true;

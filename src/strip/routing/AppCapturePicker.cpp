@@ -77,7 +77,7 @@ std::vector<PickerItem> appCapturePickerItems (ChannelStrip& strip)
     const int m = mainAppHash (strip);
     const int used = slotsInUse (strip);
     const int slots = (int) strip.extraAppHashes.size();
-    const auto mainSuffix = translate ("  (main)");
+    const auto shown = [] (const juce::String& name, bool isMain) { return isMain ? translate ("{1}  (main)", name) : name; };
 
     if (strip.getType() == ChannelStrip::ChannelType::audio)
     {
@@ -85,7 +85,7 @@ std::vector<PickerItem> appCapturePickerItems (ChannelStrip& strip)
                                        std::pair { playerMarker, RoutingId::playerSource } })
         {
             const bool isMain = main == source;
-            rows.push_back ({ inputSourceName (source) + (isMain ? mainSuffix : juce::String()), marker,
+            rows.push_back ({ shown (inputSourceName (source), isMain), marker,
                               isMain || inSlots (strip, marker) || used < slots, false });
         }
 
@@ -107,7 +107,7 @@ std::vector<PickerItem> appCapturePickerItems (ChannelStrip& strip)
     for (auto& [name, hash] : candidates)
     {
         const bool isMain = hash == m;
-        rows.push_back ({ appCaptureSourceName (hash) + (isMain ? mainSuffix : juce::String()), appRowId (hash),
+        rows.push_back ({ shown (appCaptureSourceName (hash), isMain), appRowId (hash),
                           ! isMain && (inSlots (strip, hash) || m < 0 || used < slots), false });
     }
 
@@ -214,8 +214,8 @@ void refreshInputExtras (ChannelStrip& strip)
 
     if (mainIsApplication (strip))
         tip = n == 0 ? translate ("Add more applications: their audio is summed into this channel's input.")
-                     : translate ("Add more applications (") + juce::String (n)
-                           + translate (" added): their audio is summed into this channel's input.");
+                     : translate ("Add more applications ({1} added): their audio is summed into this channel's input.",
+                                  juce::String (n));
     else
         tip = translate ("App Capture: pick an application as this channel's input.");
 

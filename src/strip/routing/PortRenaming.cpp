@@ -25,7 +25,7 @@ juce::String shownPortName (int portType, int index)
 juce::PopupMenu ioRenameMenu (int portType, int index)
 {
     juce::PopupMenu menu;
-    menu.addItem (1, translate ("Rename \"") + shownPortName (portType, index) + "\"");
+    menu.addItem (1, translate ("Rename \"{1}\"", shownPortName (portType, index)));
     menu.addItem (2, translate ("Reset name"), userPortName (portType, index).isNotEmpty());
     return menu;
 }
@@ -51,7 +51,7 @@ void askPortName (juce::Component* owner, int portType, int index, std::function
     const auto shown = user.isNotEmpty() ? user : portDisplayName (portType, index);
 
     auto* window = new juce::AlertWindow (translate ("Rename Port"),
-                                          translate ("Name for \"") + shown + translate ("\" (empty = default):"),
+                                          translate ("Name for \"{1}\" (empty = default):", shown),
                                           juce::MessageBoxIconType::NoIcon, owner);
     window->addTextEditor ("name", user, "Name:");
     window->addButton (translate ("Rename"), 1, juce::KeyPress (juce::KeyPress::returnKey));

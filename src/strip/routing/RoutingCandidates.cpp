@@ -625,7 +625,7 @@ juce::String appCaptureSourceName (std::int32_t hash)
     if (found->second.present)
         return found->second.name;
 
-    return found->second.name + translate (" (not running)");
+    return translate ("{1} (not running)", found->second.name);
 }
 
 juce::String hardwareOutputName (int pair)
@@ -636,7 +636,7 @@ juce::String hardwareOutputName (int pair)
     if (deviceChannelName (false, 2 * pair - 1).isNotEmpty() && deviceChannelName (false, 2 * pair).isNotEmpty())
         return portDisplayName (IoNames::outputPair, pair);
 
-    return translate ("HW Out ") + juce::String (2 * pair - 1) + "-" + juce::String (2 * pair);
+    return translate ("HW Out {1}-{2}", juce::String (2 * pair - 1), juce::String (2 * pair));
 }
 
 juce::String sendOutputPairLabel (int sendId)

@@ -262,7 +262,7 @@ void ChannelStrip::confirmAndSavePreset (const juce::String& name)
         return;
     }
 
-    const auto message = translate ("A preset named \"") + name + translate ("\" already exists.\nDo you want to replace it?");
+    const auto message = translate ("A preset named \"{1}\" already exists.\nDo you want to replace it?", name);
     auto options = warning (*this, translate ("Replace Preset"), message)
                        .withButton (translate ("Replace"))
                        .withButton (translate ("Cancel"));
@@ -281,7 +281,7 @@ void ChannelStrip::confirmAndSavePreset (const juce::String& name)
 
 void ChannelStrip::confirmAndDeletePreset (const juce::String& name)
 {
-    auto options = warning (*this, translate ("Delete Preset"), translate ("Delete preset \"") + name + "\"?")
+    auto options = warning (*this, translate ("Delete Preset"), translate ("Delete preset \"{1}\"?", name))
                        .withButton (translate ("Delete"))
                        .withButton (translate ("Cancel"));
 
@@ -350,7 +350,8 @@ void onRenamePresetResult (juce::Component::SafePointer<ChannelStrip> strip, int
 
     if (newFile.exists())
     {
-        auto options = warning (*s, translate ("Rename Preset"), translate ("A preset named \"") + newName + translate ("\" already exists."))
+        auto options = warning (*s, translate ("Rename Preset"), translate ("A preset named \"{1}\" already exists.",
+                                                                            newName))
                            .withButton ("OK");
         showPresetAlert (options, {});
         return;

@@ -84,13 +84,13 @@ juce::String formatFrequency (double hz)
     const auto k = hz / 1000.0;
 
     if (k < 10.0)
-        return juce::String (k, 1) + translate (" kHz");
+        return translate ("{1} kHz", juce::String (k, 1));
 
     // General notation, six significant digits, no trailing zeros ("12.5", "20").
     std::ostringstream text;
     text.imbue (std::locale::classic());
     text << k;
-    return juce::String (text.str()) + translate (" kHz");
+    return translate ("{1} kHz", juce::String (text.str()));
 }
 
 FaderMetrics faderMetricsForWidth (int w) noexcept

@@ -105,9 +105,9 @@ FilterScPanel::FilterScPanel (const juce::String& title, const FilterScSettings&
         knob.setDoubleClickReturnValue (true, spec.defaultValue);
         knob.setValue (settingOf (working, r), juce::dontSendNotification);
         knob.setTitle (caption);
-        knob.setDescription (help + translate (" Double-click = default."));
-        knob.setTooltip (caption + ": " + help + translate (" Drag or scroll; Cmd / Ctrl = 0.1 steps. Double-click or Option + click = ")
-                         + valueText (r, spec.defaultValue) + translate (". Right-click = menu."));
+        knob.setDescription (translate ("{1} Double-click = default.", help));
+        knob.setTooltip (translate ("{1}: {2} Drag or scroll; Cmd / Ctrl = 0.1 steps. Double-click or Option + click = {3}. Right-click = menu.",
+                                    caption, help, valueText (r, spec.defaultValue)));
         knob.onValueChange = [this, r] { knobChanged (r); };
         knob.onRightClick = [this, r]
         {
@@ -144,7 +144,7 @@ juce::String FilterScPanel::valueText (int row, double value)
     switch (row)
     {
         case 0:  return formatKnobValue (value, 0) + " %";
-        case 1:  return formatKnobValue (value, 1) + translate (" oct");
+        case 1:  return translate ("{1} oct", formatKnobValue (value, 1));
         case 2:  return formatKnobValue (value, 0) + " dB";
         default: return formatKnobValue (value, 0) + " ms";
     }
@@ -227,7 +227,7 @@ void FilterScPanel::sourceChosen()
         changed (working);
 
     if (working.src > 0)
-        announce (translate ("Sidechain source ") + text);
+        announce (translate ("Sidechain source {1}", text));
 }
 
 //==============================================================================
@@ -243,9 +243,9 @@ void FilterScPanel::tick()
     cutoffRing[(size_t) writePosition] = cutoff > 0.0f ? cutoff : baseCutoff;
     writePosition = (writePosition + 1) % historySize;
 
-    liveLabel.setText (translate ("Level ") + levelText (level) + translate (" dB   |   Cutoff now ")
-                           + (cutoff <= 0.0f ? juce::String ("= knob") : formatFrequency (cutoff))
-                           + translate ("   |   green: source, orange: cutoff"),
+    liveLabel.setText (translate ("Level {1} dB   |   Cutoff now {2}   |   green: source, orange: cutoff",
+                                  levelText (level),
+                                  (cutoff <= 0.0f ? juce::String ("= knob") : formatFrequency (cutoff))),
                        juce::dontSendNotification);
 
     repaint (meterBar.expanded (2, 4));

@@ -99,7 +99,7 @@ void IconPicker::rebuild()
 
         headers.push_back ({ { 8, 44, 612, 16 },
                              found.empty() ? translate ("No icon found")
-                                           : translate ("Found: ") + juce::String ((int) found.size()) });
+                                           : translate ("Found: {1}", juce::String ((int) found.size())) });
 
         for (size_t k = 0; k < found.size(); ++k)
             cells.push_back ({ { 8 + (int) (k % cellsPerRow) * cellWidth, 62 + (int) (k / cellsPerRow) * cellHeight,

@@ -10,9 +10,8 @@ namespace ondrel
 
 juce::String newGroupDialogMessage (int count)
 {
-    return translate ("Group the ") + juce::String (count)
-         + (count == 1 ? translate (" selected channel") : translate (" selected channels"))
-         + translate (". Group name:");
+    return translate (count == 1 ? "Group the {1} selected channel. Group name:" : "Group the {1} selected channels. Group name:",
+                      juce::String (count));
 }
 
 void showNewGroupDialog (const juce::Array<ChannelStrip*>& strips)

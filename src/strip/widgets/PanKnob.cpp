@@ -138,7 +138,7 @@ juce::String PanKnob::accessibleText (float v)
     if (std::abs (v) < 0.5f)
         return translate ("Center");
 
-    return translate (v < 0.0f ? "Left " : "Right ") + juce::String (juce::roundToInt (std::abs (v)));
+    return translate (v < 0.0f ? "Left {1}" : "Right {1}", juce::String (juce::roundToInt (std::abs (v))));
 }
 
 std::optional<float> PanKnob::parseTypedPan (const juce::String& typed)

@@ -85,7 +85,7 @@ void Chooser::announceSelection()
         }
     }
 
-    announce (juce::String (ticked) + " of " + juce::String (shown) + translate (" selected"));
+    announce (translate ("{1} of {2} selected", juce::String (ticked), juce::String (shown)));
 }
 
 void Chooser::resized()

@@ -121,7 +121,7 @@ void RoundToggle::clicked()
     const auto title = getTitle();
 
     if (isScreenReaderActive() && title.isNotEmpty())
-        announce (title + (getToggleState() ? translate (" on") : translate (" off")));
+        announce (translate (getToggleState() ? "{1} on" : "{1} off", title));
 }
 
 } // namespace ondrel::StripWidgets

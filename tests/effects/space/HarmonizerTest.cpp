@@ -598,28 +598,28 @@ TEST_P (HarmonizerIntervalText, WordsTheInterval)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, HarmonizerIntervalText, ::testing::Values (
-    IntervalTextRow { 0, -7, "Octave" + translate (" below") },
-    IntervalTextRow { 2, 14, "Maj 2nd" + translate (" + oct") + translate (" above") },
+    IntervalTextRow { 0, -7, translate ("{1} below", "Octave") },
+    IntervalTextRow { 2, 14, translate ("{1} + oct above", "Maj 2nd") },
     IntervalTextRow { 1, 0, translate ("Same note") },
-    IntervalTextRow { 1, 2, translate ("Chord tone ") + "+2" },
-    IntervalTextRow { 1, -1, translate ("Chord tone ") + "-1" },
+    IntervalTextRow { 1, 2, translate ("Chord tone {1}", "+2") },
+    IntervalTextRow { 1, -1, translate ("Chord tone {1}", "-1") },
     IntervalTextRow { 0, 0, translate ("Unison") },
     IntervalTextRow { 2, 0, translate ("Unison") },
-    IntervalTextRow { 0, 1, "2nd" + translate (" above") },
-    IntervalTextRow { 0, -2, "3rd" + translate (" below") },
-    IntervalTextRow { 0, 3, "4th" + translate (" above") },
-    IntervalTextRow { 0, 8, "9th" + translate (" above") },
-    IntervalTextRow { 0, 11, "12th" + translate (" above") },
-    IntervalTextRow { 0, 12, "13th" + translate (" above") },
-    IntervalTextRow { 0, 14, "2" + translate (" octaves") + translate (" above") },
-    IntervalTextRow { 0, -21, "3" + translate (" octaves") + translate (" below") },
-    IntervalTextRow { 0, 20, "21st" + translate (" above") },
-    IntervalTextRow { 0, 22, "23rd" + translate (" above") },
-    IntervalTextRow { 0, 24, "25th" + translate (" above") },
-    IntervalTextRow { 2, 1, "Min 2nd" + translate (" above") },
-    IntervalTextRow { 2, -6, "Tritone" + translate (" below") },
-    IntervalTextRow { 2, 12, "Octave" + translate (" above") },
-    IntervalTextRow { 2, -24, "Octave" + translate (" + oct") + translate (" below") }));
+    IntervalTextRow { 0, 1, translate ("{1} above", "2nd") },
+    IntervalTextRow { 0, -2, translate ("{1} below", "3rd") },
+    IntervalTextRow { 0, 3, translate ("{1} above", "4th") },
+    IntervalTextRow { 0, 8, translate ("{1} above", "9th") },
+    IntervalTextRow { 0, 11, translate ("{1} above", "12th") },
+    IntervalTextRow { 0, 12, translate ("{1} above", "13th") },
+    IntervalTextRow { 0, 14, translate ("{1} octaves above", "2") },
+    IntervalTextRow { 0, -21, translate ("{1} octaves below", "3") },
+    IntervalTextRow { 0, 20, translate ("{1} above", "21st") },
+    IntervalTextRow { 0, 22, translate ("{1} above", "23rd") },
+    IntervalTextRow { 0, 24, translate ("{1} above", "25th") },
+    IntervalTextRow { 2, 1, translate ("{1} above", "Min 2nd") },
+    IntervalTextRow { 2, -6, translate ("{1} below", "Tritone") },
+    IntervalTextRow { 2, 12, translate ("{1} above", "Octave") },
+    IntervalTextRow { 2, -24, translate ("{1} + oct below", "Octave") }));
 
 TEST (HarmonizerText, DirectionAndChordWordsAreTranslatedButIntervalNamesAreNot)
 {

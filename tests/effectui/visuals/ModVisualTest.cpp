@@ -227,7 +227,7 @@ TEST (ModVoices, OneVoiceIsOneOpaqueCurveAndFourAreAQuarterCycleApart)
     for (const auto y : { chorusVoiceY (1, 4, t, 85.0f), chorusVoiceY (2, 4, t, 85.0f), chorusVoiceY (3, 4, t, 85.0f) })
         EXPECT_FALSE (picture.marked (image, x, y, juce::Colours::transparentBlack)) << y;
 
-    EXPECT_EQ (picture.visual.currentLabel(), "1" + translate (" VOICES  ") + "0.60 Hz");
+    EXPECT_EQ (picture.visual.currentLabel(), translate ("{1} VOICES  {2} Hz", "1", "0.60"));
 
     fx.setParam (Chorus::voices, 4.0f);
     image = picture.paint();

@@ -191,7 +191,7 @@ TEST (PitchVisualText, TheDetectedKeyLeadsTheLineAndTurnsTheStrip)
     status.chordType = 1;
 
     const auto r = tunerReadingFor (0.0f, 0.0f, 0.0f, 0.0f, &status, 9.0f, 0.0f);
-    EXPECT_EQ (PitchVisual::keyChordLine (r), "Key E" + translate (" minor (auto)") + "    Chord Am");
+    EXPECT_EQ (PitchVisual::keyChordLine (r), translate ("Key {1} minor (auto)    {2}", "E", "Chord Am"));
     EXPECT_EQ (r.stripRoot, 4) << "the detected key wins over \"Key\"";
     EXPECT_EQ (r.stripScale, 1);
 
@@ -216,8 +216,7 @@ TEST (PitchVisualText, TheTranslatedTextsFollowTheLanguage)
     const auto none = PitchVisual::deviationText (tunerReadingFor (0.0f, 0.0f, 0.0f, 0.0f));
     uiLanguage = 0;
 
-    EXPECT_TRUE (line.startsWith ("Key E")) << line;
-    EXPECT_FALSE (line.contains (" minor (auto)")) << line;
+    EXPECT_TRUE (line.startsWith ("Kunci E minor (otomatis)")) << line;
     EXPECT_NE (none, "no pitch");
 }
 

@@ -140,7 +140,7 @@ class FrequencyText : public ::testing::TestWithParam<FrequencyRow>
 TEST_P (FrequencyText, Text)
 {
     const auto& row = GetParam();
-    const auto expected = juce::String (row.number) + (row.kilo ? translate (" kHz") : juce::String (" Hz"));
+    const auto expected = row.kilo ? translate ("{1} kHz", juce::String (row.number)) : juce::String (row.number) + " Hz";
     EXPECT_EQ (formatFrequency (row.hz), expected) << row.hz;
 }
 
