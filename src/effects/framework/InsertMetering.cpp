@@ -34,27 +34,37 @@ namespace
         int i = 0;
 
        #if ONDREL_FAST_MATH_SSE2
-        // An infinity stays the largest; a NaN marks the block as it goes by.
-        const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-        __m128 m0 = _mm_setzero_ps(), m1 = _mm_setzero_ps(), nan = _mm_setzero_ps();
+        // The lowest and the highest sample (an infinity stays there), the peak the larger
+        // magnitude of the two; a NaN marks the block as it goes by.
+        __m128 lo0 = _mm_setzero_ps(), lo1 = _mm_setzero_ps(), hi0 = _mm_setzero_ps(), hi1 = _mm_setzero_ps();
+        __m128 nan = _mm_setzero_ps();
 
-        for (; i + 8 <= n; i += 8)
+        for (; i + 16 <= n; i += 16)
         {
             const __m128 a = _mm_loadu_ps (d + i), b = _mm_loadu_ps (d + i + 4);
-            m0 = _mm_max_ps (m0, _mm_and_ps (a, magnitude));
-            m1 = _mm_max_ps (m1, _mm_and_ps (b, magnitude));
-            nan = _mm_or_ps (nan, _mm_cmpunord_ps (a, b));
+            const __m128 c = _mm_loadu_ps (d + i + 8), e = _mm_loadu_ps (d + i + 12);
+            lo0 = _mm_min_ps (lo0, a);
+            hi0 = _mm_max_ps (hi0, a);
+            lo1 = _mm_min_ps (lo1, b);
+            hi1 = _mm_max_ps (hi1, b);
+            lo0 = _mm_min_ps (lo0, c);
+            hi0 = _mm_max_ps (hi0, c);
+            lo1 = _mm_min_ps (lo1, e);
+            hi1 = _mm_max_ps (hi1, e);
+            nan = _mm_or_ps (nan, _mm_or_ps (_mm_cmpunord_ps (a, b), _mm_cmpunord_ps (c, e)));
         }
 
         for (; i + 4 <= n; i += 4)
         {
             const __m128 a = _mm_loadu_ps (d + i);
-            m0 = _mm_max_ps (m0, _mm_and_ps (a, magnitude));
+            lo0 = _mm_min_ps (lo0, a);
+            hi0 = _mm_max_ps (hi0, a);
             nan = _mm_or_ps (nan, _mm_cmpunord_ps (a, a));
         }
 
         alignas (16) float lanes[4];
-        _mm_store_ps (lanes, _mm_max_ps (m0, m1));
+        const __m128 zero = _mm_setzero_ps();
+        _mm_store_ps (lanes, _mm_max_ps (_mm_sub_ps (zero, _mm_min_ps (lo0, lo1)), _mm_max_ps (hi0, hi1)));
         result.peak = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
         result.finite = _mm_movemask_ps (nan) == 0;
        #endif
