@@ -37,6 +37,8 @@ std::vector<juce::PluginDescription> twoThousandDescriptions()
         d.manufacturerName = makers[i % 10];
         d.category = categories[(i / 3) % 10];
         d.isInstrument = d.category.startsWith ("Instrument");
+        d.numInputChannels = d.isInstrument ? 0 : 2;
+        d.numOutputChannels = 2;
         d.pluginFormatName = "VST3";
         d.fileOrIdentifier = "/home/user/.vst3/" + d.name + ".vst3";
         d.uniqueId = i + 1;

@@ -101,7 +101,7 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     updateDeviceStatus();
     startTimer (interfaceTimerMs);
-    openFirstDocument();
+    openFirstDocumentAfterStoppedPlugins();
 
     if (padsPinned && settings().readBool ("padDockShown", false))
         showPadDock (true);

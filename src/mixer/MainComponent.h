@@ -204,6 +204,12 @@ public:
     void readSecondSettingsGroup();
     /** Opens the first recent document that exists, else the first-run document. */
     void openFirstDocument();
+    /** The start's document after the question about each plug-in that stopped the
+        program the last time (MixerStoppedPlugins.cpp), at once when there is none. */
+    void openFirstDocumentAfterStoppedPlugins();
+    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; after the
+        last, the records are forgotten and the first document opens. */
+    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index);
 
     //==============================================================================
     // Hooks: installation, emptying and the mixer's answers.

@@ -102,6 +102,9 @@ HostedPluginEffect::HostedPluginEffect (std::unique_ptr<juce::AudioPluginInstanc
 
 HostedPluginEffect::~HostedPluginEffect()
 {
+    if (crashGuard != nullptr)
+        crashGuard->endWatch (std::exchange (processingWatch, 0));
+
     if (instance != nullptr)
     {
         instance->removeListener (this);
@@ -224,6 +227,25 @@ int HostedPluginEffect::latencySamples() const
     return instance != nullptr ? juce::jmax (0, instance->getLatencySamples()) : 0;
 }
 
+void HostedPluginEffect::setCrashGuard (std::shared_ptr<PluginCrashGuard> guard, const juce::String& identifier,
+                                        const juce::String& name)
+{
+    if (crashGuard != nullptr)
+        crashGuard->endWatch (std::exchange (processingWatch, 0));
+
+    crashGuard = std::move (guard);
+    guardIdentifier = identifier;
+    guardName = name;
+}
+
+PluginCrashGuard::Scope HostedPluginEffect::guardStep (PluginCrashGuard::Step step)
+{
+    if (crashGuard == nullptr)
+        return {};
+
+    return crashGuard->guard (guardIdentifier, guardName, step);
+}
+
 void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 {
     const int block = juce::jmax (minimumBlock, maxBlockSize);
@@ -242,6 +264,7 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 
     sampleRate = rate;
     auto& p = *instance;
+    auto step = guardStep (PluginCrashGuard::Step::prepare);
     p.releaseResources();
     p.setRateAndBufferSizeDetails (rate, block);
     p.setPlayHead (&head);
@@ -261,6 +284,14 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     preparedBlock = block;
     preparedRate = rate;
     prepared.store (true);
+
+    // Its first seconds of processing are watched from here, before its first block.
+    if (crashGuard != nullptr)
+    {
+        crashGuard->endWatch (std::exchange (processingWatch, 0));
+        processingWatch = crashGuard->watchProcessing (guardIdentifier, guardName, [this] { return head.sampleCount(); },
+                                                       (std::int64_t) (PluginCrashGuard::provenSeconds * rate));
+    }
 }
 
 void HostedPluginEffect::reset() noexcept

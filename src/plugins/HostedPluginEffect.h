@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "plugins/PluginCrashGuard.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -90,6 +91,15 @@ public:
     const Head& playHead() const noexcept { return head; }
 
     //==============================================================================
+    /** Has the guard keep records of this plug-in by its identifier string and name:
+        each prepare, and the first seconds of processing after a prepare. Message
+        thread, before the first prepare. */
+    void setCrashGuard (std::shared_ptr<PluginCrashGuard> guard, const juce::String& identifier, const juce::String& name);
+
+    /** A record of this step for its lifetime (nothing without a guard). */
+    [[nodiscard]] PluginCrashGuard::Scope guardStep (PluginCrashGuard::Step step);
+
+    //==============================================================================
     /** The plug-in's state as a state text now (empty for an empty state). Message thread. */
     juce::String getState();
 
@@ -143,6 +153,9 @@ private:
     bool callPlugin (juce::AudioBuffer<float>& buffer) noexcept;
 
     std::shared_ptr<juce::MidiMessageCollector> collector;
+    std::shared_ptr<PluginCrashGuard> crashGuard;
+    juce::String guardIdentifier, guardName;
+    int processingWatch = 0;
     std::atomic<int> edits { 0 };
     std::atomic<std::uint32_t> blocksDone { 0 }, blocksAtEdit { 0 };
     std::atomic<std::uint32_t> quietUntil { 0 };

@@ -86,7 +86,17 @@ constexpr int creationBlock = 512;
 } // namespace
 
 //==============================================================================
-PluginHost::PluginHost (Options optionsIn) : options (std::move (optionsIn)) {}
+PluginHost::PluginHost (Options optionsIn)
+    : options (std::move (optionsIn)),
+      // The guard may outlive the host (the effects share it): it keeps the folder's rule.
+      guard (std::make_shared<PluginCrashGuard> ([place = options.folder]
+      {
+          const auto folder = place != juce::File() ? place : familyDataFolder();
+          folder.createDirectory();
+          return folder;
+      }))
+{
+}
 
 // The list goes with the host, and it has no message of its own in flight once it is gone.
 PluginHost::~PluginHost() = default;
@@ -254,11 +264,37 @@ void PluginHost::setEnabled (const juce::PluginDescription& description, bool en
     const auto key = description.createIdentifierString();
 
     if (enabled)
+    {
         preferences.disabled.erase (key);
+        preferences.keptOff.erase (key);
+    }
     else
+    {
         preferences.disabled.insert (key);
+    }
 
     preferenceChanged (true);
+}
+
+void PluginHost::keepOff (const juce::String& identifier)
+{
+    if (identifier.isEmpty())
+        return;
+
+    preferences.disabled.insert (identifier);
+    preferences.keptOff.insert (identifier);
+    preferenceChanged (true);
+}
+
+bool PluginHost::isKeptOff (const juce::PluginDescription& description) const
+{
+    return preferences.keptOff.count (description.createIdentifierString()) > 0;
+}
+
+bool PluginHost::isKeptOffId (int id) const
+{
+    const auto found = ids.find (id);
+    return found != ids.end() && isKeptOff (found->second);
 }
 
 bool PluginHost::isEnabled (const juce::PluginDescription& description) const
@@ -383,15 +419,31 @@ std::unique_ptr<InsertEffect> PluginHost::createEffect (int typeId, juce::String
         return {};
     }
 
-    auto instance = formats.createPluginInstance (description, creationRate, creationBlock, error);
+    return createNow (typeId, description, error);
+}
 
-    if (instance == nullptr)
+std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::PluginDescription& description,
+                                                     juce::String& error)
+{
+    const auto identifier = description.createIdentifierString();
+    std::unique_ptr<InsertEffect> effect;
     {
-        error = translate (error);
-        return {};
+        const auto step = guard->guard (identifier, description.name, PluginCrashGuard::Step::create);
+        auto instance = formats.createPluginInstance (description, creationRate, creationBlock, error);
+
+        if (instance == nullptr)
+        {
+            error = translate (error);
+            return {};
+        }
+
+        effect = makeEffect (std::move (instance), typeId, description.isInstrument, error);
     }
 
-    return makeEffect (std::move (instance), typeId, description.isInstrument, error);
+    if (auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get()))
+        hosted->setCrashGuard (guard, identifier, description.name);
+
+    return effect;
 }
 
 void PluginHost::createEffectAsync (int typeId, CreateCallback done)
@@ -407,24 +459,21 @@ void PluginHost::createEffectAsync (int typeId, CreateCallback done)
         return;
     }
 
-    // The reply keeps only what it needs: the host may be gone when it comes.
-    const bool isInstrument = description.isInstrument;
-    formats.createPluginInstanceAsync (description, creationRate, creationBlock,
-                                       [typeId, isInstrument, done] (std::unique_ptr<juce::AudioPluginInstance> instance,
-                                                                     const juce::String& frameworkError)
-                                       {
-                                           juce::String error;
-                                           std::unique_ptr<InsertEffect> effect;
+    // One creation a message: a crash guard record names only the plug-in being made.
+    juce::MessageManager::callAsync ([host = juce::WeakReference<PluginHost> (this), typeId, description, done]
+    {
+        juce::String error;
+        std::unique_ptr<InsertEffect> effect;
 
-                                           if (instance == nullptr)
-                                               error = translate (frameworkError.isNotEmpty() ? frameworkError
-                                                                                              : juce::String (notCreatedText));
-                                           else
-                                               effect = makeEffect (std::move (instance), typeId, isInstrument, error);
+        if (auto* alive = host.get())
+            effect = alive->createNow (typeId, description, error);
 
-                                           if (done)
-                                               done (std::move (effect), error);
-                                       });
+        if (effect == nullptr && error.isEmpty())
+            error = translate (notCreatedText);
+
+        if (done)
+            done (std::move (effect), error);
+    });
 }
 
 } // namespace ondrel

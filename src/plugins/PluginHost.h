@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "plugins/PluginCrashGuard.h"
 #include "plugins/PluginIds.h"
 #include "plugins/PluginPrefs.h"
 #include "plugins/PluginSearch.h"
@@ -29,6 +30,7 @@ namespace ondrel
       "KnownPlugins.xml"  the framework's known-plug-in XML, rewritten on every change of
                           the list
       "PluginPrefs.xml"   the preferences, rewritten by every setter; read back at load
+      "PluginsInProgress-<process id>.xml"  the crash guard's records (PluginCrashGuard)
     A file that cannot be read is kept as "KnownPlugins.unreadable.xml" /
     "PluginPrefs.unreadable.xml" before anything is written, and the host starts with an
     empty list or the default preferences (listProblem() says so once for the list).
@@ -157,9 +159,21 @@ public:
     void setGroupBuiltIn (bool shouldGroup);
 
     /** Switches a plug-in on or off (off: in neither visible set, still creatable); save,
-        rebuild, change message. */
+        rebuild, change message. Switching it on ends keepOff. */
     void setEnabled (const juce::PluginDescription& description, bool enabled);
     bool isEnabled (const juce::PluginDescription& description) const;
+
+    /** A plug-in that stopped the program is switched off and kept off: no slot loads it
+        (the slots keep its state) until it is switched on again; save, rebuild, change
+        message. By its identifier string, known or not. */
+    void keepOff (const juce::String& identifier);
+    /** Whether the plug-in is kept off. */
+    bool isKeptOff (const juce::PluginDescription& description) const;
+    /** Whether the id names a known plug-in that is kept off. */
+    bool isKeptOffId (int id) const;
+
+    /** The records of what plug-ins were doing (shared with the effects it made). */
+    PluginCrashGuard& crashGuard() noexcept { return *guard; }
 
     /** A non-empty text overrides the plug-in's category, an empty one removes the
         override; save, change message. */
@@ -200,17 +214,22 @@ public:
         with the error text: notKnownText, the framework's text (may be empty) or noLayoutText. */
     std::unique_ptr<InsertEffect> createEffect (int typeId, juce::String& error);
 
-    /** The same, made by the framework's asynchronous creation; `done` runs on the message
-        thread (at once, for an unknown id) with the effect or null and notKnownText, the
-        framework's text or notCreatedText, or noLayoutText. Without `done` the result is
-        deleted. The host may go before the reply: the reply needs nothing of it. */
+    /** The same, made in a message of its own: `done` runs on the message thread (at once,
+        for an unknown id) with the effect or null and notKnownText, the framework's text
+        or notCreatedText, or noLayoutText. Without `done` the result is deleted. A host
+        gone before the message answers notCreatedText. Each creation (with the effect's
+        layout) is one crash guard step; the effect's prepares and first processing are
+        guarded by the effect. */
     void createEffectAsync (int typeId, CreateCallback done);
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override { saveKnownList (source); }
     void preferenceChanged (bool rebuild);
 
+    std::unique_ptr<InsertEffect> createNow (int typeId, const juce::PluginDescription& description, juce::String& error);
+
     Options options;
+    std::shared_ptr<PluginCrashGuard> guard;
     juce::AudioPluginFormatManager formats;
     juce::KnownPluginList known;
     std::map<int, juce::PluginDescription> ids;
@@ -222,6 +241,7 @@ private:
     bool loaded = false;
     bool listProblem = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PluginHost)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginHost)
 };
 

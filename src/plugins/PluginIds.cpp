@@ -77,7 +77,7 @@ std::set<int> visibleOfKind (const std::map<int, juce::PluginDescription>& ids, 
     std::map<juce::String, std::vector<int>> groups;
 
     for (const auto& [id, d] : ids)
-        if (d.isInstrument == instruments && disabled.count (d.createIdentifierString()) == 0
+        if (d.isInstrument == instruments && isUsableAsInsert (d) && disabled.count (d.createIdentifierString()) == 0
             && passesFormatFilter (d, formatFilter))
             groups[d.manufacturerName + "|" + d.name].push_back (id);
 
@@ -109,6 +109,11 @@ VisibleSets visible (const std::map<int, juce::PluginDescription>& ids, const st
              visibleOfKind (ids, disabled, formatFilter, prefer, true) };
 }
 } // namespace PluginIds
+
+bool isUsableAsInsert (const juce::PluginDescription& description)
+{
+    return description.numInputChannels > 0 || description.numOutputChannels > 0;
+}
 
 bool isVst3Description (const juce::PluginDescription& description)
 {

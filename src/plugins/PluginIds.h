@@ -45,13 +45,17 @@ namespace PluginIds
         std::set<int> instruments;
     };
 
-    /** The visible effects and instruments of an id map: the disabled identifiers and the
-        descriptions that fail the format filter (1 only "AudioUnit", 2 only "VST3") are
-        left out; of the same maker and name, with prefer 1 ("AudioUnit") or 2 ("VST3"),
+    /** The visible effects and instruments of an id map: the disabled identifiers, the
+        plug-ins that cannot be an insert (isUsableAsInsert) and the descriptions that
+        fail the format filter (1 only "AudioUnit", 2 only "VST3") are left out; of the same maker and name, with prefer 1 ("AudioUnit") or 2 ("VST3"),
         only the highest id of that format stays when there is one, otherwise every one. */
     VisibleSets visible (const std::map<int, juce::PluginDescription>& ids, const std::set<juce::String>& disabled,
                          int formatFilter, int prefer);
 } // namespace PluginIds
+
+/** Whether the plug-in can sit in an insert slot: it has audio inputs or audio outputs (a
+    MIDI-only plug-in has neither). */
+bool isUsableAsInsert (const juce::PluginDescription& description);
 
 /** Whether the description's format name is "VST3". */
 bool isVst3Description (const juce::PluginDescription& description);

@@ -37,6 +37,9 @@ std::unique_ptr<juce::XmlElement> PluginPrefs::toXml() const
     for (const auto& id : disabled)
         xml->createNewChildElement ("Disabled")->setAttribute ("id", id);
 
+    for (const auto& id : keptOff)
+        xml->createNewChildElement ("KeptOff")->setAttribute ("id", id);
+
     for (const auto& [id, name] : categories)
     {
         auto* e = xml->createNewChildElement ("Category");
@@ -71,6 +74,11 @@ PluginPrefs PluginPrefs::fromXml (const juce::XmlElement& xml)
             if (const auto id = e->getStringAttribute ("id"); id.isNotEmpty())
                 prefs.disabled.insert (id);
         }
+        else if (e->hasTagName ("KeptOff"))
+        {
+            if (const auto id = e->getStringAttribute ("id"); id.isNotEmpty())
+                prefs.keptOff.insert (id);
+        }
         else if (e->hasTagName ("Category"))
         {
             const auto id = e->getStringAttribute ("id");
@@ -94,7 +102,7 @@ PluginPrefs PluginPrefs::fromXml (const juce::XmlElement& xml)
 bool PluginPrefs::operator== (const PluginPrefs& other) const
 {
     return formatFilter == other.formatFilter && prefer == other.prefer && menuView == other.menuView
-           && groupBuiltIn == other.groupBuiltIn && disabled == other.disabled && categories == other.categories
+           && groupBuiltIn == other.groupBuiltIn && disabled == other.disabled && keptOff == other.keptOff && categories == other.categories
            && recent == other.recent;
 }
 

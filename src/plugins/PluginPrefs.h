@@ -15,6 +15,7 @@ namespace ondrel
 
         <PluginPrefs formatFilter="0" prefer="0" menuView="1" groupBuiltIn="1">
           <Disabled id="identifier string"/>          one per switched-off plug-in
+          <KeptOff id="identifier string"/>           one per plug-in kept off after it stopped the program
           <Category id="identifier string" name="Reverb"/>   one per chosen category
           <Recent key="b:5"/>                         newest first, at most five
         </PluginPrefs>
@@ -30,6 +31,7 @@ struct PluginPrefs
     int menuView = 1;           ///< the insert menu groups plug-ins by 1 category, 0 manufacturer
     bool groupBuiltIn = true;   ///< the built-in effects menu is grouped by category
     std::set<juce::String> disabled;                    ///< identifier strings of switched-off plug-ins
+    std::set<juce::String> keptOff;                     ///< of plug-ins that stopped the program and that no slot loads
     std::map<juce::String, juce::String> categories;    ///< identifier string -> category chosen by the user
     juce::StringArray recent;   ///< "b:<built-in type id>" or "p:<identifier string>", newest first
 

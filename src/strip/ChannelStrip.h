@@ -692,9 +692,11 @@ public:
     std::array<std::int32_t, numInsertSlots> pendingPluginId {};
     std::array<std::int32_t, numInsertSlots> loadGeneration {};
 
-    // Hosted plug-ins of the slots: a failed id, the values and state to restore when a
-    // load completes, and the state and name kept while a plug-in is loading or missing.
+    // Hosted plug-ins of the slots: a failed id (and whether it is one kept off), the values
+    // and state to restore when a load completes, and the state and name kept while a
+    // plug-in is loading, missing or kept off.
     std::array<std::int32_t, numInsertSlots> failedPluginId {};
+    std::array<bool, numInsertSlots> keptOffSlot {};
     std::array<std::vector<double>, numInsertSlots> pendingPluginParams;
     std::array<juce::String, numInsertSlots> pendingPluginState;
     std::array<juce::String, numInsertSlots> keptPluginState;

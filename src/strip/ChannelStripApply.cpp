@@ -150,6 +150,7 @@ void applyPlugin (ChannelStrip& strip, size_t s, int id, const StripSettings& in
         }
 
         strip.failedPluginId[s] = 0;
+        strip.keptOffSlot[s] = false;
         strip.keptPluginState[s].clear();
         strip.keptPluginName[s].clear();
     }
@@ -181,6 +182,7 @@ void applyInsert (ChannelStrip& strip, int slot, const StripSettings& in)
         strip.setSlotEffect (slot, nullptr);
         strip.failedPluginId[s] = 0;
         strip.failedBuiltInId[s] = 0;
+        strip.keptOffSlot[s] = false;
         strip.keptPluginState[s].clear();
         strip.keptPluginName[s].clear();
     }

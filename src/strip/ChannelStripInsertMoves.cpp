@@ -50,7 +50,8 @@ SlotEntries takeSlots (ChannelStrip& strip)
 
         if (isPluginId (e.id) && e.effect == nullptr)
         {
-            e.failed = strip.failedPluginId[k] == e.id;
+            // A slot kept off is loaded again where it goes, which keeps it off again.
+            e.failed = strip.failedPluginId[k] == e.id && ! strip.keptOffSlot[k];
             e.pluginName = strip.keptPluginName[k];
             e.pluginState = strip.pendingPluginState[k].isNotEmpty() ? strip.pendingPluginState[k] : strip.keptPluginState[k];
             e.pluginParams = strip.pendingPluginParams[k];
@@ -101,6 +102,7 @@ void installEntries (ChannelStrip& strip, SlotEntries entries)
         strip.pendingPluginState[k].clear();
         strip.pendingPluginParams[k].clear();
         strip.failedPluginId[k] = 0;
+        strip.keptOffSlot[k] = false;
         strip.keptPluginName[k].clear();
         strip.keptPluginState[k].clear();
 

@@ -67,6 +67,7 @@ void ChannelStrip::syncInsertSlots()
 
             failedPluginId[s] = 0;
             failedBuiltInId[s] = 0;
+            keptOffSlot[s] = false;
         }
         else if (id == held)
         {
@@ -97,6 +98,14 @@ void ChannelStrip::syncInsertSlots()
         {
             if (insertEffects[s] != nullptr)
                 setSlotEffect (k, nullptr);
+
+            // A plug-in kept off that was switched on again loads with the state kept.
+            if (keptOffSlot[s] && ! insertPluginHost().isKeptOff (id))
+            {
+                keptOffSlot[s] = false;
+                failedPluginId[s] = 0;
+                startPluginLoad (k, id, keptPluginName[s], keptPluginState[s], {}, false);
+            }
         }
         else if (id != pendingPluginId[s])
         {
@@ -164,14 +173,32 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
         setSlotEffect (slot, nullptr);
 
     const int generation = ++loadGeneration[s];
-    pendingPluginId[s] = pluginId;
-    failedPluginId[s] = 0;
     keptPluginName[s] = name.isNotEmpty() ? name : pluginEffectName (pluginId);
     keptPluginState[s] = state;
+    auto& box = insertBoxes[s];
+
+    if (host.isKeptOff (pluginId))
+    {
+        // A plug-in that stopped the program is not made: the slot keeps its name and
+        // state, bypassed, until the plug-in is switched on again.
+        pendingPluginId[s] = 0;
+        failedPluginId[s] = pluginId;
+        keptOffSlot[s] = true;
+        pendingPluginState[s].clear();
+        pendingPluginParams[s].clear();
+        bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+        box.setAlpha (1.0f);
+        box.setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Switch it on in Setup > Plug-Ins to load "
+                                   "it again."));
+        return;
+    }
+
+    pendingPluginId[s] = pluginId;
+    failedPluginId[s] = 0;
+    keptOffSlot[s] = false;
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
 
-    auto& box = insertBoxes[s];
     box.setAlpha (loadingAlpha);
     box.setTooltip (translate ("Loading plug-in..."));
 

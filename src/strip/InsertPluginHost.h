@@ -40,6 +40,8 @@ public:
     virtual bool isKnownId (int pluginId) const = 0;
     /** Whether the id is one the insert menus list (visible effects and instruments). */
     virtual bool isVisibleId (int pluginId) const = 0;
+    /** Whether the plug-in is kept off after it stopped the program: no slot loads it. */
+    virtual bool isKeptOff (int /*pluginId*/) const { return false; }
 
     /** Completes an insert chooser's list: recent entries, plug-ins, searches and the
         built-in menu as the submenu "Default Plug-In" (none for an instrument slot). */

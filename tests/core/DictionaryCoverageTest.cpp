@@ -31,7 +31,6 @@ const OutsideText outsideTexts[] = {
       "a category the user typed for a plug-in" },
     { "src/plugins/PluginHost.cpp", "automaticCategories . find ( key )",
       "a category worked out before and kept for the plug-in; the reader reads it where automaticCategory makes it" },
-    { "src/plugins/PluginHost.cpp", "frameworkError", "the framework's own message when a plug-in cannot be made" },
     { "src/hardware/AppCaptureManager.cpp", "error",
       "the capture backend's message: its fixed start is translated, the sound server's words stay" },
 };

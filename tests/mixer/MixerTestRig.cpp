@@ -99,6 +99,11 @@ public:
 
 MainComponent::Options MixerTest::testOptions()
 {
+    return quietMixerOptions();
+}
+
+MainComponent::Options quietMixerOptions()
+{
     MainComponent::Options options;
     options.midiPorts = &noMidiInputs;
     options.automaticUpdateCheck = false;

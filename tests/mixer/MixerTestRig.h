@@ -96,6 +96,10 @@ private:
 };
 
 //==============================================================================
+/** Options that keep the machine's MIDI inputs and sound server out of a mixer (what
+    MixerTest::testOptions gives). */
+MainComponent::Options quietMixerOptions();
+
 /** A temporary home, settings written before the mixer is built, and the process-wide
     state put back after each test. */
 class MixerTest : public TempHomeTest

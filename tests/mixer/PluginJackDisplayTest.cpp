@@ -58,6 +58,16 @@ protected:
             }
 
             ASSERT_TRUE (scanned.knownListFile().existsAsFile());
+
+            // A host of this process loaded by an earlier test reads no list again.
+            if (auto& host = PluginHost::instance(); host.isLoaded())
+            {
+                host.knownList().clear();
+                host.knownList().clearBlacklistedFiles();
+                for (const auto& type : scanned.knownList().getTypes())
+                    host.knownList().addType (type);
+                host.rebuildIds();
+            }
         }
 
         makeMixer();

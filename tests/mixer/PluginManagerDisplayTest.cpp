@@ -220,7 +220,7 @@ protected:
 //==============================================================================
 TEST_F (PluginUiDisplay, SetupPlugInsOpensTheManagerWhoseScanListsThePlugInsAndRecordsTheCrash)
 {
-    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth", "Test Crash" });
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth", "Test Arp", "Test Crash" });
     makeMixer (160);
 
     auto* content = openManagerAndScan();
@@ -233,16 +233,22 @@ TEST_F (PluginUiDisplay, SetupPlugInsOpensTheManagerWhoseScanListsThePlugInsAndR
         ok->triggerClick();
     test::runMessageLoopFor (100);
 
-    EXPECT_EQ (knownNames (list), (juce::StringArray { "Test Gain", "Test Key", "Test Synth" }));
+    EXPECT_EQ (knownNames (list), (juce::StringArray { "Test Arp", "Test Gain", "Test Key", "Test Synth" }));
     const auto crash = test::userVst3Folder().getChildFile ("Test Crash.vst3").getFullPathName();
     EXPECT_EQ (list.getBlacklistedFiles(), juce::StringArray (crash));
-    EXPECT_EQ (content->getWrapModel().getNumRows(), 4);
+    EXPECT_EQ (content->getWrapModel().getNumRows(), 5);
     EXPECT_TRUE (childProcessesOfThisProcess().isEmpty());
 
-    // The mixer still answers.
+    // The mixer still answers. The MIDI-only arpeggiator is listed but offered nowhere.
     EXPECT_LT (postedMessageDelayMs(), 200.0);
     EXPECT_EQ (host().visibleEffectIds().size(), 2u);
     EXPECT_EQ (host().visibleInstrumentIds().size(), 1u);
+    const int arp = idOfName ("Test Arp");
+    ASSERT_NE (arp, 0);
+    EXPECT_FALSE (host().isVisibleId (arp));
+    for (const auto instruments : { false, true })
+        for (const auto& entry : host().searchPanelEntries (instruments))
+            EXPECT_NE (entry.id, arp);
 
     // A new start reads the same list.
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return host().knownListFile().loadFileAsString().contains ("Test Crash"); }, 3000));
@@ -250,7 +256,7 @@ TEST_F (PluginUiDisplay, SetupPlugInsOpensTheManagerWhoseScanListsThePlugInsAndR
     again.ensureLoaded();
     EXPECT_EQ (knownNames (again.knownList()), knownNames (list));
     EXPECT_EQ (again.knownList().getBlacklistedFiles(), list.getBlacklistedFiles());
-    EXPECT_EQ (again.idMap().size(), 3u);
+    EXPECT_EQ (again.idMap().size(), 4u);
 }
 
 TEST_F (PluginUiDisplay, WhileAScanWaitsOnAHangingPlugInTheMixerAnswersAndCancelEndsItAtOnce)
@@ -262,6 +268,11 @@ TEST_F (PluginUiDisplay, WhileAScanWaitsOnAHangingPlugInTheMixerAnswersAndCancel
     ASSERT_NE (content, nullptr);
     juce::Component::SafePointer<juce::Button> cancel (waitForAlertButton ("Cancel", 5000));
     ASSERT_NE (cancel, nullptr);
+    auto* progress = dynamic_cast<juce::AlertWindow*> (topModal());
+    ASSERT_NE (progress, nullptr);
+    // The window's description is its title, ". " and its message.
+    EXPECT_TRUE (progress->getDescription().endsWith (". Looking for VST3 plug-ins. A plug-in that crashes will be skipped next time."))
+        << progress->getDescription();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanner->workerProcessId() != 0; }, 10000));
     const int worker = scanner->workerProcessId();
     test::runMessageLoopFor (500);   // the worker is in the hanging plug-in now
@@ -300,9 +311,9 @@ TEST_F (PluginUiDisplay, WhileAScanWaitsOnAHangingPlugInTheMixerAnswersAndCancel
 
 TEST_F (PluginUiDisplay, AnInsertSlotsMenuListsTheTestPlugInsAndChoosingTestGainLoadsIt)
 {
-    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth" });
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth", "Test Arp" });
     makeMixer();
-    knowBundles ({ "Test Gain", "Test Key", "Test Synth" });
+    knowBundles ({ "Test Gain", "Test Key", "Test Synth", "Test Arp" });
 
     auto& strip = audioStrip (1);
     auto& box = strip.insertBoxes[0];
@@ -322,6 +333,7 @@ TEST_F (PluginUiDisplay, AnInsertSlotsMenuListsTheTestPlugInsAndChoosingTestGain
     EXPECT_EQ (gain->text, "Test Gain");
     EXPECT_NE (test::findItem (*vst3, idOfName ("Test Key")), nullptr);
     EXPECT_EQ (test::findItem (root, synthId), nullptr) << "an instrument is not offered in an effect slot";
+    EXPECT_EQ (test::findItem (root, idOfName ("Test Arp")), nullptr) << "a MIDI-only plug-in is no insert";
     EXPECT_NE (test::findSubMenu (root, "Sort plug-ins"), nullptr);
 
     strip.onInsertListOpening (0);

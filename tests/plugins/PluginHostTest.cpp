@@ -20,6 +20,8 @@ juce::PluginDescription description (const juce::String& name, bool instrument =
     d.fileOrIdentifier = "/plugins/" + name + ".vst3";
     d.uniqueId = d.deprecatedUid = uid;
     d.isInstrument = instrument;
+    d.numInputChannels = instrument ? 0 : 2;
+    d.numOutputChannels = 2;
     d.category = instrument ? "Instrument|Synth" : "Fx|Reverb";
     return d;
 }

@@ -38,6 +38,8 @@ juce::PluginDescription vst3 (const juce::String& name, const juce::String& make
     d.uniqueId = uid;
     d.deprecatedUid = uid;
     d.isInstrument = instrument;
+    d.numInputChannels = instrument ? 0 : 2;
+    d.numOutputChannels = 2;
     return d;
 }
 
@@ -161,6 +163,27 @@ TEST (PluginIds, ADisabledPluginIsInNeitherSet)
     EXPECT_TRUE (sets.effects.empty());
     EXPECT_TRUE (sets.instruments.empty());
     EXPECT_EQ (ids.size(), 2u);
+}
+
+TEST (PluginIds, APlugInWithoutAudioInputsAndOutputsIsInNeitherSet)
+{
+    auto arp = vst3 ("Arp", "Acme", false, 7);
+    arp.numInputChannels = arp.numOutputChannels = 0;
+    auto midiInstrument = vst3 ("Arp Synth", "Acme", true, 8);
+    midiInstrument.numInputChannels = midiInstrument.numOutputChannels = 0;
+    auto sink = vst3 ("Analyser", "Acme", false, 9);
+    sink.numOutputChannels = 0;
+    const auto synth = vst3 ("Synth", "Acme", true);
+
+    EXPECT_FALSE (isUsableAsInsert (arp));
+    EXPECT_TRUE (isUsableAsInsert (sink)) << "inputs only";
+    EXPECT_TRUE (isUsableAsInsert (synth)) << "outputs only";
+
+    const auto ids = PluginIds::assign (juce::Array<juce::PluginDescription> { arp, midiInstrument, sink, synth });
+    const auto sets = PluginIds::visible (ids, {}, 0, 0);
+    EXPECT_EQ (ids.size(), 4u) << "still known";
+    EXPECT_EQ (sets.effects, (std::set<int> { PluginIds::hashIdOf (sink.createIdentifierString()) }));
+    EXPECT_EQ (sets.instruments, (std::set<int> { PluginIds::hashIdOf (synth.createIdentifierString()) }));
 }
 
 } // namespace

@@ -14,6 +14,7 @@ PluginPrefs everyValueSet()
     prefs.menuView = 0;
     prefs.groupBuiltIn = false;
     prefs.disabled = { "VST3-Two-1-2", "VST3-One-1-1" };
+    prefs.keptOff = { "VST3-Two-1-2" };
     prefs.categories = { { "VST3-One-1-1", "Reverb" }, { "VST3-Abc-3-3", "Dynamics & Gate" } };
     prefs.recent = { "p:VST3-One-1-1", "b:5", "b:17" };
     return prefs;
@@ -26,7 +27,7 @@ TEST (PluginPrefs, TheDefaultsAreThoseOfAFirstStart)
     EXPECT_EQ (prefs.prefer, 0);
     EXPECT_EQ (prefs.menuView, 1);
     EXPECT_TRUE (prefs.groupBuiltIn);
-    EXPECT_TRUE (prefs.disabled.empty() && prefs.categories.empty() && prefs.recent.isEmpty());
+    EXPECT_TRUE (prefs.disabled.empty() && prefs.keptOff.empty() && prefs.categories.empty() && prefs.recent.isEmpty());
 }
 
 TEST (PluginPrefs, TheElementHoldsAttributesAndChildrenInTheirOrder)
@@ -35,6 +36,7 @@ TEST (PluginPrefs, TheElementHoldsAttributesAndChildrenInTheirOrder)
     EXPECT_EQ (xml->toString (juce::XmlElement::TextFormat().withoutHeader().singleLine()),
                juce::String ("<PluginPrefs formatFilter=\"2\" prefer=\"1\" menuView=\"0\" groupBuiltIn=\"0\">"
                              "<Disabled id=\"VST3-One-1-1\"/><Disabled id=\"VST3-Two-1-2\"/>"
+                             "<KeptOff id=\"VST3-Two-1-2\"/>"
                              "<Category id=\"VST3-Abc-3-3\" name=\"Dynamics &amp; Gate\"/>"
                              "<Category id=\"VST3-One-1-1\" name=\"Reverb\"/>"
                              "<Recent key=\"p:VST3-One-1-1\"/><Recent key=\"b:5\"/><Recent key=\"b:17\"/>"
@@ -81,6 +83,7 @@ INSTANTIATE_TEST_SUITE_P (Table, PluginPrefsBadValues, ::testing::Values (
     BadValueRow { "<PluginPrefs formatFilter=\"99999999999999\" prefer=\"2.0\"/>", {} },
     BadValueRow { "<Preferences formatFilter=\"2\"/>", {} },
     BadValueRow { "<PluginPrefs><Disabled/><Disabled id=\"\"/><Category id=\"x\"/><Category name=\"y\"/></PluginPrefs>", {} },
+    BadValueRow { "<PluginPrefs><KeptOff/><KeptOff id=\"\"/></PluginPrefs>", {} },
     BadValueRow { "<PluginPrefs><Recent key=\"b:\"/><Recent key=\"x:1\"/><Recent/><Recent key=\"p:\"/></PluginPrefs>", {} },
     BadValueRow { "<PluginPrefs><Recent key=\"b:3\"/><Recent key=\"b:3\"/><Recent key=\"b:abc\"/></PluginPrefs>",
                   withRecent ({ "b:3", "b:abc" }) },

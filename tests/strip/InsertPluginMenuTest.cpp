@@ -53,6 +53,7 @@ TEST_F (InsertPluginMenu, ASwitchRowActsOnItsClickAndItsDeliveredIdDoesNotActAga
     d.pluginFormatName = "VST3";
     d.fileOrIdentifier = "/plugins/Test Gain.vst3";
     d.category = "Fx|Tools";
+    d.numInputChannels = d.numOutputChannels = 2;
     host.knownList().addType (d);
     host.rebuildIds();
     host.setGroupBuiltIn (true);

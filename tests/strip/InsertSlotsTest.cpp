@@ -193,6 +193,37 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
 }
 
+TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilItIsOnAgain)
+{
+    InsertRig rig;
+    rig.host.keptOff.insert (pluginB);
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 1, pluginB, false);
+    s.startPluginLoad (1, pluginB, "Beta", "kept-settings", {}, false);
+
+    EXPECT_EQ (s.insertEffects[1], nullptr);
+    EXPECT_TRUE (rig.host.requested.empty());
+    EXPECT_TRUE (rig.ui.alertTitles.isEmpty());
+    EXPECT_TRUE (s.bypassButtons[1].getToggleState());
+    EXPECT_EQ (s.insertBoxes[1].getSelectedId(), pluginB);
+    EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+    EXPECT_TRUE (s.insertBoxes[1].getTooltip().startsWith ("Kept off: "));
+
+    for (int i = 0; i < 3; ++i)
+        s.syncInsertSlots();
+
+    EXPECT_TRUE (rig.host.requested.empty());
+    EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+
+    // Switched on again: the next tick loads it with the state it kept.
+    rig.host.keptOff.clear();
+    s.syncInsertSlots();
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (rig.host.requested.size(), 1u);
+    EXPECT_EQ (static_cast<FakeInsert&> (*s.insertEffects[1]).state, "kept-settings");
+    EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+}
+
 TEST (PluginLoads, ARejectedStateIsReportedAndKeptForTheNextSave)
 {
     InsertRig rig;

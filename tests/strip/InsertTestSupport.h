@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace ondrel::test
@@ -67,6 +68,7 @@ public:
     void createEffectAsync (int pluginId, CreateCallback callback) override;
     bool isKnownId (int id) const override { return names.count (id) > 0; }
     bool isVisibleId (int id) const override { return isKnownId (id) && visible; }
+    bool isKeptOff (int id) const override { return keptOff.count (id) > 0; }
     juce::String nameForId (int id) const;
     void noteRecent (int id) override { recent.push_back (id); }
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu, int currentId) override;
@@ -83,6 +85,7 @@ public:
     void completeNext (bool fail = false);
 
     std::map<int, juce::String> names;   ///< the known plug-ins
+    std::set<int> keptOff;               ///< plug-ins kept off after they stopped the program
     bool immediate = true;               ///< known ids are made at once
     bool visible = true;
     bool grouped = false;

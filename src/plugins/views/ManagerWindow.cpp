@@ -76,7 +76,7 @@ void ManagerContent::WrapModel::paintCell (juce::Graphics& g, int row, int colum
         inner.paintCell (g, row, column, width, height, selected);
     }
 
-    if (pluginRow && ! host.isEnabled (types.getReference (row)))
+    if (pluginRow && (! host.isEnabled (types.getReference (row)) || ! isUsableAsInsert (types.getReference (row))))
         g.fillAll (juce::Colour (0x99333338));
 }
 
@@ -102,12 +102,24 @@ juce::Component* ManagerContent::WrapModel::refreshComponentForCell (int row, in
             }
 
             toggle->getProperties().set ("row", row);
-            toggle->setToggleState (host.isEnabled (plugin), juce::dontSendNotification);
             toggle->setTitle (translate ("{1} enabled", plugin.name));
-            toggle->setTooltip (translate ("Enabled: shown in the INSERT menu and plug-in search. Untick to hide this "
-                                           "plug-in (slots already using it keep working)."));
-            toggle->setDescription (translate ("Untick to hide this plug-in from the INSERT menu. Slots already using it "
-                                               "keep working."));
+
+            // A plug-in without audio buses is listed but never offered as an insert.
+            const bool usable = isUsableAsInsert (plugin);
+            toggle->setEnabled (usable);
+            toggle->setToggleState (usable && host.isEnabled (plugin), juce::dontSendNotification);
+
+            if (! usable)
+                toggle->setTooltip (translate ("Not usable as an insert: this plug-in has no audio inputs or outputs."));
+            else if (host.isKeptOff (plugin))
+                toggle->setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Slots keep it bypassed with "
+                                               "their settings; tick to load it again."));
+            else
+                toggle->setTooltip (translate ("Enabled: shown in the INSERT menu and plug-in search. Untick to hide this "
+                                               "plug-in (slots already using it keep working)."));
+            toggle->setDescription (usable ? translate ("Untick to hide this plug-in from the INSERT menu. Slots already "
+                                                        "using it keep working.")
+                                           : toggle->getTooltip());
             return toggle;
         }
 
@@ -255,8 +267,8 @@ ManagerContent::ManagerContent (PluginHost& hostIn, juce::AudioPluginFormatManag
     header.setColumnName (WrapModel::categoryColumn, translate ("Category"));
     header.setColumnWidth (WrapModel::categoryColumn, 190);
 
-    pluginList.setScanDialogText ("Scanning plug-ins",
-                                  "Looking for AU and VST3 plug-ins. A plug-in that crashes will be skipped next time.");
+    pluginList.setScanDialogText (translate ("Scanning plug-ins"),
+                                  translate ("Looking for VST3 plug-ins. A plug-in that crashes will be skipped next time."));
     pluginList.setNumberOfThreadsForScanning (1);
 
     // The options menu is drawn with the large menu font.

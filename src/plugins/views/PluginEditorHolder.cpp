@@ -8,6 +8,7 @@ namespace ondrel
 std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect& effect)
 {
     auto& plugin = effect.plugin();
+    const auto step = effect.guardStep (PluginCrashGuard::Step::editor);
 
     // createEditorIfNeeded makes and registers the editor under the plug-in's editor lock;
     // an editor that is open already (another window's) is never shown twice.

@@ -22,10 +22,13 @@ struct ScopeButtonRow
     const char* where;
 };
 
+// Audio Units exist only on macOS: elsewhere the row has no AU scope.
 const ScopeButtonRow scopeButtonRows[] = {
     { 0, "All", "everything" },
     { 1, "Default", "the built-in effects" },
+#if JUCE_MAC
     { 2, "AU", "the Audio Units" },
+#endif
     { 3, "VST3", "the VST3 plug-ins" },
 };
 
@@ -93,7 +96,7 @@ SearchPanel::SearchPanel (std::vector<PluginSearch::Entry> entriesIn, int initia
     addAndMakeVisible (hint);
 
     setSize (panelWidth, panelHeight);
-    applyScope (initialScope);
+    applyScope (buttonScopes.contains (initialScope) ? initialScope : 0);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
 

@@ -36,11 +36,19 @@ juce::StringArray testBundleNames()
 
 juce::File builtTestBundle (const juce::String& name)
 {
-    const char* const modules[] = { builtPaths::gainModule, builtPaths::keyModule, builtPaths::synthModule,
-                                    builtPaths::crashModule, builtPaths::hangModule };
-    const auto index = testBundleNames().indexOf (name);
-    jassert (index >= 0);
-    return index >= 0 ? bundleOfModule (modules[index]) : juce::File();
+    const struct { const char* name; const char* module; } bundles[] = {
+        { "Test Gain", builtPaths::gainModule },    { "Test Key", builtPaths::keyModule },
+        { "Test Synth", builtPaths::synthModule },  { "Test Crash", builtPaths::crashModule },
+        { "Test Hang", builtPaths::hangModule },    { "Test Late Crash", builtPaths::lateCrashModule },
+        { "Test Arp", builtPaths::arpModule },
+    };
+
+    for (const auto& bundle : bundles)
+        if (name == bundle.name)
+            return bundleOfModule (bundle.module);
+
+    jassertfalse;
+    return {};
 }
 
 juce::Array<juce::File> installTestBundles (const juce::File& folder, const juce::StringArray& names)

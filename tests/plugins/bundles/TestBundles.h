@@ -21,13 +21,18 @@ namespace ondrel::test
       "Test Key"   stereo effect with a stereo side-chain bus; writes the key to its output
       "Test Synth" MIDI sine instrument, stereo output
       "Test Crash" and "Test Hang": modules that end the process or block when loaded
+    and, installed only by name:
+      "Test Late Crash" stereo pass-through; parameter "blocks" (0 to 100000, its state):
+                   a segmentation fault in the process call that makes that many blocks
+                   since its prepare (0: never)
+      "Test Arp"   MIDI effect without audio buses (each note also an octave higher)
 */
 
-/** The five bundle names, in the order above. */
+/** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made; a jassert and an empty file for an
-    unknown name. */
+/** The bundle folder "<name>.vst3" the build made (any of the seven); a jassert and an
+    empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 
 /** Copies the named bundles (all five when none are named) into the folder, each as

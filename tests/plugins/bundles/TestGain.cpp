@@ -5,7 +5,7 @@
 //                reported with setLatencySamples
 //   "fault"      "None", "NaN" (processBlock writes NaN) or "Throw" (processBlock throws)
 //   "editorSize" "400x300", "600x300", "80x40" or "160x300": the size of its own editor
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessor.h"
 
 #include <cstdlib>
 #include <limits>
@@ -56,12 +56,12 @@ private:
 };
 
 //==============================================================================
-class TestGainProcessor final : public juce::AudioProcessor, private juce::AudioProcessorParameter::Listener
+class TestGainProcessor final : public ondrel::test::TestProcessor, private juce::AudioProcessorParameter::Listener
 {
 public:
     TestGainProcessor() : TestGainProcessor (monoVariant()) {}
 
-    explicit TestGainProcessor (bool monoIn) : juce::AudioProcessor (busesFor (monoIn)), mono (monoIn)
+    explicit TestGainProcessor (bool monoIn) : ondrel::test::TestProcessor (busesFor (monoIn)), mono (monoIn)
     {
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 4.0f, 1.0f));
         addParameter (latency = new juce::AudioParameterInt (juce::ParameterID { "latency", 1 }, "Latency", 0, maxLatency, 0));
@@ -92,8 +92,6 @@ public:
         activeLatency = latency->get();
         setLatencySamples (activeLatency);
     }
-
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -141,16 +139,6 @@ public:
 
     bool hasEditor() const override { return true; }
     juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *editorSize); }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
 
     /** The state is the gain value, a 32-bit float. */
     void getStateInformation (juce::MemoryBlock& destData) override

@@ -1,17 +1,17 @@
 // "Test Key": a stereo effect with a stereo side-chain input whose key it writes to its
 // output (silence while the side-chain bus is switched off). No editor of its own.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessor.h"
 
 namespace
 {
-class TestKeyProcessor final : public juce::AudioProcessor
+class TestKeyProcessor final : public ondrel::test::TestProcessor
 {
 public:
     TestKeyProcessor()
-        : juce::AudioProcessor (BusesProperties()
-                                    .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                    .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                    .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
+        : ondrel::test::TestProcessor (BusesProperties()
+                                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                           .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true))
     {
     }
 
@@ -24,9 +24,6 @@ public:
                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
                && (key == juce::AudioChannelSet::stereo() || key.isDisabled());
     }
-
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -48,22 +45,6 @@ public:
                 out.clear (ch, 0, out.getNumSamples());
         }
     }
-
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestKeyProcessor)

@@ -1,6 +1,6 @@
 // "Test Synth": a small MIDI instrument with stereo output; every held note sounds as a
 // sine at the note's frequency with an amplitude of a quarter of its velocity.
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "TestProcessor.h"
 
 namespace
 {
@@ -45,11 +45,11 @@ private:
     float level = 0.0f;
 };
 
-class TestSynthProcessor final : public juce::AudioProcessor
+class TestSynthProcessor final : public ondrel::test::TestProcessor
 {
 public:
     TestSynthProcessor()
-        : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : ondrel::test::TestProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
         for (int i = 0; i < 8; ++i)
             synth.addVoice (new SineVoice());
@@ -64,7 +64,6 @@ public:
     }
 
     void prepareToPlay (double sampleRate, int) override { synth.setCurrentPlaybackSampleRate (sampleRate); }
-    void releaseResources() override {}
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
     {
@@ -72,21 +71,7 @@ public:
         synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
     }
 
-    bool hasEditor() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-
-    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return false; }
-
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     juce::Synthesiser synth;

@@ -146,6 +146,54 @@ TEST_F (ManagerTest, UntickingOnHidesThePlugInFromMenuAndSearchAndDimsItsRow)
     EXPECT_EQ (host->visibleEffectIds().count (idOf (verb)), 1u);
 }
 
+TEST_F (ManagerTest, APlugInWithoutAudioBusesIsListedDimmedWithItsToggleOffAndNeverOffered)
+{
+    auto arp = viewsDescription ("Arp", "Acme", false, "Fx");
+    arp.numInputChannels = arp.numOutputChannels = 0;
+    add ({ arp });
+    content->getPluginList().getTableListBox().updateContent();
+    const int row = rowOf (arp);
+    ASSERT_GE (row, 0);
+
+    auto toggleCell = cell (row, Wrap::onColumn);
+    auto* toggle = dynamic_cast<juce::ToggleButton*> (toggleCell.get());
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_FALSE (toggle->isEnabled());
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_EQ (toggle->getTooltip(), "Not usable as an insert: this plug-in has no audio inputs or outputs.");
+
+    juce::Image image (juce::Image::ARGB, 40, 20, true);
+    {
+        juce::Graphics g (image);
+        content->getWrapModel().paintCell (g, row, 5, 40, 20, false);
+    }
+    EXPECT_EQ (image.getPixelAt (39, 0).getAlpha(), 0x99) << "dimmed";
+
+    EXPECT_TRUE (host->isEnabled (arp)) << "not switched off: it is simply never offered";
+    EXPECT_EQ (host->visibleEffectIds().count (idOf (arp)), 0u);
+    juce::PopupMenu menu;
+    ui->addInsertMenuItems (menu, false, nullptr, 1);
+    EXPECT_EQ (findItem (menu, idOf (arp)), nullptr);
+    for (const auto& e : host->searchPanelEntries (false))
+        EXPECT_NE (e.id, idOf (arp));
+}
+
+TEST_F (ManagerTest, APlugInKeptOffSaysSoOnItsToggle)
+{
+    host->keepOff (verb.createIdentifierString());
+    auto toggleCell = cell (rowOf (verb), Wrap::onColumn);
+    auto* toggle = dynamic_cast<juce::ToggleButton*> (toggleCell.get());
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_TRUE (toggle->isEnabled());
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_EQ (toggle->getTooltip(), "Kept off: this plug-in stopped Ondrel Quen. Slots keep it bypassed with their "
+                                     "settings; tick to load it again.");
+    toggle->setToggleState (true, juce::dontSendNotification);
+    toggle->onClick();
+    EXPECT_FALSE (host->isKeptOff (verb));
+    EXPECT_TRUE (host->isEnabled (verb));
+}
+
 TEST_F (ManagerTest, TheTypeColumnIsColouredByFormat)
 {
     struct TypeRow { const juce::PluginDescription* plugin; juce::uint32 colour; };

@@ -81,6 +81,9 @@ TEST (SearchPanel, AnEmptyQueryShowsEveryEntryOfTheScopeByNameWithTheFirstRowSel
     EXPECT_EQ (shownNames (panel).joinIntoString (","), "Big Verb,comp lite,Compander,Compressor,EQ,Multi Comp,Reverb");
     EXPECT_EQ (panel.selectedRow(), 0);
 
+    // The buttons are All, Default and VST3 (no Audio Units here); the AU scope still filters.
+    const int scopeOfButton[] = { 0, 1, 3 };
+    ASSERT_EQ (panel.getScopeButtons().size(), 3);
     struct ScopeRow { int scope; const char* names; };
     for (const auto& row : { ScopeRow { 1, "Compander,Compressor,EQ,Reverb" }, ScopeRow { 2, "comp lite" },
                              ScopeRow { 3, "Big Verb,Multi Comp" } })
@@ -89,7 +92,7 @@ TEST (SearchPanel, AnEmptyQueryShowsEveryEntryOfTheScopeByNameWithTheFirstRowSel
         EXPECT_EQ (shownNames (panel).joinIntoString (","), row.names) << row.scope;
         EXPECT_EQ (panel.selectedRow(), 0);
         for (int i = 0; i < panel.getScopeButtons().size(); ++i)
-            EXPECT_EQ (panel.getScopeButtons()[i]->getToggleState(), i == row.scope) << row.scope;
+            EXPECT_EQ (panel.getScopeButtons()[i]->getToggleState(), scopeOfButton[i] == row.scope) << row.scope;
     }
 }
 
@@ -135,25 +138,37 @@ TEST (SearchPanel, UpAndDownMoveWithinTheRowsAndTabCyclesTheShownScopes)
     EXPECT_FALSE (press (panel, juce::KeyPress::tabKey, juce::ModifierKeys::ctrlModifier));
     EXPECT_EQ (panel.selectedRow(), 2);
 
+    // No Audio Units here: Tab goes All, Default, VST3.
     typeInto (panel, {});
-    for (int expected : { 1, 2, 3, 0 })
+    juce::StringArray texts;
+    for (auto* b : panel.getScopeButtons())
+        texts.add (b->getButtonText());
+    EXPECT_EQ (texts.joinIntoString (","), "All,Default,VST3");
+
+    for (int expected : { 1, 3, 0 })
     {
         EXPECT_TRUE (press (panel, juce::KeyPress::tabKey));
         EXPECT_EQ (panel.getScope(), expected);
     }
 }
 
-TEST (SearchPanel, InstrumentsHaveNoDefaultButtonAndTabGoesAllAuVst3)
+TEST (SearchPanel, AnAudioUnitScopeAskedForOpensAllWhereThereAreNone)
+{
+    SearchPanel panel (searchEntriesForTests(), 2, false, {});
+    EXPECT_EQ (panel.getScope(), 0);
+}
+
+TEST (SearchPanel, InstrumentsHaveNoDefaultButtonAndTabGoesAllVst3)
 {
     SearchPanel panel ({ { 0x40000007, "Synth", "Acme", "Synth", 3 } }, 0, true, {});
     juce::StringArray texts;
     for (auto* b : panel.getScopeButtons())
         texts.add (b->getButtonText());
-    EXPECT_EQ (texts.joinIntoString (","), "All,AU,VST3");
+    EXPECT_EQ (texts.joinIntoString (","), "All,VST3");
 
     juce::StringArray spoken;
     setAnnouncementSink ([&spoken] (const juce::String& text, bool) { spoken.add (text); });
-    for (int expected : { 2, 3, 0 })
+    for (int expected : { 3, 0 })
     {
         EXPECT_TRUE (press (panel, juce::KeyPress::tabKey));
         EXPECT_EQ (panel.getScope(), expected);
@@ -224,9 +239,9 @@ TEST (SearchPanel, RowsAreNamedForScreenReadersAndTheLayoutFollowsTheMargins)
 
     EXPECT_EQ (panel.getSearchField().getBounds(), juce::Rectangle<int> (8, 8, 444, 30));
     const auto& buttons = panel.getScopeButtons();
-    ASSERT_EQ (buttons.size(), 4);
+    ASSERT_EQ (buttons.size(), 3);
     EXPECT_EQ (buttons[0]->getBounds(), juce::Rectangle<int> (8, 46, 76, 26));
-    EXPECT_EQ (buttons[3]->getBounds(), juce::Rectangle<int> (8 + 3 * 82, 46, 76, 26));
+    EXPECT_EQ (buttons[2]->getBounds(), juce::Rectangle<int> (8 + 2 * 82, 46, 76, 26));
     EXPECT_EQ (buttons[1]->getTitle(), "Search in the built-in effects");
     EXPECT_EQ (buttons[1]->getTooltip(), "Search in the built-in effects");
     EXPECT_EQ (panel.getList().getBounds(), juce::Rectangle<int> (8, 78, 444, 540 - 8 - 18 - 78));

@@ -25,6 +25,8 @@ inline juce::PluginDescription viewsDescription (const juce::String& name, const
     d.fileOrIdentifier = "/plugins/" + maker + "/" + name + "." + format.toLowerCase();
     d.uniqueId = d.deprecatedUid = (int) (d.fileOrIdentifier.hashCode() & 0x7fffffff);
     d.isInstrument = instrument;
+    d.numInputChannels = instrument ? 0 : 2;
+    d.numOutputChannels = 2;
     d.category = category;
     d.version = "1.0";
     return d;

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    What a hosted plug-in was doing when the program stopped.
+
+    Plug-ins run inside the program, so one that crashes or hangs takes the program with
+    it. Before a plug-in is created, prepared or first processed, and while its editor
+    opens, the guard writes a record (the plug-in's identifier string, its name and the
+    step) into the file of this process in its folder, "PluginsInProgress-<process
+    id>.xml"; when the step returns the record goes, and the file with the last record.
+    A file is replaced whole (written beside it, then renamed over it), so a reader finds
+    the old records or the new ones, never a part of them.
+
+    Processing is watched from the message thread (the audio thread never writes a
+    file): the record of a watch is written when the watch starts, before the plug-in's
+    first block, and goes once the plug-in has processed provenSeconds of audio. A watch
+    that sees no block for idleMs takes its record away until blocks come again.
+
+    At a start, leftBehind() reads the files of processes that no longer run: each record
+    there is a step that never returned. Those files stay until forgetLeftBehind(), so a
+    start that stops before the user has answered asks again. A file with this process's
+    own id that no guard of this process holds was left by an earlier process with the
+    same id (a sandbox may start the program with the same id each time): the guard's
+    first use sets it aside as "PluginsInProgress-left-<id>-<time>.xml", read as left
+    behind. One guard a folder in a process (two would write over each other's file).
+
+    Thread-safe: any thread but the audio thread; the watches are polled on the message
+    thread.
+*/
+class PluginCrashGuard final : private juce::Timer
+{
+public:
+    enum class Step
+    {
+        create,    ///< the plug-in is being made and its layout negotiated
+        prepare,   ///< it is being prepared for playing
+        process,   ///< its first seconds of processing
+        editor     ///< its editor is being made
+    };
+
+    struct Record
+    {
+        juce::String identifier;   ///< the plug-in description's identifier string
+        juce::String name;         ///< its name, as the user knows it
+        Step step = Step::create;
+
+        bool operator== (const Record& other) const
+        {
+            return identifier == other.identifier && name == other.name && step == other.step;
+        }
+    };
+
+    /** Seconds of processed audio after which a plug-in's processing counts as safe. */
+    static constexpr double provenSeconds = 10.0;
+    /** A watch without a block for this long takes its record away (ms). */
+    static constexpr int idleMs = 3000;
+    /** How often the watches are polled (ms). */
+    static constexpr int pollMs = 200;
+
+    /** A guard writing into the folder `folder` gives at each use (made when missing). */
+    explicit PluginCrashGuard (std::function<juce::File()> folder);
+    ~PluginCrashGuard() override;
+
+    //==============================================================================
+    /** Writes a record and returns its number (never 0). */
+    int begin (const juce::String& identifier, const juce::String& name, Step step);
+    /** The record of this number is taken away (0 or an ended number: nothing). */
+    void end (int record);
+
+    /** Holds a record for its lifetime. */
+    class Scope
+    {
+    public:
+        Scope() = default;
+        Scope (PluginCrashGuard* guard, int record) noexcept : owner (guard), number (record) {}
+        Scope (Scope&& other) noexcept;
+        Scope& operator= (Scope&& other) noexcept;
+        ~Scope() { release(); }
+
+        void release();
+
+    private:
+        PluginCrashGuard* owner = nullptr;
+        int number = 0;
+    };
+
+    /** begin now, end when the scope goes. */
+    [[nodiscard]] Scope guard (const juce::String& identifier, const juce::String& name, Step step)
+    {
+        return { this, begin (identifier, name, step) };
+    }
+
+    //==============================================================================
+    /** Watches a plug-in's processing: its "process" record is written now and goes once
+        `processed` (samples since its prepare, read on the message thread) reaches
+        `samplesNeeded`. Returns the watch's number (never 0); the watch must end before
+        `processed` can no longer be called. */
+    int watchProcessing (const juce::String& identifier, const juce::String& name,
+                         std::function<std::int64_t()> processed, std::int64_t samplesNeeded);
+    /** Ends a watch and takes its record away (0 or an ended number: nothing). */
+    void endWatch (int watch);
+
+    /** Polls the watches now (the timer does it every pollMs). Message thread. */
+    void pollWatches();
+
+    //==============================================================================
+    /** This process's records as they are in its file, oldest first. */
+    std::vector<Record> records() const;
+
+    /** The records of processes that no longer run, one per plug-in (its first), the
+        files read in name order. */
+    std::vector<Record> leftBehind() const;
+    /** Deletes the files of processes that no longer run. */
+    void forgetLeftBehind();
+
+    /** The file of this process. */
+    juce::File ownFile() const;
+
+    /** "create", "prepare", "process", "editor". */
+    static juce::String stepName (Step step);
+
+private:
+    struct Watch
+    {
+        juce::String identifier, name;
+        std::function<std::int64_t()> processed;
+        std::int64_t needed = 0, lastSeen = 0;
+        juce::uint32 lastChangeMs = 0;
+        int record = 0;   // 0 while idle
+    };
+
+    void timerCallback() override { pollWatches(); }
+    int beginLocked (const juce::String& identifier, const juce::String& name, Step step);
+    void endLocked (int record);
+    void writeLocked() const;
+    void claimOwnFileLocked() const;
+    juce::Array<juce::File> filesOfStoppedProcesses() const;
+
+    std::function<juce::File()> folder;
+    mutable std::mutex lock;
+    std::map<int, Record> live;      // by number: the order they began
+    std::map<int, Watch> watches;
+    int nextNumber = 1;
+    mutable juce::String claimed;    // the own file's path this guard holds
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginCrashGuard)
+};
+
+} // namespace ondrel
