@@ -59,6 +59,25 @@ void writeBytes (const juce::File& file, const std::uint8_t* data, std::size_t s
     std::fclose (out);
 }
 
+juce::AudioFormatManager& audioFormats()
+{
+    static auto* formats = []
+    {
+        auto* f = new juce::AudioFormatManager();   // leaked on purpose, as the framework is
+        f->registerBasicFormats();
+        return f;
+    }();
+    return *formats;
+}
+
+juce::File writeAudioInput (const std::uint8_t* data, std::size_t size, const juce::String& stem)
+{
+    static constexpr const char* extensions[] = { ".wav", ".aif", ".aiff", ".flac", ".ogg", ".mp3", ".bwf", "", ".txt" };
+    const auto file = scratchFolder().getChildFile (stem + extensions[data[0] % std::size (extensions)]);
+    writeBytes (file, data + 1, size - 1);
+    return file;
+}
+
 bool sameValue (const juce::var& a, const juce::var& b)
 {
     if (a.isArray() || b.isArray())

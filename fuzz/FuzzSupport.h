@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -25,6 +26,14 @@ juce::File scratchFolder();
 
 /** Writes the bytes to the file exactly, replacing it. */
 void writeBytes (const juce::File& file, const std::uint8_t* data, std::size_t size);
+
+/** The audio formats the program reads, registered once. */
+juce::AudioFormatManager& audioFormats();
+
+/** Writes an audio file of the input in the scratch folder: its first byte picks the
+    extension (one of each format's, none, another), the rest are the file's bytes;
+    the file. The input holds at least one byte. */
+juce::File writeAudioInput (const std::uint8_t* data, std::size_t size, const juce::String& stem);
 
 /** Structural equality of values read from outside: same kinds, numbers (NaN equal to
     NaN), texts, properties in order. 32- and 64-bit integers compare by value. */

@@ -14,6 +14,8 @@ namespace ondrel
 namespace
 {
     constexpr int takeFileBufferBytes = 16384;
+    /** The frames a take file is read in. */
+    constexpr int framesPerTakeRead = 1 << 16;
 
     juce::String cannotWriteText (const juce::File& file)
     {
@@ -170,18 +172,29 @@ std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& for
     {
         auto take = std::make_shared<RetroRecorder::Take>();
         take->sampleRate = info.sampleRate;
-        take->buffer.setSize (2, n);
-        if (! reader->read (&take->buffer, 0, n, 0, true, true))
+
+        // An uncompressed file's length is what its bytes hold; a compressed one's is only
+        // bounded, so the take grows with what it gives (doubling, to copy little). The
+        // frames end at the first read the file could not fill.
+        const bool exact = reader->kind() == AudioFileKind::wav || reader->kind() == AudioFileKind::aiff;
+        auto& buffer = take->buffer;
+        buffer.setSize (2, exact ? n : std::min (n, framesPerTakeRead));
+        const int done = reader->readUpTo (n, framesPerTakeRead, [&] (int start, int frames)
+        {
+            if (buffer.getNumSamples() < start + frames)
+                buffer.setSize (2, (int) std::min<juce::int64> (n, std::max<juce::int64> (start + frames, 2 * (juce::int64) buffer.getNumSamples())),
+                                true);
+            return std::array<float*, 2> { buffer.getWritePointer (0, start), buffer.getWritePointer (1, start) };
+        });
+
+        if (done < 1)
             return {};
 
-        // The frames end at the first read the file could not fill.
-        if (reader->readableFrames() < n)
+        if (done < n)
         {
-            n = (int) std::max<juce::int64> (reader->readableFrames(), 0);
-            fileFrames = n;
-            if (n == 0)
-                return {};
-            take->buffer.setSize (2, n, true);
+            n = done;
+            fileFrames = std::min (fileFrames, (juce::int64) n);
+            buffer.setSize (2, n, true);
         }
 
         if (reader->numChannels == 1)

@@ -2,6 +2,7 @@
 
 #include "core/SafeUtf8.h"
 #include "core/Translation.h"
+#include "pads/MpegAudioReader.h"
 #include "platform/FileReading.h"
 
 #include <algorithm>
@@ -27,7 +28,14 @@ public:
     }
 
     juce::int64 getTotalLength() override { return (juce::int64) head.getSize() + fileBytes; }
-    bool isExhausted() override { return position >= getTotalLength(); }
+
+    bool isExhausted() override
+    {
+        const bool atEnd = position >= getTotalLength();
+        endsMet += atEnd ? 1 : 0;
+        return atEnd;
+    }
+
     juce::int64 getPosition() override { return position; }
 
     bool setPosition (juce::int64 newPosition) override
@@ -44,6 +52,7 @@ public:
         auto* out = static_cast<char*> (destination);
         const auto wanted = (int) std::min<juce::int64> (maxBytes, getTotalLength() - position);
         int done = 0;
+        endsMet += wanted <= 0 ? 1 : 0;
 
         const auto headSize = (juce::int64) head.getSize();
         if (position < headSize && wanted > 0)
@@ -74,6 +83,9 @@ public:
 
     /** Where in this stream the first read the file could not fill ended; -1 for none. */
     juce::int64 shortReadAt = -1;
+    /** How often a reader asked for more at the end of the stream, or whether it was at
+        the end and was told so: a decoder that does so has nothing more to decode. */
+    int endsMet = 0;
 
 private:
     std::unique_ptr<juce::InputStream> file;
@@ -185,9 +197,11 @@ bool isReadableText (juce::InputStream& in, juce::int64 position, juce::int64 si
 {
     if (size > maxTextChunkBytes)
         return false;
+    if (size <= 0)
+        return true;
 
     juce::MemoryBlock text ((size_t) size);
-    if (size > 0 && ! readAt (in, position, text.getData(), (int) size))
+    if (! readAt (in, position, text.getData(), (int) size))
         return false;
 
     const auto* bytes = static_cast<const char*> (text.getData());
@@ -593,6 +607,26 @@ CheckedAudioReader::CheckedAudioReader (std::unique_ptr<juce::AudioFormatReader>
     numChannels = inner->numChannels;
     usesFloatingPointData = inner->usesFloatingPointData;
     lengthInSamples = readable;
+    endsMetAtOpen = source.endsMet;   // a decoder may read the end of the file as it opens it
+}
+
+int CheckedAudioReader::readUpTo (int wanted, int piece, const std::function<std::array<float*, 2> (int, int)>& prepare)
+{
+    const int channels = numChannels >= 2 ? 2 : 1;
+    int done = 0;
+    while (done < wanted)
+    {
+        const int frames = std::min (piece, wanted - done);
+        const auto destinations = prepare (done, frames);
+        if (! read (destinations.data(), channels, done, frames))
+            break;
+
+        if (readable < done + frames)
+            return (int) juce::jlimit ((juce::int64) 0, (juce::int64) done + frames, readable);
+
+        done += frames;
+    }
+    return done;
 }
 
 bool CheckedAudioReader::readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
@@ -629,7 +663,53 @@ bool CheckedAudioReader::readSamples (int* const* destChannels, int numDestChann
     if (usesFloatingPointData)
         replaceNonFinite (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
 
+    if (dataStart < 0)
+        endAtDecoderSilence (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
+
     return true;
+}
+
+void CheckedAudioReader::endAtDecoderSilence (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                                              juce::int64 startSampleInFile, int numSamples)
+{
+    // A compressed file cut short: its decoder met the end of the file, gives what it
+    // still holds and then only the framework's silence. A complete file's decoder meets
+    // the end only within its last few thousand frames, so a long silence after the end
+    // was met is the framework's: the file ends with the last sound before it.
+    if (dryFrom < 0)
+    {
+        if (source.endsMet == endsMetAtOpen)
+            return;
+
+        dryFrom = lastSoundEnd = startSampleInFile;
+    }
+
+    const auto isSound = [&] (int i)
+    {
+        for (int c = 0; c < numDestChannels; ++c)
+            if (const auto* samples = destChannels[c])
+            {
+                const auto k = startOffsetInDestBuffer + i;
+                if (usesFloatingPointData ? reinterpret_cast<const float*> (samples)[k] != 0.0f : samples[k] != 0)
+                    return true;
+            }
+        return false;
+    };
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (isSound (i))
+        {
+            lastSoundEnd = startSampleInFile + i + 1;
+            silentRun = 0;
+        }
+        else if (++silentRun >= silenceAfterTheEnd)
+        {
+            readable = std::min (readable, lastSoundEnd);
+            lengthInSamples = readable;
+            return;
+        }
+    }
 }
 
 //==============================================================================
@@ -658,8 +738,10 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
 
     for (const auto kind : kinds)
     {
-        auto* format = formatFor (formats, kind);
-        if (format == nullptr)
+        // MPEG audio is decoded by libmpg123: the framework's MP3 reader writes past its
+        // arrays on damaged frames.
+        auto* format = kind == AudioFileKind::mp3 ? nullptr : formatFor (formats, kind);
+        if (format == nullptr && kind != AudioFileKind::mp3)
             continue;
 
         Layout layout;
@@ -683,7 +765,8 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
         const auto framesStart = (juce::int64) layout.head.getSize();
         auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 32768, true);
         auto* source = new CheckedAudioReader::Source (std::move (buffered), std::move (layout.head), layout.dataOffset, layout.dataBytes);
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (source, true));
+        auto reader = format != nullptr ? std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (source, true))
+                                        : createMpegAudioReader (source);
         if (reader == nullptr)
             continue;
 

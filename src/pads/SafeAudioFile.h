@@ -3,7 +3,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -17,7 +19,8 @@ namespace ondrel
       a WAV, AIFF, FLAC or Ogg file name their format; otherwise the FLAC or Ogg Vorbis
       decoder its extension names, then the MP3 decoder when the bytes begin as MP3 (an
       ID3 tag or an MPEG audio frame). No decoder sees bytes that are none of these, and
-      the MP3 decoder never sees anything but MP3.
+      the MP3 decoder never sees anything but MP3. MPEG audio is decoded by libmpg123
+      (MpegAudioReader), not by the framework's MP3 reader.
     - A WAV (RIFF, RF64) or AIFF (FORM) file's chunks are walked first: a chunk that runs
       past the end of the file (the sample data excepted: a cut file is read as far as
       it goes), an iXML or axml text that is not well-formed UTF-8, or a format the
@@ -28,7 +31,8 @@ namespace ondrel
     - The length is bounded by what the file's bytes can hold: for WAV and AIFF the
       whole frames of the sample data really there, for the compressed formats the most
       frames their smallest frames code per byte. Reading stops at the first read the
-      file cannot fill.
+      file cannot fill; for a compressed file, once its decoder has met the end of the
+      file, at the last sound before 65536 frames of the framework's silence.
     - Samples that are not finite (NaN, infinity) read as 0.
 
     Any thread, one reader on one thread at a time; opening reads the file's chunk
@@ -99,6 +103,12 @@ public:
     /** What the file was opened as. */
     AudioFileKind kind() const noexcept { return fileKind; }
 
+    /** Reads frames 0 .. wanted - 1, `piece` frames at a time, into where `prepare (done,
+        frames)` says each piece goes (channel 1, and channel 2 when the file has two or
+        more; it may grow the storage first), up to the first read the file cannot fill;
+        the frames read. */
+    int readUpTo (int wanted, int piece, const std::function<std::array<float*, 2> (int done, int frames)>& prepare);
+
     bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                       juce::int64 startSampleInFile, int numSamples) override;
 
@@ -110,6 +120,14 @@ private:
     CheckedAudioReader (std::unique_ptr<juce::AudioFormatReader> reader, Source& source, AudioFileKind kind,
                         juce::int64 claimedFrames, juce::int64 boundFrames, juce::int64 dataStart, int bytesPerFrame);
 
+    /** After a compressed file's decoder met the end of the file: ends the readable
+        frames at the last sound before a long silence. */
+    void endAtDecoderSilence (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
+                              juce::int64 startSampleInFile, int numSamples);
+
+    /** The silence, in frames, after which a decoder that met the end gives nothing more. */
+    static constexpr juce::int64 silenceAfterTheEnd = 65536;
+
     std::unique_ptr<juce::AudioFormatReader> inner;
     Source& source;
     const AudioFileKind fileKind;
@@ -117,6 +135,10 @@ private:
     juce::int64 readable;
     const juce::int64 dataStart;   ///< where the frames start in the source (uncompressed kinds), else -1
     const int bytesPerFrame;
+    int endsMetAtOpen = 0;
+    /** The first frame read after the decoder met the end (-1: not met), the end of the
+        last sound since, and the silence read after it, in frames. */
+    juce::int64 dryFrom = -1, lastSoundEnd = -1, silentRun = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CheckedAudioReader)
 };

@@ -75,34 +75,34 @@ std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManage
     try
     {
         auto sample = std::make_shared<PadSample>();
-        sample->left.resize ((size_t) wanted);
-        sample->right.resize ((size_t) wanted);
         sample->sampleRate = rate;
+
+        // An uncompressed file's length is what its bytes hold; a compressed one's is only
+        // bounded, so its channels grow with what it gives.
+        const bool exact = reader->kind() == AudioFileKind::wav || reader->kind() == AudioFileKind::aiff;
+        if (exact)
+        {
+            sample->left.resize ((size_t) wanted);
+            sample->right.resize ((size_t) wanted);
+        }
 
         // Only channels 1 and 2 are read; a mono file's right channel is its left. The
         // frames end at the first read the file cannot fill.
         const bool stereo = reader->numChannels >= 2;
-        int done = 0;
-        while (done < wanted)
+        const int done = reader->readUpTo (wanted, framesPerRead, [&] (int start, int frames)
         {
-            const int chunk = std::min (framesPerRead, wanted - done);
-            float* destinations[] = { sample->left.data() + done, sample->right.data() + done };
-            if (! reader->read (destinations, stereo ? 2 : 1, done, chunk))
-                break;
-
-            if (const auto readable = reader->readableFrames(); readable < done + chunk)
+            if (! exact)
             {
-                done = (int) juce::jlimit ((juce::int64) done, (juce::int64) done + chunk, readable);
-                break;
+                sample->left.resize ((size_t) (start + frames));
+                sample->right.resize ((size_t) (start + frames));
             }
-
-            done += chunk;
-        }
+            return std::array<float*, 2> { sample->left.data() + start, sample->right.data() + start };
+        });
 
         if (done < 1)
             return {};
 
-        if (done < wanted)
+        if ((size_t) done < sample->left.capacity())
         {
             for (auto* channel : { &sample->left, &sample->right })
             {

@@ -290,6 +290,15 @@ TEST_F (TakeFileReadingTest, HostileTakesAreRefusedCutToWhatTheyHoldOrReadWithTh
     EXPECT_EQ (huge->buffer.getNumSamples(), 8);
     EXPECT_TRUE (truncated);
 
+    // A compressed take claiming hours ends where its sound ends.
+    const auto claims = readTakeFile (formats, test::writeClaimingFlac (home.getChildFile ("claims.flac"), 4410, 44100.0), 1 << 30,
+                                      length, &truncated);
+    ASSERT_NE (claims, nullptr);
+    EXPECT_LE (claims->buffer.getNumSamples(), 4410);
+    EXPECT_GT (claims->buffer.getNumSamples(), 4300);
+    EXPECT_EQ (length, claims->buffer.getNumSamples());
+    EXPECT_TRUE (truncated);
+
     // The player's take holds silence where the NaN and the infinities were.
     const auto nan = readTakeFile (formats, test::writeNanFloatWav (home.getChildFile ("nan.wav")), 1 << 20, length, &truncated);
     ASSERT_NE (nan, nullptr);

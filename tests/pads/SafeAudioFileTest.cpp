@@ -199,9 +199,10 @@ TEST_F (SafeAudioFileTest, FilesAreReadAsWhatTheirBytesAreWhateverTheirName)
 
 TEST_F (SafeAudioFileTest, MetadataAroundTheSoundIsLeftUnreadAndTheSoundReadsTheSame)
 {
-    // A LIST/INFO, a labelled cue list, well-formed iXML padded with NULs and an odd-sized
-    // chunk that ends the file without its pad byte.
+    // An empty axml text, a LIST/INFO, a labelled cue list, well-formed iXML padded with
+    // NULs and an odd-sized chunk that ends the file without its pad byte.
     auto w = test::wavStart (1, 1, 44100, 16);
+    w.tag ("axml").le32 (0);
     w.tag ("LIST").le32 (4 + 8 + 6).tag ("INFO").tag ("INAM").le32 (6).raw ("Kick\0\0", 6);
     w.tag ("data").le32 (200).tone16 (100);
     w.tag ("LIST").le32 (4 + 8 + 8).tag ("adtl").tag ("labl").le32 (8).le32 (1).raw ("hit", 4);
@@ -298,6 +299,106 @@ TEST_F (SafeAudioFileTest, ACompressedStreamIsBoundedByWhatItsBytesCanCode)
     EXPECT_GT (reader->claimedFrames(), (juce::int64) 1000000000);
     EXPECT_LE (reader->lengthInSamples, f.getSize() * 4096);
     EXPECT_TRUE (reader->isTruncated());
+}
+
+/** Reads as the pads and the player do: 65536 frames at a time, up to the first read
+    after which fewer frames are readable; the frames read. */
+static std::vector<float> readInChunks (CheckedAudioReader& reader)
+{
+    std::vector<float> left;
+    juce::int64 done = 0;
+    while (done < reader.lengthInSamples)
+    {
+        const auto chunk = (int) std::min<juce::int64> (65536, reader.lengthInSamples - done);
+        left.resize ((size_t) (done + chunk));
+        float* channels[] = { left.data() + done };
+        if (! reader.read (channels, 1, done, chunk))
+            break;
+        done = std::min (done + chunk, reader.readableFrames());
+        if (done < (juce::int64) left.size())
+            break;
+    }
+    left.resize ((size_t) done);
+    return left;
+}
+
+TEST_F (SafeAudioFileTest, ACompressedFileCutShortEndsWhereItsDecoderFoundTheEndOfTheFile)
+{
+    // A FLAC file of 4.5 s cut at half its bytes: about 2.3 s of sound, then the end.
+    juce::FlacAudioFormat flac;
+    const auto cut = file ("cut.flac");
+    ASSERT_TRUE (test::writeAudioFile (flac, cut, { test::sineWave (1000.0, 44100.0, 200000, 0.5f) }, 44100.0, 16));
+    ASSERT_EQ (::truncate (cut.getFullPathName().toRawUTF8(), cut.getSize() / 2), 0);
+
+    auto reader = open (cut);
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->claimedFrames(), 200000);
+    const auto left = readInChunks (*reader);
+    EXPECT_GT (left.size(), 80000u);
+    EXPECT_LT (left.size(), 120000u);
+    EXPECT_EQ ((juce::int64) left.size(), reader->readableFrames());
+    EXPECT_NE (left.back(), 0.0f) << "the framework's silence is left out";
+    EXPECT_TRUE (reader->isTruncated());
+
+    // 4410 frames under a header claiming 2^36: the frames there are, not 2^36.
+    const auto claims = test::writeClaimingFlac (file ("claims.flac"), 4410, 44100.0);
+    reader = open (claims);
+    ASSERT_NE (reader, nullptr);
+    const auto few = readInChunks (*reader);
+    EXPECT_GT (few.size(), 4300u);
+    EXPECT_LE (few.size(), 4410u);
+    EXPECT_TRUE (reader->isTruncated());
+}
+
+TEST_F (SafeAudioFileTest, ACompleteCompressedFileEndingInSilenceKeepsItsSilence)
+{
+    auto tone = test::sineWave (1000.0, 44100.0, 100000, 0.5f);
+    std::fill (tone.begin() + 30000, tone.end(), 0.0f);
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat vorbis;
+    const auto flacFile = file ("quiet.flac"), vorbisFile = file ("quiet.ogg");
+    ASSERT_TRUE (test::writeAudioFile (flac, flacFile, { tone }, 44100.0, 16));
+    ASSERT_TRUE (test::writeAudioFile (vorbis, vorbisFile, { tone }, 44100.0, 16));
+
+    for (const auto& f : { flacFile, vorbisFile })
+    {
+        auto reader = open (f);
+        ASSERT_NE (reader, nullptr) << f.getFileName();
+        const auto claimed = reader->claimedFrames();
+        EXPECT_GE (claimed, 100000) << f.getFileName();
+        EXPECT_EQ ((juce::int64) readInChunks (*reader).size(), claimed) << f.getFileName();
+        EXPECT_FALSE (reader->isTruncated()) << f.getFileName();
+    }
+}
+
+// Fourteen bytes beginning as an MPEG audio frame made the framework's MP3 reader write
+// past its arrays: MPEG audio is read by libmpg123, and those bytes give no sound.
+TEST_F (SafeAudioFileTest, MpegAudioIsDecodedByLibmpg123AndADamagedFrameGivesNoSound)
+{
+    ByteWriter w;
+    w.raw ("\xff\xf3\x14\x7c\0\0\0\0\0\0\0\0\xff\xaa", 14);
+    for (const auto* name : { "frame.mp3", "frame.txt" })
+    {
+        const auto f = w.writeTo (file (name));
+        EXPECT_EQ (audioFileKindOfBytes ("\xff\xf3\x14\x7c", 4), AudioFileKind::mp3);
+        if (auto reader = open (f))
+        {
+            EXPECT_EQ (reader->getFormatName(), "MPEG audio file") << name;
+            for (float v : readAll (*reader))
+                ASSERT_TRUE (std::isfinite (v)) << name;
+        }
+    }
+
+    auto tone = open (test::padTestData().getChildFile ("tone-1k-44k1.mp3"));
+    ASSERT_NE (tone, nullptr);
+    EXPECT_EQ (tone->getFormatName(), "MPEG audio file");
+    EXPECT_EQ (tone->kind(), AudioFileKind::mp3);
+    EXPECT_EQ (tone->lengthInSamples, 22050) << "the encoder's delay and padding are left out";
+    const auto left = readAll (*tone);
+    float peak = 0.0f;
+    for (int i = 2000; i < 20000; ++i)
+        peak = std::max (peak, std::abs (left[(size_t) i]));
+    EXPECT_NEAR (peak, 0.5f, 0.05f);
 }
 
 TEST_F (SafeAudioFileTest, SamplesThatAreNotFiniteReadAsSilenceAndTheRestAsTheyAre)

@@ -195,6 +195,20 @@ TEST_F (SamplePadsModel, HostileFilesAreRefusedOrCutToWhatTheyHoldAndNamed)
     EXPECT_TRUE (pads.takeFileNotices().isEmpty());
 }
 
+TEST_F (SamplePadsModel, ACompressedSampleClaimingHoursTakesOnlyTheMemoryOfItsSound)
+{
+    // 4410 frames of FLAC under a STREAMINFO total of 2^36 frames.
+    const auto f = test::writeClaimingFlac (file ("claims.flac"), 4410, 96000.0);
+    ASSERT_TRUE (f.existsAsFile());
+    ASSERT_TRUE (pads.loadSample (0, f));
+    const auto* s = pads.pads[0].sample.load();
+    EXPECT_LE (s->length, 4410);
+    EXPECT_GT (s->length, 4300);
+    EXPECT_LE (s->left.capacity(), 4410u);
+    EXPECT_TRUE (s->truncated);
+    EXPECT_EQ (pads.takeFileNotices().truncated, juce::StringArray { "claims.flac" });
+}
+
 TEST_F (SamplePadsModel, ABankRecordNamesEachBadFileOnceARunAndALoadEveryTime)
 {
     const auto junk = test::writeJunkFile (file ("junk.wav"));
@@ -237,9 +251,13 @@ TEST_F (SamplePadsModel, ANaNFilePlaysSilenceWhereTheNaNWasAndSoundElsewhere)
     {
         ASSERT_TRUE (std::isfinite (out.left[(size_t) i]) && std::isfinite (out.right[(size_t) i])) << i;
         if (i >= 100 && i < 110)
+        {
             EXPECT_EQ (out.left[(size_t) i], 0.0f) << i;
+        }
         else if (i >= 96 && i < 900)   // after the rise, before the end's fade
+        {
             EXPECT_NEAR (out.left[(size_t) i], 0.25f, 1.0e-6f) << i;
+        }
     }
     EXPECT_NEAR (out.right[500], 0.25f, 1.0e-6f);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <cmath>
@@ -167,5 +168,31 @@ inline juce::File writeCutWav (const juce::File& file)
 
 /** The frames writeCutWav's file really holds. */
 constexpr int cutWavFrames = (3000 - 44) / 2;
+
+/** A FLAC file of `frames` frames of a half-scale 1 kHz tone at `rate` whose STREAMINFO
+    claims 2^36 - 1 frames (the framework's reader fills what is not there with silence). */
+inline juce::File writeClaimingFlac (const juce::File& file, int frames, double rate)
+{
+    juce::AudioBuffer<float> tone (1, frames);
+    for (int i = 0; i < frames; ++i)
+        tone.setSample (0, i, 0.5f * (float) std::sin (2.0 * 3.141592653589793 * 1000.0 * i / rate));
+
+    {
+        juce::FlacAudioFormat flac;
+        std::unique_ptr<juce::AudioFormatWriter> writer (flac.createWriterFor (new juce::FileOutputStream (file), rate, 1, 16, {}, 0));
+        if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (tone, 0, frames))
+            return {};
+    }
+
+    // STREAMINFO's 36-bit total of samples, from the low half of byte 21 on, at its largest.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() < 26)
+        return {};
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    b[21] |= 0x0f;
+    b[22] = b[23] = b[24] = b[25] = 0xff;
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
 
 } // namespace ondrel::test
