@@ -5,17 +5,19 @@
 #
 # What a header may lean on is exactly what its own includes bring: the project headers it
 # includes and, through them and itself, a set of JUCE modules. Parsing those modules is
-# nearly all of a unit's cost, so headers that reach the same modules share a precompiled
-# header of exactly those modules (the set's smallest form: no module that another one of
-# the set includes). It gives a header nothing its own includes would not give it, and the
-# project headers are never in it. Small sets, and headers that include a JUCE module under
-# a preprocessor condition, compile without one. ONDREL_HEADER_CHECK_PCH=OFF compiles every
-# unit without a precompiled header (the same faults, at about four times the cost).
+# nearly all of a unit's cost, so the sets of modules that many headers reach are
+# precompiled, each in its smallest form (no module that another one of the set includes),
+# and a header's unit takes the largest of them that holds only modules the header reaches
+# itself; the rest it parses. So a precompiled header gives a unit nothing its own includes
+# would not give it, and the project headers are never in one. Headers that include a JUCE
+# module under a preprocessor condition compile without one. ONDREL_HEADER_CHECK_PCH=OFF
+# compiles every unit without a precompiled header (the same faults, at several times the
+# cost).
 
 option(ONDREL_HEADER_CHECK_PCH "The header check precompiles each set of JUCE modules that its headers include" ON)
 
-# Headers whose module set has fewer headers than this compile without a precompiled header:
-# precompiling a set costs about as much as five headers compiled without it.
+# A module set is precompiled when at least this many headers reach exactly it: precompiling
+# one costs about as much as five headers compiled without it.
 set(ONDREL_HEADER_CHECK_PCH_MIN 8)
 
 # ondrel_juce_modules_of(<file> <out>): the JUCE modules <file> reaches through its includes
@@ -104,48 +106,74 @@ function(ondrel_header_check target)
         endforeach()
     endif()
 
-    # Each header's unit, in the group of its module set (smallest form).
-    set(groups "")
+    # Each header's unit, and the JUCE modules it reaches: in the set's smallest form (no
+    # module that another one of the set includes) and with everything they include.
+    set(sets "")
     foreach(header IN LISTS headers)
         set(unit "${unit_dir}/${header}.cpp")
         file(CONFIGURE OUTPUT "${unit}" CONTENT "#include \"${header}\"\n#include \"${header}\"\n")
 
         ondrel_juce_modules_of("${PROJECT_SOURCE_DIR}/src/${header}" modules)
-        set(group plain)
-        set(smallest "")
+        string(MAKE_C_IDENTIFIER "${header}" key)
+        set(smallest_${key} "")
+        set(reached_${key} "")
         if(ONDREL_HEADER_CHECK_PCH AND modules AND NOT "conditional" IN_LIST modules)
             set(implied "")
             foreach(module IN LISTS modules)
                 ondrel_juce_module_closure(${module} closure)
                 list(APPEND implied ${closure})
             endforeach()
-            set(smallest "")
             foreach(module IN LISTS modules)
                 if(NOT module IN_LIST implied)
-                    list(APPEND smallest ${module})
+                    list(APPEND smallest_${key} ${module})
                 endif()
             endforeach()
-            string(REPLACE ";" "+" group "${smallest}")
+            set(reached_${key} ${modules} ${implied})
+            list(REMOVE_DUPLICATES reached_${key})
+            string(REPLACE ";" "+" modset "${smallest_${key}}")
+            if(NOT modset IN_LIST sets)
+                list(APPEND sets ${modset})
+                set(count_${modset} 0)
+                set(modules_${modset} ${smallest_${key}})
+                set(reached_${modset} ${reached_${key}})
+            endif()
+            math(EXPR count_${modset} "${count_${modset}} + 1")
         endif()
+    endforeach()
+
+    # The sets of at least ONDREL_HEADER_CHECK_PCH_MIN headers get a precompiled header. Each
+    # header takes the largest of them that holds only modules it reaches itself (the rest
+    # of its modules it parses), or none.
+    set(candidates "")
+    foreach(modset IN LISTS sets)
+        if(count_${modset} GREATER_EQUAL ONDREL_HEADER_CHECK_PCH_MIN)
+            list(APPEND candidates ${modset})
+        endif()
+    endforeach()
+    set(groups "")
+    foreach(header IN LISTS headers)
+        string(MAKE_C_IDENTIFIER "${header}" key)
+        set(group plain)
+        set(best 0)
+        foreach(candidate IN LISTS candidates)
+            set(fits TRUE)
+            foreach(module IN LISTS reached_${candidate})
+                if(NOT module IN_LIST reached_${key})
+                    set(fits FALSE)
+                endif()
+            endforeach()
+            list(LENGTH reached_${candidate} size)
+            if(fits AND size GREATER best)
+                set(group ${candidate})
+                set(best ${size})
+            endif()
+        endforeach()
         if(NOT group IN_LIST groups)
             list(APPEND groups ${group})
             set(units_${group} "")
-            set(modules_${group} ${smallest})
         endif()
-        list(APPEND units_${group} "${unit}")
+        list(APPEND units_${group} "${unit_dir}/${header}.cpp")
     endforeach()
-
-    # Groups too small for their own precompiled header join the plain one.
-    foreach(group IN LISTS groups)
-        list(LENGTH units_${group} count)
-        if(NOT group STREQUAL "plain" AND count LESS ONDREL_HEADER_CHECK_PCH_MIN)
-            list(APPEND units_plain ${units_${group}})
-            list(REMOVE_ITEM groups ${group})
-        endif()
-    endforeach()
-    if(units_plain AND NOT "plain" IN_LIST groups)
-        list(APPEND groups plain)
-    endif()
 
     add_custom_target(${target} ALL)
     foreach(group IN LISTS groups)
