@@ -68,6 +68,24 @@ public:
             });
     }
 
+    /** A plug-in's own editor of a size the test sets. */
+    class SizedEditor final : public juce::AudioProcessorEditor
+    {
+    public:
+        SizedEditor (juce::AudioProcessor& p, int w, int h) : juce::AudioProcessorEditor (p) { setSize (w, h); }
+    };
+
+    /** stereoEffect with an editor of its own of width x height; none for a width of 0. */
+    static std::unique_ptr<FakePluginInstance> stereoEffectWithEditor (int width, int height)
+    {
+        auto plugin = stereoEffect();
+
+        if (width > 0)
+            plugin->makeEditor = [width, height] (juce::AudioProcessor& p) { return new SizedEditor (p, width, height); };
+
+        return plugin;
+    }
+
     void fillInPluginDescription (juce::PluginDescription& d) const override { d.name = getName(); }
     const juce::String getName() const override { return "Fake"; }
 

@@ -9,21 +9,10 @@ namespace ondrel::test
 {
 namespace
 {
-/** A plug-in's own editor of a size the test sets. */
-class SizedEditor final : public juce::AudioProcessorEditor
-{
-public:
-    SizedEditor (juce::AudioProcessor& p, int w, int h) : juce::AudioProcessorEditor (p) { setSize (w, h); }
-};
-
 std::unique_ptr<HostedPluginEffect> hostedEffect (int editorWidth, int editorHeight)
 {
-    auto plugin = FakePluginInstance::stereoEffect();
-
-    if (editorWidth > 0)
-        plugin->makeEditor = [editorWidth, editorHeight] (juce::AudioProcessor& p) { return new SizedEditor (p, editorWidth, editorHeight); };
-
-    auto effect = std::make_unique<HostedPluginEffect> (std::move (plugin), 0x40000123, false);
+    auto effect = std::make_unique<HostedPluginEffect> (FakePluginInstance::stereoEffectWithEditor (editorWidth, editorHeight),
+                                                        0x40000123, false);
     EXPECT_TRUE (effect->layoutOk());
     return effect;
 }
