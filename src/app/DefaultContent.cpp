@@ -3,6 +3,7 @@
 #include "app/EmbeddedResources.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
+#include "platform/FileEntries.h"
 
 namespace ondrel
 {
@@ -14,7 +15,7 @@ const juce::String effectSeparator ("__");
 
 bool writeResource (const juce::File& target, const void* data, int size)
 {
-    return target.replaceWithData (data, (size_t) size);
+    return replaceFileContent (target, data, (size_t) size);
 }
 
 juce::StringArray subFolderNames (const juce::File& root)

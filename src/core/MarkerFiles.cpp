@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/SafeUtf8.h"
+#include "platform/FileEntries.h"
 
 namespace ondrel
 {
@@ -21,7 +22,7 @@ bool writeSmallTextFile (const juce::File& file, const juce::String& text)
     if (file == juce::File() || file.isDirectory())
         return false;
 
-    return file.replaceWithText (text, false, false, "\r\n");
+    return replaceFileText (file, text, "\r\n");
 }
 
 juce::String parseAppVersion (const juce::String& versionText)

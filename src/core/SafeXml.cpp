@@ -1,6 +1,7 @@
 #include "core/SafeXml.h"
 
 #include "core/SafeUtf8.h"
+#include "platform/FileEntries.h"
 
 namespace ondrel
 {
@@ -143,7 +144,7 @@ juce::String xmlDocumentText (const juce::XmlElement& element, juce::XmlElement:
 
 bool writeXmlDocument (const juce::File& file, const juce::XmlElement& element, const juce::XmlElement::TextFormat& format)
 {
-    return file.replaceWithText (xmlDocumentText (element, format), false, false, nullptr);
+    return replaceFileText (file, xmlDocumentText (element, format));
 }
 
 } // namespace ondrel

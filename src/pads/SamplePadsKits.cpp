@@ -220,16 +220,7 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
 
     const auto text = juce::JSON::toString (record, false, 15).removeCharacters ("\r");
 
-    juce::TemporaryFile temporary (kitFile, juce::TemporaryFile::useHiddenFile);
-    bool written = false;
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        written = out.openedOk() && out.writeText (text, false, false, nullptr);
-        out.flush();
-        written = written && out.getStatus().wasOk();
-    }
-
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    if (! replaceFileText (kitFile, text))
     {
         error = translate ("Could not write {1}", kitFile.getFullPathName());
         return false;

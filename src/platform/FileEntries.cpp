@@ -81,4 +81,44 @@ bool copyRegularFile (const juce::File& source, const juce::File& destination)
     return source.copyFileTo (destination);
 }
 
+namespace
+{
+/** Writes the temporary file beside `file` with `write` and moves it over `file`. */
+template <typename Write>
+bool replaceThroughTemporary (const juce::File& file, Write&& write)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! write (out))
+            return false;
+
+        out.flush();
+        if (! out.getStatus().wasOk())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool replaceFileContent (const juce::File& file, const void* data, size_t size)
+{
+    return replaceThroughTemporary (file, [data, size] (juce::FileOutputStream& out)
+    {
+        return size == 0 || out.write (data, size);
+    });
+}
+
+bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed)
+{
+    return replaceThroughTemporary (file, [&text, lineFeed] (juce::FileOutputStream& out)
+    {
+        return out.writeText (text, false, false, lineFeed);
+    });
+}
+
 } // namespace ondrel

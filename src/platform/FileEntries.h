@@ -37,4 +37,14 @@ juce::Array<juce::File> folderEntries (const juce::File& folder);
     file or an empty folder there but never writing through a link. True when copied. */
 bool copyRegularFile (const juce::File& source, const juce::File& destination);
 
+/** Replaces the file's content by writing a hidden temporary file beside it and moving that
+    over it: true when done; false, with the file as it was and no temporary file left, when
+    the folder cannot be written or the move fails. The framework's replaceWithData and
+    replaceWithText work the same way but assert when the temporary file cannot be written. */
+bool replaceFileContent (const juce::File& file, const void* data, size_t size);
+
+/** replaceFileContent with the text as UTF-8 without a byte-order mark, each line ending
+    written as `lineFeed` (null: as the text has it). */
+bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
+
 } // namespace ondrel
