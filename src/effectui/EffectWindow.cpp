@@ -150,10 +150,15 @@ EffectWindow::EffectWindow (const juce::String& title, std::unique_ptr<juce::Com
     setResizable (false, false);
     setAlwaysOnTop (fxWindowsOnTop());
 
-    if (isBypassed && setBypassed)
+    // The window fits itself to content that has a size; bare content without a size yet
+    // leaves the window's default size unknown.
+    const bool framed = isBypassed && setBypassed;
+    const bool sized = framed || (content->getWidth() > 0 && content->getHeight() > 0);
+
+    if (framed)
         setContentOwned (new BypassFrame (std::move (content), effect, std::move (isBypassed), std::move (setBypassed)), true);
     else
-        setContentOwned (content.release(), true);
+        setContentOwned (content.release(), sized);
 
     if (getFrame() != nullptr && effect != nullptr && ! hosted)
     {
@@ -204,8 +209,8 @@ EffectWindow::EffectWindow (const juce::String& title, std::unique_ptr<juce::Com
         toFront (true);
     }
 
-    defaultWidth = getWidth();
-    defaultHeight = getHeight();
+    defaultWidth = sized ? getWidth() : 0;
+    defaultHeight = sized ? getHeight() : 0;
     sizing = false;
 }
 

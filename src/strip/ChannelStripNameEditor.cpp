@@ -37,7 +37,11 @@ void ChannelStrip::showNameEditor()
     if (nameA11y != nullptr)
         nameA11y->setVisible (false);
 
-    editor.grabKeyboardFocus();
+    // A strip whose window is hidden or minimised cannot take the focus; the editor waits
+    // for a click.
+    if (editor.isShowing())
+        editor.grabKeyboardFocus();
+
     editor.selectAll();
 }
 

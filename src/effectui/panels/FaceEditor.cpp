@@ -270,7 +270,10 @@ juce::Rectangle<int> FaceEditor::markLabelBox (int knob, const ScaleMark& mark) 
 {
     const auto& spec = knobSpecs[(size_t) knob];
     auto* k = knobs[knob];
-    const auto p = k->getMinimum() < k->getMaximum() ? k->valueToProportionOfLength ((double) mark.value) : 0.0;
+    // A mark beyond the knob's range stands at its end stop.
+    const auto p = k->getMinimum() < k->getMaximum()
+                       ? k->valueToProportionOfLength (juce::jlimit (k->getMinimum(), k->getMaximum(), (double) mark.value))
+                       : 0.0;
     const auto a = juce::degreesToRadians (Face::Knob::angleForPosition (p));
     const auto along = spec.markRadius + 15.0f;
     const auto sideways = std::abs (std::sin (a)) * (mark.label.length() > 2 ? 16.0f : 9.0f) * (a < 0.0f ? -1.0f : 1.0f);

@@ -13,12 +13,13 @@ constexpr int bankKnobGap = 2;
 constexpr int bankValueHeight = 13;
 constexpr int bankNameHeight = 12;
 
-// A bad index is the calling editor's fault; an empty descriptor keeps it from crashing.
+// An editor serves every effect of its type id, also one with fewer parameters than its
+// own effect (a row of the factory's table): an index that effect lacks gets an empty
+// descriptor and a knob that reads nothing.
 const ParamDef& bankDefOf (const InsertEffect& effect, int paramIndex)
 {
     static const ParamDef noParam;
     const auto* def = effect.paramDef (paramIndex);
-    jassert (def != nullptr);
     return def != nullptr ? *def : noParam;
 }
 

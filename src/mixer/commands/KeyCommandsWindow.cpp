@@ -183,7 +183,11 @@ void Content::startCapture (int entry)
     captureStatus = translate ("Press the new keys for \"{1}\" (Esc = cancel).", name);
     list.selectRow (entry);
     refreshStatus();
-    list.grabKeyboardFocus();
+
+    // The keys reach the list through the focus, which a hidden window cannot give.
+    if (list.isShowing())
+        list.grabKeyboardFocus();
+
     announce (translate ("Press the new keys for {1}. Escape cancels.", name), true);
 }
 
