@@ -8,11 +8,11 @@
 namespace ondrel::test
 {
 
-/** A transparent ARGB image of the given size, for painting tests. */
+/** A transparent ARGB image of the given size, for painting tests; at least one pixel each
+    way (the framework has no image without pixels), so a component of no size paints too. */
 inline juce::Image blankImage (int width, int height)
 {
-    juce::Image image (juce::Image::ARGB, width, height, true);
-    return image;
+    return juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
 }
 
 /** Whether two colours differ by at most `tolerance` in each channel (alpha included). */

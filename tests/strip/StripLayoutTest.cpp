@@ -41,7 +41,8 @@ struct LayoutRig
 
 void useSlot (ChannelStrip::InsertSlotBox& box, int id)
 {
-    box.addItem ("Used " + juce::String (id), id);
+    if (box.indexOfItemId (id) < 0)
+        box.addItem ("Used " + juce::String (id), id);
     box.setSelectedId (id, juce::dontSendNotification);
 }
 

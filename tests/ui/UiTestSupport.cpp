@@ -61,7 +61,7 @@ ScopedDisplays::~ScopedDisplays()
 
 juce::Image blankImage (int width, int height)
 {
-    return juce::Image (juce::Image::ARGB, width, height, true);
+    return juce::Image (juce::Image::ARGB, juce::jmax (1, width), juce::jmax (1, height), true);
 }
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)

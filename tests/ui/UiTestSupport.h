@@ -72,7 +72,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedDisplays)
 };
 
-/** A transparent ARGB image of the given size, for painting tests. */
+/** A transparent ARGB image of the given size, for painting tests; at least one pixel each
+    way (the framework has no image without pixels), so a component of no size paints too. */
 juce::Image blankImage (int width, int height);
 
 /** Whether two colours differ by at most `tolerance` in each channel (alpha included). */

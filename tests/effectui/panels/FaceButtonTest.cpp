@@ -62,7 +62,7 @@ TEST (FaceButton, ATinyPushButtonDrawsWithoutNegativeSizes)
         button.setButtonText ("SOLO");
         button.setSize (size.x, size.y);
         const auto image = paintFaceButton (button);
-        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_EQ (image.getWidth(), juce::jmax (1, size.x));
     }
 }
 

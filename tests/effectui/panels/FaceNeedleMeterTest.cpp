@@ -227,7 +227,7 @@ TEST (FaceNeedleMeter, ASmallMeterClampsItsWindowAtZero)
         Needle meter;
         meter.setSize (size.x, size.y);
         const auto image = paintTextFree (meter);
-        EXPECT_EQ (image.getWidth(), size.x);
+        EXPECT_EQ (image.getWidth(), juce::jmax (1, size.x));
     }
 }
 

@@ -32,7 +32,7 @@ StripSettings everyFieldSet()
         s.extraInputIds[(size_t) i] = i % 3 == 0 ? 0 : 1000 + i;
     s.appMono = true;
     s.inputGain = -7.25;
-    s.midiPort = "hw:1,0 <&> \"x\" ñ";
+    s.midiPort = juce::String (juce::CharPointer_UTF8 ("hw:1,0 <&> \"x\" \xc3\xb1"));
     s.midiChannel = 16;
     s.phase = true;
     s.hpf = 80.5;
