@@ -145,7 +145,8 @@ void PluginHost::ensureLoaded()
     if (std::exchange (loaded, true))
         return;
 
-    formats.addFormat (new juce::VST3PluginFormat());
+    if (formats.getNumFormats() == 0)
+        formats.addFormat (new juce::VST3PluginFormat());
 
     bool unreadable = false;
 
@@ -167,6 +168,22 @@ void PluginHost::ensureLoaded()
     rebuildIds();
     known.setCustomScanner (std::make_unique<OutOfProcessScanner> (options.scanWorkerProgram, options.scanWaits, &known));
     known.addChangeListener (this);
+}
+
+void PluginHost::unload()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (! std::exchange (loaded, false))
+        return;
+
+    known.removeChangeListener (this);
+    known.setCustomScanner (nullptr);
+    known.clear();
+    known.clearBlacklistedFiles();
+    preferences = {};
+    listProblem = false;
+    rebuildIds();
 }
 
 void PluginHost::rebuildIds()

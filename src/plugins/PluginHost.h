@@ -82,6 +82,11 @@ public:
     /** Whether ensureLoaded has run. */
     bool isLoaded() const noexcept { return loaded; }
 
+    /** Forgets what ensureLoaded read (the known list, blacklist, preferences, ids and
+        visible sets), writing nothing: the next ensureLoaded reads the files of the folder
+        as it is then (a test that gives the process host a new home). Message thread. */
+    void unload();
+
     /** The known-plug-in list (the manager's list component scans into it). */
     juce::KnownPluginList& knownList() noexcept { return known; }
 

@@ -36,10 +36,15 @@ bool wheelDirectionHint (const juce::MouseWheelDetails& wheel, const Clock& cloc
     h.lastTime = now;
     const auto wasCalled = std::exchange (h.called, true);
 
-    if (! wasCalled || elapsed > gesturePauseMs)
+    if (! wasCalled || elapsed > gesturePauseMs || elapsed < 0.0)
         h.horizontal = std::abs (wheel.deltaX) > std::abs (wheel.deltaY);
 
     return h.horizontal;
+}
+
+void resetWheelDirectionHint()
+{
+    hint() = {};
 }
 
 bool reverseWheelEnabled() noexcept

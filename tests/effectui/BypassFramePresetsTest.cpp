@@ -1,6 +1,8 @@
 #include "core/AppFolders.h"
+#include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/framework/EffectPresets.h"
+#include "effects/space/SpaceEffects.h"
 #include "effectui/BypassFrame.h"
 #include "platform/ShellOpen.h"
 
@@ -410,6 +412,10 @@ TEST_F (FramePresetsTest, TheMenuListsSaveShowDefaultAndThePresetsAndActsOnItsRe
 
 TEST_F (FramePresetsTest, EmptyInAnFxChainEmptiesEverySlot)
 {
+    // The chain's parameter list is made once, from the effects registered then: they
+    // are registered first, as the program does at its start.
+    registerDynamicsEffects();
+    registerSpaceEffects();
     auto chain = makeFxChain();
     std::vector<int> slots;
 

@@ -9,6 +9,7 @@
 #include "engine/RoutingIds.h"
 #include "mixer/commands/CommandCatalogue.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "plugins/PluginHost.h"
 #include "mixer/commands/StripCommandServices.h"
 #include "strip/state/ChannelClipboard.h"
 #include "strip/state/ChannelGroups.h"
@@ -184,11 +185,15 @@ void MixerTest::resetProcessState()
     firstRunDocument() = juce::File();
     deviceListSource() = nullptr;
     setReverseWheelEnabled (false);
+    resetWheelDirectionHint();
     applyMenuStyle (2);
     KeyCommands::keyOverrides().clear();
     stripCommandServices() = {};
     channelClipboard() = {};
     channelGroups().clear();
+
+    // The process-wide plug-in host read its files from this test's home.
+    PluginHost::instance().unload();
 }
 
 } // namespace ondrel::test

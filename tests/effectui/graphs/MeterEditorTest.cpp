@@ -226,6 +226,7 @@ TEST (MeterEditor, ResetClearsTheHoldsAndHistoriesAndAsksTheEffect)
 {
     Meter fx;
     MeterEditor editor (fx);
+    editor.stopTimer();   // the ticks are the test's: the editor's own would lower the display meanwhile
     fx.samplePeak[1].store (0.5f);
 
     for (int t = 0; t < 16; ++t)

@@ -112,11 +112,13 @@ TEST_F (HardwareSetupWindowDisplayTest, TheDeviceListKeepsTheFocusedProxyIndexAc
 
     // Pressing the focused "use" proxy ticks the row after the key was handled; the next
     // paint notices the change and the proxies are rebuilt, the focus on the same index.
+    // The old proxy is marked before the press: a paint may rebuild the proxies, and free
+    // it, as soon as the row is ticked.
+    focused->getProperties().set ("old", true);
     EXPECT_TRUE (focused->keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
     EXPECT_FALSE (list->rows[1].used);
     ASSERT_TRUE (runMessageLoopUntil ([list] { return list->rows[1].used; }, 1000));
 
-    focused->getProperties().set ("old", true);
     list->repaint();
     ASSERT_TRUE (runMessageLoopUntil ([list] { return ! list->getProxies()[4]->getProperties().contains ("old"); }, 2000));
     EXPECT_TRUE (list->getProxies()[4]->hasKeyboardFocus (false));

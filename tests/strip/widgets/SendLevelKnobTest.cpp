@@ -16,6 +16,7 @@ struct SendKnobHost : juce::Component
     SendKnobHost (float minimum, float maximum, float defaultValue) : knob (minimum, maximum, defaultValue)
     {
         setReverseWheelEnabled (false);
+        resetWheelDirectionHint();
         clock.setMillis (1.0e12);
         setStripClock (&clock);
         setSize (100, 100);
