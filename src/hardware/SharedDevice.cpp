@@ -17,6 +17,9 @@ SharedDevice::~SharedDevice()
 
 void SharedDevice::closeDevice()
 {
+    if (deviceType != nullptr)
+        deviceType->removeListener (this);
+
     if (device != nullptr)
     {
         device->stop();
@@ -57,7 +60,9 @@ bool SharedDevice::open (const juce::String& deviceName)
 
     closeDevice();
     failed.store (false);
+    disconnected.store (false);
     deviceType = std::move (type);
+    deviceType->addListener (this);
     device = std::move (created);
     device->start (this);
     return true;
@@ -93,8 +98,14 @@ void SharedDevice::removeTap (SinkTap& tap)
 
 bool SharedDevice::isOpen() const
 {
-    return device != nullptr && ! failed.load() && device->isOpen() && device->isPlaying()
-           && ! device->getActiveOutputChannels().isZero();
+    return device != nullptr && ! failed.load() && ! disconnected.load() && device->isOpen() && device->isPlaying();
+}
+
+void SharedDevice::audioDeviceListChanged()
+{
+    // The only device of this type object is this one: the news is of its connections.
+    if (device != nullptr)
+        disconnected.store (device->getActiveOutputChannels().isZero());
 }
 
 void SharedDevice::prepare (double sampleRate, int bufferFrames)

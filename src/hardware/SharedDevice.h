@@ -23,6 +23,8 @@ namespace ondrel::CableOut
 
     On JACK the device is another client of the mixer's server whose two outputs JUCE
     connects to the named client's first inputs; on ALSA it is the named PCM device.
+    JACK shows a new connection to the device's client only from a later cycle on, and
+    says when it does through the device type's listeners: the device follows those.
 
     The 32 slots are guarded by a spin lock: the callback holds it for one mixing pass,
     the message thread only to change a slot. The callback allocates nothing (the scratch
@@ -30,7 +32,8 @@ namespace ondrel::CableOut
     detach and destruction run on the message thread and never run a callback themselves.
 */
 class SharedDevice final : public juce::AudioIODeviceCallback,
-                           public SinkDevice
+                           public SinkDevice,
+                           private juce::AudioIODeviceType::Listener
 {
 public:
     static constexpr int numSlots = 32;
@@ -65,8 +68,10 @@ public:
     juce::AudioIODevice* audioDevice() const noexcept { return device.get(); }
 
     //==============================================================================
-    /** Open, running and connected: false once the device stopped or failed (its JACK
-        client went away, an ALSA error), so the next attach of the name opens it anew. */
+    /** Open, running and connected: false once the device stopped or failed (an ALSA
+        error), or once its type said its outputs lost their connections (its JACK
+        destination went away), so the next attach of the name opens it anew. Open from
+        the start while the connections JACK was asked for at the open do not show yet. */
     bool isOpen() const override;
     void removeTap (SinkTap& tap) override;
 
@@ -81,6 +86,9 @@ public:
 private:
     void closeDevice();
 
+    /** The device type's news that the device's connections changed. Message thread. */
+    void audioDeviceListChanged() override;
+
     // The type outlives its device: JUCE's JACK device calls back into the type that made
     // it when its ports change.
     std::unique_ptr<juce::AudioIODeviceType> deviceType;
@@ -90,6 +98,7 @@ private:
     SpinLock lock;
     std::array<SinkTap*, numSlots> slots {};
     std::atomic<bool> failed { false };
+    std::atomic<bool> disconnected { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedDevice)
 };

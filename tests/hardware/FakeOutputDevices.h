@@ -21,6 +21,7 @@ struct FakeOutputSetup
     int inputs = 0;
     int defaultBuffer = 512;
     bool refusesToOpen = false;
+    bool connectsLate = false;   // opens with no output connected yet, as JACK's graph before its next cycle
 };
 
 /** What happened to the fake devices of one type, kept beyond the devices' lives. */
@@ -92,6 +93,18 @@ public:
             callback->audioDeviceError ("unplugged");
     }
 
+    /** Its outputs become connected, or lose their connections, and the type that made it
+        says so to its listeners, as JUCE's JACK device does when the graph shows a change. */
+    void setConnected (bool connected)
+    {
+        active = connected ? log.openedOutputs : juce::BigInteger();
+        active.setRange (setup.outputs, 64, false);
+        if (channelsChanged)
+            channelsChanged();
+    }
+
+    std::function<void()> channelsChanged;
+
     const juce::AudioBuffer<float>& output() const noexcept { return outputs; }
     int blocksRun() const noexcept { return blocks; }
 
@@ -111,7 +124,7 @@ public:
         log.openedBuffer = currentBuffer = buffer;
         log.openedInputs = ins;
         log.openedOutputs = outs;
-        active = outs;
+        active = setup.connectsLate ? juce::BigInteger() : outs;
         active.setRange (setup.outputs, 64, false);
         isDeviceOpen = true;
         return {};
@@ -245,6 +258,7 @@ private:
                 return nullptr;
 
             auto* device = new FakeOutputDevice (name, found->second, owner.logs[name]);
+            device->channelsChanged = [this] { callDeviceChangeListeners(); };
             owner.live[name] = device;
             device->onDestroyed = [&live = owner.live, name, device]
             {

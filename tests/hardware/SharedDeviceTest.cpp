@@ -325,7 +325,8 @@ TEST_F (SharedDeviceTest, AStoppedOrFailedDeviceReadsAsNotOpenAndTheSameNameOpen
         void (*fail) (FakeOutputDevice&);
     };
     const Row rows[] = { { "stopped", [] (FakeOutputDevice& d) { d.failNow(); } },
-                         { "an error while it still reads as playing", [] (FakeOutputDevice& d) { d.reportError(); } } };
+                         { "an error while it still reads as playing", [] (FakeOutputDevice& d) { d.reportError(); } },
+                         { "its outputs lost their connections", [] (FakeOutputDevice& d) { d.setConnected (false); } } };
 
     for (const auto& row : rows)
     {
@@ -354,6 +355,28 @@ TEST_F (SharedDeviceTest, AStoppedOrFailedDeviceReadsAsNotOpenAndTheSameNameOpen
         ASSERT_TRUE (device->runBlock (512)) << row.what;
         expectAll (device->output().getReadPointer (0), 512, 0.75f, row.what);
     }
+}
+
+TEST_F (SharedDeviceTest, ADeviceWhoseConnectionsShowAfterItOpenedReadsAsOpenAndThenFollowsThem)
+{
+    FakeOutputDevices fakes;
+    FakeOutputSetup late;
+    late.connectsLate = true;
+    fakes.add ("Probe", late);
+    auto tap = steadyTap (0.25f, 0.25f);
+
+    ASSERT_TRUE (attachSinkToDevice (*tap, "Probe")) << "JACK shows the connections from a later cycle on";
+    EXPECT_TRUE (isSinkOpen (*tap));
+    auto* device = fakes.deviceOf ("Probe");
+    ASSERT_NE (device, nullptr);
+
+    device->setConnected (true);
+    EXPECT_TRUE (isSinkOpen (*tap));
+    device->setConnected (false);
+    EXPECT_FALSE (isSinkOpen (*tap)) << "the destination went away";
+    device->setConnected (true);
+    EXPECT_TRUE (isSinkOpen (*tap)) << "connected again by hand";
+    EXPECT_EQ (fakes.logOf ("Probe").opened, 1);
 }
 
 //==============================================================================
