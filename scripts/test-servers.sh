@@ -2,6 +2,34 @@
 # (Xvfb), a private JACK server on the dummy driver and a private PulseAudio server with
 # a null sink, exports what the tests read to find them, and stops them all when the
 # sourcing script exits. The caller runs under `set -euo pipefail` from the repository root.
+#
+# JACK names a client's notification socket in /dev/shm after the client alone
+# ("jack_JuceJackDummy_0_0"), not after its server, and keeps one registry of servers
+# there for the whole machine: two runs at once (two worktrees) would take each other's
+# sockets and fill the registry. So the sourcing script first starts itself again in a
+# mount namespace with a /dev/shm of its own, where the system allows one: as root
+# directly, else through a user namespace in which it mounts the folder as root and then
+# runs as the same user again. ONDREL_TEST_PRIVATE_SHM is then 1, and the script skips
+# what it did already; its path is test_script and its arguments test_script_args (else
+# $0 and "$@").
+if [ -z "${ONDREL_TEST_PRIVATE_SHM:-}" ]; then
+    export ONDREL_TEST_PRIVATE_SHM=0
+    mount_shm='mount -t tmpfs -o mode=1777 ondrel-test-shm /dev/shm || exit 125'
+    if [ "$(id -u)" -eq 0 ]; then
+        private_shm=(unshare --mount --propagation private bash -c "$mount_shm"' && exec "$@"' bash)
+    else
+        private_shm=(unshare --map-root-user --mount --propagation private bash -c \
+            "$mount_shm"' && exec unshare --map-user="$0" --map-group="$1" "${@:2}"' "$(id -u)" "$(id -g)")
+    fi
+    if "${private_shm[@]}" true 2>/dev/null; then
+        if [ -z "${test_script_args+set}" ]; then
+            test_script_args=("$@")
+        fi
+        export ONDREL_TEST_PRIVATE_SHM=1
+        exec "${private_shm[@]}" "${test_script:-$0}" "${test_script_args[@]}"
+    fi
+    echo "$0: no mount namespace of its own here: JACK's sockets stay in the shared /dev/shm" >&2
+fi
 
 test_run_dir="$(mktemp -d "${TMPDIR:-/tmp}/ondrel-test.XXXXXX")"
 test_server_pids=()
