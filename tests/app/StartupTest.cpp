@@ -5,6 +5,7 @@
 #include "core/AppFolders.h"
 #include "core/Translation.h"
 
+#include "AssertionHook.h"
 #include "FakeAudioDevice.h"
 #include "FolderListing.h"
 #include "ManualClock.h"
@@ -232,30 +233,27 @@ TEST (MainWindowWidth, WindowIsCentredAtTheTopAndAsTallAsTheUserArea)
 
 TEST (ExitWatchdog, LogsThatItFiredAndThenEndsTheProcess)
 {
-    struct Capture final : juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    } capture;
+    auto held = std::make_unique<test::ScopedLogCapture>();
+    auto& capture = *held;
 
     int waitedMs = -1, linesDuringWait = -1, exitsDuringWait = -1, exits = 0;
     bool loggedFirst = false;
 
-    juce::Logger::setCurrentLogger (&capture);
     runExitWatchdog (30,
                      [&] (int ms) { waitedMs = ms; linesDuringWait = capture.lines.size(); exitsDuringWait = exits; },
                      [&] { loggedFirst = capture.lines.size() == 1; ++exits; },
                      {});
-    juce::Logger::setCurrentLogger (nullptr);
+    const auto lines = capture.lines;
+    held.reset();
 
     EXPECT_EQ (waitedMs, 30);
     EXPECT_EQ (linesDuringWait, 0);
     EXPECT_EQ (exitsDuringWait, 0);
     EXPECT_EQ (exits, 1);
     EXPECT_TRUE (loggedFirst);
-    ASSERT_EQ (capture.lines.size(), 1);
-    EXPECT_TRUE (capture.lines[0].contains ("watchdog"));
-    EXPECT_TRUE (capture.lines[0].contains ("within 30 ms"));
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].contains ("watchdog"));
+    EXPECT_TRUE (lines[0].contains ("within 30 ms"));
 }
 
 TEST (ExitWatchdog, WritesThatItFiredToTheDiagnosticLogFile)

@@ -1,3 +1,4 @@
+#include "AssertionHook.h"
 #include "MixerTestRig.h"
 
 #include "mixer/commands/CommandCatalogue.h"
@@ -230,12 +231,7 @@ TEST_F (MixerTest, KeyCommandsSettingSurvivesARestart)
 
 TEST_F (MixerTest, AKeyCommandsSettingTheJsonDoorRefusesLeavesTheDefaultsAndIsLoggedOnce)
 {
-    struct Log : juce::Logger
-    {
-        void logMessage (const juce::String& message) override { lines.add (message); }
-        juce::StringArray lines;
-    } log;
-    juce::Logger::setCurrentLogger (&log);
+    auto log = std::make_unique<test::ScopedLogCapture>();
 
     // 100,000 nested arrays overflowed the framework parser's stack at the first key press.
     writeSettings ({ { "keyCommands", juce::String::repeatedString ("[", 100000) + juce::String::repeatedString ("]", 100000) } });
@@ -248,9 +244,10 @@ TEST_F (MixerTest, AKeyCommandsSettingTheJsonDoorRefusesLeavesTheDefaultsAndIsLo
     }
     EXPECT_EQ (storedSettings()->getValue ("keyCommands"), "{}");
 
-    juce::Logger::setCurrentLogger (nullptr);
-    ASSERT_EQ (log.lines.size(), 1) << log.lines.joinIntoString ("\n");
-    EXPECT_TRUE (log.lines[0].startsWith ("Key commands: the stored keys were not read (")) << log.lines[0];
+    const auto lines = log->lines;
+    log.reset();
+    ASSERT_EQ (lines.size(), 1) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (lines[0].startsWith ("Key commands: the stored keys were not read (")) << lines[0];
 
     // A digit run beyond any integer (it overflowed the framework's parser) is no key text:
     // that member vanishes, the others are read, saved and read again.
