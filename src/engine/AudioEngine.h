@@ -343,7 +343,9 @@ public:
     std::array<std::int32_t, maxDeviceChannels> inputMap;
     std::array<std::int32_t, maxDeviceChannels> outputMap;
     std::int32_t preparedBlock = 0;
-    std::int32_t helperCount = 0;   ///< helper threads wanted (0..255); read at device start
+    /** Helper threads wanted (0..255), read at device start. The program leaves it at 0,
+        the serial path; tests and benchmarks set it. */
+    std::int32_t helperCount = 0;
 
     std::atomic<double> publishedRate { 48000.0 };
     std::atomic<std::int32_t> publishedBlock { 512 };

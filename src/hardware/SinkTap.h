@@ -47,7 +47,8 @@ namespace CableOut
 //==============================================================================
 /**
     One destination of an Output Router: the ring the router fills on the audio thread
-    and the shared device that reads it (none while detached).
+    and the shared device that reads it (none while detached). It lives here, beside the
+    devices that read it, rather than with the router effect.
 
     The ring is made by initSinkTap and lives until destroySinkTap (or the destructor),
     so it never moves while a device reads it. Attach and detach run on the message

@@ -69,6 +69,10 @@ int remapImportedKeySource (int id, const std::map<std::pair<int, int>, int>& im
     channels, devices, recorder, pads) work on them by these names. The object is large
     (the engine is a member) and always lives on the heap. Message thread.
 
+    The destructor saves what waits, stops the device, empties the hooks and closes the
+    owned windows, then destroys the strips while the engine is still the current one, so
+    each takes its channel out of it before the engine itself goes.
+
     It is the host of its own document: the scenes, the active scene, the unsaved mark
     and the undo history are the document's members, reached through the strips,
     devices and toolbar the mixer lends it (MixerSceneHost.cpp).

@@ -89,7 +89,10 @@ public:
     void refreshUndoBaseline();
     /** A new history holding the live mixer; opens the 12 s settling window. */
     void resetUndoHistory();
-    /** The automatic check, run on every third tick of the interface timer. */
+    /** The automatic check, run on every third tick of the interface timer. It serialises
+        the mixer at most once per four times the last serialisation took (100..5000 ms;
+        at least 3000 ms while nothing differs and the mouse has rested 2.5 s), and at
+        once when a strip is added, removed or moved. */
     void autoSnapshotTick();
 
     //==============================================================================

@@ -14,6 +14,10 @@ namespace ondrel
     the key (or the own input), a soft knee, a gain-reduction envelope smoothed in dB,
     make-up gain, a dry/wet mix, and a key high-pass with a listen switch.
 
+    A block runs in chunks on the stack: detection and the knee curve as vector passes
+    (LevelPasses.h), the envelope sample by sample, then the gains; a chunk whose level
+    stays below the knee after the envelope has released takes no gain at all.
+
     meterValues[0] is the block's lowest envelope value (dB, 0 or below).
 */
 class Compressor final : public InsertEffect

@@ -16,7 +16,9 @@ namespace ondrel
     over the window (a running sum) and a final clamp at the ceiling.
 
     The audio is always delayed by the look-ahead d, also at d = 1 (live mode with "Follow
-    Setup", or a look-ahead that rounds to 0), which is reported as latency 0.
+    Setup", or a look-ahead that rounds to 0), which is reported as latency 0. A block runs
+    in stretches on the stack; while every gain in the window is 1 and the peaks stay under
+    the ceiling it is only the delay line, the input scaled by its gain.
     meterValues[0] is 20 log10 of the block's lowest gain (-80 .. 0 dB). Unprepared, audio
     passes unchanged and the meter is not written.
 */

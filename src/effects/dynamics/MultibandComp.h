@@ -15,7 +15,9 @@ namespace ondrel
     own per channel with a fixed 6 dB soft knee, given a gain and optionally soloed; the
     sum gets an output gain and is blended with the dry signal.
 
-    The crossovers are pushed at least 20 Hz apart and designed only when one changes.
+    The crossovers are pushed at least 20 Hz apart and designed only when one changes; they
+    run as stereo cascades, and each band's detector, curve and gains run in chunks of
+    vector passes, as in the Compressor.
     meterValues[0] is the lowest of the four left-channel band envelopes at the end of the
     block (the right channel does not reach the meter).
 */
