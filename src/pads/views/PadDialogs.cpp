@@ -26,8 +26,9 @@ juce::MessageBoxIconType iconTypeOf (PadDialogs::Icon icon)
 }
 
 //==============================================================================
-/** JUCE's native choosers and the program's alert windows at the pointer. Answers reach
-    their callbacks only while this set lives (and, for a chooser, while it is the newest). */
+/** JUCE's choosers and the program's alert windows at the pointer, each a window of its own.
+    Answers reach their callbacks only while this set lives (and, for a chooser, while it is
+    the newest). */
 class JucePadDialogs final : public PadDialogs
 {
 public:
@@ -37,7 +38,12 @@ public:
     {
         // The token of a replaced chooser dies with it, so its late answer is dropped.
         chooserToken = std::make_shared<bool> (true);
-        chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns, true, false, owner);
+
+        // No parent: given one, the framework's own chooser is put inside that component (a
+        // pad cell, a dock row) instead of a window of its own at its normal size, and the
+        // keys typed into it reach the view's key handling and play pads.
+        chooser = std::make_unique<juce::FileChooser> (request.title, request.initial, request.patterns, true, false,
+                                                       nullptr);
 
         int flags = 0;
         switch (request.mode)

@@ -11,9 +11,10 @@ namespace ondrel
 //==============================================================================
 /**
     The file choosers and message boxes of the pad and recorder views, from one
-    replaceable factory: the program's dialogs are JUCE's (native file choosers, alert
-    windows placed at the pointer); tests install a factory whose dialogs answer at once
-    with fixed answers.
+    replaceable factory: the program's dialogs are JUCE's, each a window of its own
+    whatever view asks (file choosers at their normal size, the system's own where there is
+    one; alert windows placed at the pointer); tests install a factory whose dialogs answer
+    at once with fixed answers.
 
     A view makes its own set with `PadDialogs::create (*this)` and keeps it as a member.
     Every answer arrives later on the message thread (in a test, possibly at once)
@@ -110,7 +111,8 @@ public:
 
     //==============================================================================
     /** Makes the dialogs of one set. `owner` is the view they belong to (boxes are
-        associated with it); it may be null for dialogs of no view. */
+        associated with it and open on its window when the pointer is elsewhere; choosers
+        never open inside it); it may be null for dialogs of no view. */
     using Factory = std::function<std::unique_ptr<PadDialogs> (juce::Component* owner)>;
 
     /** A new set of dialogs for the view, made by the installed factory (the program's
