@@ -8,12 +8,12 @@ namespace
 {
 /** Adds the confirming (1, Return) and cancelling (0, Escape) buttons, places the window
     at the pointer and shows it modally; it deletes itself when dismissed, after `onClosed`. */
-void openDialogWindow (juce::AlertWindow& window, const juce::String& confirm, const juce::String& cancel,
-                       std::function<void (int)> onClosed)
+void openDialogWindow (juce::AlertWindow& window, const juce::Component& owner, const juce::String& confirm,
+                       const juce::String& cancel, std::function<void (int)> onClosed)
 {
     window.addButton (confirm, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window.addButton (cancel, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openAtPointer (window);
+    openAtPointer (window, &owner);
     window.enterModalState (true, juce::ModalCallbackFunction::create (std::move (onClosed)), true);
 }
 } // namespace
@@ -33,7 +33,10 @@ void WindowDialogPresenter::showAlert (const Alert& alert, std::function<void (i
     for (const auto& button : alert.buttons)
         options = options.withButton (button);
 
-    showAlertAtPointer (options, std::move (onResult));
+    if (alert.overWindow)
+        showAlertOverWindow (options, std::move (onResult));
+    else
+        showAlertAtPointer (options, std::move (onResult));
 }
 
 void WindowDialogPresenter::askName (const NameDialog& dialog, std::function<void (int, const juce::String&)> onResult)
@@ -41,7 +44,7 @@ void WindowDialogPresenter::askName (const NameDialog& dialog, std::function<voi
     auto* window = new juce::AlertWindow (dialog.title, dialog.message, juce::MessageBoxIconType::NoIcon, &associated);
     window->addTextEditor ("name", dialog.text, "Name:");
 
-    openDialogWindow (*window, dialog.confirmButton, dialog.cancelButton,
+    openDialogWindow (*window, associated, dialog.confirmButton, dialog.cancelButton,
                       [window = juce::Component::SafePointer<juce::AlertWindow> (window), onResult = std::move (onResult)] (int result)
                       {
                           const auto text = window != nullptr ? window->getTextEditorContents ("name") : juce::String();
@@ -73,7 +76,7 @@ void WindowDialogPresenter::showComponents (const ComponentDialog& dialog, std::
             window->addCustomComponent (component.get());
 
     // The callback holds the components until the window that shows them is gone.
-    openDialogWindow (*window, dialog.confirmButton, dialog.cancelButton,
+    openDialogWindow (*window, associated, dialog.confirmButton, dialog.cancelButton,
                       [components = dialog.components, onResult = std::move (onResult)] (int result)
                       {
                           if (onResult)

@@ -28,6 +28,9 @@ public:
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
         juce::String title, message;
         juce::StringArray buttons { "OK" };
+        /** Centred on the window of the presenter's component (the mixer window) wherever
+            the pointer is, for a question about the whole mixer; otherwise at the pointer. */
+        bool overWindow = false;
     };
 
     /** A dialog with one text field "name" (label "Name:"), a confirming button (1,
@@ -62,9 +65,9 @@ public:
 };
 
 //==============================================================================
-/** The real dialogs: boxes at the mouse pointer associated with a component, name and
-    component dialogs as alert windows placed at the pointer, the framework's file chooser
-    (a new chooser replaces the one in use). */
+/** The real dialogs, each a window of its own: boxes at the mouse pointer (or on the
+    window) associated with a component, name and component dialogs as alert windows placed
+    at the pointer, the framework's file chooser (a new chooser replaces the one in use). */
 class WindowDialogPresenter final : public DialogPresenter
 {
 public:

@@ -244,6 +244,8 @@ void ProjectDocument::confirmUnsaved (std::function<void()> then)
     alert.title = translate ("Unsaved Changes");
     alert.message = translate ("Do you want to save the changes to this mixer?");
     alert.buttons = { translate ("Save"), translate ("Don't Save"), translate ("Cancel") };
+    // Asked on quitting too, when the pointer may be anywhere on the screen.
+    alert.overWindow = true;
 
     presenter.showAlert (alert, [self = juce::WeakReference<ProjectDocument> (this), then] (int result)
                          {

@@ -18,7 +18,7 @@ void ChannelStrip::showCopyChannelDialog()
     window->addButton (translate ("Copy"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    openAtPointer (*window);
+    openAtPointer (*window, this);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<ChannelStrip> (this), chooser] (int result)
                                                                   {

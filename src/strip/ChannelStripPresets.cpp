@@ -142,7 +142,7 @@ void ChannelStrip::showSavePresetDialog()
     window->addButton (translate ("Save"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    openAtPointer (*window);
+    openAtPointer (*window, this);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<ChannelStrip> (this),
                                                                    dialog = juce::Component::SafePointer<juce::AlertWindow> (window),

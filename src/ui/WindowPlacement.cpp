@@ -25,6 +25,47 @@ void placeCentredOn (juce::Component& window, juce::Point<int> anchor)
 {
     window.setBounds (placementBounds (anchor, { window.getWidth(), window.getHeight() }, currentDisplayAreas()));
 }
+
+/** Where a dialog of `owner` opens now: at the pointer, or on the owner's window. */
+juce::Point<int> dialogCentreFor (const juce::Component* owner, bool overWindow)
+{
+    return dialogCentre (roundedAnchor(), ownerWindowBounds (owner), overWindow);
+}
+
+void showAlertCentredOn (const juce::MessageBoxOptions& options, std::function<void (int)> onResult, bool overWindow)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    auto* associated = options.getAssociatedComponent();
+    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel()
+                                              : juce::LookAndFeel::getDefaultLookAndFeel();
+
+    std::unique_ptr<juce::AlertWindow> alert (lookAndFeel.createAlertWindow (options.getTitle(), options.getMessage(),
+                                                                             options.getButtonText (0),
+                                                                             options.getButtonText (1),
+                                                                             options.getButtonText (2),
+                                                                             options.getIconType(),
+                                                                             options.getNumButtons(),
+                                                                             associated));
+    if (alert == nullptr)
+    {
+        if (onResult)
+            onResult (0);
+
+        return;
+    }
+
+    const auto centre = dialogCentreFor (associated, overWindow);
+    auto* window = alert.release();
+    placeCentredOn (*window, centre);
+    window->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result)
+                                                                         {
+                                                                             if (onResult)
+                                                                                 onResult (result);
+                                                                         }),
+                             true);
+    placeCentredOn (*window, centre);
+}
 } // namespace
 
 DisplayAreas currentDisplayAreas()
@@ -85,57 +126,54 @@ juce::Rectangle<int> placementBounds (juce::Point<int> anchor, juce::Point<int> 
     return { x, y, w, h };
 }
 
-void placeAtPointer (juce::Component& window)
+juce::Point<int> dialogCentre (juce::Point<int> pointer, juce::Rectangle<int> window, bool overWindow)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    placeCentredOn (window, roundedAnchor());
+    if (window.isEmpty())
+        return pointer;
+
+    return overWindow || ! window.contains (pointer) ? window.getCentre() : pointer;
 }
 
-void openAtPointer (juce::Component& window)
+juce::Rectangle<int> ownerWindowBounds (const juce::Component* owner)
 {
-    placeAtPointer (window);
+    if (owner == nullptr)
+        return {};
+
+    auto* top = owner->getTopLevelComponent();
+    if (top == nullptr || ! top->isOnDesktop() || ! top->isVisible())
+        return {};
+
+    return top->getScreenBounds();
+}
+
+void placeAtPointer (juce::Component& window, const juce::Component* owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    placeCentredOn (window, dialogCentreFor (owner, false));
+}
+
+void openAtPointer (juce::Component& window, const juce::Component* owner)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    const auto centre = dialogCentreFor (owner, false);
+    placeCentredOn (window, centre);
 
     // Once the window has been shown its size may have settled; centre it again.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&window),
-                                      anchor = roundedAnchor()]
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<juce::Component> (&window), centre]
     {
         if (auto* w = safe.getComponent())
-            placeCentredOn (*w, anchor);
+            placeCentredOn (*w, centre);
     });
 }
 
 void showAlertAtPointer (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    showAlertCentredOn (options, std::move (onResult), false);
+}
 
-    auto* associated = options.getAssociatedComponent();
-    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel()
-                                              : juce::LookAndFeel::getDefaultLookAndFeel();
-
-    std::unique_ptr<juce::AlertWindow> alert (lookAndFeel.createAlertWindow (options.getTitle(), options.getMessage(),
-                                                                             options.getButtonText (0),
-                                                                             options.getButtonText (1),
-                                                                             options.getButtonText (2),
-                                                                             options.getIconType(),
-                                                                             options.getNumButtons(),
-                                                                             associated));
-    if (alert == nullptr)
-    {
-        if (onResult)
-            onResult (0);
-
-        return;
-    }
-
-    auto* window = alert.release();
-    placeAtPointer (*window);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([onResult] (int result)
-                                                                         {
-                                                                             if (onResult)
-                                                                                 onResult (result);
-                                                                         }),
-                             true);
-    placeAtPointer (*window);
+void showAlertOverWindow (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
+{
+    showAlertCentredOn (options, std::move (onResult), true);
 }
 
 //==============================================================================
@@ -170,7 +208,7 @@ void askTextAtPointer (juce::Component* owner, const juce::String& title, const 
     window->addTextEditor ("name", text, label);
     window->addButton (confirmButton, 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (cancelButton, 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    openAtPointer (*window);
+    openAtPointer (*window, owner);
 
     auto done = [alive = std::move (alive), safe = juce::Component::SafePointer<juce::AlertWindow> (window),
                  onAnswer = std::move (onAnswer)] (int result)

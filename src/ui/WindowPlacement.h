@@ -29,19 +29,39 @@ void setDisplayAreasSource (std::function<DisplayAreas()> source);
 */
 juce::Rectangle<int> placementBounds (juce::Point<int> anchor, juce::Point<int> size, const DisplayAreas& areas);
 
-/** Sets the bounds of `window` centred on the popup anchor, inside its display. Message thread. */
-void placeAtPointer (juce::Component& window);
+/**
+    The point a dialog of a view opens centred on, in screen coordinates: `pointer` while it
+    lies inside `window` (the screen bounds of the view's window), else the middle of that
+    window, which `overWindow` also asks for. A pointer outside the window (on another
+    screen, in a panel at a screen's edge, or not known to the display) would put the dialog
+    in a corner away from the program. With no window (empty bounds) it is `pointer`. Pure.
+*/
+juce::Point<int> dialogCentre (juce::Point<int> pointer, juce::Rectangle<int> window, bool overWindow);
 
-/** Places `window` at the pointer now and once more after the message loop has run. Message thread. */
-void openAtPointer (juce::Component& window);
+/** The screen bounds of the visible desktop window that holds `owner` (empty when there is
+    no owner or its window is not on the desktop or hidden). Message thread. */
+juce::Rectangle<int> ownerWindowBounds (const juce::Component* owner);
+
+/** Sets the bounds of `window` centred on the popup anchor inside its display, or on the
+    window of `owner` (may be null) when the anchor lies outside it. Message thread. */
+void placeAtPointer (juce::Component& window, const juce::Component* owner = nullptr);
+
+/** Places `window` as placeAtPointer does now and once more on the same point after the
+    message loop has run. Message thread. */
+void openAtPointer (juce::Component& window, const juce::Component* owner = nullptr);
 
 /**
     Shows an alert made by the look-and-feel of the associated component (or the
-    default one), placed at the pointer, modal and asynchronous, deleted when
-    dismissed; `onResult` (may be empty) gets the chosen button's result, or 0 at
-    once when no alert could be made. Message thread.
+    default one), modal and asynchronous, as a window of its own that is deleted when
+    dismissed: at the pointer, or centred on the associated component's window when the
+    pointer lies outside it. `onResult` (may be empty) gets the chosen button's result,
+    or 0 at once when no alert could be made. Message thread.
 */
 void showAlertAtPointer (const juce::MessageBoxOptions& options, std::function<void (int)> onResult);
+
+/** Shows the alert as showAlertAtPointer does, centred on the associated component's window
+    wherever the pointer is (at the pointer when it has none). Message thread. */
+void showAlertOverWindow (const juce::MessageBoxOptions& options, std::function<void (int)> onResult);
 
 /**
     A message box at the pointer for `owner` with `buttons` in order; `onButton` (may be

@@ -262,6 +262,65 @@ TEST_F (StartupOnDisplay, OnTheDemoProjectThePadsButtonSelectsItsSamplePadChanne
     app.shutdown();
 }
 
+TEST_F (StartupOnDisplay, QuittingWithUnsavedChangesAsksInTheMiddleOfTheMixerWindowWhereverThePointerIs)
+{
+    writeLanguageSettings (false);
+    markDonationShown();
+    OndrelApplication app (hooks());
+    app.initialise ({});
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
+    auto* window = app.getMainWindow();
+    advance (*app.getSplash(), 3001);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+    auto* mixer = window->mixer();
+    ASSERT_NE (mixer, nullptr);
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto middle = window->getScreenBounds().getCentre();
+
+    /** The question that is open, its centre, and then Cancel, which keeps the program running. */
+    const auto askedAt = [&] (const char* road)
+    {
+        SCOPED_TRACE (road);
+        auto* modal = juce::ModalComponentManager::getInstance();
+        EXPECT_TRUE (test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() > 0; }, 2000));
+        auto* alert = dynamic_cast<juce::AlertWindow*> (modal->getModalComponent (0));
+        if (alert == nullptr)
+        {
+            ADD_FAILURE() << "no question";
+            return juce::Point<int>();
+        }
+        EXPECT_EQ (alert->getName(), "Unsaved Changes");
+        EXPECT_TRUE (alert->isOnDesktop());
+        const auto centre = alert->getScreenBounds().getCentre();
+        alert->exitModalState (0);
+        test::runMessageLoopFor (50);
+        EXPECT_EQ (*quits, 0);
+        EXPECT_EQ (app.getMainWindow(), window);
+        return centre;
+    };
+
+    // The window system's close with the pointer in the far corner of the screen, where a
+    // task bar's close leaves it.
+    mixer->documentDirty = true;
+    test::parkPointer();
+    peer->handleUserClosingWindow();
+    auto centre = askedAt ("closed by the window system");
+    EXPECT_NEAR (centre.x, middle.x, 1);
+    EXPECT_NEAR (centre.y, middle.y, 1);
+
+    // Ctrl+Q with the pointer over the File button.
+    test::movePointerTo (mixer->fileButton.getScreenBounds().getCentre());
+    mixer->grabKeyboardFocus();
+    peer->handleKeyPress (juce::KeyPress ('Q', juce::ModifierKeys::commandModifier, 0));
+    centre = askedAt ("Ctrl+Q");
+    EXPECT_NEAR (centre.x, middle.x, 1);
+    EXPECT_NEAR (centre.y, middle.y, 1);
+
+    app.shutdown();
+}
+
 TEST_F (StartupOnDisplay, ASplashThatFinishedBeforeTheWindowExistsShowsItAsSoonAsItIsMade)
 {
     writeLanguageSettings (false);

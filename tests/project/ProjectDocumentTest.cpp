@@ -260,6 +260,7 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
     EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"x.ondquen\".");
+    EXPECT_FALSE (dialogs.alerts[0].overWindow) << "at the pointer, like the other boxes";
 
     // Save As to an unwritable place: the box names the chosen file; file and list stay.
     const auto good = folder.getChildFile ("good.ondquen");
@@ -288,6 +289,7 @@ TEST_F (Project, PromptSavesDiscardsOrCancels)
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Unsaved Changes");
     EXPECT_EQ (dialogs.alerts[0].buttons, juce::StringArray ({ "Save", "Don't Save", "Cancel" }));
+    EXPECT_TRUE (dialogs.alerts[0].overWindow) << "asked on the mixer window, also on quitting";
     dialogs.answerAlert (0);   // Cancel
     EXPECT_EQ (host.strips[0]->fader, -9.0);
 

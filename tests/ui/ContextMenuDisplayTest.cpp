@@ -266,5 +266,62 @@ TEST_F (DisplayTest, AnAlertOpensAtThePointerAndReportsItsButton)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
 
+TEST_F (DisplayTest, AnAlertOfAViewOpensOnItsWindowUnlessThePointerIsInsideIt)
+{
+    OndrelLookAndFeel lf;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lf);
+    TestWindow window;
+    window.setBounds (200, 150, 800, 600);
+    juce::Component view;
+    window.addAndMakeVisible (view);
+    view.setBounds (10, 10, 100, 50);
+    runMessageLoopFor (50);
+    const auto middle = window.getScreenBounds().getCentre();
+
+    const auto alertCentre = [&view] (bool overWindow) -> juce::Point<int>
+    {
+        const auto options = juce::MessageBoxOptions().withTitle ("Delete").withMessage ("Delete the preset?")
+                                                      .withButton ("Delete").withButton ("Cancel")
+                                                      .withAssociatedComponent (&view);
+        if (overWindow)
+            showAlertOverWindow (options, nullptr);
+        else
+            showAlertAtPointer (options, nullptr);
+
+        auto* alert = juce::ModalComponentManager::getInstance()->getModalComponent (0);
+        if (alert == nullptr)
+            return { -1, -1 };
+        EXPECT_TRUE (alert->isOnDesktop());
+        const auto centre = alert->getScreenBounds().getCentre();
+        alert->exitModalState (0);
+        auto* modal = juce::ModalComponentManager::getInstance();
+        runMessageLoopUntil ([modal] { return modal->getNumModalComponents() == 0; }, 1000);
+        return centre;
+    };
+
+    const struct
+    {
+        const char* what;
+        juce::Point<float> pointer;
+        bool overWindow;
+        juce::Point<int> expected;
+    } rows[] = {
+        { "the pointer inside the window", { 500.0f, 400.0f }, false, { 500, 400 } },
+        { "the pointer in the screen's bottom right corner", { 1910.0f, 1070.0f }, false, middle },
+        { "the pointer above the window", { 600.0f, 20.0f }, false, middle },
+        { "asked over the window", { 500.0f, 400.0f }, true, middle },
+    };
+
+    for (const auto& row : rows)
+    {
+        ScopedMouse mouse (row.pointer);
+        const auto centre = alertCentre (row.overWindow);
+        EXPECT_NEAR (centre.x, row.expected.x, 1) << row.what;
+        EXPECT_NEAR (centre.y, row.expected.y, 1) << row.what;
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
 } // namespace
 } // namespace ondrel::test

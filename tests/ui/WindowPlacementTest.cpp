@@ -147,6 +147,54 @@ TEST (Placement, AWindowDeletedBeforeTheSecondPlacementIsLeftAlone)
 }
 
 //==============================================================================
+struct DialogCentreRow
+{
+    const char* what;
+    juce::Point<int> pointer;
+    juce::Rectangle<int> window;
+    bool overWindow;
+    juce::Point<int> expected;
+};
+
+void PrintTo (const DialogCentreRow& row, std::ostream* os) { *os << row.what; }
+
+class DialogCentre : public ::testing::TestWithParam<DialogCentreRow> {};
+
+TEST_P (DialogCentre, IsThePointerInsideTheViewsWindowElseTheWindowsMiddle)
+{
+    const auto& row = GetParam();
+    EXPECT_EQ (dialogCentre (row.pointer, row.window, row.overWindow), row.expected) << row.what;
+}
+
+// The mixer window of a 1920 x 1080 screen, below a 30-pixel panel.
+const juce::Rectangle<int> mixerWindow { 100, 30, 1370, 900 };
+
+INSTANTIATE_TEST_SUITE_P (MixerWindow, DialogCentre, ::testing::Values (
+    DialogCentreRow { "inside", { 400, 300 }, mixerWindow, false, { 400, 300 } },
+    DialogCentreRow { "on its top left edge", { 100, 30 }, mixerWindow, false, { 100, 30 } },
+    DialogCentreRow { "just past its right edge", { 1470, 300 }, mixerWindow, false, { 785, 480 } },
+    DialogCentreRow { "in the screen's bottom right corner", { 1918, 1078 }, mixerWindow, false, { 785, 480 } },
+    DialogCentreRow { "in the panel above it", { 1900, 10 }, mixerWindow, false, { 785, 480 } },
+    DialogCentreRow { "not known to the display", { -10, -10 }, mixerWindow, false, { 785, 480 } },
+    DialogCentreRow { "inside, asked over the window", { 400, 300 }, mixerWindow, true, { 785, 480 } },
+    DialogCentreRow { "no window", { 1918, 1078 }, {}, false, { 1918, 1078 } },
+    DialogCentreRow { "no window, asked over it", { 1918, 1078 }, {}, true, { 1918, 1078 } }));
+
+TEST (DialogCentre, AViewOnNoDesktopWindowHasNoWindowSoItsDialogsStayAtThePointer)
+{
+    ScopedDisplays displays (fullHd);
+    ScopedMouse mouse ({ 1900.0f, 1030.0f });
+    juce::Component view, dialog;
+    view.setBounds (0, 0, 300, 200);
+    dialog.setSize (400, 300);
+
+    EXPECT_TRUE (ownerWindowBounds (&view).isEmpty());
+    EXPECT_TRUE (ownerWindowBounds (nullptr).isEmpty());
+    placeAtPointer (dialog, &view);
+    EXPECT_EQ (dialog.getBounds(), juce::Rectangle<int> (1512, 732, 400, 300));
+}
+
+//==============================================================================
 struct NoAlertLookAndFeel : public juce::LookAndFeel_V4
 {
     juce::AlertWindow* createAlertWindow (const juce::String&, const juce::String&, const juce::String&,

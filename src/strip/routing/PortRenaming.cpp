@@ -57,7 +57,7 @@ void askPortName (juce::Component* owner, int portType, int index, std::function
     window->addButton (translate ("Rename"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    openAtPointer (*window);
+    openAtPointer (*window, owner);
 
     juce::Component::SafePointer<juce::AlertWindow> safe (window);
     window->enterModalState (true,

@@ -316,7 +316,7 @@ void showRenamePresetDialog (ChannelStrip& strip, const juce::String& name)
     window->addButton (translate ("Rename"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    openAtPointer (*window);
+    openAtPointer (*window, &strip);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<ChannelStrip> (&strip),
                                                                    window = juce::Component::SafePointer<juce::AlertWindow> (window),

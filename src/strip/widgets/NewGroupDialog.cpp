@@ -31,7 +31,7 @@ void showNewGroupDialog (const juce::Array<ChannelStrip*>& strips)
     dialog->addButton (translate ("Cancel"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
     // The window is deleted after its callback has run, so the callback may still read it.
-    openAtPointer (*dialog);
+    openAtPointer (*dialog, strips.getFirst());
     dialog->enterModalState (true,
                              juce::ModalCallbackFunction::create ([safe = juce::Component::SafePointer<juce::AlertWindow> (dialog), held, id] (int result)
                                                                   {
