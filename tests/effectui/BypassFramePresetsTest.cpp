@@ -112,6 +112,22 @@ TEST_F (FramePresetsTest, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatI
     EXPECT_EQ (read.values, (std::vector<float> { -18.0f, 20.0f, 0.0f, -5.0f }));
 }
 
+TEST_F (FramePresetsTest, AnOlderShorterPresetLeavesTheParametersItLacksAtTheirDefaults)
+{
+    // A preset saved when the effect had its threshold alone.
+    writePreset ("Old", { -30.0f });
+    for (int i = 0; i < effect.numParams(); ++i)
+        effect.setParamClamped (i, effect.paramDef (i)->maxValue);
+    auto frame = makeFrame (effect);
+
+    frame->nextPresetButton.onClick();
+    ASSERT_EQ (frame->getCurrentPreset(), "Old");
+    // The ratio, key source and makeup it lacks are at their defaults: not at the lowest
+    // value (a ratio of 1), nor where they were.
+    EXPECT_EQ (effect.currentParamValues(), (std::vector<float> { -30.0f, 4.0f, 0.0f, 0.0f }));
+    EXPECT_TRUE (dialogs.script->boxes.empty());
+}
+
 TEST_F (FramePresetsTest, ACurrentPresetDeletedOutsideStepsToTheFirstOrTheLastEntry)
 {
     writePreset ("Warm", { -20.0f, 2.0f, 0.0f, 1.0f });
