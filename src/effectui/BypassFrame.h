@@ -152,7 +152,6 @@ public:
 private:
     bool hasEditButtons() const;
     bool isHostedPlugin() const;
-    void applyPresetValues (const std::vector<float>& values);
     void savePresetAfterCheck (const juce::String& name);
     /** The effect's name for the preset files, with the preset base at the documents folder. */
     juce::String presetFolderName() const;

@@ -202,25 +202,12 @@ void BypassFrame::loadPreset (const juce::String& name)
             return;
         }
 
-        applyPresetValues (preset.values);
+        applyEffectPresetValues (*effect, preset.values);
         rebuildEditor();
     }
 
     setCurrentPreset (name);
     updatePresetButton();
-}
-
-void BypassFrame::applyPresetValues (const std::vector<float>& values)
-{
-    for (int i = 0; i < effect->numParams(); ++i)
-    {
-        const auto* def = effect->paramDef (i);
-
-        if (def == nullptr)
-            continue;
-
-        effect->setParamClamped (i, i < (int) values.size() ? values[(size_t) i] : def->defaultValue);
-    }
 }
 
 void BypassFrame::loadDefaultPreset()

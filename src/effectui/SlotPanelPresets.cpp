@@ -139,9 +139,7 @@ void SlotPanel::applyPresetChoice (int result, const juce::StringArray& list, co
         return;
 
     if (m->numParams() > 0 && (int) preset.values.size() <= m->numParams())
-        for (int j = 0; j < m->numParams(); ++j)
-            if (const auto* def = m->paramDef (j))
-                m->setParamClamped (j, j < (int) preset.values.size() ? preset.values[(size_t) j] : def->defaultValue);
+        applyEffectPresetValues (*m, preset.values);
 
     announceText (effectName + " preset " + list[i]);
     currentPresetName = list[i];

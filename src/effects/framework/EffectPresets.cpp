@@ -233,6 +233,13 @@ bool loadEffectPreset (const InsertEffect& effect, const juce::String& presetNam
     return readPreset (effect.name(), effect.typeId(), presetName, preset, &effect);
 }
 
+void applyEffectPresetValues (InsertEffect& effect, const std::vector<float>& values)
+{
+    for (int i = 0; i < effect.numParams(); ++i)
+        if (const auto* def = effect.paramDef (i))
+            effect.setParamClamped (i, i < (int) values.size() ? values[(size_t) i] : def->defaultValue);
+}
+
 bool renameEffectPreset (const juce::String& effectName, const juce::String& oldName,
                          const juce::String& newName)
 {

@@ -66,6 +66,10 @@ bool loadEffectPreset (const juce::String& effectName, int typeId,
     Values beyond the parameters are read as above. */
 bool loadEffectPreset (const InsertEffect& effect, const juce::String& presetName, EffectPreset& preset);
 
+/** Sets each parameter of `effect` to the loaded value of its index, clamped, and a
+    parameter the values do not reach (an older, shorter preset) to its default. */
+void applyEffectPresetValues (InsertEffect& effect, const std::vector<float>& values);
+
 /** Renames a preset file; true when done (or old and new are the same file). */
 bool renameEffectPreset (const juce::String& effectName, const juce::String& oldName,
                          const juce::String& newName);
