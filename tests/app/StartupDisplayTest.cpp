@@ -7,6 +7,7 @@
 #include "strip/ChannelStrip.h"
 #include "strip/StripSelection.h"
 
+#include "JackClients.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
@@ -19,21 +20,6 @@
 namespace
 {
 using namespace ondrel;
-
-/** The client names of the ports `jack_lsp` lists in the private JACK server. */
-juce::StringArray jackClientsOfPorts()
-{
-    juce::ChildProcess lsp;
-    if (! lsp.start (juce::StringArray { "jack_lsp" }))
-        return {};
-
-    juce::StringArray lines, clients;
-    lines.addLines (lsp.readAllProcessOutput());
-    for (const auto& line : lines)
-        if (line.contains (":"))
-            clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
-    return clients;
-}
 
 /** Real windows on the test display; time comes from a manual clock. */
 class StartupOnDisplay : public test::TempHomeTest
@@ -211,7 +197,7 @@ TEST_F (StartupOnDisplay, TheFirstStartWithItsSoundOnOpensTheMixerOnJackUnderThe
     juce::StringArray clients;
     test::runMessageLoopUntil ([&clients]
     {
-        clients = jackClientsOfPorts();
+        clients = test::jackClientsOfPorts();
         return clients.contains (startupSoundJackClientName) && clients.contains (ownJackClientName);
     }, 5000);
     EXPECT_TRUE (clients.contains (ownJackClientName)) << clients.joinIntoString (", ");

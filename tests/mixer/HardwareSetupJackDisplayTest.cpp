@@ -6,6 +6,7 @@
 #include "hardware/views/MidiPanel.h"
 #include "hardware/views/RowList.h"
 
+#include "JackClients.h"
 #include "JackProbe.h"
 #include "MessageLoop.h"
 
@@ -33,21 +34,6 @@ T* findIn (juce::Component& root, const std::function<bool (T&)>& accept = {})
 juce::TextButton* buttonOf (juce::Component& root, const juce::String& text)
 {
     return findIn<juce::TextButton> (root, [&text] (juce::TextButton& b) { return b.getButtonText() == text; });
-}
-
-/** The client names of the ports `jack_lsp` lists in the private server. */
-juce::StringArray jackClientsOfPorts()
-{
-    juce::ChildProcess lsp;
-    if (! lsp.start (juce::StringArray { "jack_lsp" }))
-        return {};
-
-    juce::StringArray lines, clients;
-    lines.addLines (lsp.readAllProcessOutput());
-    for (const auto& line : lines)
-        if (line.contains (":"))
-            clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
-    return clients;
 }
 
 //==============================================================================
@@ -346,17 +332,17 @@ TEST_F (HardwareSetupOnJack, TheFirstStartOpensJackUnderTheProgramsOwnClientName
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getTypeName(), "JACK");
     EXPECT_EQ (mixer->deviceManager.getCurrentAudioDeviceType(), "JACK");
-    EXPECT_TRUE (jackClientsOfPorts().contains ("Ondrel Quen")) << jackClientsOfPorts().joinIntoString (", ");
+    EXPECT_TRUE (test::jackClientsOfPorts().contains ("Ondrel Quen")) << test::jackClientsOfPorts().joinIntoString (", ");
 
     // Started again, from the device state stored at quit: the same client name.
     mixer->saveAudioDeviceState();
     EXPECT_TRUE (storedSettings()->containsKey ("audioDeviceState"));
     mixer.reset();
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return ! jackClientsOfPorts().contains ("Ondrel Quen"); }, 3000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([] { return ! test::jackClientsOfPorts().contains ("Ondrel Quen"); }, 3000));
     start (false);
     ASSERT_NE (mixer->deviceManager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (mixer->deviceManager.getCurrentAudioDevice()->getTypeName(), "JACK");
-    const auto clients = jackClientsOfPorts();
+    const auto clients = test::jackClientsOfPorts();
     EXPECT_TRUE (clients.contains ("Ondrel Quen")) << clients.joinIntoString (", ");
     EXPECT_FALSE (clients.contains ("JUCEJack")) << clients.joinIntoString (", ");
 }
