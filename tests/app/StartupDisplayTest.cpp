@@ -74,6 +74,24 @@ protected:
         splash.tick();
     }
 
+    /** Marks the language and donation questions answered, starts `app` and lets its splash
+        finish: the main window once it shows, else null (the failure is reported). */
+    OndrelApplication::MainWindow* startPastTheSplash (OndrelApplication& app)
+    {
+        writeLanguageSettings (false);
+        markDonationShown();
+        app.initialise ({});
+
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
+        auto* window = app.getMainWindow();
+        if (window == nullptr)
+            return nullptr;
+
+        advance (*app.getSplash(), 3001);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+        return window->isShowing() ? window : nullptr;
+    }
+
     static juce::MouseEvent pressOn (juce::Component& component)
     {
         const auto now = juce::Time::getCurrentTime();
@@ -208,15 +226,9 @@ TEST_F (StartupOnDisplay, TheFirstStartWithItsSoundOnOpensTheMixerOnJackUnderThe
 
 TEST_F (StartupOnDisplay, OnTheDemoProjectThePadsButtonSelectsItsSamplePadChannelAndAddsNone)
 {
-    writeLanguageSettings (false);
-    markDonationShown();
     OndrelApplication app (hooks());
-    app.initialise ({});
-
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
-    auto* window = app.getMainWindow();
-    advance (*app.getSplash(), 3001);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+    auto* window = startPastTheSplash (app);
+    ASSERT_NE (window, nullptr);
     EXPECT_EQ (window->getName(), "Ondrel Quen - My Preset");
     auto* mixer = window->mixer();
     ASSERT_NE (mixer, nullptr);
@@ -250,15 +262,9 @@ TEST_F (StartupOnDisplay, OnTheDemoProjectThePadsButtonSelectsItsSamplePadChanne
 
 TEST_F (StartupOnDisplay, QuittingWithUnsavedChangesAsksInTheMiddleOfTheMixerWindowWhereverThePointerIs)
 {
-    writeLanguageSettings (false);
-    markDonationShown();
     OndrelApplication app (hooks());
-    app.initialise ({});
-
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
-    auto* window = app.getMainWindow();
-    advance (*app.getSplash(), 3001);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+    auto* window = startPastTheSplash (app);
+    ASSERT_NE (window, nullptr);
     auto* mixer = window->mixer();
     ASSERT_NE (mixer, nullptr);
     auto* peer = window->getPeer();
