@@ -270,9 +270,14 @@ TEST_F (PluginUiDisplay, WhileAScanWaitsOnAHangingPlugInTheMixerAnswersAndCancel
     ASSERT_NE (cancel, nullptr);
     auto* progress = dynamic_cast<juce::AlertWindow*> (topModal());
     ASSERT_NE (progress, nullptr);
-    // The window's description is its title, ". " and its message.
-    EXPECT_TRUE (progress->getDescription().endsWith (". Looking for VST3 plug-ins. A plug-in that crashes will be skipped next time."))
-        << progress->getDescription();
+    // The window's description is its title, ". " and its message: the program's text until
+    // the framework's timer puts the file being scanned in its place, which under load can
+    // come before this first look.
+    const auto description = progress->getDescription();
+    EXPECT_TRUE (description.endsWith (". Looking for VST3 plug-ins. A plug-in that crashes will be skipped next time.")
+                 || description.contains ("Testing:"))
+        << description;
+    EXPECT_FALSE (description.contains ("AU")) << description;
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanner->workerProcessId() != 0; }, 10000));
     const int worker = scanner->workerProcessId();
     test::runMessageLoopFor (500);   // the worker is in the hanging plug-in now
