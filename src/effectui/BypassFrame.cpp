@@ -58,6 +58,9 @@ BypassFrame::BypassFrame (std::unique_ptr<juce::Component> editorToShow, InsertE
 {
     dialogs = EffectDialogs::create (*this);
 
+    // The frame fills all of itself, so the window under it is never painted.
+    setOpaque (true);
+
     if (editor == nullptr)
         editor = std::make_unique<juce::Component>();
 
@@ -190,6 +193,20 @@ juce::Colour BypassFrame::accentColour() const
 //==============================================================================
 void BypassFrame::paint (juce::Graphics& g)
 {
+    // An editor that fills its area paints every pixel there itself: the frame leaves the
+    // whole pixels inside that area alone (the editor is placed with a scale), so an
+    // editor's own repaint costs the frame nothing.
+    if (editor != nullptr && editor->isVisible() && editor->isOpaque())
+    {
+        const auto covered = editor->getBounds().toFloat().transformedBy (editor->getTransform());
+        g.excludeClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (covered.getX()), (int) std::ceil (covered.getY()),
+                                                                       (int) std::floor (covered.getRight()),
+                                                                       (int) std::floor (covered.getBottom())));
+
+        if (g.isClipEmpty())
+            return;
+    }
+
     const auto w = getWidth();
     const auto row = juce::jmin (getHeight(), buttonRowHeight);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 #include <string>
@@ -56,5 +56,44 @@ inline bool anyPainted (const juce::Image& image, juce::Rectangle<int> area)
 
     return false;
 }
+
+//==============================================================================
+/**
+    Records the areas a component and its children ask to repaint, in the component's own
+    coordinates: a stand-in for its cached image (the component owns it once set). Asks
+    reach it only while the component is visible.
+*/
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    /** Installs a recorder in `component` (made visible), which owns it. */
+    static RepaintRecorder& attachTo (juce::Component& component)
+    {
+        auto* recorder = new RepaintRecorder();
+        component.setVisible (true);
+        component.setCachedComponentImage (recorder);
+        recorder->clear();   // what taking the image in asked for
+        return *recorder;
+    }
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { whole = true; return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+
+    void clear() { areas.clear(); whole = false; }
+    bool isEmpty() const { return ! whole && areas.isEmpty(); }
+
+    /** The pixels asked for (overlaps counted once). */
+    int pixels() const
+    {
+        int n = 0;
+        for (const auto& r : areas)
+            n += r.getWidth() * r.getHeight();
+        return n;
+    }
+
+    juce::RectangleList<int> areas;
+    bool whole = false;
+};
 
 } // namespace ondrel::test

@@ -131,8 +131,8 @@ struct OpenEditor
         left.resize ((size_t) samplesPerTick);
         right.resize ((size_t) samplesPerTick);
 
-        // The first second: the caches, histories and needles settle.
-        for (int i = 0; i < 30; ++i)
+        // The first three seconds or so: the caches, histories, needles and pictures settle.
+        for (int i = 0; i < 100; ++i)
         {
             play();
             tick();

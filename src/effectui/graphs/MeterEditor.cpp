@@ -40,6 +40,20 @@ int meterBarHeight (int barHeight, float db) noexcept
     return (int) ((float) barHeight * juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f));
 }
 
+/** The y of the hold line of a bar. */
+int meterHoldY (juce::Rectangle<int> bar, float holdDb) noexcept
+{
+    return juce::jlimit (bar.getY(), bar.getBottom() - 1, bar.getBottom() - meterBarHeight (bar.getHeight(), holdDb));
+}
+
+
+/** Widens the span lo..hi (empty while lo > hi) to a..b. */
+void meterSpan (int& lo, int& hi, int a, int b) noexcept
+{
+    lo = juce::jmin (lo, a, b);
+    hi = juce::jmax (hi, a, b);
+}
+
 /** A 1-px straight line from `from` to `to` (inclusive ends) blended into the picture:
     one pixel per step along the longer axis. Far cheaper than stroking 2047 short paths. */
 void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, juce::Point<float> to, juce::PixelARGB colour)
@@ -112,7 +126,10 @@ MeterEditor::MeterEditor (MeterEffect& e)
       scopeImage (juce::Image::ARGB, scopeSize, scopeSize, true)
 {
     setSize (controlArea.getRight() + 4, 278);
+    setOpaque (true);
+    readEffect();
     scopeImage.clear (scopeImage.getBounds(), meterField);
+    scopeBoxes[0] = scopeImage.getBounds();   // the first fades move the whole picture
     scratchLeft.reserve ((size_t) maxScopeSamples);
     scratchRight.reserve ((size_t) maxScopeSamples);
     momentaryHistory.reserve ((size_t) historyLength + 1);
@@ -156,11 +173,28 @@ void MeterEditor::resetClicked()
 
     momentaryHistory.clear();
     shortTermHistory.clear();
+    ++historyPushes;
     repaint();
+}
+
+void MeterEditor::readEffect() noexcept
+{
+    readings.integrated = effect.integratedLufs.load (std::memory_order_relaxed);
+    readings.momentary = effect.momentaryLufs.load (std::memory_order_relaxed);
+    readings.shortTerm = effect.shortTermLufs.load (std::memory_order_relaxed);
+    readings.range = effect.loudnessRange.load (std::memory_order_relaxed);
+    readings.maxMomentary = effect.maxMomentaryLufs.load (std::memory_order_relaxed);
+    readings.maxShortTerm = effect.maxShortTermLufs.load (std::memory_order_relaxed);
+    readings.truePeak = effect.truePeakMaxDb.load (std::memory_order_relaxed);
+
+    for (int k = 0; k < 2; ++k)
+        readings.rms[k] = effect.rmsDb[k].load (std::memory_order_relaxed);
 }
 
 void MeterEditor::tick()
 {
+    readEffect();
+
     for (int c = 0; c < 2; ++c)
     {
         const auto peak = effect.takeSamplePeak (c);
@@ -208,6 +242,7 @@ void MeterEditor::tick()
         };
         push (momentaryHistory, effect.momentaryLufs.load (std::memory_order_relaxed));
         push (shortTermHistory, effect.shortTermLufs.load (std::memory_order_relaxed));
+        ++historyPushes;
     }
 
     updateScope();
@@ -217,11 +252,21 @@ void MeterEditor::updateScope()
 {
     const auto counter = effect.scopeWritePos.load (std::memory_order_acquire);
     const auto n = (int) std::min<std::uint32_t> (counter - scopeReadCount, (std::uint32_t) maxScopeSamples);
+    const bool traced = n >= 2 && (int) effect.scopeLeft.size() == MeterEffect::scopeSize
+                     && (int) effect.scopeRight.size() == MeterEffect::scopeSize;
 
+    // A fade takes 56/256 of each pixel's distance to the fixed point, in whole steps: 64
+    // fades after its last trace a pixel has arrived and no fade changes it any more. Once
+    // that holds for the whole picture the fade is left out.
+    scopeBoxTick = (scopeBoxTick + 1) % scopeBoxTicks;
+    scopeBoxes[scopeBoxTick] = {};
+
+    if (const auto fading = scopeTraceBox(); ! fading.isEmpty())
     {
+        // Only where the last traces went: everywhere else the fade would change nothing.
         juce::Graphics g (scopeImage);
         g.setColour (juce::Colour (0x380d0d10));
-        g.fillAll();
+        g.fillRect (fading);
     }
 
     if (n < 2)
@@ -230,7 +275,7 @@ void MeterEditor::updateScope()
         return;
     }
 
-    if ((int) effect.scopeLeft.size() != MeterEffect::scopeSize || (int) effect.scopeRight.size() != MeterEffect::scopeSize)
+    if (! traced)
         return;
 
     scratchLeft.resize ((size_t) n);
@@ -249,19 +294,125 @@ void MeterEditor::updateScope()
     const auto colour = juce::Colour (0x8c50ff90).getPixelARGB();   // premultiplied
     juce::Image::BitmapData pixels (scopeImage, juce::Image::BitmapData::readWrite);
     auto from = goniometerPoint (scratchLeft[0], scratchRight[0], zoom, scopeSize);
+    auto low = from, high = from;
 
     for (int i = 1; i < n; ++i)
     {
         const auto to = goniometerPoint (scratchLeft[(size_t) i], scratchRight[(size_t) i], zoom, scopeSize);
         blendScopeLine (pixels, from, to, colour);
+        low = { juce::jmin (low.x, to.x), juce::jmin (low.y, to.y) };
+        high = { juce::jmax (high.x, to.x), juce::jmax (high.y, to.y) };
         from = to;
     }
+
+    // The lines' pixels lie between their ends, in whole pixels.
+    scopeBoxes[scopeBoxTick] = juce::Rectangle<int>::leftTopRightBottom ((int) low.x, (int) low.y, (int) high.x + 1, (int) high.y + 1);
+}
+
+juce::Rectangle<int> MeterEditor::scopeTraceBox() const noexcept
+{
+    juce::Rectangle<int> area;
+
+    for (const auto& box : scopeBoxes)
+        if (! box.isEmpty())
+            area = area.isEmpty() ? box : area.getUnion (box);
+
+    return area.getIntersection (scopeImage.getBounds());
+}
+
+juce::Rectangle<int> MeterEditor::scopeChangingArea() const noexcept
+{
+    const auto area = scopeTraceBox();
+
+    // The picture is drawn scaled and smoothed: a changed pixel reaches a little further.
+    return area.isEmpty() ? area : (area + scopeArea.getPosition()).expanded (2).getIntersection (scopeArea);
 }
 
 void MeterEditor::timerCallback()
 {
     tick();
-    repaint();
+    repaintChanged();
+}
+
+void MeterEditor::repaintChanged()
+{
+    const auto target = effect.param (meterTargetParam);
+    const float values[] = { readings.integrated, target, readings.momentary, readings.shortTerm, readings.range,
+                             readings.maxMomentary, readings.maxShortTerm, readings.truePeak, 0.0f };
+    static_assert (std::size (values) == std::size (Shown {}.readouts));
+
+    const bool all = ! shown.valid;
+    shown.valid = true;
+
+    if (all || ! std::equal (std::begin (values), std::end (values), std::begin (shown.readouts)))
+    {
+        std::copy (std::begin (values), std::end (values), std::begin (shown.readouts));
+        repaint (readoutArea());
+    }
+
+    if (all || historyPushes != shown.historyTick || target != shown.target)
+    {
+        shown.historyTick = historyPushes;
+        shown.target = target;
+        repaint (historyArea);
+    }
+
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto bar = barArea (k);
+        const auto h = meterBarHeight (bar.getHeight(), peakDisplay[k]);
+        const auto peakTop = bar.getBottom() - (h >= 1 ? h : 0);
+        const auto rmsTop = bar.getBottom() - juce::jmax (0, meterBarHeight (bar.getHeight(), readings.rms[k]));
+        const auto holdY = meterHoldY (bar, peakHold[k]);
+        const auto holdRed = peakHold[k] > -1.0f;
+        int lo = bar.getBottom(), hi = bar.getY();
+
+        if (all)
+        {
+            meterSpan (lo, hi, bar.getY(), bar.getBottom());
+        }
+        else
+        {
+            // A fill changes between its old and its new top; a hold line at both places.
+            if (peakTop != shown.peakTop[k])
+                meterSpan (lo, hi, shown.peakTop[k], peakTop);
+
+            if (rmsTop != shown.rmsTop[k])
+                meterSpan (lo, hi, shown.rmsTop[k], rmsTop);
+
+            if (holdY != shown.holdY[k] || holdRed != shown.holdRed[k])
+            {
+                meterSpan (lo, hi, shown.holdY[k], shown.holdY[k] + 2);
+                meterSpan (lo, hi, holdY, holdY + 2);
+            }
+        }
+
+        if (lo <= hi)
+            repaint (juce::Rectangle<int>::leftTopRightBottom (bar.getX(), lo - 1, bar.getRight(), hi + 1).getIntersection (bar));
+
+        shown.peakTop[k] = peakTop;
+        shown.rmsTop[k] = rmsTop;
+        shown.holdY[k] = holdY;
+        shown.holdRed[k] = holdRed;
+
+        if (all || peakMax[k] != shown.peakMax[k] || readings.rms[k] != shown.rms[k])
+        {
+            shown.peakMax[k] = peakMax[k];
+            shown.rms[k] = readings.rms[k];
+            repaint (bar.getX() - 3, bar.getBottom() + 14, 60, 25);
+        }
+    }
+
+    if (all)
+        repaint (scopeArea);
+    else if (const auto changing = scopeChangingArea(); ! changing.isEmpty())
+        repaint (changing);
+
+    if (all || correlationDisplay != shown.correlation)
+    {
+        shown.correlation = correlationDisplay;
+        repaint (correlationPanel());
+    }
 }
 
 //==============================================================================
@@ -279,9 +430,20 @@ void MeterEditor::paint (juce::Graphics& g)
 
 void MeterEditor::paintLoudness (juce::Graphics& g)
 {
-    auto content = loudnessArea.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (18).withTrimmedBottom (2);
-    const auto integrated = effect.integratedLufs.load (std::memory_order_relaxed);
     const auto target = effect.param (meterTargetParam);
+
+    // The readouts take the rows above the history (readoutArea), the history the rest.
+    if (g.clipRegionIntersects (readoutArea()))
+        paintReadouts (g, target);
+
+    if (g.clipRegionIntersects (historyArea))
+        paintHistory (g, target);
+}
+
+void MeterEditor::paintReadouts (juce::Graphics& g, float target)
+{
+    auto content = loudnessArea.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (18).withTrimmedBottom (2);
+    const auto integrated = readings.integrated;
 
     g.setColour (meterGrey);
     g.setFont (boldFont (9.0f));
@@ -297,13 +459,13 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
     g.setFont (juce::Font (9.0f));
     g.drawText (translate ("target {1}", juce::String (juce::roundToInt (target))), big, juce::Justification::bottomRight);
 
-    const auto range = effect.loudnessRange.load (std::memory_order_relaxed);
-    const auto truePeak = effect.truePeakMaxDb.load (std::memory_order_relaxed);
+    const auto range = readings.range;
+    const auto truePeak = readings.truePeak;
     const struct { const char* label; juce::String value; juce::Colour colour; } rows[] = {
-        { "MOMENTARY", meterValueText (effect.momentaryLufs.load()), meterLight },
-        { "SHORT-TERM", meterValueText (effect.shortTermLufs.load()), meterLight },
+        { "MOMENTARY", meterValueText (readings.momentary), meterLight },
+        { "SHORT-TERM", meterValueText (readings.shortTerm), meterLight },
         { "LRA", loudnessRangeText (range), meterLight },
-        { "MAX M / S", meterValueText (effect.maxMomentaryLufs.load()) + " / " + meterValueText (effect.maxShortTermLufs.load()), meterLight },
+        { "MAX M / S", meterValueText (readings.maxMomentary) + " / " + meterValueText (readings.maxShortTerm), meterLight },
         { "TRUE PEAK", truePeakText (truePeak), truePeakColour (truePeak) },
     };
 
@@ -317,9 +479,11 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
         g.setFont (boldFont (12.0f));
         g.drawText (row.value, line, juce::Justification::centredRight);
     }
+}
 
-    meterRow (content, 4);
-    const auto graph = content;
+void MeterEditor::paintHistory (juce::Graphics& g, float target)
+{
+    const auto graph = historyArea;
     g.setColour (meterField);
     g.fillRect (graph);
 
@@ -378,6 +542,11 @@ void MeterEditor::paintLevel (juce::Graphics& g)
     for (int k = 0; k < 2; ++k)
     {
         const auto bar = barArea (k);
+
+        // The bar and its three lines of text below it.
+        if (! g.clipRegionIntersects ({ bar.getX() - 3, bar.getY(), 60, bar.getHeight() + 39 }))
+            continue;
+
         g.setColour (juce::Colour (0xff101014));
         g.fillRect (bar);
 
@@ -387,7 +556,7 @@ void MeterEditor::paintLevel (juce::Graphics& g)
             g.fillRect (bar.withTop (bar.getBottom() - h));
         }
 
-        const auto rms = effect.rmsDb[k].load (std::memory_order_relaxed);
+        const auto rms = readings.rms[k];
 
         if (const auto h = meterBarHeight (bar.getHeight(), rms); h > 0)
         {
@@ -395,8 +564,7 @@ void MeterEditor::paintLevel (juce::Graphics& g)
             g.fillRect (bar.getX() + bar.getWidth() / 4, bar.getBottom() - h, bar.getWidth() / 2, h);
         }
 
-        const auto holdY = juce::jlimit (bar.getY(), bar.getBottom() - 1,
-                                         bar.getBottom() - meterBarHeight (bar.getHeight(), peakHold[k]));
+        const auto holdY = meterHoldY (bar, peakHold[k]);
         g.setColour (peakHold[k] > -1.0f ? meterRed : juce::Colours::white);
         g.fillRect (bar.getX(), holdY, bar.getWidth(), 2);
         g.setColour (meterFrame);
@@ -414,18 +582,32 @@ void MeterEditor::paintLevel (juce::Graphics& g)
         g.drawText (meterValueText (rms), column, top + 25, 60, 12, juce::Justification::centred);
     }
 
-    g.setColour (meterGrey);
-    g.setFont (juce::Font (8.5f));
-
-    for (int v : { 0, -6, -12, -18, -24, -36, -48, -60 })
+    // The scale's numbers, each 10 px high around its line, left of the bars.
+    if (g.clipRegionIntersects ({ levelArea.getX() + 6, barTop.getY() - 6, 21, barTop.getHeight() + 12 }))
     {
-        const auto y = (int) ((float) barTop.getBottom() - (float) barTop.getHeight() * (float) (v + 60) / 60.0f);
-        g.drawText (juce::String (v), levelArea.getX() + 6, y - 5, 21, 10, juce::Justification::centredRight);
+        g.setColour (meterGrey);
+        g.setFont (juce::Font (8.5f));
+
+        for (int v : { 0, -6, -12, -18, -24, -36, -48, -60 })
+        {
+            const auto y = (int) ((float) barTop.getBottom() - (float) barTop.getHeight() * (float) (v + 60) / 60.0f);
+            g.drawText (juce::String (v), levelArea.getX() + 6, y - 5, 21, 10, juce::Justification::centredRight);
+        }
     }
 
+    paintLevelCaption (g);
+}
+
+void MeterEditor::paintLevelCaption (juce::Graphics& g)
+{
+    const juce::Rectangle<int> caption (levelArea.getX() + 2, levelArea.getBottom() - 12, levelArea.getWidth() - 4, 10);
+
+    if (! g.clipRegionIntersects (caption))
+        return;
+
+    g.setColour (meterGrey);
     g.setFont (juce::Font (8.0f));
-    g.drawText (translate ("PEAK max / RMS"), levelArea.getX() + 2, levelArea.getBottom() - 12, levelArea.getWidth() - 4, 10,
-                juce::Justification::centred);
+    g.drawText (translate ("PEAK max / RMS"), caption, juce::Justification::centred);
 }
 
 void MeterEditor::paintPhase (juce::Graphics& g)
@@ -433,6 +615,16 @@ void MeterEditor::paintPhase (juce::Graphics& g)
     const auto s = scopeArea.toFloat();
     const auto centre = s.getCentre();
     const auto half = s.getWidth() * 0.5f;
+
+    if (g.clipRegionIntersects (scopeArea))
+        paintScope (g, s, centre, half);
+
+    if (g.clipRegionIntersects (correlationPanel()))
+        paintCorrelation (g);
+}
+
+void MeterEditor::paintScope (juce::Graphics& g, juce::Rectangle<float> s, juce::Point<float> centre, float half)
+{
     g.drawImageAt (scopeImage, scopeArea.getX(), scopeArea.getY());
 
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
@@ -453,7 +645,10 @@ void MeterEditor::paintPhase (juce::Graphics& g)
     g.drawText ("R", scopeArea.getRight() - 15, y + 2, 12, 11, juce::Justification::centredRight);
     g.drawText ("M", cx + 3, y + 2, 12, 11, juce::Justification::centredLeft);
     g.drawText ("S", scopeArea.getRight() - 12, cy + 2, 10, 11, juce::Justification::centredLeft);
+}
 
+void MeterEditor::paintCorrelation (juce::Graphics& g)
+{
     const auto bar = correlationArea;
     const auto k = correlationDisplay;
     g.setColour (meterField);

@@ -40,7 +40,9 @@ juce::String meterDescription (float integrated, float momentary, float shortTer
     peak bars with hold lines, RMS bars, maxima), the PHASE SCOPE panel (a persistent
     goniometer picture and a smoothed correlation bar) and the CONTROL panel (Target and
     Zoom knobs, RESET). The effect measures; the editor owns the display ballistics.
-    A 33 ms timer drives it; message thread only.
+    A 33 ms timer drives it; each tick repaints only what changed: the readouts, the
+    history, a bar's moved span, the numbers under the bars, the scope while its picture
+    still changes and the correlation bar. Message thread only.
 */
 class MeterEditor : public juce::Component,
                     public juce::Timer
@@ -58,11 +60,22 @@ public:
     /** One timer tick without the repaint: ballistics, histories, description, scope. */
     void tick();
 
+    /** Asks for a repaint of what the last tick changed, and remembers it as shown. */
+    void repaintChanged();
+
     /** What a RESET click does. */
     void resetClicked();
 
     /** Reads the newest samples of the rings into the scope picture. */
     void updateScope();
+
+    /** The part of scopeArea (editor coordinates) that the fades of the ticks since the
+        traces of the last 64 ticks still change; empty once the picture has settled. */
+    juce::Rectangle<int> scopeChangingArea() const noexcept;
+
+    /** The picture's pixels (its own coordinates) that the traces of the last 64 ticks
+        covered, and that the fades still move. */
+    juce::Rectangle<int> scopeTraceBox() const noexcept;
 
     /** The knob entry k (0 Target, 1 Zoom). */
     KnobBank::Item& getKnob (int k) const noexcept { return *knobs.getItems()[k]; }
@@ -86,17 +99,58 @@ public:
     /** The bar geometry of channel k in the level panel. */
     juce::Rectangle<int> barArea (int k) const noexcept;
 
+    /** Where the LOUDNESS panel shows its numbers, and where the correlation bar with its
+        caption and scale is. */
+    juce::Rectangle<int> readoutArea() const noexcept { return { historyArea.getX(), loudnessArea.getY() + 18, historyArea.getWidth(), historyArea.getY() - loudnessArea.getY() - 18 }; }
+    juce::Rectangle<int> correlationPanel() const noexcept { return correlationArea.withTrimmedTop (-12).withTrimmedBottom (-12); }
+
 private:
+    /** The effect's values as the last tick read them; the paint shows these. */
+    struct Readings
+    {
+        float integrated = -100.0f, momentary = -100.0f, shortTerm = -100.0f, range = 0.0f, maxMomentary = -100.0f,
+              maxShortTerm = -100.0f, truePeak = -100.0f, rms[2] { -100.0f, -100.0f };
+    };
+
+    void readEffect() noexcept;
+
+    /** What the last repaint showed, to repaint only what a tick changed. */
+    struct Shown
+    {
+        float readouts[9] {};
+        int peakTop[2] { -1, -1 }, rmsTop[2] { -1, -1 }, holdY[2] { -1, -1 };
+        bool holdRed[2] {};
+        float peakMax[2] {}, rms[2] {};
+        float correlation = 0.0f;
+        int historyTick = -1;
+        float target = 0.0f;
+        bool valid = false;
+    };
+
     void timerCallback() override;
     void paintLoudness (juce::Graphics&);
+    void paintReadouts (juce::Graphics&, float target);
+    void paintHistory (juce::Graphics&, float target);
     void paintLevel (juce::Graphics&);
+    void paintLevelCaption (juce::Graphics&);
     void paintPhase (juce::Graphics&);
+    void paintScope (juce::Graphics&, juce::Rectangle<float> scope, juce::Point<float> centre, float half);
+    void paintCorrelation (juce::Graphics&);
 
     MeterEffect& effect;
     KnobBank knobs { effect, *this };
     juce::TextButton resetButton;
     juce::Image scopeImage;
     std::vector<float> scratchLeft, scratchRight;
+    Readings readings;
+    Shown shown;
+    int historyPushes = 0;
+
+    // What the traces of the last ticks covered in the scope picture (one box a tick, in
+    // the picture's pixels): only there can a fade still change it.
+    static constexpr int scopeBoxTicks = 65;
+    juce::Rectangle<int> scopeBoxes[scopeBoxTicks];
+    int scopeBoxTick = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MeterEditor)
 };

@@ -20,6 +20,12 @@ namespace
     constexpr float spectrumSilenceDb = -200.0f;
     constexpr float spectrumHoldFallDb = 0.48f;
 
+    // A moved trace repaints strips of this many columns, each as high as what moved in it
+    // and in the columns beside it; the margin covers the stroke, its mitred spikes and
+    // their antialiasing.
+    constexpr int spectrumStripColumns = 128;
+    constexpr int spectrumTraceMargin = 5;
+
     /** A choice parameter's value as an index: rounded and kept within 0..count - 1. */
     int spectrumChoiceIndex (float value, int count) noexcept
     {
@@ -134,6 +140,7 @@ SpectrumEditor::SpectrumEditor (SpectrumEffect& e)
     addAndMakeVisible (clearButton);
 
     resetAnalysis();
+    setOpaque (true);
 
     // The buffers for the current resolution now, so that no tick has to make them.
     core.setShape (spectrumShapeFor (wantedFftSize()));
@@ -194,6 +201,13 @@ void SpectrumEditor::resetAnalysis()
 
     // The next tick takes the shape again; the FFT is only made anew for another size.
     fftSize = 0;
+
+    const auto columnsShown = (size_t) graphArea.getWidth() + 1;
+    shownCurveY.resize (columnsShown);
+    shownHoldY.resize (columnsShown);
+    nextCurveY.resize (columnsShown);
+    nextHoldY.resize (columnsShown);
+    shownValid = false;
 }
 
 void SpectrumEditor::planColumns (double rate)
@@ -290,9 +304,120 @@ bool SpectrumEditor::analyse()
         }
     }
 
-    // 6. The field and the frequency labels below it.
-    repaint (graphArea.expanded (0, 18).getIntersection (getLocalBounds()));
+    // 6. What moved in the field.
+    repaintMovedTraces();
     return true;
+}
+
+void SpectrumEditor::repaintMovedTraces()
+{
+    const bool holding = holdOn();
+
+    if (! shownValid || holding != shownHolding || bandsMode != shownBandsMode || curve.size() != shownCurveY.size())
+    {
+        // Everything the field shows may have changed: all of it, and the heights from now on.
+        shownValid = true;
+        shownHolding = holding;
+        shownBandsMode = bandsMode;
+        shownCurveY.resize (curve.size());
+        shownHoldY.resize (curve.size());
+        nextCurveY.resize (curve.size());
+        nextHoldY.resize (curve.size());
+
+        for (size_t j = 0; j < curve.size(); ++j)
+        {
+            shownCurveY[j] = yForLevel (curve[j]);
+            shownHoldY[j] = j < hold.size() ? yForLevel (hold[j]) : 0.0f;
+        }
+
+        for (int i = 0; i < numBands; ++i)
+        {
+            shownBandY[i] = yForLevel (bands[i]);
+            shownBandHoldY[i] = yForLevel (bandHold[i]);
+        }
+
+        repaint (graphArea);
+        return;
+    }
+
+    if (bandsMode)
+        repaintMovedBands();
+    else
+        repaintMovedColumns();
+
+    // The readout tells the level under the mouse, which moves with the analysis.
+    if (hoverX >= 0)
+        repaint (readoutBox());
+}
+
+void SpectrumEditor::repaintMovedColumns()
+{
+    const auto n = (int) curve.size();
+    const bool holding = shownHolding && hold.size() == curve.size();
+
+    for (int j = 0; j < n; ++j)
+    {
+        nextCurveY[(size_t) j] = yForLevel (curve[(size_t) j]);
+        nextHoldY[(size_t) j] = holding ? yForLevel (hold[(size_t) j]) : shownHoldY[(size_t) j];
+    }
+
+    for (int first = 0; first < n; first += spectrumStripColumns)
+    {
+        const int from = juce::jmax (0, first - spectrumTraceMargin);
+        const int to = juce::jmin (n, first + spectrumStripColumns + spectrumTraceMargin);
+        bool moved = false;
+        float top = (float) graphArea.getBottom(), bottom = (float) graphArea.getY();
+
+        for (int k = from; k < to; ++k)
+        {
+            const auto was = shownCurveY[(size_t) k], now = nextCurveY[(size_t) k];
+            const auto heldWas = shownHoldY[(size_t) k], heldNow = nextHoldY[(size_t) k];
+            moved = moved || was != now || heldWas != heldNow;
+            top = juce::jmin (top, was, now);
+            bottom = juce::jmax (bottom, was, now);
+
+            if (holding)
+            {
+                top = juce::jmin (top, heldWas, heldNow);
+                bottom = juce::jmax (bottom, heldWas, heldNow);
+            }
+        }
+
+        if (! moved)
+            continue;
+
+        const int y0 = (int) std::floor (top) - spectrumTraceMargin;
+        const int y1 = (int) std::ceil (bottom) + spectrumTraceMargin;
+        const auto strip = juce::Rectangle<int>::leftTopRightBottom (graphArea.getX() + first, y0,
+                                                                     graphArea.getX() + juce::jmin (n, first + spectrumStripColumns), y1);
+        repaint (strip.getIntersection (graphArea));
+    }
+
+    std::swap (shownCurveY, nextCurveY);
+    std::swap (shownHoldY, nextHoldY);
+}
+
+void SpectrumEditor::repaintMovedBands()
+{
+    const double edge = std::pow (2.0, 1.0 / 6.0);
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto y = yForLevel (bands[i]);
+        const auto held = shownHolding ? yForLevel (bandHold[i]) : shownBandHoldY[i];
+
+        if (y == shownBandY[i] && held == shownBandHoldY[i])
+            continue;
+
+        const auto left = xForFrequency (bandCentres[i] / edge) + 1.0f;
+        const auto right = juce::jmax (xForFrequency (bandCentres[i] * edge) - 1.0f, left + 1.0f);
+        const auto top = juce::jmin (y, shownBandY[i], held, shownBandHoldY[i]);
+        const auto bottom = juce::jmax (y, shownBandY[i], held + 1.5f, shownBandHoldY[i] + 1.5f);
+        shownBandY[i] = y;
+        shownBandHoldY[i] = held;
+        repaint (juce::Rectangle<float>::leftTopRightBottom (left, top, right, bottom).getSmallestIntegerContainer().expanded (1)
+                     .getIntersection (graphArea));
+    }
 }
 
 void SpectrumEditor::timerCallback()

@@ -25,8 +25,11 @@ class SpectrumEffect;
     back), HOLD switches the hold and CLEAR empties it. Before the effect is prepared it
     neither analyses nor repaints.
 
-    The FFT and the buffers are made only when N changes; a tick allocates nothing.
-    Message thread; the effect outlives the editor.
+    The FFT and the buffers are made only when N changes; a tick allocates nothing. A tick
+    repaints only where the traces moved: strips of a few columns around each change of a
+    trace's height (its stroke and the fill between the old and the new height), and the
+    readout while the mouse is over the field. Message thread; the effect outlives the
+    editor.
 */
 class SpectrumEditor : public juce::Component,
                        public juce::Timer
@@ -143,6 +146,9 @@ private:
 
     void choiceChanged();
     void planColumns (double rate);
+    void repaintMovedTraces();
+    void repaintMovedColumns();
+    void repaintMovedBands();
     void paintGrid (juce::Graphics& g) const;
     void paintTraces (juce::Graphics& g) const;
     void paintReadout (juce::Graphics& g) const;
@@ -160,6 +166,13 @@ private:
     BandSpan bandSpans[numBands];
     double plannedRate = 0.0;
     int plannedSize = 0;
+
+    // The traces' heights as last asked to be painted, to repaint only what moved.
+    std::vector<float> shownCurveY, shownHoldY, nextCurveY, nextHoldY;
+    float shownBandY[numBands] {}, shownBandHoldY[numBands] {};
+    bool shownValid = false, shownHolding = false, shownBandsMode = false;
+
+    mutable juce::Path linePath, fillPath, holdPath;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumEditor)
 };

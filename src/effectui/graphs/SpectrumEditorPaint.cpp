@@ -13,6 +13,18 @@ namespace ondrel
 
 namespace
 {
+    bool spectrumGridLabelled (int hertz) noexcept
+    {
+        switch (hertz)
+        {
+            case 20: case 50: case 100: case 200: case 500:
+            case 1000: case 2000: case 5000: case 10000: case 20000:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     /** The label of a grid frequency; empty for the unlabelled ones. */
     juce::String spectrumGridLabel (int hertz)
     {
@@ -126,25 +138,32 @@ void SpectrumEditor::paintGrid (juce::Graphics& g) const
         const float y = area.getY() + (float) std::abs (u) / r * area.getHeight();
         g.setColour (juce::Colours::white.withAlpha (u == 0 ? 0.18f : 0.07f));
         g.fillRect (area.getX(), std::floor (y), area.getWidth(), 1.0f);
-        g.setColour (juce::Colour (0xff909098));
-        g.drawText (juce::String (u), graphArea.getX() - 38, (int) y - 6, 33, 12, juce::Justification::centredRight, false);
+
+        // A tick's repaint stays inside the field: the labels beside it are left alone then.
+        if (const juce::Rectangle<int> box (graphArea.getX() - 38, (int) y - 6, 33, 12); g.clipRegionIntersects (box))
+        {
+            g.setColour (juce::Colour (0xff909098));
+            g.drawText (juce::String (u), box, juce::Justification::centredRight, false);
+        }
     }
 
     static constexpr int frequencies[] = { 20,   30,   40,   50,   60,   70,   80,   90,   100,  200,   300,  400,
                                            500,  600,  700,  800,  900,  1000, 2000, 3000, 4000,  5000, 6000,
                                            7000, 8000, 9000, 10000, 20000 };
 
+    const bool labelsShown = g.clipRegionIntersects ({ graphArea.getX() - 16, graphArea.getBottom() + 2, graphArea.getWidth() + 32, 12 });
+
     for (const int f : frequencies)
     {
-        const auto label = spectrumGridLabel (f);
+        const bool labelled = spectrumGridLabelled (f);
         const int x = (int) xForFrequency (f);
-        g.setColour (juce::Colours::white.withAlpha (label.isEmpty() ? 0.04f : 0.1f));
+        g.setColour (juce::Colours::white.withAlpha (labelled ? 0.1f : 0.04f));
         g.fillRect ((float) x, area.getY(), 1.0f, area.getHeight());
 
-        if (label.isNotEmpty())
+        if (labelled && labelsShown)
         {
             g.setColour (juce::Colour (0xff909098));
-            g.drawText (label, x - 16, graphArea.getBottom() + 2, 32, 12, juce::Justification::centred, false);
+            g.drawText (spectrumGridLabel (f), x - 16, graphArea.getBottom() + 2, 32, 12, juce::Justification::centred, false);
         }
     }
 }
@@ -162,19 +181,28 @@ void SpectrumEditor::paintTraces (juce::Graphics& g) const
         if (curve.empty())
             return;
 
-        juce::Path line;
+        // The paths keep their room from paint to paint.
+        auto& line = linePath;
+        auto& fill = fillPath;
+        line.clear();
+        fill.clear();
 
         for (size_t j = 0; j < curve.size(); ++j)
         {
             const juce::Point<float> p ((float) graphArea.getX() + (float) j, yForLevel (curve[j]));
 
             if (j == 0)
+            {
                 line.startNewSubPath (p);
+                fill.startNewSubPath (p);
+            }
             else
+            {
                 line.lineTo (p);
+                fill.lineTo (p);
+            }
         }
 
-        auto fill = line;
         fill.lineTo ((float) graphArea.getRight(), bottom);
         fill.lineTo ((float) graphArea.getX(), bottom);
         fill.closeSubPath();
@@ -185,7 +213,8 @@ void SpectrumEditor::paintTraces (juce::Graphics& g) const
 
         if (holding && ! hold.empty())
         {
-            juce::Path held;
+            auto& held = holdPath;
+            held.clear();
 
             for (size_t j = 0; j < hold.size(); ++j)
             {

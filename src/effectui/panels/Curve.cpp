@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace ondrel::StripGPanel
 {
@@ -33,7 +34,29 @@ Curve::Curve (StripGEffect& fx)
 {
     setInterceptsMouseClicks (false, false);
     setAccessible (false);
+    setOpaque (true);
     path.preallocateSpace (3 * 1200);
+}
+
+bool Curve::repaintIfChanged()
+{
+    static_assert (EqEffect::numParameters <= (int) std::tuple_size<decltype (shownValues)>::value);
+    bool changed = ! shownValid;
+
+    for (int i = 0; i < EqEffect::numParameters; ++i)
+    {
+        // Compared bit for bit, so that a value that is not a number counts as changed once.
+        const auto v = effect.eqParamValue (i);
+        changed = changed || std::memcmp (&v, &shownValues[(size_t) i], sizeof (v)) != 0;
+        shownValues[(size_t) i] = v;
+    }
+
+    shownValid = true;
+
+    if (changed)
+        repaint();
+
+    return changed;
 }
 
 Curve::~Curve() = default;

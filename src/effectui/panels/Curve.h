@@ -22,8 +22,10 @@ namespace ondrel::StripGPanel
     48 kHz whatever the device runs at, on the stack: 0..3 the high-pass cascade, 4..9 the
     six bands that are on with more than 0.005 dB of gain, 10..13 the low-pass cascade. A
     section whose values are not finite is left out. The summed response is plotted at
-    every second column; nothing is allocated once the path has grown to its size. Takes no
-    clicks and is not accessible. Message thread; the effect outlives the curve.
+    every second column; nothing is allocated once the path has grown to its size. The curve
+    fills all of itself (it is opaque), and repaintIfChanged() repaints it only when a value
+    it is drawn from changed. Takes no clicks and is not accessible. Message thread; the
+    effect outlives the curve.
 */
 class Curve : public juce::Component
 {
@@ -67,12 +69,18 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Repaints the curve when one of the effect's EQ values differs from the last call's
+        (the first call always repaints); answers whether it did. No allocation. */
+    bool repaintIfChanged();
+
     static constexpr juce::uint32 backgroundColour = 0xff0b0c0e;
     static constexpr juce::uint32 lineColour = 0xff7fb069;
 
 private:
     StripGEffect& effect;
     juce::Path path;
+    std::array<float, 64> shownValues {};
+    bool shownValid = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Curve)
 };

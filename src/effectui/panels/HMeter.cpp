@@ -67,7 +67,23 @@ void HMeter::update()
         newPeak = juce::roundToInt (w * juce::jlimit (0.0, 1.0, meterPosFromDb (juce::jmax ((double) peakDb, -60.0))));
     }
 
-    bool changed = newBar != barPx || newPeak != peakPx;
+    // Only the columns between the bar's old and new end change, the peak mark's old and
+    // new places and the number; the gradient belongs to the frame, not to the bar.
+    const int W = barWidthFor (getWidth()), H = juce::jmax (4, getHeight() - 6);
+    const auto shownBar = [W] (int px) { return px > 0 ? juce::jmin (px, W - 2) : 0; };
+
+    if (newBar != barPx)
+    {
+        const int from = juce::jmin (shownBar (barPx), shownBar (newBar)), to = juce::jmax (shownBar (barPx), shownBar (newBar));
+        const int left = grMode ? barX + W - 1 - to : barX + 1 + from;
+        repaint (left - 1, 3, to - from + 2, H);
+    }
+
+    if (! grMode && newPeak != peakPx)
+        for (const int px : { peakPx, newPeak })
+            if (px > 1)
+                repaint (barX + juce::jmin (px, W - 2) - 1, 3, 4, H);
+
     barPx = newBar;
     peakPx = newPeak;
 
@@ -79,12 +95,9 @@ void HMeter::update()
         if (now != text)
         {
             text = std::move (now);
-            changed = true;
+            repaint (getWidth() - 50, 0, 50, getHeight());
         }
     }
-
-    if (changed)
-        repaint();
 }
 
 juce::String HMeter::valueText() const
@@ -115,9 +128,14 @@ void HMeter::paint (juce::Graphics& g)
     const int W = barWidthFor (w);
     const int H = juce::jmax (4, h - 6);
 
-    g.setColour (juce::Colour (captionColour));
-    g.setFont (juce::Font (9.0f, juce::Font::bold));
-    g.drawText (label, 0, 0, barX, h, juce::Justification::centredLeft, true);
+    // A moving bar repaints neither the caption nor, mostly, the number: each text is
+    // drawn only where the repaint reaches its box.
+    if (g.clipRegionIntersects ({ 0, 0, barX, h }))
+    {
+        g.setColour (juce::Colour (captionColour));
+        g.setFont (juce::Font (9.0f, juce::Font::bold));
+        g.drawText (label, 0, 0, barX, h, juce::Justification::centredLeft, true);
+    }
 
     g.setColour (juce::Colour (frameColour));
     g.fillRect (barX, 3, W, H);
@@ -152,9 +170,12 @@ void HMeter::paint (juce::Graphics& g)
     g.setColour (juce::Colours::black);
     g.drawRect (barX, 3, W, H, 1);
 
-    g.setColour (juce::Colours::white);
-    g.setFont (semiboldFont (10.0f));
-    g.drawText (text, w - 50, 0, 50, h, juce::Justification::centredRight, true);
+    if (g.clipRegionIntersects ({ w - 50, 0, 50, h }))
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (semiboldFont (10.0f));
+        g.drawText (text, w - 50, 0, 50, h, juce::Justification::centredRight, true);
+    }
 }
 
 std::unique_ptr<juce::AccessibilityHandler> HMeter::createAccessibilityHandler()

@@ -18,7 +18,8 @@ namespace ondrel::StripGPanel
     1 dB an update; the level peak holds 60 updates, then falls 1 dB an update, never below
     the bar; the number is renewed every fourth update (the reduction shown, or the held
     peak, "-inf" at -59.9 dB or below). A reading that is not finite counts as no reduction
-    or as silence. It repaints only when the bar, the peak mark or the number moved.
+    or as silence. It repaints only what moved: the columns between the bar's old and new
+    end, the peak mark's old and new places, the number.
     Read-only for the screen reader (a progress bar). Message thread.
 */
 class HMeter : public juce::Component, public juce::SettableTooltipClient

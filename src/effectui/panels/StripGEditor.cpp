@@ -70,6 +70,7 @@ StripGEditor::StripGEditor (StripGEffect& fx)
     curve.setAccessible (false);
 
     setSize (editorWidth, 1000);
+    setOpaque (true);
     buildSections();
     layoutSections();
     syncFromEffect();
@@ -391,8 +392,11 @@ void StripGEditor::layoutSections()
 //==============================================================================
 void StripGEditor::syncFromEffect()
 {
-    for (auto* knob : knobs)
+    shownKnobs.resize ((size_t) knobs.size());
+
+    for (int k = 0; k < knobs.size(); ++k)
     {
+        auto* knob = knobs.getUnchecked (k);
         const auto value = (double) effect.param (knob->paramIndex);
         knob->setValue (value, juce::dontSendNotification);
 
@@ -410,7 +414,14 @@ void StripGEditor::syncFromEffect()
             knob->marks.setAlpha (alpha);
         }
 
-        knob->valueLabel.setText (knobValueText (*knob, value, enabled), juce::dontSendNotification);
+        // The text is made again only when what it shows changed.
+        auto& shown = shownKnobs[(size_t) k];
+
+        if (! shown.valid || shown.value != value || shown.enabled != enabled)
+        {
+            shown = { value, enabled, true };
+            knob->valueLabel.setText (knobValueText (*knob, value, enabled), juce::dontSendNotification);
+        }
     }
 
     for (size_t i = 0; i < pillRefs.size(); ++i)
@@ -420,7 +431,7 @@ void StripGEditor::syncFromEffect()
     for (const auto& [button, param] : lampRefs)
         button->setToggleState (effect.param (param) > 0.5f, juce::dontSendNotification);
 
-    curve.repaint();
+    curve.repaintIfChanged();
 }
 
 void StripGEditor::timerCallback()
@@ -436,19 +447,25 @@ void StripGEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colour (backgroundColour));
 
-    g.setColour (juce::Colour (0xfff0f0f0));
-    drawKernedText (g, translate ("CHANNEL STRIP"), semiboldFont (15.0f), 0.2f, { 8, 6, 300, 22 },
-                    juce::Justification::centredLeft);
+    // A meter's repaint reaches only its own part of the meter panel: every text and panel
+    // is drawn only where the repaint reaches it (each text stays in its box).
+    if (const juce::Rectangle<int> title (8, 6, 300, 22); g.clipRegionIntersects (title))
+    {
+        g.setColour (juce::Colour (0xfff0f0f0));
+        drawKernedText (g, translate ("CHANNEL STRIP"), semiboldFont (15.0f), 0.2f, title, juce::Justification::centredLeft);
+    }
 
-    g.setColour (juce::Colour (0xff74767c));
-    drawKernedText (g, "ONDREL", juce::Font (10.0f), 0.14f, { getWidth() - 108, 6, 100, 22 },
-                    juce::Justification::centredRight);
+    if (const juce::Rectangle<int> brand (getWidth() - 108, 6, 100, 22); g.clipRegionIntersects (brand))
+    {
+        g.setColour (juce::Colour (0xff74767c));
+        drawKernedText (g, "ONDREL", juce::Font (10.0f), 0.14f, brand, juce::Justification::centredRight);
+    }
 
     for (const auto& section : sections)
     {
         const auto& b = section.bounds;
 
-        if (! section.visible || b.getWidth() <= 0 || b.getHeight() <= 0)
+        if (! section.visible || b.getWidth() <= 0 || b.getHeight() <= 0 || ! g.clipRegionIntersects (b))
             continue;
 
         g.setColour (juce::Colour (sectionColour));
@@ -456,19 +473,28 @@ void StripGEditor::paint (juce::Graphics& g)
         g.setColour (juce::Colours::black);
         g.drawRect (b, 1);
 
-        g.setColour (juce::Colour (0xff8f9197));
-        drawKernedText (g, section.title, juce::Font (10.0f, juce::Font::bold), 0.16f,
-                        { b.getX() + 10, b.getY() + 3, b.getWidth() - 20, 14 }, juce::Justification::centredLeft);
+        if (const juce::Rectangle<int> title (b.getX() + 10, b.getY() + 3, b.getWidth() - 20, 14); g.clipRegionIntersects (title))
+        {
+            g.setColour (juce::Colour (0xff8f9197));
+            drawKernedText (g, section.title, juce::Font (10.0f, juce::Font::bold), 0.16f, title, juce::Justification::centredLeft);
+        }
     }
+
+    if (! g.clipRegionIntersects (meterPanel))
+        return;
 
     g.setColour (juce::Colour (sectionColour));
     g.fillRect (meterPanel);
     g.setColour (juce::Colours::black);
     g.drawRect (meterPanel, 1);
 
+    const auto out = outMeter.getBounds();
+
+    if (! g.clipRegionIntersects ({ out.getX(), out.getBottom() + 1, out.getWidth() + 28, 10 }))
+        return;
+
     g.setColour (juce::Colour (nameColour));
     g.setFont (juce::Font (8.0f));
-    const auto out = outMeter.getBounds();
 
     for (const int db : { -48, -36, -24, -12, -6, 0 })
     {

@@ -28,7 +28,8 @@ class StripGEffect;
     pill or lamp writes its parameter at once, clamped to its range. The 33 ms timer first
     brings every control back in line with the effect without notification (HPF and LPF at
     their ends read "OFF"; with "Comp Auto Rel" on, Comp Release is greyed and reads
-    "AUTO"), then updates the EXP, COMP and OUT meters. Pills and lamps are announced to a
+    "AUTO"), then updates the EXP, COMP and OUT meters; only what changed is repainted (the
+    curve when an EQ value changed, a meter's moved part). Pills and lamps are announced to a
     screen reader only while one runs. Message thread; the effect outlives the editor.
 */
 class StripGEditor : public juce::Component, public juce::Timer
@@ -121,6 +122,15 @@ private:
     std::vector<std::pair<juce::Button*, int>> lampRefs;
     std::vector<int> pillParams;
     juce::Rectangle<int> meterPanel;
+
+    /** What each knob's value label shows, to make its text only when that changes. */
+    struct ShownKnob
+    {
+        double value = 0.0;
+        bool enabled = true, valid = false;
+    };
+
+    std::vector<ShownKnob> shownKnobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripGEditor)
 };

@@ -115,6 +115,34 @@ juce::Rectangle<int> VuMeterEditor::Face::needleArea (float degrees) const noexc
     return area.expanded (4.0f).getSmallestIntegerContainer();
 }
 
+juce::Rectangle<int> VuMeterEditor::Face::needleStretch (float degreesA, float degreesB, float fromRadius, float toRadius) const noexcept
+{
+    const auto p = pivot();
+    const juce::Point<float> shadow (3.0f, 3.0f);
+    juce::Rectangle<float> area;
+
+    for (const auto degrees : { degreesA, degreesB })
+    {
+        // The shadow runs from the pivot + (3, 3) to the tip + (3, 4): at most 3..4 px off.
+        const auto a = vuOnDial (p, degrees, fromRadius), b = vuOnDial (p, degrees, toRadius);
+        const auto part = juce::Rectangle<float> (a, b).getUnion (juce::Rectangle<float> (a + shadow, b + shadow + juce::Point<float> (0.0f, 1.0f)));
+        area = area.isEmpty() ? part : area.getUnion (part);
+    }
+
+    return area.expanded (4.0f).getSmallestIntegerContainer();
+}
+
+void VuMeterEditor::Face::repaintNeedleMove (float fromDegrees, float toDegrees)
+{
+    // Strips along the old and the new needle: a needle standing aslant covers a small part
+    // of the box around it.
+    constexpr int stretches = 8;
+    const auto step = tipRadius / (float) stretches;
+
+    for (int i = 0; i < stretches; ++i)
+        repaint (needleStretch (fromDegrees, toDegrees, step * (float) i, step * (float) (i + 1)).getIntersection (getLocalBounds()));
+}
+
 void VuMeterEditor::Face::tick()
 {
     auto v = effect.levelDb (channel);
@@ -153,7 +181,7 @@ void VuMeterEditor::Face::tick()
     // Only the needle's old and new place change; a still needle repaints nothing.
     if (std::abs (needleDeg - shownDeg) > 0.01f)
     {
-        repaint (needleArea (shownDeg).getUnion (needleArea (needleDeg)));
+        repaintNeedleMove (shownDeg, needleDeg);
         shownDeg = needleDeg;
     }
 }
@@ -163,12 +191,22 @@ void VuMeterEditor::Face::resized()
     dialCache = {};
 }
 
-juce::Path VuMeterEditor::Face::faceClip() const
+const juce::Path& VuMeterEditor::Face::faceClip() const
 {
-    juce::Path clip;
-    clip.addRoundedRectangle (8.0f, 8.0f, juce::jmax (0.0f, (float) getWidth() - 16.0f),
-                              juce::jmax (0.0f, (float) getHeight() - 16.0f), 10.0f);
-    return clip;
+    // The face's clip and the needle's hub, made again only for a new size.
+    if (pathsSize != juce::Point<int> (getWidth(), getHeight()))
+    {
+        pathsSize = { getWidth(), getHeight() };
+        clipPath.clear();
+        clipPath.addRoundedRectangle (8.0f, 8.0f, juce::jmax (0.0f, (float) getWidth() - 16.0f),
+                                      juce::jmax (0.0f, (float) getHeight() - 16.0f), 10.0f);
+        const auto p = pivot();
+        hubPath.clear();
+        hubPath.addPieSegment (p.x - 42.0f, p.y - 42.0f, 84.0f, 84.0f, -juce::MathConstants<float>::halfPi,
+                               juce::MathConstants<float>::halfPi, 0.0f);
+    }
+
+    return clipPath;
 }
 
 void VuMeterEditor::Face::setLook (bool backlightOn, int calibration)
@@ -250,24 +288,45 @@ void VuMeterEditor::Face::paintDial (juce::Graphics& g) const
                 juce::Rectangle<int> (34, (int) h - 30, 200, 14), juce::Justification::centredLeft, true);
 }
 
+juce::Point<float> VuMeterEditor::Face::devicePixelOffset (float scale) const
+{
+    // Where the face's corner falls between two of the display's pixels: its place in the
+    // window, through the scales of the components around it, at the paint's scale.
+    float hierarchyScale = 1.0f;
+
+    for (const auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
+        hierarchyScale *= std::sqrt (std::abs (c->getTransform().getDeterminant()));
+
+    const auto corner = getTopLevelComponent()->getLocalPoint (this, juce::Point<float>()) * (scale / hierarchyScale);
+    return { corner.x - std::floor (corner.x), corner.y - std::floor (corner.y) };
+}
+
 void VuMeterEditor::Face::paint (juce::Graphics& g)
 {
-    // The dial only changes with the backlight, the calibration or the size: it is drawn
-    // once into an image at the display's pixel scale and blitted under the needle.
-    const auto scale = juce::jmax (1.0f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    // The dial only changes with the backlight, the calibration, the size or the scale: it
+    // is drawn once into an image laid on the display's pixels, as the face would draw it
+    // there itself, and copied under the needle pixel for pixel.
+    const auto scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
+    const auto offset = devicePixelOffset (scale);
 
-    if (! dialCache.isValid() || scale != dialCacheScale)
+    if (! dialCache.isValid() || scale != dialCacheScale || offset != dialCacheOffset)
     {
-        dialCache = juce::Image (juce::Image::ARGB, juce::jmax (1, juce::roundToInt ((float) getWidth() * scale)),
-                                 juce::jmax (1, juce::roundToInt ((float) getHeight() * scale)), true);
+        dialCache = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil ((float) getWidth() * scale) + 1),
+                                 juce::jmax (1, (int) std::ceil ((float) getHeight() * scale) + 1), true);
         dialCacheScale = scale;
+        dialCacheOffset = offset;
         juce::Graphics cg (dialCache);
-        cg.addTransform (juce::AffineTransform::scale (scale));
+        cg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
         paintDial (cg);
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (dialCache, juce::AffineTransform::scale (1.0f / scale));
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        g.setOpacity (1.0f);
+        g.drawImageTransformed (dialCache, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+    }
+
     paintLive (g);
 }
 
@@ -288,11 +347,8 @@ void VuMeterEditor::Face::paintLive (juce::Graphics& g) const
         g.setColour (juce::Colour (0xff14110f));
         g.drawLine (p.x, p.y, tip.x, tip.y, 2.6f);
 
-        juce::Path hub;
-        hub.addPieSegment (p.x - 42.0f, p.y - 42.0f, 84.0f, 84.0f, -juce::MathConstants<float>::halfPi,
-                           juce::MathConstants<float>::halfPi, 0.0f);
         g.setColour (juce::Colour (0xff1a1816));
-        g.fillPath (hub);
+        g.fillPath (hubPath);
 
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x57ffffff), 0.0f, 0.0f, juce::Colour (0x00ffffff), 0.45f * w,
                                                  0.5f * h, false));
@@ -306,24 +362,33 @@ void VuMeterEditor::Face::paintLive (juce::Graphics& g) const
         }
     }
 
+    // A needle's repaint seldom reaches the screws, the lamp or its word: each is drawn
+    // only where the repaint reaches it.
     g.setColour (juce::Colour (0xff111111));
 
     for (const auto& c : { juce::Point<float> (22.0f, 22.0f), juce::Point<float> (w - 22.0f, 22.0f),
                            juce::Point<float> (22.0f, h - 22.0f), juce::Point<float> (w - 22.0f, h - 22.0f) })
-        g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
+        if (g.clipRegionIntersects (juce::Rectangle<float> (c.x - 5.0f, c.y - 5.0f, 10.0f, 10.0f).getSmallestIntegerContainer()))
+            g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
 
-    g.setColour (juce::Colour (lampOn ? 0xffff4a3a : 0xff5a1f1a));
-    g.fillEllipse (w - 51.0f, 29.0f, 14.0f, 14.0f);
-
-    if (lampOn)
+    if (g.clipRegionIntersects (juce::Rectangle<float> (w - 58.0f, 22.0f, 28.0f, 28.0f).getSmallestIntegerContainer()))
     {
-        g.setColour (juce::Colour (0x66ff4a3a));
-        g.fillEllipse (w - 57.0f, 23.0f, 26.0f, 26.0f);
+        g.setColour (juce::Colour (lampOn ? 0xffff4a3a : 0xff5a1f1a));
+        g.fillEllipse (w - 51.0f, 29.0f, 14.0f, 14.0f);
+
+        if (lampOn)
+        {
+            g.setColour (juce::Colour (0x66ff4a3a));
+            g.fillEllipse (w - 57.0f, 23.0f, 26.0f, 26.0f);
+        }
     }
 
-    g.setColour (juce::Colour (0xff7a2a22));
-    g.setFont (boldFont (8.0f));
-    g.drawText (translate ("PEAK"), juce::Rectangle<int> ((int) w - 74, 44, 56, 10), juce::Justification::centredRight, true);
+    if (const juce::Rectangle<int> word ((int) w - 74, 44, 56, 10); g.clipRegionIntersects (word.expanded (2)))
+    {
+        g.setColour (juce::Colour (0xff7a2a22));
+        g.setFont (boldFont (8.0f));
+        g.drawText (translate ("PEAK"), word, juce::Justification::centredRight, true);
+    }
 }
 
 //==============================================================================
@@ -337,6 +402,7 @@ VuMeterEditor::VuMeterEditor (VuMeterEffect& fx)
     : leftFace (fx, 0), rightFace (fx, 1), peakHoldKnob (*fx.paramDef (vuPeakHoldParam)), effect (fx)
 {
     setSize (editorWidth, editorHeight);
+    setOpaque (true);
     leftFace.setBounds (10, 10, 420, 250);
     rightFace.setBounds (440, 10, 420, 250);
     addAndMakeVisible (leftFace);
@@ -487,12 +553,17 @@ void VuMeterEditor::paint (juce::Graphics& g)
     drawSectionPanel (g, modeArea, translate ("MODE"), false);
     drawSectionPanel (g, peakHoldArea, translate ("PEAK HOLD"), false);
 
+    // Under a needle's repaint only the faces' corners show the background.
+    const juce::Rectangle<int> left (leftFace.getX(), leftFace.getBottom() + 4, 420, 14);
+    const juce::Rectangle<int> right (rightFace.getX(), rightFace.getBottom() + 4, 420, 14);
+
+    if (! g.clipRegionIntersects (left.getUnion (right)))
+        return;
+
     g.setColour (juce::Colour (0xff909098));
     g.setFont (boldFont (10.0f));
-    g.drawText (translate ("LEFT"), juce::Rectangle<int> (leftFace.getX(), leftFace.getBottom() + 4, 420, 14),
-                juce::Justification::centred, true);
-    g.drawText (translate ("RIGHT"), juce::Rectangle<int> (rightFace.getX(), rightFace.getBottom() + 4, 420, 14),
-                juce::Justification::centred, true);
+    g.drawText (translate ("LEFT"), left, juce::Justification::centred, true);
+    g.drawText (translate ("RIGHT"), right, juce::Justification::centred, true);
 }
 
 } // namespace ondrel

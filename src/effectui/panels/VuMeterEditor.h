@@ -32,8 +32,9 @@ public:
         One needle face: a spring of 5 Hz damped to 0.82 of critical that follows the
         channel's reading (clamped to -24..+4 VU; a reading that is not finite counts as
         -24), the peak lamp and the calibration line. A step repaints only the needle's
-        old and new place, and the lamp when it changed, over the dial drawn once into an
-        image (again when the backlight, the calibration or the size change).
+        old and new place (strips along both, not the box around them), and the lamp when it
+        changed, over the dial drawn once into an image (again when the backlight, the
+        calibration or the size change).
     */
     class Face final : public juce::Component
     {
@@ -58,6 +59,10 @@ public:
         /** The area the needle at `degrees` covers, shadow included. */
         juce::Rectangle<int> needleArea (float degrees) const noexcept;
 
+        /** The part of the needle between `fromRadius` and `toRadius` from the pivot, shadow
+            included, at either of two angles. */
+        juce::Rectangle<int> needleStretch (float degreesA, float degreesB, float fromRadius, float toRadius) const noexcept;
+
         bool backlight = true;
         int calibrationIndex = 1;
         const int channel;
@@ -73,13 +78,18 @@ public:
 
     private:
         juce::Point<float> pivot() const noexcept;
-        juce::Path faceClip() const;
+        const juce::Path& faceClip() const;
+        juce::Point<float> devicePixelOffset (float scale) const;
+        void repaintNeedleMove (float fromDegrees, float toDegrees);
 
         VuMeterEffect& effect;
         int tickCount = 0;
         float shownDeg;
         juce::Image dialCache;
         float dialCacheScale = 0.0f;
+        juce::Point<float> dialCacheOffset;
+        mutable juce::Path clipPath, hubPath;
+        mutable juce::Point<int> pathsSize { -1, -1 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
     };

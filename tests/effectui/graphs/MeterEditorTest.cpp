@@ -284,6 +284,46 @@ TEST (MeterEditor, PaintsTheBarsTheHoldLineAndTheCorrelation)
     EXPECT_TRUE (near (image.getPixelAt (c.getCentreX() - 40, c.getCentreY()), juce::Colour (0xff0d0d10)));
 }
 
+TEST (MeterEditor, ATickRepaintsOnlyWhatChanged)
+{
+    PreparedMeter m;
+    MeterEditor editor (m.fx);
+    const auto step = [&editor]
+    {
+        editor.tick();
+        editor.repaintChanged();
+    };
+
+    // Silence long enough for the scope picture to fade as far as it goes.
+    for (int t = 0; t < 100; ++t)
+        step();
+
+    auto& log = RepaintRecorder::attachTo (editor);
+    step();
+    EXPECT_TRUE (log.isEmpty()) << log.areas.getBounds().toString() << " " << log.whole;
+
+    // A peak on the left: its bar and the numbers under it, nothing of the other panels.
+    m.fx.samplePeak[0].store (0.5f);
+    step();
+    ASSERT_FALSE (log.isEmpty());
+    EXPECT_FALSE (log.whole);
+    const auto bar = editor.barArea (0);
+    const auto column = juce::Rectangle<int> (bar.getX() - 3, bar.getY(), 60, bar.getHeight() + 39);
+    for (const auto& r : log.areas)
+        EXPECT_TRUE (column.contains (r)) << r.toString();
+    EXPECT_TRUE (log.areas.containsPoint ({ bar.getCentreX(), bar.getBottom() - 2 }));
+
+    // A correlation moves its bar only; a trace in the scope repaints where it went.
+    log.clear();
+    m.fx.correlation.store (0.8f);
+    writeMeterScope (m.fx, 512, 0.3f, 0.0f);
+    step();
+    for (const auto& r : log.areas)
+        EXPECT_TRUE (editor.correlationPanel().contains (r) || editor.scopeArea.contains (r) || column.contains (r)) << r.toString();
+    EXPECT_TRUE (log.areas.intersects (editor.correlationArea));
+    EXPECT_TRUE (log.areas.intersects (editor.scopeArea));
+}
+
 TEST (MeterEditor, ItsTextsReadInIndonesian)
 {
     Meter fx;

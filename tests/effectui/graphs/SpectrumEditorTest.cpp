@@ -352,6 +352,35 @@ TEST (SpectrumEditor, ATickAllocatesNothingInEitherModeAtEverySize)
     }
 }
 
+TEST (SpectrumEditor, ASettledTickRepaintsNothingAndAMovedCurveOnlyStripsOfTheField)
+{
+    PreparedSpectrum s;
+    feedEffect (s.fx, 16384, sineAt (1000.0, 0.5));
+    SpectrumEditor editor (s.fx);
+    runSpectrumTicks (editor, 300);   // the same samples every tick: the levels come to rest
+
+    auto& log = RepaintRecorder::attachTo (editor);
+    ASSERT_TRUE (editor.analyse());
+    EXPECT_TRUE (log.isEmpty()) << "nothing moved, nothing is asked for: " << log.areas.getBounds().toString() << " " << log.whole;
+
+    // A second tone: the field changes around both tones, neither the labels below it nor
+    // the columns that stay at the bottom.
+    feedEffect (s.fx, 8192, sineAt (4000.0, 0.5));
+    ASSERT_TRUE (editor.analyse());
+    ASSERT_FALSE (log.isEmpty());
+    EXPECT_FALSE (log.whole);
+    EXPECT_TRUE (editor.graphArea.contains (log.areas.getBounds())) << log.areas.getBounds().toString();
+    EXPECT_LT (log.pixels(), editor.graphArea.getWidth() * editor.graphArea.getHeight() / 2);
+
+    const auto curveTop = [&editor] (double hertz)
+    {
+        const auto j = spectrumColumnOf (editor, hertz);
+        return juce::Point<int> (editor.graphArea.getX() + (int) j, (int) editor.yForLevel (editor.getCurve()[j]));
+    };
+    EXPECT_TRUE (log.areas.containsPoint (curveTop (4000.0))) << "the new tone's peak";
+    EXPECT_FALSE (log.areas.containsPoint ({ (int) editor.xForFrequency (40.0), editor.graphArea.getBottom() - 3 }));
+}
+
 TEST (SpectrumEditor, TheFactoryMakesItForASpectrum)
 {
     Spectrum fx;

@@ -390,6 +390,34 @@ TEST (StripGEditor, ScaleMarksSitAroundTheKnobAtTheirValuesAngles)
     EXPECT_FALSE (interceptsClicks (trim->marks));
 }
 
+TEST (StripGEditor, ATickWithoutChangeRepaintsNothingAndAMeterOnlyItsMovedPart)
+{
+    FakeStripG effect;
+    StripGEditor editor (effect);
+    editor.stopTimer();
+
+    for (int t = 0; t < 8; ++t)
+        editor.timerCallback();
+
+    auto& log = RepaintRecorder::attachTo (editor);
+    editor.timerCallback();
+    EXPECT_TRUE (log.isEmpty()) << "the curve and the meters stay as they are: " << log.areas.getBounds().toString() << " " << log.whole;
+
+    // A level: the OUT bar's new span, not its caption nor the other meters or the curve.
+    effect.outputDb = -12.0f;
+    editor.timerCallback();
+    const auto out = editor.outMeter.getBounds();
+    ASSERT_FALSE (log.isEmpty());
+    EXPECT_TRUE (out.contains (log.areas.getBounds())) << log.areas.getBounds().toString();
+    EXPECT_GE (log.areas.getBounds().getX(), out.getX() + StripGPanel::HMeter::barX - 1) << "the caption is left alone";
+
+    // An EQ value: the curve.
+    log.clear();
+    effect.setBand (1, 1000.0f, 6.0f, 1.0f);
+    editor.timerCallback();
+    EXPECT_TRUE (log.areas.containsRectangle (editor.curve.getBounds()));
+}
+
 TEST (StripGEditor, PillsAndLampsPaintOnOffAndHover)
 {
     EXPECT_EQ (PanelPill::bodyColour (true, false), juce::Colour (0xff30323a));

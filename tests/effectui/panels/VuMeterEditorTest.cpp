@@ -220,6 +220,40 @@ TEST_F (VuMeterEditorTest, TheNeedleAreaCoversPivotAndTip)
     EXPECT_LT (area.getWidth(), 20) << "an upright needle is a narrow strip";
 }
 
+TEST_F (VuMeterEditorTest, AMovingNeedleRepaintsStripsAlongItAndAStillOneNothing)
+{
+    feed (0.0f, -24.0f);
+    VuMeterEditor editor (fx);
+    for (int i = 0; i < 4; ++i)
+        editor.timerCallback();   // swinging up, aslant
+
+    auto& log = RepaintRecorder::attachTo (editor.leftFace);
+    const auto from = editor.leftFace.needleDeg;
+    editor.timerCallback();
+    const auto to = editor.leftFace.needleDeg;
+    ASSERT_GT (std::abs (to - from), 0.5f);
+
+    const auto box = editor.leftFace.needleArea (from).getUnion (editor.leftFace.needleArea (to));
+    ASSERT_FALSE (log.isEmpty());
+    EXPECT_TRUE (box.contains (log.areas.getBounds()));
+    EXPECT_LT (log.pixels(), box.getWidth() * box.getHeight() / 2) << "strips, not the box around the needles";
+
+    // Both needles lie inside what was asked for, along all their visible length.
+    for (const auto degrees : { from, to })
+        for (const auto along : { 60.0f, 120.0f, 180.0f, 230.0f })
+        {
+            const auto a = juce::degreesToRadians (degrees);
+            const juce::Point<int> at ((int) (210.0f + along * std::sin (a)), (int) (266.0f - along * std::cos (a)));
+            if (editor.leftFace.getLocalBounds().contains (at))
+                EXPECT_TRUE (log.areas.containsPoint (at)) << degrees << " at " << along;
+        }
+
+    // The right needle rests at the bottom of its scale: it asks for nothing.
+    auto& still = RepaintRecorder::attachTo (editor.rightFace);
+    editor.timerCallback();
+    EXPECT_TRUE (still.isEmpty());
+}
+
 //==============================================================================
 TEST_F (VuMeterEditorTest, ThePeakLampIsLitOrDarkAndTheBacklightDimsTheFace)
 {
