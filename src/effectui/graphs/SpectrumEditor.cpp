@@ -368,18 +368,25 @@ void SpectrumEditor::repaintMovedColumns()
         bool moved = false;
         float top = (float) graphArea.getBottom(), bottom = (float) graphArea.getY();
 
+        // A trace's stroke at a column changes when the column or a neighbour moved (the
+        // segments on either side): such columns give the strip its height.
+        const auto curveMoved = [this, n] (int k) { return k >= 0 && k < n && shownCurveY[(size_t) k] != nextCurveY[(size_t) k]; };
+        const auto holdMoved = [this, n] (int k) { return k >= 0 && k < n && shownHoldY[(size_t) k] != nextHoldY[(size_t) k]; };
+
         for (int k = from; k < to; ++k)
         {
-            const auto was = shownCurveY[(size_t) k], now = nextCurveY[(size_t) k];
-            const auto heldWas = shownHoldY[(size_t) k], heldNow = nextHoldY[(size_t) k];
-            moved = moved || was != now || heldWas != heldNow;
-            top = juce::jmin (top, was, now);
-            bottom = juce::jmax (bottom, was, now);
-
-            if (holding)
+            if (curveMoved (k - 1) || curveMoved (k) || curveMoved (k + 1))
             {
-                top = juce::jmin (top, heldWas, heldNow);
-                bottom = juce::jmax (bottom, heldWas, heldNow);
+                moved = true;
+                top = juce::jmin (top, shownCurveY[(size_t) k], nextCurveY[(size_t) k]);
+                bottom = juce::jmax (bottom, shownCurveY[(size_t) k], nextCurveY[(size_t) k]);
+            }
+
+            if (holding && (holdMoved (k - 1) || holdMoved (k) || holdMoved (k + 1)))
+            {
+                moved = true;
+                top = juce::jmin (top, shownHoldY[(size_t) k], nextHoldY[(size_t) k]);
+                bottom = juce::jmax (bottom, shownHoldY[(size_t) k], nextHoldY[(size_t) k]);
             }
         }
 
