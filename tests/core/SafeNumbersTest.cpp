@@ -28,7 +28,9 @@ TEST_P (ReadDecimalSafely, ReadsAsTheFrameworkWithoutOverflow)
 
     // Where the framework's exponent fits its int, both read the same.
     if (text.fromFirstOccurrenceOf ("e", false, true).length() < 10)
+    {
         EXPECT_EQ (value, text.getDoubleValue()) << GetParam().text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, ReadDecimalSafely, ::testing::Values (

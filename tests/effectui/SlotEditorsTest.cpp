@@ -73,7 +73,9 @@ TEST_F (HostedEditors, AnEditorIsNeverScaledBelowWhereItsTextIsNinePixels)
         EXPECT_EQ (panel.preferredHeight (900), 600);   // wider slots still scale it up
 
         if (row.textHeight > 0.0f)
+        {
             EXPECT_FLOAT_EQ (smallestTextHeight (panel), std::min (row.textHeight, std::max (9.0f, row.textHeight * 0.5f)));
+        }
     }
 }
 

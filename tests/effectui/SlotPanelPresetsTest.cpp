@@ -238,7 +238,9 @@ TEST_F (SlotPresets, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatIsNotF
     EXPECT_FLOAT_EQ (module->param (threshold), module->paramDef (threshold)->maxValue);
     for (int i = 0; i < module->numParams(); ++i)
         if (i != threshold)
+        {
             EXPECT_FLOAT_EQ (module->param (i), module->paramDef (i)->defaultValue) << i;
+        }
 }
 
 TEST_F (SlotPresets, AnOlderShorterPresetLeavesTheParametersItLacksAtTheirDefaults)

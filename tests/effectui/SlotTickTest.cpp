@@ -94,7 +94,9 @@ TEST_F (IdleTicks, AnUnchangedChainRebuildsNothingAndAllocatesNothing)
             view.timerCallback();
 
         if (AllocationCounter::seesEveryForm())
+        {
             EXPECT_EQ (arm.allocations(), 0u);
+        }
     }
 
     EXPECT_EQ (counting->writes, 0);

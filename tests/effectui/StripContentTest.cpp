@@ -167,7 +167,9 @@ TEST_F (ChainView, EveryModuleKeepsItsTextLegibleAndWidensItsSlotInstead)
 
         const auto natural = smallestTextHeight (*panel->getEditor());
         if (natural > 0.0f)
+        {
             EXPECT_GE (smallestTextHeight (*panel) + 0.01f, std::min (9.0f, natural));
+        }
         EXPECT_GE (view->slotPanels[1]->getWidth(), panel->minimumWidth());
     }
 }

@@ -167,7 +167,9 @@ TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloati
     for (auto* strip : mixer->strips)
     {
         if (strip->getType() == ChannelStrip::ChannelType::master)
+        {
             EXPECT_LE (strip->getScreenBounds().getRight(), dock->getScreenX());
+        }
     }
 
     // A WAV dropped on row 1 through the row's drop target loads pad 1.

@@ -34,7 +34,7 @@ TEST_F (RecycleBin, AFileGoesToTheTrashWithItsRecordAndAFreeName)
     ASSERT_TRUE (lines[2].startsWith ("DeletionDate="));
     const auto date = lines[2].fromFirstOccurrenceOf ("=", false, false);
     EXPECT_EQ (date.length(), 19);
-    EXPECT_TRUE (date.matchesWildcard ("????-??-??T??:??:??", false)) << date;
+    EXPECT_TRUE (date.matchesWildcard ("????" "-??" "-??T??:??:??", false)) << date;
 
     // The same name again takes the next free one; the first stays as it was.
     ASSERT_TRUE (moveToRecycleBin (make ("Warm.plist", "two")));

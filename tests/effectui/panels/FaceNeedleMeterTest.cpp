@@ -302,7 +302,9 @@ TEST (FaceNeedleMeter, AStepRepaintsOnlyTheStripTheNeedleSwept)
             {
                 const auto at = Face::dialPoint (geometry.pivot, (geometry.radius - 6.0f) * along, Needle::angleFor (p)).roundToInt();
                 if (meter.getLocalBounds().contains (at))
+                {
                     EXPECT_TRUE (meter.sweptArea (a, b).containsPoint (at)) << p << " at " << along << " of its length";
+                }
             }
 }
 

@@ -177,7 +177,9 @@ TEST (SearchPanel, InstrumentsHaveNoDefaultButtonAndTabGoesAllVst3)
 
     // Announcements go out only while a screen reader runs.
     if (! isScreenReaderActive())
+    {
         EXPECT_TRUE (spoken.isEmpty());
+    }
 
     // A scope that has no button (built-in effects) does not move.
     panel.applyScope (1);

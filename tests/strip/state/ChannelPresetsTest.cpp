@@ -156,7 +156,9 @@ TEST (ChannelPresets, TrimmingKeepsThePartsOfTheMaskAndTheKeysOfNoPart)
         for (int other = 0; other < numStripPresetParts; ++other)
             for (const auto& key : parts[(size_t) other].keys)
                 if (full.hasProperty (juce::Identifier (key)))
+                {
                     EXPECT_EQ (trimmed.hasProperty (juce::Identifier (key)), other == bit) << key << " mask " << (1 << bit);
+                }
 
         for (auto* key : { "version", "noteOrder", "hpfSc", "lpfSc", "fmt" })
             EXPECT_TRUE (trimmed.hasProperty (key)) << key;

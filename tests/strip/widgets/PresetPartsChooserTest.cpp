@@ -32,7 +32,9 @@ TEST (PresetPartsChooser, TheTwoModesShowTheirPartsInTheirGrid)
         {
             EXPECT_EQ (chooser.isPartVisible (i), m.identity || i != 0) << i;
             if (chooser.isPartVisible (i))
+            {
                 EXPECT_EQ (chooser.partToggle (i).getBounds(), m.bounds[(size_t) i]) << i;
+            }
             EXPECT_EQ (chooser.partToggle (i).getTitle(), stripPresetParts()[(size_t) i].label);
         }
 
