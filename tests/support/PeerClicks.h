@@ -103,11 +103,19 @@ inline void pressButtonThroughPeer (juce::Button& button, int stepMs = 60)
     sendThroughPeer (*peer, at, {}, stepMs);
 }
 
-/** One click of `button` at the middle of `target`, as clickThroughPeer sends it. */
+/** One click of `button` at the middle of `target`, as clickThroughPeer sends it; a left click
+    on a button as pressButtonThroughPeer sends it, since the button asks the display's pointer. */
 inline void clickCentreThroughPeer (juce::Component& target,
                                     juce::ModifierKeys button = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
                                     int stepMs = 60)
 {
+    if (auto* asButton = dynamic_cast<juce::Button*> (&target);
+        asButton != nullptr && button == juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
+    {
+        pressButtonThroughPeer (*asButton, stepMs);
+        return;
+    }
+
     clickThroughPeer (target, target.getLocalBounds().getCentre(), 1, button, stepMs);
 }
 
