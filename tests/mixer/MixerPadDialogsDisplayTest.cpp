@@ -1,3 +1,4 @@
+#include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
 #include "PeerClicks.h"
@@ -17,7 +18,10 @@ using namespace ondrel;
 
 /** The pad views' dialogs opened through the mixer in a window on the test display, without
     an audio device: a pad's trigger stays where a key put it, since no block consumes it.
-    Pad 1 plays on the Q key. */
+    Pad 1 plays on the Q key. The Pads button, a pad's menu and its item are worked the way a
+    screen reader works them: a press sent through a window's peer can be lost to the display's
+    own late pointer events, and what is tried here is where the dialogs open and who gets the
+    keys. */
 class MixerPadDialogsDisplayTest : public test::MixerTest
 {
 protected:
@@ -33,7 +37,7 @@ protected:
         mixer->setBounds (0, 0, 1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
-        test::runMessageLoopFor (50);
+        ASSERT_TRUE (test::focusWindowOf (*mixer)) << "the mixer window is shown with the focus";
         mixer->setCommandKey ("pad.1", "Q");
         ASSERT_EQ (mixer->engine.samplePads.pads[0].key, 'Q');
     }
@@ -71,29 +75,25 @@ protected:
         test::runMessageLoopFor (30);
     }
 
-    /** Picks the n-th enabled item of the menu that opens, with the keyboard; true once the
-        menu has gone (what the item opened may be modal in its place). */
-    static bool pickFromOpenMenu (int n)
+    /** Runs an action of what a component tells a screen reader; false if it has none. */
+    static bool invoke (juce::Component& c, juce::AccessibilityActionType action)
     {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        if (! test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() > 0; }, 2000))
-            return false;
-        const juce::Component::SafePointer<juce::Component> menu (modal->getModalComponent (0));
-        for (int i = 0; i < n; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        return test::runMessageLoopUntil ([menu] { return menu == nullptr || ! menu->isCurrentlyModal (false); },
-                                          2000);
+        auto* handler = c.getAccessibilityHandler();
+        return handler != nullptr && handler->getActions().invoke (action);
     }
 
-    /** Opens the floating pad window with the Pads button. */
+    /** Opens the floating pad window with the Pads button, and gives it the focus as the
+        user's first click into it would. */
     PadWindow* openPadWindow()
     {
         mixer->padsPinned = false;
-        test::pressButtonThroughPeer (mixer->padsButton, 20);
+        EXPECT_TRUE (invoke (mixer->padsButton, juce::AccessibilityActionType::press));
         test::runMessageLoopUntil ([this] { return mixer->padWindow != nullptr && mixer->padWindow->isShowing(); },
                                    2000);
-        return dynamic_cast<PadWindow*> (mixer->padWindow.get());
+        auto* window = dynamic_cast<PadWindow*> (mixer->padWindow.get());
+        if (window != nullptr && ! test::focusWindowOf (*window))
+            ADD_FAILURE() << "the pad window never had the focus";
+        return window;
     }
 
     /** The modal dialog of this kind that is open, once it is. */
@@ -153,9 +153,9 @@ TEST_F (MixerPadDialogsDisplayTest, LoadSampleOnAPadWindowCellOpensAWindowOfItsO
     ASSERT_EQ (padOneTrigger(), 1.0f) << "the key would play the pad";
     mixer->engine.samplePads.pads[0].trigger.store (0.0f);
 
-    // Right-click on pad 1, "Load sample".
-    test::clickCentreThroughPeer (cell, juce::ModifierKeys::rightButtonModifier, 20);
-    ASSERT_TRUE (pickFromOpenMenu (1));
+    // Pad 1's menu, "Load sample".
+    ASSERT_TRUE (invoke (cell, juce::AccessibilityActionType::showMenu));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Load sample"));
     auto* box = openDialog<juce::FileChooserDialogBox>();
     ASSERT_NE (box, nullptr) << "no chooser opened";
     expectAWindowOfItsOwn (*box, *window);
@@ -179,7 +179,7 @@ TEST_F (MixerPadDialogsDisplayTest, LoadSampleOnADockRowOpensAWindowOfItsOwnThat
 {
     // With the pads pinned, the Pads button shows the dock inside the mixer window.
     mixer->padsPinned = true;
-    test::pressButtonThroughPeer (mixer->padsButton, 20);
+    ASSERT_TRUE (invoke (mixer->padsButton, juce::AccessibilityActionType::press));
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->padDock != nullptr && mixer->padDock->isShowing(); },
                                             2000));
     auto* dock = dynamic_cast<PadDock*> (mixer->padDock.get());
@@ -196,9 +196,9 @@ TEST_F (MixerPadDialogsDisplayTest, LoadSampleOnADockRowOpensAWindowOfItsOwnThat
     mixer->engine.samplePads.pads[0].trigger.store (0.0f);
     mixer->heldPadKeys.clear();
 
-    // Right-click on row 1, "Load sample".
-    test::clickCentreThroughPeer (row, juce::ModifierKeys::rightButtonModifier, 20);
-    ASSERT_TRUE (pickFromOpenMenu (1));
+    // Row 1's menu, "Load sample".
+    ASSERT_TRUE (invoke (row, juce::AccessibilityActionType::showMenu));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Load sample"));
     auto* box = openDialog<juce::FileChooserDialogBox>();
     ASSERT_NE (box, nullptr) << "no chooser opened";
     expectAWindowOfItsOwn (*box, *mixer);
@@ -235,9 +235,9 @@ TEST_F (MixerPadDialogsDisplayTest, TheRenameDialogOfAPadWindowCellIsAWindowOfIt
     ASSERT_NE (window, nullptr);
     auto& cell = *window->panel().cells[0];
 
-    // Right-click on pad 1, "Rename sample file" (after "Load sample", "Clear pad" and "Auto trim").
-    test::clickCentreThroughPeer (cell, juce::ModifierKeys::rightButtonModifier, 20);
-    ASSERT_TRUE (pickFromOpenMenu (4));
+    // Pad 1's menu, "Rename sample file".
+    ASSERT_TRUE (invoke (cell, juce::AccessibilityActionType::showMenu));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Rename sample file"));
     auto* alert = openDialog<juce::AlertWindow>();
     ASSERT_NE (alert, nullptr) << "no dialog opened";
     EXPECT_EQ (alert->getName(), "Rename sample");

@@ -1,4 +1,5 @@
 #include "../pads/views/FixedPadDialogs.h"
+#include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "MixerTestRig.h"
@@ -37,6 +38,7 @@ protected:
         mixer->setSize (1400, 800);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
+        ASSERT_TRUE (test::focusWindowOf (*mixer)) << "the mixer window is shown with the focus";
     }
 
     void TearDown() override
@@ -85,19 +87,6 @@ protected:
     static void click (juce::Component& c, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier)
     {
         test::clickCentreThroughPeer (c, button, 20);
-    }
-
-    /** Picks the n-th enabled item of the menu that opens, with the keyboard. */
-    static bool pickFromOpenMenu (int n)
-    {
-        auto* modal = juce::ModalComponentManager::getInstance();
-        if (! test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() > 0; }, 2000))
-            return false;
-        auto* menu = modal->getModalComponent (0);
-        for (int i = 0; i < n; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        return test::runMessageLoopUntil ([modal] { return modal->getNumModalComponents() == 0; }, 2000);
     }
 
     /** A press and release of the mouse at the centre of a component of a desktop window,
@@ -207,7 +196,7 @@ TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloati
     dialogs.files().push_back (kit);
     dialogs.buttons().push_back (0);   // "Kit and samples"
     click (dock->moreButton);
-    ASSERT_TRUE (pickFromOpenMenu (2));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Save kit..."));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return kit.existsAsFile(); }, 2000));
     EXPECT_TRUE (tempHome.home().getChildFile ("Set Samples").getChildFile ("tone.wav").existsAsFile());
 
@@ -215,7 +204,7 @@ TEST_F (MixerPadsDisplayTest, TheDockLoadsPlaysStopsKeepsAKitAndBecomesTheFloati
     EXPECT_FALSE (pads.pads[0].isLoaded());
     dialogs.files().push_back (kit);
     click (dock->moreButton);
-    ASSERT_TRUE (pickFromOpenMenu (1));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Load kit..."));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return pads.pads[0].isLoaded(); }, 2000));
     EXPECT_EQ (pads.pads[0].name, "tone");
     EXPECT_EQ (dialogs.asked()[0].file.title, "Save sample pad kit");

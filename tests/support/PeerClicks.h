@@ -46,6 +46,31 @@ inline void parkPointer()
     movePointerTo (screen.getBottomRight() - juce::Point<int> (2, 2));
 }
 
+/** Gives the window of `c` the display's keyboard focus, as a click on it does under a window
+    manager, once the display shows the window, and waits until the display's focus events have
+    settled (the window kept the focus, and the process counts as the active one, through 150 ms
+    of them); true when they have (waits at most two seconds). A menu opened while no window of
+    the process has the focus closes at once: the framework reads that as the user having gone
+    to another application. */
+inline bool focusWindowOf (juce::Component& c)
+{
+    auto settledSince = juce::Time::getMillisecondCounter();
+    bool focused = false;
+    return runMessageLoopUntil ([&]
+                                {
+                                    auto* peer = c.getPeer();
+                                    const auto now = juce::Time::getMillisecondCounter();
+                                    if (peer != nullptr && ! peer->isFocused())
+                                        peer->grabFocus();
+                                    const auto isNow = peer != nullptr && peer->isFocused() && juce::Process::isForegroundProcess();
+                                    if (isNow != focused)
+                                        settledSince = now;
+                                    focused = isNow;
+                                    return focused && now - settledSince >= 150;
+                                },
+                                2000);
+}
+
 /** Sends one mouse event of `mods` to the peer at `at` (in the peer's coordinates), then runs
     the message loop for `stepMs`. */
 inline void sendThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods, int stepMs)

@@ -1,6 +1,7 @@
 #include "FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
+#include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "TempHome.h"
@@ -57,18 +58,6 @@ protected:
         return modal->getModalComponent (0);
     }
 
-    /** Picks the n-th enabled item of the open menu with the keyboard. */
-    static bool pickWithKeys (int n)
-    {
-        auto* menu = openMenu();
-        if (menu == nullptr)
-            return false;
-        for (int i = 0; i < n; ++i)
-            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        return test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
-    }
-
     test::FixedPadDialogs dialogs;
     SamplePads bank;
     juce::Component window;
@@ -83,7 +72,7 @@ TEST_F (PadDockDisplayTest, RecWithoutASourceOpensTheSourceMenuAndChoosingOneRec
     EXPECT_FALSE (dock->recButton.getToggleState());
     EXPECT_EQ (bank.recordingTap.state.load(), SamplePads::RecordingTap::idle);
 
-    ASSERT_TRUE (pickWithKeys (2));   // "Bus 1"
+    ASSERT_TRUE (test::pickFromOpenMenu ("Bus 1"));
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return bank.recordingTap.state.load() == SamplePads::RecordingTap::recording; }, 2000));
     EXPECT_EQ (bank.recordSourceChoice, 5002);
     EXPECT_EQ (bank.recordingTap.source.load(), 5001);
@@ -100,7 +89,7 @@ TEST_F (PadDockDisplayTest, ARightClickOpensThePadMenuAndItsKeyLearnTakesTheNext
 {
     auto& row = *dock->rows[2];
     click (row, juce::ModifierKeys::rightButtonModifier);
-    ASSERT_TRUE (pickWithKeys (3));   // Load sample, MIDI Learn..., Key Learn... (the others are off for an empty pad)
+    ASSERT_TRUE (test::pickFromOpenMenu ("Key Learn..."));
     ASSERT_TRUE (test::runMessageLoopUntil ([this] { return dock->actions.keyLearnPad == 2; }, 2000));
     EXPECT_TRUE (row.waitingForKey);
 

@@ -1,6 +1,7 @@
 #include "FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
+#include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "TempHome.h"
 #include "pads/views/PadWindow.h"
@@ -350,11 +351,7 @@ TEST_F (PadWindowDisplayTest, ARightClickOnACellOpensItsMenuWhoseKeyLearnTakesTh
     EXPECT_EQ (panel.getCurrentPad(), 4) << "the press selects first";
     EXPECT_FLOAT_EQ (bank.pads[4].trigger.load(), 0.0f);
 
-    // Load sample, MIDI Learn..., Key Learn... (the others are off for an empty pad).
-    auto* menu = modal->getModalComponent (0);
-    for (int i = 0; i < 3; ++i)
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-    menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (test::pickFromOpenMenu ("Key Learn..."));
     ASSERT_TRUE (test::runMessageLoopUntil ([&panel] { return panel.isKeyCaptureOn(); }, 2000));
 
     auto* peer = window->getPeer();
