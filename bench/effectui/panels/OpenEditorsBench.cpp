@@ -9,6 +9,11 @@
 // Instructions per call: bench/effectui/panels/callgrind-editors.sh runs each benchmark
 // under callgrind for a fixed number of calls (ONDREL_BENCH_CALLS=n runs exactly n),
 // collecting only inside one of the two functions at a time.
+//
+// What they show: with ONDREL_BENCH_PICTURES=<folder> each benchmark writes, after its last
+// call, <name>-ticks.png (the window as the ticks' repaints left it) and <name>-whole.png
+// (the whole window painted afresh), to compare two builds' pictures after the same calls
+// (bench/effectui/panels/compare-pictures.py) and the repaints with a whole paint.
 
 #include "effects/dynamics/StripG.h"
 #include "effects/dynamics/VuMeter.h"
@@ -19,6 +24,8 @@
 #include "effectui/panels/VuMeterEditor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -172,7 +179,7 @@ struct OpenEditor
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
 };
 
-void runOpenEditor (benchmark::State& state, std::unique_ptr<InsertEffect> effect, int tickSamples)
+void runOpenEditor (benchmark::State& state, const char* name, std::unique_ptr<InsertEffect> effect, int tickSamples)
 {
     OpenEditor open (std::move (effect), tickSamples);
     std::int64_t pixels = 0;
@@ -190,12 +197,28 @@ void runOpenEditor (benchmark::State& state, std::unique_ptr<InsertEffect> effec
     }
 
     state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+
+    if (const char* folder = std::getenv ("ONDREL_BENCH_PICTURES"); folder != nullptr && *folder != 0)
+    {
+        const auto write = [name, folder] (const juce::Image& image, const char* suffix)
+        {
+            const auto file = juce::File (folder).getChildFile (juce::String (name) + suffix);
+            file.deleteFile();
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (image, out);
+        };
+
+        write (open.image, "-ticks.png");
+        auto whole = juce::Image (juce::Image::ARGB, open.image.getWidth(), open.image.getHeight(), true);
+        paintEditorAreas (open.window, juce::RectangleList<int> (open.window.getLocalBounds()), whole);
+        write (whole, "-whole.png");
+    }
 }
 
-void BM_OpenSpectrum (benchmark::State& state) { runOpenEditor (state, std::make_unique<Spectrum>(), 1600); }
-void BM_OpenMeter (benchmark::State& state) { runOpenEditor (state, std::make_unique<Meter>(), 1600); }
-void BM_OpenVuMeter (benchmark::State& state) { runOpenEditor (state, std::make_unique<VuMeter>(), 768); }
-void BM_OpenChannelStrip (benchmark::State& state) { runOpenEditor (state, std::make_unique<StripG>(), 1600); }
+void BM_OpenSpectrum (benchmark::State& state) { runOpenEditor (state, "OpenSpectrum", std::make_unique<Spectrum>(), 1600); }
+void BM_OpenMeter (benchmark::State& state) { runOpenEditor (state, "OpenMeter", std::make_unique<Meter>(), 1600); }
+void BM_OpenVuMeter (benchmark::State& state) { runOpenEditor (state, "OpenVuMeter", std::make_unique<VuMeter>(), 768); }
+void BM_OpenChannelStrip (benchmark::State& state) { runOpenEditor (state, "OpenChannelStrip", std::make_unique<StripG>(), 1600); }
 
 BENCHMARK (BM_OpenSpectrum)->Apply (fixedEditorBenchCalls)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_OpenMeter)->Apply (fixedEditorBenchCalls)->Unit (benchmark::kMicrosecond);
