@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace ondrel
 {
@@ -25,7 +26,17 @@ constexpr int vuTicksPerDescription = 30;
 constexpr int vuSnapTicks = 200;
 constexpr float vuStepSeconds = 1.0f / 60.0f;
 
+constexpr juce::uint32 vuBackColour = 0xff3f3f44;
 constexpr juce::uint32 vuInkColour = 0xff1d1a17;
+
+// The rows of the bands of a needle's place.
+constexpr int vuBandHeight = 16;
+
+// The needle and its shadow, and the rows at the bottom of a face that hold the edge of the
+// face's clip (8 px up) with room for a display pixel.
+constexpr juce::uint32 vuNeedleColour = 0xff14110f;
+constexpr juce::uint32 vuShadowColour = 0x35000000;
+constexpr int vuFaceEdgeRows = 10;
 constexpr juce::uint32 vuRedColour = 0xffc4342b;
 
 // The scale's points (VU, degrees before the factor 1.06).
@@ -99,6 +110,7 @@ VuMeterEditor::Face::Face (VuMeterEffect& fx, int ch)
     setDescription (translate ("Needle reading in VU."));
     setAccessible (true);
     setInterceptsMouseClicks (false, false);
+    setOpaque (true);   // its corners show the editor's background, drawn into the dial
 }
 
 juce::Point<float> VuMeterEditor::Face::pivot() const noexcept
@@ -115,32 +127,85 @@ juce::Rectangle<int> VuMeterEditor::Face::needleArea (float degrees) const noexc
     return area.expanded (4.0f).getSmallestIntegerContainer();
 }
 
-juce::Rectangle<int> VuMeterEditor::Face::needleStretch (float degreesA, float degreesB, float fromRadius, float toRadius) const noexcept
+VuMeterEditor::Face::NeedleBands VuMeterEditor::Face::needleBands (float degreesA, float degreesB) const noexcept
 {
+    // Each needle and its shadow, which runs from the pivot + (3, 3) to the tip + (3, 4).
     const auto p = pivot();
-    const juce::Point<float> shadow (3.0f, 3.0f);
-    juce::Rectangle<float> area;
+    juce::Line<float> lines[4];
+    int n = 0;
 
     for (const auto degrees : { degreesA, degreesB })
     {
-        // The shadow runs from the pivot + (3, 3) to the tip + (3, 4): at most 3..4 px off.
-        const auto a = vuOnDial (p, degrees, fromRadius), b = vuOnDial (p, degrees, toRadius);
-        const auto part = juce::Rectangle<float> (a, b).getUnion (juce::Rectangle<float> (a + shadow, b + shadow + juce::Point<float> (0.0f, 1.0f)));
-        area = area.isEmpty() ? part : area.getUnion (part);
+        const auto tip = vuOnDial (p, degrees, tipRadius);
+        lines[n++] = { p, tip };
+        lines[n++] = { p + juce::Point<float> (3.0f, 3.0f), tip + juce::Point<float> (3.0f, 4.0f) };
     }
 
-    return area.expanded (4.0f).getSmallestIntegerContainer();
+    // A pixel is touched when it lies within half the shadow's width and a pixel of
+    // antialiasing (at any scale from 1 up) of a line's centre.
+    constexpr float reach = 3.0f;
+    auto top = lines[0].getStartY(), bottom = top;
+
+    for (const auto& line : lines)
+    {
+        top = juce::jmin (top, line.getStartY(), line.getEndY());
+        bottom = juce::jmax (bottom, line.getStartY(), line.getEndY());
+    }
+
+    // No band reaches past the boxes around the two needles.
+    const auto box = needleArea (degreesA).getUnion (needleArea (degreesB)).getIntersection (getLocalBounds());
+    NeedleBands bands;
+    const auto firstBand = juce::jmax (0, (int) std::floor ((top - reach) / (float) vuBandHeight));
+
+    for (auto y0 = firstBand * vuBandHeight; (float) y0 < bottom + reach && y0 < getHeight(); y0 += vuBandHeight)
+    {
+        const auto from = (float) y0 - reach, to = (float) (y0 + vuBandHeight) + reach;
+        auto left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+
+        for (const auto& line : lines)
+        {
+            // The part of the line's centre between the rows `from` and `to`.
+            const auto y1 = line.getStartY(), y2 = line.getEndY();
+            const auto lo = juce::jmax (from, juce::jmin (y1, y2)), hi = juce::jmin (to, juce::jmax (y1, y2));
+
+            if (lo > hi)
+                continue;
+
+            const auto xAt = [&line, y1, y2] (float y)
+            {
+                return y2 == y1 ? line.getStartX() : line.getStartX() + (line.getEndX() - line.getStartX()) * (y - y1) / (y2 - y1);
+            };
+
+            left = juce::jmin (left, xAt (lo), xAt (hi), y2 == y1 ? line.getEndX() : left);
+            right = juce::jmax (right, xAt (lo), xAt (hi), y2 == y1 ? line.getEndX() : right);
+        }
+
+        if (left > right)
+            continue;
+
+        const auto band = juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (left - reach), y0, (int) std::ceil (right + reach),
+                                                                    y0 + vuBandHeight)
+                              .getIntersection (box);
+
+        // A face taller than the bands hold takes the rest in its last band.
+        if (bands.count < NeedleBands::capacity)
+            bands.areas[bands.count++] = band;
+        else
+            bands.areas[NeedleBands::capacity - 1] = bands.areas[NeedleBands::capacity - 1].getUnion (band);
+    }
+
+    return bands;
 }
 
 void VuMeterEditor::Face::repaintNeedleMove (float fromDegrees, float toDegrees)
 {
-    // Strips along the old and the new needle: a needle standing aslant covers a small part
-    // of the box around it.
-    constexpr int stretches = 8;
-    const auto step = tipRadius / (float) stretches;
+    // Bands of rows along the old and the new needle: a needle standing aslant covers a
+    // small part of the box around it, and bands on one grid of rows meet without overlaps.
+    const auto bands = needleBands (fromDegrees, toDegrees);
 
-    for (int i = 0; i < stretches; ++i)
-        repaint (needleStretch (fromDegrees, toDegrees, step * (float) i, step * (float) (i + 1)).getIntersection (getLocalBounds()));
+    for (int i = 0; i < bands.count; ++i)
+        if (! bands.areas[i].isEmpty())
+            repaint (bands.areas[i]);
 }
 
 void VuMeterEditor::Face::tick()
@@ -188,7 +253,8 @@ void VuMeterEditor::Face::tick()
 
 void VuMeterEditor::Face::resized()
 {
-    dialCache = {};
+    for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &dialLayer, &glassLayer })
+        layer->invalidate();
 }
 
 const juce::Path& VuMeterEditor::Face::faceClip() const
@@ -216,7 +282,8 @@ void VuMeterEditor::Face::setLook (bool backlightOn, int calibration)
 
     backlight = backlightOn;
     calibrationIndex = calibration;
-    dialCache = {};
+    for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &dialLayer, &glassLayer })
+        layer->invalidate();
     repaint();
 }
 
@@ -288,82 +355,165 @@ void VuMeterEditor::Face::paintDial (juce::Graphics& g) const
                 juce::Rectangle<int> (34, (int) h - 30, 200, 14), juce::Justification::centredLeft, true);
 }
 
-juce::Point<float> VuMeterEditor::Face::devicePixelOffset (float scale) const
-{
-    // Where the face's corner falls between two of the display's pixels: its place in the
-    // window, through the scales of the components around it, at the paint's scale.
-    float hierarchyScale = 1.0f;
-
-    for (const auto* c = static_cast<const juce::Component*> (this); c != nullptr; c = c->getParentComponent())
-        hierarchyScale *= std::sqrt (std::abs (c->getTransform().getDeterminant()));
-
-    const auto corner = getTopLevelComponent()->getLocalPoint (this, juce::Point<float>()) * (scale / hierarchyScale);
-    return { corner.x - std::floor (corner.x), corner.y - std::floor (corner.y) };
-}
-
 void VuMeterEditor::Face::paint (juce::Graphics& g)
 {
-    // The dial only changes with the backlight, the calibration, the size or the scale: it
-    // is drawn once into an image laid on the display's pixels, as the face would draw it
-    // there itself, and copied under the needle pixel for pixel.
-    const auto scale = juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
-    const auto offset = devicePixelOffset (scale);
-
-    if (! dialCache.isValid() || scale != dialCacheScale || offset != dialCacheOffset)
+    // The dial and the glass only change with the backlight, the calibration, the size or
+    // the scale: they are layers laid on the display's pixels, over the editor's background.
+    // Each step of drawing the face blends linearly: what a pixel shows is the face without
+    // the needle, plus the needle's cover times the difference to the face over a needle
+    // that covers the whole pixel. So the needle and its shadow are shapes filled with the
+    // face as it looks over a needle or a black shadow everywhere, under the glass.
+    const auto bounds = getLocalBounds();
+    const auto under = [this] (juce::Graphics& lg)
     {
-        dialCache = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil ((float) getWidth() * scale) + 1),
-                                 juce::jmax (1, (int) std::ceil ((float) getHeight() * scale) + 1), true);
-        dialCacheScale = scale;
-        dialCacheOffset = offset;
-        juce::Graphics cg (dialCache);
-        cg.addTransform (juce::AffineTransform::scale (scale).translated (offset));
-        paintDial (cg);
-    }
-
+        lg.fillAll (juce::Colour (vuBackColour));
+        paintDial (lg);
+    };
+    const auto coveredBy = [this, under] (juce::Colour colour)
     {
+        return [this, under, colour] (juce::Graphics& lg)
+        {
+            under (lg);
+            {
+                juce::Graphics::ScopedSaveState state (lg);
+                lg.reduceClipRegion (faceClip());
+                lg.fillAll (colour);
+            }
+            paintGlass (lg);
+        };
+    };
+
+    faceLayer.update (g, *this, bounds, [this, under] (juce::Graphics& lg) { under (lg); paintGlass (lg); });
+    shadowLayer.update (g, *this, bounds, coveredBy (juce::Colours::black));
+    needleLayer.update (g, *this, bounds, coveredBy (juce::Colour (vuNeedleColour)));
+
+    // The face's clip covers every pixel of the needle but over the face's bottom edge,
+    // where the needle is drawn between the layers under and over it as it always was.
+    const auto edgeTop = getHeight() - vuFaceEdgeRows;
+    const auto needle = needleArea (needleDeg).getIntersection (bounds);
+    const bool clearOfSides = needle.getX() >= vuFaceEdgeRows && needle.getRight() <= getWidth() - vuFaceEdgeRows
+                              && needle.getY() >= 18;
+
+    if (clearOfSides)
+        makeNeedlePaths();
+
+    // Band by band of rows, each clipped to its own rows: the framework clips a copy or a
+    // shape against every rectangle the clip lacks around it. The display row two bands
+    // share is drawn by both, each starting with an opaque copy.
+    const auto clip = g.getClipBounds().getIntersection (bounds);
+
+    for (auto y0 = clip.getY() / vuBandHeight * vuBandHeight; y0 < clip.getBottom(); y0 += vuBandHeight)
+    {
+        const juce::Rectangle<int> rows (0, y0, getWidth(), vuBandHeight);
         juce::Graphics::ScopedSaveState state (g);
-        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-        g.setOpacity (1.0f);
-        g.drawImageTransformed (dialCache, juce::AffineTransform::translation (-offset.x, -offset.y).scaled (1.0f / scale));
+
+        if (! g.reduceClipRegion (rows))
+            continue;
+
+        const auto area = clip.getIntersection (rows);
+        faceLayer.draw (g, area);
+
+        if (! needle.intersects (area))
+            continue;
+
+        if (clearOfSides)
+        {
+            juce::Graphics::ScopedSaveState inside (g);
+
+            if (g.reduceClipRegion (needle.withBottom (edgeTop)))
+            {
+                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+                g.setFillType (shadowLayer.asFill());
+                g.setOpacity (juce::Colour (vuShadowColour).getFloatAlpha());
+                g.fillPath (shadowPath);
+                g.setFillType (needleLayer.asFill());
+                g.fillPath (needlePath);
+            }
+        }
+
+        if (g.reduceClipRegion (clearOfSides ? needle.withTop (edgeTop) : needle))
+        {
+            const auto layered = g.getClipBounds();
+            dialLayer.update (g, *this, bounds, under);
+            glassLayer.update (g, *this, bounds, [this] (juce::Graphics& lg) { paintGlass (lg); });
+            dialLayer.draw (g, layered);
+            paintNeedle (g);
+            glassLayer.draw (g, layered);
+        }
     }
 
-    paintLive (g);
+    paintFittings (g);
+}
+
+void VuMeterEditor::Face::makeNeedlePaths() const
+{
+    const auto p = pivot();
+    const auto tip = vuOnDial (p, needleDeg, tipRadius);
+    shadowPath.clear();
+    shadowPath.addLineSegment ({ p.x + 3.0f, p.y + 3.0f, tip.x + 3.0f, tip.y + 4.0f }, 4.0f);
+    needlePath.clear();
+    needlePath.addLineSegment ({ p, tip }, 2.6f);
+}
+
+void VuMeterEditor::Face::drawNeedle (juce::Graphics& g) const
+{
+    makeNeedlePaths();
+    g.setColour (juce::Colour (vuShadowColour));
+    g.fillPath (shadowPath);
+    g.setColour (juce::Colour (vuNeedleColour));
+    g.fillPath (needlePath);
+}
+
+void VuMeterEditor::Face::paintNeedle (juce::Graphics& g) const
+{
+    // The face's clip turns the clip into an edge table as high as the clip: only the
+    // needle's own box needs it.
+    juce::Graphics::ScopedSaveState state (g);
+
+    if (g.reduceClipRegion (needleArea (needleDeg)))
+    {
+        g.reduceClipRegion (faceClip());
+        drawNeedle (g);
+    }
 }
 
 void VuMeterEditor::Face::paintLive (juce::Graphics& g) const
 {
+    paintNeedle (g);
+    paintGlass (g);
+    paintFittings (g);
+}
+
+void VuMeterEditor::Face::paintGlass (juce::Graphics& g) const
+{
     const auto w = (float) getWidth();
     const auto h = (float) getHeight();
-    const auto p = pivot();
     const auto face = juce::Rectangle<float> (8.0f, 8.0f, w - 16.0f, h - 16.0f);
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (faceClip());
 
+    g.setColour (juce::Colour (0xff1a1816));
+    g.fillPath (hubPath);
+
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0x57ffffff), 0.0f, 0.0f, juce::Colour (0x00ffffff), 0.45f * w,
+                                             0.5f * h, false));
+    g.fillRect (face);
+
+    if (backlight)
     {
-        juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (faceClip());
-
-        const auto tip = vuOnDial (p, needleDeg, tipRadius);
-        g.setColour (juce::Colour (0x35000000));
-        g.drawLine (p.x + 3.0f, p.y + 3.0f, tip.x + 3.0f, tip.y + 4.0f, 4.0f);
-        g.setColour (juce::Colour (0xff14110f));
-        g.drawLine (p.x, p.y, tip.x, tip.y, 2.6f);
-
-        g.setColour (juce::Colour (0xff1a1816));
-        g.fillPath (hubPath);
-
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0x57ffffff), 0.0f, 0.0f, juce::Colour (0x00ffffff), 0.45f * w,
-                                                 0.5f * h, false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x30ffb347), w * 0.5f, h, juce::Colour (0x00ffb347), w * 0.5f,
+                                                 0.0f, false));
         g.fillRect (face);
-
-        if (backlight)
-        {
-            g.setGradientFill (juce::ColourGradient (juce::Colour (0x30ffb347), w * 0.5f, h, juce::Colour (0x00ffb347), w * 0.5f,
-                                                     0.0f, false));
-            g.fillRect (face);
-        }
     }
+}
 
-    // A needle's repaint seldom reaches the screws, the lamp or its word: each is drawn
-    // only where the repaint reaches it.
+void VuMeterEditor::Face::paintFittings (juce::Graphics& g) const
+{
+    // A needle's repaint never reaches the screws, the lamp or its word: each is drawn only
+    // where the repaint reaches it.
+    const auto w = (float) getWidth();
+    const auto h = (float) getHeight();
+
     g.setColour (juce::Colour (0xff111111));
 
     for (const auto& c : { juce::Point<float> (22.0f, 22.0f), juce::Point<float> (w - 22.0f, 22.0f),
@@ -548,7 +698,7 @@ void VuMeterEditor::syncFromEffect()
 
 void VuMeterEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff3f3f44));
+    g.fillAll (juce::Colour (vuBackColour));
     drawSectionPanel (g, calibrationArea, translate ("CALIBRATION  (0 VU =)"), false);
     drawSectionPanel (g, modeArea, translate ("MODE"), false);
     drawSectionPanel (g, peakHoldArea, translate ("PEAK HOLD"), false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/VuMeterEffect.h"
+#include "effectui/DeviceLayer.h"
 #include "effectui/EffectKnob.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -32,9 +33,11 @@ public:
         One needle face: a spring of 5 Hz damped to 0.82 of critical that follows the
         channel's reading (clamped to -24..+4 VU; a reading that is not finite counts as
         -24), the peak lamp and the calibration line. A step repaints only the needle's
-        old and new place (strips along both, not the box around them), and the lamp when it
-        changed, over the dial drawn once into an image (again when the backlight, the
-        calibration or the size change).
+        old and new place (bands of rows along both, not the box around them), and the lamp
+        when it changed. What lies under the needle (the dial) and over it (hub, glass and
+        backlight) are layers drawn once at the display's resolution (again when the
+        backlight, the calibration, the size or the scale change): a repaint copies them and
+        fills the needle with the face as it looks under a needle that covers it.
     */
     class Face final : public juce::Component
     {
@@ -56,12 +59,28 @@ public:
         /** What moves or lights over the dial: needle, hub, glass, screws and peak lamp. */
         void paintLive (juce::Graphics& g) const;
 
+        /** What lies over the needle inside the face and never moves: hub, glass and backlight. */
+        void paintGlass (juce::Graphics& g) const;
+
+        /** The needle and its shadow, inside the face. */
+        void paintNeedle (juce::Graphics& g) const;
+
+        /** The screws, the peak lamp and its word, where the clip reaches them. */
+        void paintFittings (juce::Graphics& g) const;
+
         /** The area the needle at `degrees` covers, shadow included. */
         juce::Rectangle<int> needleArea (float degrees) const noexcept;
 
-        /** The part of the needle between `fromRadius` and `toRadius` from the pivot, shadow
-            included, at either of two angles. */
-        juce::Rectangle<int> needleStretch (float degreesA, float degreesB, float fromRadius, float toRadius) const noexcept;
+        /** The pixels the needle covers at either of two angles, shadow included: one
+            rectangle for each band of 16 rows it crosses, inside the boxes of needleArea(). */
+        struct NeedleBands
+        {
+            static constexpr int capacity = 24;
+            juce::Rectangle<int> areas[capacity];
+            int count = 0;
+        };
+
+        NeedleBands needleBands (float degreesA, float degreesB) const noexcept;
 
         bool backlight = true;
         int calibrationIndex = 1;
@@ -79,16 +98,16 @@ public:
     private:
         juce::Point<float> pivot() const noexcept;
         const juce::Path& faceClip() const;
-        juce::Point<float> devicePixelOffset (float scale) const;
+        void makeNeedlePaths() const;
+        void drawNeedle (juce::Graphics& g) const;
         void repaintNeedleMove (float fromDegrees, float toDegrees);
 
         VuMeterEffect& effect;
         int tickCount = 0;
         float shownDeg;
-        juce::Image dialCache;
-        float dialCacheScale = 0.0f;
-        juce::Point<float> dialCacheOffset;
-        mutable juce::Path clipPath, hubPath;
+        DeviceLayer faceLayer { juce::Image::RGB }, shadowLayer { juce::Image::RGB }, needleLayer { juce::Image::RGB };
+        DeviceLayer dialLayer { juce::Image::RGB }, glassLayer;
+        mutable juce::Path clipPath, hubPath, needlePath, shadowPath;
         mutable juce::Point<int> pathsSize { -1, -1 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)

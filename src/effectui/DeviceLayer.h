@@ -1,0 +1,113 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    A layer of a component's picture that seldom changes (a dial, a glass, panels and
+    captions), drawn once into an image at the display's resolution and copied back pixel
+    for pixel. Under the scale an effect window gives its editor, every drawing operation
+    goes through the framework's antialiased clip; a layer drawn as the component falls on
+    the display's pixels costs a copy of the pixels a repaint reaches.
+
+    The image covers an area of the component. It is laid on the display's pixels where the
+    area's corner falls, through the component's place in its window and the scales of the
+    components around it, and drawn again when the paint's scale or that fraction of a
+    pixel changed, or after invalidate(). An ARGB layer is transparent where it draws
+    nothing and blends over what lies under it; an RGB layer must cover its area, and its
+    copy replaces the pixels (the cheapest copy there is). Message thread.
+*/
+class DeviceLayer
+{
+public:
+    explicit DeviceLayer (juce::Image::PixelFormat pixelFormat = juce::Image::ARGB) : format (pixelFormat) {}
+
+    /** Makes the image valid for the paint `g` of `component` over `area` (component
+        coordinates): when it has none, or the scale, the fraction of a pixel or the area
+        changed, clears it and calls `paintLayer` with a context that draws into it in the
+        component's coordinates. Answers whether it drew. Allocates only for another size. */
+    template <typename PaintLayer>
+    bool update (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area, PaintLayer&& paintLayer)
+    {
+        if (! needsDrawing (g, component, area))
+            return false;
+
+        juce::Graphics lg (image);
+        lg.addTransform (drawingTransform());
+        paintLayer (lg);
+        return true;
+    }
+
+    /** Copies the layer over the display pixels that cover `part` (component coordinates)
+        in the paint `g` that update() was called for, within the clip: one image copy
+        without resampling. The copy is cheapest where the clip holds all of those pixels
+        (a part made by forEachTile). */
+    void draw (juce::Graphics& g, juce::Rectangle<int> part) const;
+
+    /** The layer as a fill for the paint that update() was called for: a shape filled with
+        it shows the layer's pixels as they lie on the display (set the low resampling
+        quality). */
+    juce::FillType asFill() const;
+
+    /** The next update() draws the layer again. */
+    void invalidate() noexcept { valid = false; }
+
+    bool isValid() const noexcept { return valid; }
+    const juce::Image& getImage() const noexcept { return image; }
+
+    //==============================================================================
+    /** Calls `paintTile (tile)` for each square of `tileSize` (component coordinates) of a
+        grid laid from the corner of `area` that the clip of `g` reaches, with the clip
+        reduced to the tile. Neighbouring tiles share the display pixels their edge falls
+        in: what a tile paints must come out the same when painted twice (start with an
+        opaque layer). The framework clips a copy or a shape against each rectangle the clip
+        lacks, so a small clip makes each of them cheap. */
+    template <typename PaintTile>
+    static void forEachTile (juce::Graphics& g, juce::Rectangle<int> area, int tileSize, PaintTile&& paintTile)
+    {
+        const auto clip = g.getClipBounds().getIntersection (area);
+
+        if (clip.isEmpty() || tileSize <= 0)
+            return;
+
+        const auto x0 = area.getX() + (clip.getX() - area.getX()) / tileSize * tileSize;
+        const auto y0 = area.getY() + (clip.getY() - area.getY()) / tileSize * tileSize;
+
+        for (auto y = y0; y < clip.getBottom(); y += tileSize)
+        {
+            for (auto x = x0; x < clip.getRight(); x += tileSize)
+            {
+                const auto tile = juce::Rectangle<int> (x, y, tileSize, tileSize).getIntersection (area);
+                juce::Graphics::ScopedSaveState state (g);
+
+                if (g.reduceClipRegion (tile))
+                    paintTile (tile);
+            }
+        }
+    }
+
+    /** Where the corner of `area` of `component` falls between two display pixels at the
+        paint scale `scale`: 0 <= x, y < 1. */
+    static juce::Point<float> devicePixelOffset (const juce::Component& component, juce::Point<int> corner, float scale);
+
+    /** The scale of the paint `g` from component to display pixels. */
+    static float paintScale (const juce::Graphics& g) noexcept;
+
+private:
+    bool needsDrawing (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area);
+    juce::AffineTransform drawingTransform() const noexcept;
+
+    const juce::Image::PixelFormat format;
+    juce::Image image;
+    juce::Rectangle<int> layerArea;
+    float scale = 0.0f;
+    juce::Point<float> offset;
+    bool valid = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceLayer)
+};
+
+} // namespace ondrel
