@@ -418,14 +418,22 @@ void MeterEditor::repaintChanged()
 //==============================================================================
 void MeterEditor::paint (juce::Graphics& g)
 {
+    // The background and the panels never change: a layer drawn once at the display's
+    // resolution, copied under what a repaint reaches.
+    backLayer.update (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintPanels (lg); });
+    backLayer.draw (g, g.getClipBounds());
+    paintLoudness (g);
+    paintLevel (g);
+    paintPhase (g);
+}
+
+void MeterEditor::paintPanels (juce::Graphics& g) const
+{
     g.fillAll (meterBack);
     drawSectionPanel (g, loudnessArea, translate ("LOUDNESS (LUFS)"), false);
     drawSectionPanel (g, levelArea, translate ("LEVEL (dBFS)"), false);
     drawSectionPanel (g, phaseArea, translate ("PHASE SCOPE"), false);
     drawSectionPanel (g, controlArea, translate ("CONTROL"), false);
-    paintLoudness (g);
-    paintLevel (g);
-    paintPhase (g);
 }
 
 void MeterEditor::paintLoudness (juce::Graphics& g)
@@ -509,14 +517,15 @@ void MeterEditor::paintHistory (juce::Graphics& g, float target)
     juce::Graphics::ScopedSaveState save (g);
     g.reduceClipRegion (graph);
 
-    const auto drawHistory = [&] (const std::vector<float>& history, juce::Colour colour, float thickness)
+    // The paths keep their room from paint to paint.
+    const auto drawHistory = [&] (const std::vector<float>& history, juce::Path& path, juce::Colour colour, float thickness)
     {
         const auto m = (int) history.size();
 
         if (m < 2)
             return;
 
-        juce::Path path;
+        path.clear();
 
         for (int i = 0; i < m; ++i)
         {
@@ -531,8 +540,8 @@ void MeterEditor::paintHistory (juce::Graphics& g, float target)
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (thickness));
     };
-    drawHistory (momentaryHistory, meterGrey, 1.0f);
-    drawHistory (shortTermHistory, meterGreen, 1.6f);
+    drawHistory (momentaryHistory, momentaryPath, meterGrey, 1.0f);
+    drawHistory (shortTermHistory, shortTermPath, meterGreen, 1.6f);
 }
 
 void MeterEditor::paintLevel (juce::Graphics& g)
@@ -627,6 +636,15 @@ void MeterEditor::paintScope (juce::Graphics& g, juce::Rectangle<float> s, juce:
 {
     g.drawImageAt (scopeImage, scopeArea.getX(), scopeArea.getY());
 
+    // The rings, axes, frame and letters over the picture never change: a see-through
+    // layer (the diagonals' ends reach a little past the picture's corners).
+    scopeGridLayer.update (g, *this, scopeArea.expanded (2),
+                           [this, s, centre, half] (juce::Graphics& lg) { paintScopeGrid (lg, s, centre, half); });
+    scopeGridLayer.draw (g, scopeArea.expanded (2));
+}
+
+void MeterEditor::paintScopeGrid (juce::Graphics& g, juce::Rectangle<float> s, juce::Point<float> centre, float half) const
+{
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x24));
     for (auto r : { 0.95f, 0.475f })
         g.drawEllipse (centre.x - half * r, centre.y - half * r, 2.0f * half * r, 2.0f * half * r, 1.0f);

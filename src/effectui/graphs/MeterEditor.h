@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/space/MeterEffect.h"
+#include "effectui/DeviceLayer.h"
 #include "effectui/panels/KnobBank.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,7 +43,9 @@ juce::String meterDescription (float integrated, float momentary, float shortTer
     Zoom knobs, RESET). The effect measures; the editor owns the display ballistics.
     A 33 ms timer drives it; each tick repaints only what changed: the readouts, the
     history, a bar's moved span, the numbers under the bars, the scope while its picture
-    still changes and the correlation bar. Message thread only.
+    still changes and the correlation bar. The background with the panels and the scope's
+    grid are layers drawn once at the display's resolution (again when the scale changes)
+    and copied where a repaint reaches them. Message thread only.
 */
 class MeterEditor : public juce::Component,
                     public juce::Timer
@@ -128,6 +131,7 @@ private:
     };
 
     void timerCallback() override;
+    void paintPanels (juce::Graphics&) const;
     void paintLoudness (juce::Graphics&);
     void paintReadouts (juce::Graphics&, float target);
     void paintHistory (juce::Graphics&, float target);
@@ -135,13 +139,19 @@ private:
     void paintLevelCaption (juce::Graphics&);
     void paintPhase (juce::Graphics&);
     void paintScope (juce::Graphics&, juce::Rectangle<float> scope, juce::Point<float> centre, float half);
+    void paintScopeGrid (juce::Graphics&, juce::Rectangle<float> scope, juce::Point<float> centre, float half) const;
     void paintCorrelation (juce::Graphics&);
 
     MeterEffect& effect;
     KnobBank knobs { effect, *this };
     juce::TextButton resetButton;
     juce::Image scopeImage;
+
+    // What never changes, drawn once at the display's resolution: the background with the
+    // panels, and the scope's rings, axes, frame and letters over its picture.
+    DeviceLayer backLayer { juce::Image::RGB }, scopeGridLayer;
     std::vector<float> scratchLeft, scratchRight;
+    juce::Path momentaryPath, shortTermPath;
     Readings readings;
     Shown shown;
     int historyPushes = 0;
