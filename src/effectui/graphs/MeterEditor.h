@@ -103,9 +103,9 @@ public:
     juce::Rectangle<int> barArea (int k) const noexcept;
 
     /** Where the LOUDNESS panel shows its numbers, and where the correlation bar with its
-        caption and scale is. */
+        caption, its scale and its marker (a pixel past the bar's ends at -1 and +1) is. */
     juce::Rectangle<int> readoutArea() const noexcept { return { historyArea.getX(), loudnessArea.getY() + 18, historyArea.getWidth(), historyArea.getY() - loudnessArea.getY() - 18 }; }
-    juce::Rectangle<int> correlationPanel() const noexcept { return correlationArea.withTrimmedTop (-12).withTrimmedBottom (-12); }
+    juce::Rectangle<int> correlationPanel() const noexcept { return correlationArea.withTrimmedTop (-12).withTrimmedBottom (-12).expanded (1, 0); }
 
 private:
     /** The effect's values as the last tick read them; the paint shows these. */

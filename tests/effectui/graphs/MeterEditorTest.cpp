@@ -324,6 +324,32 @@ TEST (MeterEditor, ATickRepaintsOnlyWhatChanged)
     EXPECT_TRUE (log.areas.intersects (editor.scopeArea));
 }
 
+TEST (MeterEditor, ACorrelationAtEitherEndRepaintsAllOfItsMarker)
+{
+    // The marker is 2 px wide around its place: at -1 and +1 it reaches a pixel past the bar.
+    for (const auto k : { 1.0f, -1.0f })
+    {
+        PreparedMeter m;
+        MeterEditor editor (m.fx);
+        auto& log = RepaintRecorder::attachTo (editor);
+        m.fx.correlation.store (k);
+
+        // Close to the end, still moving: the marker's outer pixel lies past the bar.
+        for (int t = 0; t < 20; ++t)
+        {
+            log.clear();
+            editor.tick();
+            editor.repaintChanged();
+        }
+
+        ASSERT_NEAR (editor.correlationDisplay, k, 0.01f);
+        ASSERT_FALSE (log.isEmpty());
+        const auto c = editor.correlationArea;
+        const auto end = k > 0.0f ? c.getRight() : c.getX() - 1;
+        EXPECT_TRUE (log.areas.containsPoint ({ end, c.getCentreY() })) << k << " " << log.areas.getBounds().toString();
+    }
+}
+
 TEST (MeterEditor, ItsTextsReadInIndonesian)
 {
     Meter fx;
