@@ -6,7 +6,7 @@
 #
 # Writes a project (EditorsProjectGenerator.cpp beside this file says what it holds: two
 # strips playing pink noise into the four editors' effects) and starts, all of their own: a
-# virtual display (Xvfb, 3600 x 1800) without a window manager, a JACK server on the dummy
+# virtual display (Xvfb, 3600 x 1800, or ONDREL_SCREEN=<width>x<height>) without a window manager, a JACK server on the dummy
 # driver at 48000 Hz in 512-frame blocks, and the program (build/ondrel-quen unless told
 # otherwise) in a temporary home whose settings open that project. After ONDREL_SETTLE_S
 # seconds (15) it reads the program's and the X server's user and system time from
@@ -14,7 +14,8 @@
 # closed; then it opens the four windows through the program's own road (a click on the
 # body of each filled insert slot), moves them apart so that none covers another or the
 # mixer (1370 x 1000 at the top-left corner), parks the pointer outside them and measures
-# again. Prints the share of one core each process took in each period. Needs Xvfb, jackd2 and xdotool, and a built program
+# again. On a smaller screen the windows open at the size that fits it and are moved to the
+# same places scaled to the screen, where they overlap (the program paints them the same). Prints the share of one core each process took in each period. Needs Xvfb, jackd2 and xdotool, and a built program
 # and generator (scripts/build ondrel-quen ondrel_editors_project).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -24,6 +25,9 @@ seconds="${2:-30}"
 repeats="${3:-3}"
 generator="build/bench/app/ondrel_editors_project"
 settle="${ONDREL_SETTLE_S:-15}"
+screen="${ONDREL_SCREEN:-3600x1800}"
+screen_w="${screen%x*}"
+screen_h="${screen#*x}"
 
 for tool in Xvfb jackd xdotool; do
     command -v "$tool" >/dev/null 2>&1 || { echo "no $tool (scripts/screenshot lists the packages)" >&2; exit 1; }
@@ -71,7 +75,7 @@ display_number=$(( 500 + RANDOM % 400 ))
 while [ -e "/tmp/.X${display_number}-lock" ]; do
     display_number=$(( display_number + 1 ))
 done
-Xvfb ":${display_number}" -screen 0 3600x1800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb ":${display_number}" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 pids+=($xvfb_pid)
 export DISPLAY=":${display_number}"
@@ -129,9 +133,9 @@ measure() {
 
 mixer="$(window_named 'Ondrel Quen - editors')"
 xdotool windowmove "$mixer" 0 0
-xdotool windowsize "$mixer" 1370 1000
+xdotool windowsize "$mixer" $(( 1370 * screen_w / 3600 > 1000 ? 1370 : 1000 )) $(( screen_h > 1000 ? 1000 : screen_h - 40 ))
 sleep "$settle"
-xdotool mousemove --sync 3590 1790
+xdotool mousemove --sync $(( screen_w - 10 )) $(( screen_h - 10 ))
 
 printf "%-8s %6s %12s %12s\n" editors run "program %" "Xvfb %"
 measure closed
@@ -145,10 +149,10 @@ for place in "30:272:Analysers - Spectrum:1400:0" "30:294:Analysers - Meter:1400
     xdotool mousemove --sync $(( X + slot_x )) $(( Y + slot_y ))
     sleep 0.3
     xdotool click 1
-    xdotool windowmove "$(window_named "$name")" "$to_x" "$to_y"
+    xdotool windowmove "$(window_named "$name")" $(( to_x * screen_w / 3600 )) $(( to_y * screen_h / 1800 ))
     sleep 0.5
 done
 
-xdotool mousemove --sync 3590 1790
+xdotool mousemove --sync $(( screen_w - 10 )) $(( screen_h - 10 ))
 sleep 5
 measure open
