@@ -6,10 +6,12 @@
 //
 //   ondrel_editors_project <project file>
 
+#include "ProjectEntries.h"
+
 #include "core/PropertyList.h"
+#include "effects/framework/EffectRegistryTable.h"
 #include "engine/RoutingIds.h"
 #include "project/ProjectDocument.h"
-#include "strip/state/StripSettingsVar.h"
 
 #include <juce_core/juce_core.h>
 
@@ -19,29 +21,7 @@
 namespace
 {
     using namespace ondrel;
-
-    // The built-in effects' stored type ids.
-    constexpr int meterType = 13;
-    constexpr int spectrumType = 14;
-    constexpr int testToneType = 27;
-    constexpr int channelStripType = 42;
-    constexpr int vuMeterType = 43;
-    const std::vector<double> pinkNoiseAtMinus12 { 5.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };   // its six parameters
-
-    // The stored channel types of the strips.
-    constexpr int audioStrip = 0;
-    constexpr int masterStrip = 4;
-
-    juce::var editorsEntry (int type, int index, const juce::String& name, const StripSettings& settings)
-    {
-        auto* o = new juce::DynamicObject();
-        juce::var result (o);
-        o->setProperty ("type", type);
-        o->setProperty ("index", index);
-        o->setProperty ("name", name);
-        o->setProperty ("settings", stripSettingsToVar (settings));
-        return result;
-    }
+    using namespace ondrel::bench;
 
     StripSettings toneStrip (std::array<std::int32_t, StripSettings::numInserts> inserts)
     {
@@ -57,14 +37,14 @@ namespace
     juce::var editorsScene()
     {
         juce::Array<juce::var> strips;
-        strips.add (editorsEntry (audioStrip, 1, "Analysers", toneStrip ({ testToneType, spectrumType, meterType, vuMeterType })));
-        strips.add (editorsEntry (audioStrip, 2, "Voice",
-                                  toneStrip ({ testToneType, channelStripType, StripSettings::emptyInsert, StripSettings::emptyInsert })));
+        strips.add (stripEntry (audioStrip, 1, "Analysers", toneStrip ({ EffectTypeId::testTone, EffectTypeId::spectrum, EffectTypeId::meter, EffectTypeId::vuMeter })));
+        strips.add (stripEntry (audioStrip, 2, "Voice",
+                                  toneStrip ({ EffectTypeId::testTone, EffectTypeId::channelStrip, StripSettings::emptyInsert, StripSettings::emptyInsert })));
 
         StripSettings master;
         master.inputId = RoutingId::noInputSource;
         master.outputId = destinationIdForOutputPair (1);
-        strips.add (editorsEntry (masterStrip, 1, "Master", master));
+        strips.add (stripEntry (masterStrip, 1, "Master", master));
 
         auto* state = new juce::DynamicObject();
         juce::var result (state);

@@ -9,10 +9,12 @@
 //
 //   ondrel_strips_project <project file> [strips] [input pairs] [tone]
 
+#include "ProjectEntries.h"
+
 #include "core/PropertyList.h"
+#include "effects/framework/EffectRegistryTable.h"
 #include "engine/RoutingIds.h"
 #include "project/ProjectDocument.h"
-#include "strip/state/StripSettingsVar.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,30 +24,9 @@
 namespace
 {
     using namespace ondrel;
+    using namespace ondrel::bench;
 
-    // The built-in effects' stored type ids.
-    constexpr int eqType = 3;
-    constexpr int compressorType = 4;
-    constexpr int limiterType = 9;
-    constexpr int testToneType = 27;
-    const std::vector<double> pinkNoiseAtMinus12 { 5.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };   // its six parameters
     constexpr int toneBus = 5;
-
-    // The stored channel types of the strips.
-    constexpr int audioStrip = 0;
-    constexpr int auxStrip = 2;
-    constexpr int masterStrip = 4;
-
-    juce::var entry (int type, int index, const juce::String& name, const StripSettings& settings)
-    {
-        auto* o = new juce::DynamicObject();
-        juce::var result (o);
-        o->setProperty ("type", type);
-        o->setProperty ("index", index);
-        o->setProperty ("name", name);
-        o->setProperty ("settings", stripSettingsToVar (settings));
-        return result;
-    }
 
     juce::var benchScene (int numStrips, int numInputPairs, bool tone)
     {
@@ -57,7 +38,7 @@ namespace
             s.inputId = tone ? sourceIdForBus (toneBus) : sourceIdForInputPair (1 + i % numInputPairs);
             s.outputId = destinationIdForMaster (1);
             s.hpf = 80.0;
-            s.insertId = { eqType, compressorType, limiterType, StripSettings::emptyInsert };
+            s.insertId = { EffectTypeId::eq, EffectTypeId::compressor, EffectTypeId::limiter, StripSettings::emptyInsert };
 
             for (int k = 0; k < StripSettings::numSends; ++k)
             {
@@ -65,7 +46,7 @@ namespace
                 s.sendLevel[(size_t) k] = -10.0;
             }
 
-            strips.add (entry (audioStrip, i + 1, "Strip " + juce::String (i + 1), s));
+            strips.add (stripEntry (audioStrip, i + 1, "Strip " + juce::String (i + 1), s));
         }
 
         if (tone)
@@ -73,10 +54,10 @@ namespace
             StripSettings s;
             s.inputId = RoutingId::noInputSource;
             s.outputId = destinationIdForBus (toneBus);
-            s.insertId[0] = testToneType;
+            s.insertId[0] = EffectTypeId::testTone;
             s.insertParams[0] = pinkNoiseAtMinus12;
             s.insertNp[0] = (std::int32_t) pinkNoiseAtMinus12.size();
-            strips.add (entry (audioStrip, numStrips + 1, "Tone", s));
+            strips.add (stripEntry (audioStrip, numStrips + 1, "Tone", s));
         }
 
         for (int bus = 1; bus <= StripSettings::numSends; ++bus)
@@ -84,13 +65,13 @@ namespace
             StripSettings s;
             s.inputId = sourceIdForBus (bus);
             s.outputId = destinationIdForMaster (1);
-            strips.add (entry (auxStrip, bus, "Aux " + juce::String (bus), s));
+            strips.add (stripEntry (auxStrip, bus, "Aux " + juce::String (bus), s));
         }
 
         StripSettings master;
         master.inputId = RoutingId::noInputSource;
         master.outputId = destinationIdForOutputPair (1);
-        strips.add (entry (masterStrip, 1, "Master", master));
+        strips.add (stripEntry (masterStrip, 1, "Master", master));
 
         auto* state = new juce::DynamicObject();
         juce::var result (state);

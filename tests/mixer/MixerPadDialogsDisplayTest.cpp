@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -80,6 +81,18 @@ protected:
     {
         auto* handler = c.getAccessibilityHandler();
         return handler != nullptr && handler->getActions().invoke (action);
+    }
+
+    /** Q typed into each of these windows plays no pad and leaves no key held. */
+    void expectQPlaysNothingIn (std::initializer_list<juce::ComponentPeer*> peers)
+    {
+        for (auto* peer : peers)
+        {
+            ASSERT_NE (peer, nullptr);
+            typeQ (*peer);
+            EXPECT_EQ (padOneTrigger(), 0.0f) << "typed into the window of " << peer->getComponent().getName();
+        }
+        EXPECT_TRUE (mixer->heldPadKeys.isEmpty());
     }
 
     /** Opens the floating pad window with the Pads button, and gives it the focus as the
@@ -163,13 +176,7 @@ TEST_F (MixerPadDialogsDisplayTest, LoadSampleOnAPadWindowCellOpensAWindowOfItsO
     EXPECT_TRUE (box->isAlwaysOnTop()) << "over the pad window, which stays on top";
 
     // Typed into the chooser, or into the pad window and the mixer behind it, Q plays nothing.
-    for (auto* peer : { box->getPeer(), windowPeer, mixer->getPeer() })
-    {
-        ASSERT_NE (peer, nullptr);
-        typeQ (*peer);
-        EXPECT_EQ (padOneTrigger(), 0.0f) << "typed into the window of " << peer->getComponent().getName();
-    }
-    EXPECT_TRUE (mixer->heldPadKeys.isEmpty());
+    expectQPlaysNothingIn ({ box->getPeer(), windowPeer, mixer->getPeer() });
 
     cancel (*box);
     EXPECT_FALSE (mixer->engine.samplePads.pads[0].isLoaded());
@@ -204,13 +211,7 @@ TEST_F (MixerPadDialogsDisplayTest, LoadSampleOnADockRowOpensAWindowOfItsOwnThat
     expectAWindowOfItsOwn (*box, *mixer);
     EXPECT_FALSE (row.isParentOf (box));
 
-    for (auto* peer : { box->getPeer(), mixerPeer })
-    {
-        ASSERT_NE (peer, nullptr);
-        typeQ (*peer);
-        EXPECT_EQ (padOneTrigger(), 0.0f) << "typed into the window of " << peer->getComponent().getName();
-    }
-    EXPECT_TRUE (mixer->heldPadKeys.isEmpty());
+    expectQPlaysNothingIn ({ box->getPeer(), mixerPeer });
 
     cancel (*box);
     EXPECT_FALSE (mixer->engine.samplePads.pads[0].isLoaded());
@@ -246,13 +247,7 @@ TEST_F (MixerPadDialogsDisplayTest, TheRenameDialogOfAPadWindowCellIsAWindowOfIt
     EXPECT_TRUE (test::runMessageLoopUntil ([alert] { return alert->hasKeyboardFocus (true); }, 2000));
 
     // Typed into the dialog, or into the pad window and the mixer behind it, Q plays nothing.
-    for (auto* peer : { alert->getPeer(), window->getPeer(), mixer->getPeer() })
-    {
-        ASSERT_NE (peer, nullptr);
-        typeQ (*peer);
-        EXPECT_EQ (padOneTrigger(), 0.0f) << "typed into the window of " << peer->getComponent().getName();
-    }
-    EXPECT_TRUE (mixer->heldPadKeys.isEmpty());
+    expectQPlaysNothingIn ({ alert->getPeer(), window->getPeer(), mixer->getPeer() });
 
     alert->exitModalState (0);
     EXPECT_TRUE (allClosed());
