@@ -8,15 +8,12 @@
 
 #include "ProjectEntries.h"
 
-#include "core/PropertyList.h"
 #include "effects/framework/EffectRegistryTable.h"
 #include "engine/RoutingIds.h"
-#include "project/ProjectDocument.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace
 {
@@ -41,17 +38,8 @@ namespace
         strips.add (stripEntry (audioStrip, 2, "Voice",
                                   toneStrip ({ EffectTypeId::testTone, EffectTypeId::channelStrip, StripSettings::emptyInsert, StripSettings::emptyInsert })));
 
-        StripSettings master;
-        master.inputId = RoutingId::noInputSource;
-        master.outputId = destinationIdForOutputPair (1);
-        strips.add (stripEntry (masterStrip, 1, "Master", master));
-
-        auto* state = new juce::DynamicObject();
-        juce::var result (state);
-        state->setProperty ("strips", strips);
-        state->setProperty ("trackGroups", juce::Array<juce::var>());
-        state->setProperty ("tempo", 120.0);
-        return result;
+        strips.add (masterOnOutputPairOne());
+        return sceneWith (strips);
     }
 }
 
@@ -63,14 +51,5 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
-    const std::vector<MixerDocument::Scene> scenes { { "Editors", editorsScene() } };
-
-    if (! writePlistFile (file, projectDocumentOf (scenes, 0, {})))
-    {
-        std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    return 0;
+    return writeProjectOfOneScene (argv[1], "Editors", editorsScene());
 }

@@ -1,13 +1,18 @@
 #pragma once
 
 // What the measurement projects' generators share: a strip's entry in a scene as a project
-// stores it, the stored channel types, and the Test Tone's parameters for pink noise.
+// stores it, the stored channel types, the Test Tone's parameters for pink noise, Master 1 on
+// output pair 1, a scene's state and the project file of one scene.
 
+#include "core/PropertyList.h"
+#include "engine/RoutingIds.h"
+#include "project/ProjectDocument.h"
 #include "strip/ChannelStrip.h"
 #include "strip/state/StripSettingsVar.h"
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
 #include <vector>
 
 namespace ondrel::bench
@@ -30,6 +35,42 @@ inline juce::var stripEntry (int type, int index, const juce::String& name, cons
     o->setProperty ("name", name);
     o->setProperty ("settings", stripSettingsToVar (settings));
     return result;
+}
+
+/** Master 1, without an input, on output pair 1. */
+inline juce::var masterOnOutputPairOne()
+{
+    StripSettings master;
+    master.inputId = RoutingId::noInputSource;
+    master.outputId = destinationIdForOutputPair (1);
+    return stripEntry (masterStrip, 1, "Master", master);
+}
+
+/** A scene's state with these strips, no track groups, at 120 BPM. */
+inline juce::var sceneWith (const juce::Array<juce::var>& strips)
+{
+    auto* state = new juce::DynamicObject();
+    juce::var result (state);
+    state->setProperty ("strips", strips);
+    state->setProperty ("trackGroups", juce::Array<juce::var>());
+    state->setProperty ("tempo", 120.0);
+    return result;
+}
+
+/** Writes a project of this one scene to `path` (from the working folder); the program's exit
+    code: 0, or 1 after saying on the error stream that it could not. */
+inline int writeProjectOfOneScene (const char* path, const juce::String& sceneName, const juce::var& scene)
+{
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
+    const std::vector<MixerDocument::Scene> scenes { { sceneName, scene } };
+
+    if (! writePlistFile (file, projectDocumentOf (scenes, 0, {})))
+    {
+        std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    return 0;
 }
 
 } // namespace ondrel::bench

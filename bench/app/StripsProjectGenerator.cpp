@@ -11,15 +11,12 @@
 
 #include "ProjectEntries.h"
 
-#include "core/PropertyList.h"
 #include "effects/framework/EffectRegistryTable.h"
 #include "engine/RoutingIds.h"
-#include "project/ProjectDocument.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
-#include <vector>
 
 namespace
 {
@@ -68,17 +65,8 @@ namespace
             strips.add (stripEntry (auxStrip, bus, "Aux " + juce::String (bus), s));
         }
 
-        StripSettings master;
-        master.inputId = RoutingId::noInputSource;
-        master.outputId = destinationIdForOutputPair (1);
-        strips.add (stripEntry (masterStrip, 1, "Master", master));
-
-        auto* state = new juce::DynamicObject();
-        juce::var result (state);
-        state->setProperty ("strips", strips);
-        state->setProperty ("trackGroups", juce::Array<juce::var>());
-        state->setProperty ("tempo", 120.0);
-        return result;
+        strips.add (masterOnOutputPairOne());
+        return sceneWith (strips);
     }
 }
 
@@ -90,18 +78,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
     const int numStrips = argc > 2 ? juce::jlimit (1, 256, juce::String (argv[2]).getIntValue()) : 64;
     const int numInputPairs = argc > 3 ? juce::jlimit (1, 64, juce::String (argv[3]).getIntValue()) : 8;
     const bool tone = argc > 4 && juce::String (argv[4]) == "tone";
 
-    const std::vector<MixerDocument::Scene> scenes { { juce::String (numStrips) + " strips", benchScene (numStrips, numInputPairs, tone) } };
-
-    if (! writePlistFile (file, projectDocumentOf (scenes, 0, {})))
-    {
-        std::fprintf (stderr, "could not write %s\n", file.getFullPathName().toRawUTF8());
-        return 1;
-    }
-
-    return 0;
+    return writeProjectOfOneScene (argv[1], juce::String (numStrips) + " strips", benchScene (numStrips, numInputPairs, tone));
 }
