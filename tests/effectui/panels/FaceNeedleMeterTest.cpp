@@ -2,6 +2,7 @@
 
 #include "effectui/panels/FaceDial.h"
 
+#include "PaintProbes.h"
 #include "PanelTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -31,19 +32,6 @@ juce::Range<float> stepNeedle (Needle& meter, float levelDb, int steps)
 
     return { low, high };
 }
-
-/** Stands in for a component's cached image and keeps the areas the component asked to be
-    repainted, so a test sees its repaints without a window. */
-struct RepaintLog : juce::CachedComponentImage
-{
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { whole = true; return true; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
-    void releaseResources() override {}
-
-    juce::RectangleList<int> areas;
-    bool whole = false;
-};
 
 //==============================================================================
 TEST (FaceNeedleMeter, ANewMeterStandsAtTheRightEndWithItsTitles)
@@ -274,10 +262,7 @@ TEST (FaceNeedleMeter, AStepRepaintsOnlyTheStripTheNeedleSwept)
 {
     Needle meter;
     meter.setSize (290, 190);
-    meter.setVisible (true);
-    auto* log = new RepaintLog();
-    meter.setCachedComponentImage (log);   // the meter owns it from here
-    log->whole = false;
+    auto* log = &RepaintRecorder::attachTo (meter);
 
     const auto from = meter.getPosition();
     meter.setLevel (-10.0f);
@@ -289,10 +274,7 @@ TEST (FaceNeedleMeter, AStepRepaintsOnlyTheStripTheNeedleSwept)
     const auto swept = meter.sweptArea (from, to);
     EXPECT_TRUE (swept.containsRectangle (log->areas.getBounds()) || log->areas.getBounds() == swept.getBounds());
 
-    int pixels = 0;
-    for (const auto& r : log->areas)
-        pixels += r.getWidth() * r.getHeight();
-    EXPECT_LT (pixels, 290 * 190 / 5) << "a first step of the needle moves it by a few pixels only";
+    EXPECT_LT (log->pixels(), 290 * 190 / 5) << "a first step of the needle moves it by a few pixels only";
 
     // Both needles lie inside the area, tip and all, wherever they stand.
     const auto geometry = Needle::geometryFor (290, 190);
@@ -312,10 +294,7 @@ TEST (FaceNeedleMeter, ASettledNeedleAsksForNoRepaint)
 {
     Needle meter;
     meter.setSize (290, 190);
-    meter.setVisible (true);
-    auto* log = new RepaintLog();
-    meter.setCachedComponentImage (log);
-    log->whole = false;
+    auto* log = &RepaintRecorder::attachTo (meter);
 
     stepNeedle (meter, -6.0f, 300);
     log->areas.clear();
