@@ -17,6 +17,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 . bench/support/callgrind.sh
+. bench/support/program-home.sh
 
 dir="build"
 strips=64
@@ -59,23 +60,10 @@ trap stop_all EXIT
 
 # A home whose settings have the language chosen and the project as the recent file.
 home="$work/home"
-mkdir -p "$home/.config/Ondrel" "$home/.config/OndrelQuen"
 "$generator" "$work/strips.ondquen" "$strips" 8 $tone
-settings_file() {
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
-    while [ "$#" -gt 0 ]; do
-        printf '  <VALUE name="%s" val="%s"/>\n' "$1" "$2"
-        shift 2
-    done
-    printf '</PROPERTIES>\n'
-}
-settings_file helpLang en langChosen 1 >"$home/.config/Ondrel/Ondrel.settings"
-settings_file recentFiles "$work/strips.ondquen" >"$home/.config/OndrelQuen/Ondrel Quen.settings"
+program_home "$home" "$work/strips.ondquen"
 
-display_number=$(( 500 + RANDOM % 400 ))
-while [ -e "/tmp/.X${display_number}-lock" ]; do
-    display_number=$(( display_number + 1 ))
-done
+display_number="$(free_display_number)"
 Xvfb ":${display_number}" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 

@@ -19,6 +19,7 @@
 # and generator (scripts/build ondrel-quen ondrel_editors_project).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+. bench/support/program-home.sh
 
 program="${1:-build/ondrel-quen}"
 seconds="${2:-30}"
@@ -55,26 +56,13 @@ fail() {
 # A home whose settings have the language chosen and the project as the recent file, and
 # the program's markers of an answered donation reminder and of a silent start.
 home="$work/home"
-mkdir -p "$home/.config/Ondrel" "$home/.config/OndrelQuen" "$work/runtime"
+mkdir -p "$work/runtime"
 chmod 700 "$work/runtime"
 "$generator" "$work/editors.ondquen"
-settings_file() {
-    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
-    while [ "$#" -gt 0 ]; do
-        printf '  <VALUE name="%s" val="%s"/>\n' "$1" "$2"
-        shift 2
-    done
-    printf '</PROPERTIES>\n'
-}
-settings_file helpLang en langChosen 1 >"$home/.config/Ondrel/Ondrel.settings"
-settings_file recentFiles "$work/editors.ondquen" >"$home/.config/OndrelQuen/Ondrel Quen.settings"
-touch "$home/.config/OndrelQuen/donation_shown" "$home/.config/OndrelQuen/startup_sound_off"
+program_home "$home" "$work/editors.ondquen" donation_shown startup_sound_off
 printf 'autospawn = no\n' >"$work/pulse-client.conf"
 
-display_number=$(( 500 + RANDOM % 400 ))
-while [ -e "/tmp/.X${display_number}-lock" ]; do
-    display_number=$(( display_number + 1 ))
-done
+display_number="$(free_display_number)"
 Xvfb ":${display_number}" -screen 0 "${screen_w}x${screen_h}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 pids+=($xvfb_pid)

@@ -5,12 +5,18 @@
 namespace ondrel
 {
 
-float DeviceLayer::paintScale (const juce::Graphics& g) noexcept
+namespace
+{
+
+/** The scale of the paint `g` from component to display pixels. */
+float paintScale (const juce::Graphics& g) noexcept
 {
     return juce::jmax (0.01f, g.getInternalContext().getPhysicalPixelScaleFactor());
 }
 
-juce::Point<float> DeviceLayer::devicePixelOffset (const juce::Component& component, juce::Point<int> corner, float paintScale)
+/** Where `corner` of `component` falls between two display pixels at the paint scale
+    `paintScale`: 0 <= x, y < 1. */
+juce::Point<float> devicePixelOffset (const juce::Component& component, juce::Point<int> corner, float paintScale)
 {
     // The corner's place in the window, through the scales of the components around it, at
     // the paint's scale: what is left of the paint's scale past theirs is the display's.
@@ -23,6 +29,8 @@ juce::Point<float> DeviceLayer::devicePixelOffset (const juce::Component& compon
     const auto at = top->getLocalPoint (&component, corner.toFloat()) * (paintScale / hierarchyScale);
     return { at.x - std::floor (at.x), at.y - std::floor (at.y) };
 }
+
+} // namespace
 
 bool DeviceLayer::needsDrawing (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area)
 {

@@ -43,8 +43,7 @@ public:
 
     /** Copies the layer over the display pixels that cover `part` (component coordinates)
         in the paint `g` that update() was called for, within the clip: one image copy
-        without resampling. The copy is cheapest where the clip holds all of those pixels
-        (a part made by forEachTile). */
+        without resampling. The copy is cheapest where the clip holds all of those pixels. */
     void draw (juce::Graphics& g, juce::Rectangle<int> part) const;
 
     /** The layer as a fill for the paint that update() was called for: a shape filled with
@@ -57,44 +56,6 @@ public:
 
     bool isValid() const noexcept { return valid; }
     const juce::Image& getImage() const noexcept { return image; }
-
-    //==============================================================================
-    /** Calls `paintTile (tile)` for each square of `tileSize` (component coordinates) of a
-        grid laid from the corner of `area` that the clip of `g` reaches, with the clip
-        reduced to the tile. Neighbouring tiles share the display pixels their edge falls
-        in: what a tile paints must come out the same when painted twice (start with an
-        opaque layer). The framework clips a copy or a shape against each rectangle the clip
-        lacks, so a small clip makes each of them cheap. */
-    template <typename PaintTile>
-    static void forEachTile (juce::Graphics& g, juce::Rectangle<int> area, int tileSize, PaintTile&& paintTile)
-    {
-        const auto clip = g.getClipBounds().getIntersection (area);
-
-        if (clip.isEmpty() || tileSize <= 0)
-            return;
-
-        const auto x0 = area.getX() + (clip.getX() - area.getX()) / tileSize * tileSize;
-        const auto y0 = area.getY() + (clip.getY() - area.getY()) / tileSize * tileSize;
-
-        for (auto y = y0; y < clip.getBottom(); y += tileSize)
-        {
-            for (auto x = x0; x < clip.getRight(); x += tileSize)
-            {
-                const auto tile = juce::Rectangle<int> (x, y, tileSize, tileSize).getIntersection (area);
-                juce::Graphics::ScopedSaveState state (g);
-
-                if (g.reduceClipRegion (tile))
-                    paintTile (tile);
-            }
-        }
-    }
-
-    /** Where the corner of `area` of `component` falls between two display pixels at the
-        paint scale `scale`: 0 <= x, y < 1. */
-    static juce::Point<float> devicePixelOffset (const juce::Component& component, juce::Point<int> corner, float scale);
-
-    /** The scale of the paint `g` from component to display pixels. */
-    static float paintScale (const juce::Graphics& g) noexcept;
 
 private:
     bool needsDrawing (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area);

@@ -46,7 +46,6 @@ int meterHoldY (juce::Rectangle<int> bar, float holdDb) noexcept
     return juce::jlimit (bar.getY(), bar.getBottom() - 1, bar.getBottom() - meterBarHeight (bar.getHeight(), holdDb));
 }
 
-
 /** Widens the span lo..hi (empty while lo > hi) to a..b. */
 void meterSpan (int& lo, int& hi, int a, int b) noexcept
 {
@@ -223,8 +222,7 @@ void MeterEditor::tick()
     {
         if (tickCount % 32 == 0)
         {
-            const auto text = meterDescription (effect.integratedLufs.load(), effect.momentaryLufs.load(),
-                                                effect.shortTermLufs.load(), effect.truePeakMaxDb.load());
+            const auto text = meterDescription (readings.integrated, readings.momentary, readings.shortTerm, readings.truePeak);
 
             if (text != getDescription())
             {
@@ -240,8 +238,8 @@ void MeterEditor::tick()
             if ((int) history.size() > historyLength)
                 history.erase (history.begin());
         };
-        push (momentaryHistory, effect.momentaryLufs.load (std::memory_order_relaxed));
-        push (shortTermHistory, effect.shortTermLufs.load (std::memory_order_relaxed));
+        push (momentaryHistory, readings.momentary);
+        push (shortTermHistory, readings.shortTerm);
         ++historyPushes;
     }
 

@@ -13,31 +13,20 @@ namespace ondrel
 
 namespace
 {
-    bool spectrumGridLabelled (int hertz) noexcept
+    /** A frequency of the grid, and its label (null for a line without one). */
+    struct SpectrumGridLine
     {
-        switch (hertz)
-        {
-            case 20: case 50: case 100: case 200: case 500:
-            case 1000: case 2000: case 5000: case 10000: case 20000:
-                return true;
-            default:
-                return false;
-        }
-    }
+        int hertz;
+        const char* label;
+    };
 
-    /** The label of a grid frequency; empty for the unlabelled ones. */
-    juce::String spectrumGridLabel (int hertz)
-    {
-        switch (hertz)
-        {
-            case 20: case 50: case 100: case 200: case 500:
-                return juce::String (hertz);
-            case 1000: case 2000: case 5000: case 10000: case 20000:
-                return juce::String (hertz / 1000) + "k";
-            default:
-                return {};
-        }
-    }
+    constexpr SpectrumGridLine spectrumGridLines[] = {
+        { 20, "20" },     { 30, nullptr },   { 40, nullptr },   { 50, "50" },       { 60, nullptr },   { 70, nullptr },
+        { 80, nullptr },  { 90, nullptr },   { 100, "100" },    { 200, "200" },     { 300, nullptr },  { 400, nullptr },
+        { 500, "500" },   { 600, nullptr },  { 700, nullptr },  { 800, nullptr },   { 900, nullptr },  { 1000, "1k" },
+        { 2000, "2k" },   { 3000, nullptr }, { 4000, nullptr }, { 5000, "5k" },     { 6000, nullptr }, { 7000, nullptr },
+        { 8000, nullptr }, { 9000, nullptr }, { 10000, "10k" }, { 20000, "20k" },
+    };
 }
 
 //==============================================================================
@@ -147,23 +136,19 @@ void SpectrumEditor::paintGrid (juce::Graphics& g) const
         }
     }
 
-    static constexpr int frequencies[] = { 20,   30,   40,   50,   60,   70,   80,   90,   100,  200,   300,  400,
-                                           500,  600,  700,  800,  900,  1000, 2000, 3000, 4000,  5000, 6000,
-                                           7000, 8000, 9000, 10000, 20000 };
-
     const bool labelsShown = g.clipRegionIntersects ({ graphArea.getX() - 16, graphArea.getBottom() + 2, graphArea.getWidth() + 32, 12 });
 
-    for (const int f : frequencies)
+    for (const auto& line : spectrumGridLines)
     {
-        const bool labelled = spectrumGridLabelled (f);
-        const int x = (int) xForFrequency (f);
+        const bool labelled = line.label != nullptr;
+        const int x = (int) xForFrequency (line.hertz);
         g.setColour (juce::Colours::white.withAlpha (labelled ? 0.1f : 0.04f));
         g.fillRect ((float) x, area.getY(), 1.0f, area.getHeight());
 
         if (labelled && labelsShown)
         {
             g.setColour (juce::Colour (0xff909098));
-            g.drawText (spectrumGridLabel (f), x - 16, graphArea.getBottom() + 2, 32, 12, juce::Justification::centred, false);
+            g.drawText (line.label, x - 16, graphArea.getBottom() + 2, 32, 12, juce::Justification::centred, false);
         }
     }
 }

@@ -253,6 +253,11 @@ void VuMeterEditor::Face::tick()
 
 void VuMeterEditor::Face::resized()
 {
+    invalidateLayers();
+}
+
+void VuMeterEditor::Face::invalidateLayers() noexcept
+{
     for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &dialLayer, &glassLayer })
         layer->invalidate();
 }
@@ -282,8 +287,7 @@ void VuMeterEditor::Face::setLook (bool backlightOn, int calibration)
 
     backlight = backlightOn;
     calibrationIndex = calibration;
-    for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &dialLayer, &glassLayer })
-        layer->invalidate();
+    invalidateLayers();
     repaint();
 }
 

@@ -101,6 +101,7 @@ public:
         void makeNeedlePaths() const;
         void drawNeedle (juce::Graphics& g) const;
         void repaintNeedleMove (float fromDegrees, float toDegrees);
+        void invalidateLayers() noexcept;
 
         VuMeterEffect& effect;
         int tickCount = 0;

@@ -245,7 +245,9 @@ TEST_F (VuMeterEditorTest, AMovingNeedleRepaintsStripsAlongItAndAStillOneNothing
             const auto a = juce::degreesToRadians (degrees);
             const juce::Point<int> at ((int) (210.0f + along * std::sin (a)), (int) (266.0f - along * std::cos (a)));
             if (editor.leftFace.getLocalBounds().contains (at))
+            {
                 EXPECT_TRUE (log.areas.containsPoint (at)) << degrees << " at " << along;
+            }
         }
 
     // The right needle rests at the bottom of its scale: it asks for nothing.

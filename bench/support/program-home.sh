@@ -1,0 +1,38 @@
+# What the measurements of the whole program under bench/app share; each of them sources
+# this file after changing to the repository's folder.
+
+# program_home <home> <project> [marker...]: makes a home whose settings have the language
+# chosen and <project> as the recent file, with each named marker of the program's own
+# settings folder in it (donation_shown: the donation reminder was answered;
+# startup_sound_off: a silent start).
+program_home() {
+    local home="$1" project="$2"
+    shift 2
+    mkdir -p "$home/.config/Ondrel" "$home/.config/OndrelQuen"
+    settings_file helpLang en langChosen 1 >"$home/.config/Ondrel/Ondrel.settings"
+    settings_file recentFiles "$project" >"$home/.config/OndrelQuen/Ondrel Quen.settings"
+
+    local marker
+    for marker in "$@"; do
+        touch "$home/.config/OndrelQuen/$marker"
+    done
+}
+
+# settings_file <name> <value> ...: prints a settings file holding these values.
+settings_file() {
+    printf '<?xml version="1.0" encoding="UTF-8"?>\n<PROPERTIES>\n'
+    while [ "$#" -gt 0 ]; do
+        printf '  <VALUE name="%s" val="%s"/>\n' "$1" "$2"
+        shift 2
+    done
+    printf '</PROPERTIES>\n'
+}
+
+# free_display_number: prints a display number that no X server of this machine holds.
+free_display_number() {
+    local n=$(( 500 + RANDOM % 400 ))
+    while [ -e "/tmp/.X${n}-lock" ]; do
+        n=$(( n + 1 ))
+    done
+    echo "$n"
+}
