@@ -2,7 +2,7 @@
 
 // What the measurement projects' generators share: a strip's entry in a scene as a project
 // stores it, the stored channel types, the Test Tone's parameters for pink noise, Master 1 on
-// output pair 1, a scene's state and the project file of one scene.
+// output pair 1, a scene's state and the project file of its scenes.
 
 #include "core/PropertyList.h"
 #include "engine/RoutingIds.h"
@@ -57,12 +57,11 @@ inline juce::var sceneWith (const juce::Array<juce::var>& strips)
     return result;
 }
 
-/** Writes a project of this one scene to `path` (from the working folder); the program's exit
-    code: 0, or 1 after saying on the error stream that it could not. */
-inline int writeProjectOfOneScene (const char* path, const juce::String& sceneName, const juce::var& scene)
+/** Writes a project of these scenes, the first active, to `path` (from the working folder);
+    the program's exit code: 0, or 1 after saying on the error stream that it could not. */
+inline int writeProjectOfScenes (const char* path, const std::vector<MixerDocument::Scene>& scenes)
 {
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    const std::vector<MixerDocument::Scene> scenes { { sceneName, scene } };
 
     if (! writePlistFile (file, projectDocumentOf (scenes, 0, {})))
     {
@@ -71,6 +70,12 @@ inline int writeProjectOfOneScene (const char* path, const juce::String& sceneNa
     }
 
     return 0;
+}
+
+/** Writes a project of this one scene to `path`, as writeProjectOfScenes does. */
+inline int writeProjectOfOneScene (const char* path, const juce::String& sceneName, const juce::var& scene)
+{
+    return writeProjectOfScenes (path, { { sceneName, scene } });
 }
 
 } // namespace ondrel::bench

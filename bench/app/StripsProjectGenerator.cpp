@@ -5,9 +5,13 @@
 // strips of those buses and Master 1 on output pair 1. One scene; no device part, so the
 // program keeps the device it opened. With "tone", the strips take bus 5 instead of the
 // device's inputs, and one more Audio strip without an input plays pink noise at -12 dB
-// from a Test Tone into it, so that the dynamics have a signal to work on.
+// from a Test Tone into it, so that the dynamics have a signal to work on. With "scenes N",
+// N scenes (at most 16) that differ in every Audio strip, as scenes of a show do: scene k
+// (from 0) has the faders at -3k dB, the pans at 10k % alternately left and right, the
+// sends at -10 - 2k dB and, in odd scenes, the Compressor bypassed and every eighth strip
+// muted.
 //
-//   ondrel_strips_project <project file> [strips] [input pairs] [tone]
+//   ondrel_strips_project <project file> [strips] [input pairs] [tone] [scenes N]
 
 #include "ProjectEntries.h"
 
@@ -17,6 +21,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -25,7 +30,10 @@ namespace
 
     constexpr int toneBus = 5;
 
-    juce::var benchScene (int numStrips, int numInputPairs, bool tone)
+    constexpr int maxScenes = 16;
+
+    /** Scene `scene` (from 0) of the project; scene 0 is the project of one scene. */
+    juce::var benchScene (int numStrips, int numInputPairs, bool tone, int scene)
     {
         juce::Array<juce::var> strips;
 
@@ -36,14 +44,21 @@ namespace
             s.outputId = destinationIdForMaster (1);
             s.hpf = 80.0;
             s.insertId = { EffectTypeId::eq, EffectTypeId::compressor, EffectTypeId::limiter, StripSettings::emptyInsert };
+            s.insertBypassed[1] = scene % 2 == 1;
+            s.fader = -3.0 * scene;
+            s.panValue = (i % 2 == 0 ? -10.0 : 10.0) * scene;
 
             for (int k = 0; k < StripSettings::numSends; ++k)
             {
                 s.sendId[(size_t) k] = sendIdForBus (k + 1);
-                s.sendLevel[(size_t) k] = -10.0;
+                s.sendLevel[(size_t) k] = -10.0 - 2.0 * scene;
             }
 
-            strips.add (stripEntry (audioStrip, i + 1, "Strip " + juce::String (i + 1), s));
+            auto entry = stripEntry (audioStrip, i + 1, "Strip " + juce::String (i + 1), s);
+            if (scene % 2 == 1 && i % 8 == 0)
+                entry.getDynamicObject()->setProperty ("mute", true);
+
+            strips.add (entry);
         }
 
         if (tone)
@@ -74,13 +89,31 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s <project file> [strips] [input pairs] [tone]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <project file> [strips] [input pairs] [tone] [scenes N]\n", argv[0]);
         return 2;
     }
 
     const int numStrips = argc > 2 ? juce::jlimit (1, 256, juce::String (argv[2]).getIntValue()) : 64;
     const int numInputPairs = argc > 3 ? juce::jlimit (1, 64, juce::String (argv[3]).getIntValue()) : 8;
-    const bool tone = argc > 4 && juce::String (argv[4]) == "tone";
+    bool tone = false;
+    int numScenes = 0;
 
-    return writeProjectOfOneScene (argv[1], juce::String (numStrips) + " strips", benchScene (numStrips, numInputPairs, tone));
+    for (int i = 4; i < argc; ++i)
+    {
+        const juce::String arg (argv[i]);
+        if (arg == "tone")
+            tone = true;
+        else if (arg == "scenes" && i + 1 < argc)
+            numScenes = juce::jlimit (1, maxScenes, juce::String (argv[++i]).getIntValue());
+    }
+
+    const juce::String name (juce::String (numStrips) + " strips");
+    if (numScenes == 0)
+        return writeProjectOfOneScene (argv[1], name, benchScene (numStrips, numInputPairs, tone, 0));
+
+    std::vector<MixerDocument::Scene> scenes;
+    for (int k = 0; k < numScenes; ++k)
+        scenes.push_back ({ name + ", scene " + juce::String (k + 1), benchScene (numStrips, numInputPairs, tone, k) });
+
+    return writeProjectOfScenes (argv[1], scenes);
 }

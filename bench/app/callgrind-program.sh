@@ -117,17 +117,7 @@ fi
 
 total="$(sed -n 's/^totals: *//p' "$dump" | awk '{ print $1 }')"
 
-# The callback's calls: the "calls=" lines under each call edge into it.
-blocks="$(awk -v name="$callback" '
-    /^c?fn=\(/ {
-        id = $0; sub(/^c?fn=/, "", id); sub(/\).*/, ")", id)
-        rest = $0; sub(/^c?fn=\([0-9]+\) ?/, "", rest)
-        if (rest != "") names[id] = rest
-        into = ($0 ~ /^cfn=/) && index(names[id], name "(") == 1
-        next
-    }
-    /^calls=/ && into { split($0, c, /[= ]/); sum += c[2]; into = 0 }
-    END { print sum + 0 }' "$dump")"
+blocks="$(callgrind_calls "$dump" "$callback")"
 
 per="$(callgrind_per "$blocks" "no audio blocks were counted (did the device open?)")"
 printf "%-8s %-8s %8s %14s\n" strips input blocks "instr/block"

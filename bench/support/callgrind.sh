@@ -57,3 +57,33 @@ callgrind_per() {
 
     awk -v t="$total" -v c="$1" "BEGIN { printf \"%.${3:-0}f\", t / c }"
 }
+
+# callgrind_calls <dump> <function>: the calls of the function (its whole name up to the
+# opening parenthesis) that the dump recorded: the "calls=" lines under each edge into it.
+callgrind_calls() {
+    awk -v name="$2" '
+        /^c?fn=\(/ {
+            id = $0; sub(/^c?fn=/, "", id); sub(/\).*/, ")", id)
+            rest = $0; sub(/^c?fn=\([0-9]+\) ?/, "", rest)
+            if (rest != "") names[id] = rest
+            into = ($0 ~ /^cfn=/) && index(names[id], name "(") == 1
+            next
+        }
+        /^calls=/ && into { split($0, c, /[= ]/); sum += c[2]; into = 0 }
+        END { print sum + 0 }' "$1"
+}
+
+# callgrind_inclusive <dump> <function>: the instructions the dump counted in the function
+# (named as for callgrind_calls) and in everything it called.
+callgrind_inclusive() {
+    callgrind_annotate --inclusive=yes --threshold=100 "$1" 2>/dev/null | awk -v name="$2" '
+        {
+            at = index($0, name "(")
+            if (at == 0) next
+            before = substr($0, 1, at - 1)
+            if (before !~ /(^| |:)$/) next
+            n = $1; gsub(",", "", n)
+            if (n + 0 > best) best = n + 0
+        }
+        END { print best + 0 }'
+}
