@@ -23,11 +23,11 @@ namespace ondrel
     the first exact match.
 
     Undo: the mixer does not record its edits. It keeps up to 100 comparison captures
-    and finds changes by comparing the live state text with the text of the current one
-    (the baseline); the automatic check on the interface timer commits a change once the
-    mixer has stopped changing for 500 ms, and operations that must be a step of their
-    own commit at once. The history covers the mixer only: never the scene list or the
-    active scene.
+    and finds changes by comparing a capture of the live mixer with the state of the
+    current one (the baseline) as their texts would compare (sameSceneStateText); the
+    automatic check on the interface timer commits a change once the mixer has stopped
+    changing for 500 ms, and operations that must be a step of their own commit at once.
+    The history covers the mixer only: never the scene list or the active scene.
 
     Message thread.
 */
@@ -74,9 +74,10 @@ public:
     //==============================================================================
     // Undo
 
-    /** Appends a snapshot with its text, dropping the redo tail and, past 100, the oldest;
-        the snapshot becomes the baseline. Does not mark the document changed. */
-    void pushUndoSnapshot (juce::var snapshot, const juce::String& text);
+    /** Appends a snapshot (a comparison capture of the live mixer), dropping the redo tail
+        and, past 100, the oldest; the snapshot becomes the baseline. Does not mark the
+        document changed. */
+    void pushUndoSnapshot (juce::var snapshot);
     /** Commits an uncommitted change at once (the document is then changed). */
     void commitIfChanged();
     /** Back to the current snapshot when there is an uncommitted change, else one step back. */
@@ -89,10 +90,10 @@ public:
     void refreshUndoBaseline();
     /** A new history holding the live mixer; opens the 12 s settling window. */
     void resetUndoHistory();
-    /** The automatic check, run on every third tick of the interface timer. It serialises
-        the mixer at most once per four times the last serialisation took (100..5000 ms;
-        at least 3000 ms while nothing differs and the mouse has rested 2.5 s), and at
-        once when a strip is added, removed or moved. */
+    /** The automatic check, run on every third tick of the interface timer. It captures
+        the mixer at most once per four times the last capture took (100..5000 ms; at
+        least 3000 ms while nothing differs and the mouse has rested 2.5 s), and at once
+        when a strip is added, removed or moved. */
     void autoSnapshotTick();
 
     //==============================================================================
@@ -105,13 +106,15 @@ public:
 
     std::vector<juce::var> undoHistory;
     int undoPosition = 0;
-    /** The live state text that belongs to the snapshot at undoPosition. */
-    juce::String undoBaselineText;
-    /** The text the last automatic check saw (or the baseline when it was set). */
-    juce::String lastSeenText;
-    /** Millisecond counter when lastSeenText last changed; when the check last serialised. */
+    /** The live state that belongs to the snapshot at undoPosition: the snapshot, or the
+        mixer as an apply of it left it. */
+    juce::var undoBaseline;
+    /** The state the last automatic check saw (or the baseline when it was set). */
+    juce::var lastSeen;
+    /** Millisecond counter when lastSeen last changed; when the check last captured. */
     std::uint32_t lastChangeTime = 0, lastCheckTime = 0;
     std::int64_t lastStripListHash = 0;
+    /** How long the last check's capture and comparisons took. */
     double lastSerialiseMs = 0.0;
     bool lastCheckDiffered = false;
     /** Millisecond counter at which the settling window closes. */
@@ -120,6 +123,8 @@ public:
     std::int64_t undoResetTime = 0;
 
 private:
+    /** Whether a capture of the live mixer differs from the baseline (an uncommitted change). */
+    bool liveDiffersFromBaseline();
     /** The strip list's identity: any added, removed or reordered strip changes it. */
     std::int64_t stripListHash();
     void applySnapshot (int position);

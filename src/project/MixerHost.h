@@ -41,7 +41,9 @@ public:
         deleted one still tells itself apart. */
     virtual std::uint64_t stripSerial (HostStrip* strip) = 0;
 
-    /** The strip's document entry as it is now (plug-in states as the inline flag says). */
+    /** The strip's document entry as it is now (plug-in states as the inline flag says).
+        Like a captured state it is shared and never changed: a strip that stays as it is
+        may give the same entry again. */
     virtual juce::var entryOfStrip (HostStrip* strip) = 0;
     /** Applies a document entry to a live strip. */
     virtual void loadEntryIntoStrip (HostStrip* strip, const juce::var& entry) = 0;
@@ -73,7 +75,8 @@ public:
     /** Whether strip entries hold hosted plug-in states as text (else as pool handles). */
     virtual bool pluginStateInline() = 0;
     virtual void setPluginStateInline (bool inlineState) = 0;
-    /** A bulk change of many strips begins or ends (strips queue their routing refresh). */
+    /** A scene's change of many strips begins or ends: strips queue their routing refresh,
+        and those whose routing stays keep their lists. */
     virtual void openRoutingBatch() = 0;
     virtual void closeRoutingBatch() = 0;
 

@@ -8,7 +8,7 @@
 namespace ondrel
 {
 
-void MixerDocument::pushUndoSnapshot (juce::var snapshot, const juce::String& text)
+void MixerDocument::pushUndoSnapshot (juce::var snapshot)
 {
     if (undoHistory.size() > (size_t) undoPosition + 1)
         undoHistory.resize ((size_t) undoPosition + 1);
@@ -19,19 +19,18 @@ void MixerDocument::pushUndoSnapshot (juce::var snapshot, const juce::String& te
         undoHistory.erase (undoHistory.begin());
 
     undoPosition = (int) undoHistory.size() - 1;
-    lastSeenText = text;
-    undoBaselineText = text;
+    lastSeen = undoHistory.back();
+    undoBaseline = undoHistory.back();
     showUndoButtons (false);
 }
 
 void MixerDocument::commitIfChanged()
 {
     auto snapshot = captureMixerState (mixerHost, false);
-    const auto text = sceneStateText (snapshot);
-    if (text == undoBaselineText)
+    if (sameSceneStateText (snapshot, undoBaseline))
         return;
 
-    pushUndoSnapshot (std::move (snapshot), text);
+    pushUndoSnapshot (std::move (snapshot));
     documentDirty = true;
 }
 
@@ -40,7 +39,7 @@ void MixerDocument::undo()
     if (undoHistory.empty())
         return;
 
-    if (liveStateText() != undoBaselineText)
+    if (liveDiffersFromBaseline())
     {
         // The uncommitted change is dropped; the position stays.
         applySnapshot (undoPosition);
@@ -67,21 +66,21 @@ void MixerDocument::redo()
 
 bool MixerDocument::canUndo()
 {
-    return undoPosition > 0 || liveStateText() != undoBaselineText;
+    return undoPosition > 0 || liveDiffersFromBaseline();
 }
 
 bool MixerDocument::canRedo()
 {
-    return (size_t) undoPosition + 1 < undoHistory.size() && liveStateText() == undoBaselineText;
+    return (size_t) undoPosition + 1 < undoHistory.size() && ! liveDiffersFromBaseline();
 }
 
 void MixerDocument::refreshUndoBaseline()
 {
     // What the apply made of the snapshot is the baseline, so a difference between the
-    // recorded text and the mixer afterwards is not taken for an edit.
-    const auto text = liveStateText();
-    lastSeenText = text;
-    undoBaselineText = text;
+    // recorded state and the mixer afterwards is not taken for an edit.
+    const auto live = captureMixerState (mixerHost, false);
+    lastSeen = live;
+    undoBaseline = live;
     documentDirty = true;
     showUndoButtons (false);
     mixerHost.showDocumentTitle();
@@ -93,10 +92,8 @@ void MixerDocument::resetUndoHistory()
     undoHistory.clear();
     undoHistory.push_back (captureMixerState (mixerHost, false));
     undoPosition = 0;
-
-    const auto text = liveStateText();
-    lastSeenText = text;
-    undoBaselineText = text;
+    lastSeen = undoHistory.back();
+    undoBaseline = undoHistory.back();
 
     undoResetTime = documentClock.currentTimeMillis();
     undoMergeDeadline = documentClock.millisecondCounter() + settlingWindowMs;
@@ -109,8 +106,8 @@ void MixerDocument::autoSnapshotTick()
     const std::uint32_t now = documentClock.millisecondCounter();
     const std::int64_t idleMs = documentClock.currentTimeMillis() - mixerHost.lastMousePressMillis();
 
-    // The check costs one serialisation of the mixer: the dearer it is, the rarer it runs,
-    // and rarer still while nobody touches the mouse and nothing is pending.
+    // The check costs one capture of the mixer: the dearer it is, the rarer it runs, and
+    // rarer still while nobody touches the mouse and nothing is pending.
     double interval = juce::jlimit (100.0, 5000.0, 4.0 * lastSerialiseMs);
     if (idleMs >= 2500 && ! lastCheckDiffered)
         interval = std::max (interval, 3000.0);
@@ -121,24 +118,26 @@ void MixerDocument::autoSnapshotTick()
     lastStripListHash = hash;
     lastCheckTime = now;
 
+    // Strips that stayed as they were keep their entries from one capture to the next, so
+    // the comparisons pass over them at once.
     const double start = documentClock.millisecondCounterHiRes();
     auto snapshot = captureMixerState (mixerHost, false);
-    const auto text = sceneStateText (snapshot);
+    const bool differs = ! sameSceneStateText (snapshot, undoBaseline);
+    const bool moved = differs && ! sameSceneStateText (snapshot, lastSeen);
     lastSerialiseMs = documentClock.millisecondCounterHiRes() - start;
 
-    const bool differs = text != undoBaselineText;
     lastCheckDiffered = differs;
     showUndoButtons (differs);
 
     if (! differs)
     {
-        lastSeenText = text;
+        lastSeen = std::move (snapshot);
         return;
     }
 
-    if (text != lastSeenText)
+    if (moved)
     {
-        lastSeenText = text;
+        lastSeen = std::move (snapshot);
         lastChangeTime = documentClock.millisecondCounter();
         return;
     }
@@ -152,18 +151,23 @@ void MixerDocument::autoSnapshotTick()
     if (! undoHistory.empty() && (std::int32_t) (undoMergeDeadline - counter) > 0
         && mixerHost.lastMousePressMillis() < undoResetTime)
     {
-        undoHistory[(size_t) undoPosition] = std::move (snapshot);
-        lastSeenText = text;
-        undoBaselineText = text;
+        undoHistory[(size_t) undoPosition] = snapshot;
+        lastSeen = snapshot;
+        undoBaseline = std::move (snapshot);
         showUndoButtons (false);
         return;
     }
 
-    pushUndoSnapshot (std::move (snapshot), text);
+    pushUndoSnapshot (std::move (snapshot));
     documentDirty = true;
 }
 
 //==============================================================================
+bool MixerDocument::liveDiffersFromBaseline()
+{
+    return ! sameSceneStateText (captureMixerState (mixerHost, false), undoBaseline);
+}
+
 std::int64_t MixerDocument::stripListHash()
 {
     const auto strips = mixerHost.liveStrips();

@@ -137,7 +137,7 @@ void createSceneFromRequest (MixerDocument& doc, MixerHost& mixer, const NewScen
     if (r.switchTo)
     {
         doc.activeSceneIndex = juce::jlimit (0, (int) doc.scenes.size() - 1, position);
-        doc.pushUndoSnapshot (captureMixerState (mixer, false), doc.liveStateText());
+        doc.pushUndoSnapshot (captureMixerState (mixer, false));
     }
 
     doc.documentDirty = true;

@@ -30,9 +30,7 @@ void ProjectDocument::recallScene (int index)
     else
         applyMixerState (mixerHost, state);
 
-    auto snapshot = captureMixerState (mixerHost, false);
-    const auto text = sceneStateText (snapshot);
-    doc.pushUndoSnapshot (std::move (snapshot), text);
+    doc.pushUndoSnapshot (captureMixerState (mixerHost, false));
 
     mixerHost.showDocumentTitle();
     doc.refreshSceneList();

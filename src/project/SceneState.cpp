@@ -173,7 +173,7 @@ void readEntries (MixerHost& mixer, const std::vector<Entry>& entries)
 
         for (const auto& entry : entries)
         {
-            if (entry.takenOver && sceneStateText (entry.value) == sceneStateText (mixer.entryOfStrip (entry.strip)))
+            if (entry.takenOver && sameSceneStateText (entry.value, mixer.entryOfStrip (entry.strip)))
                 continue;
 
             mixer.loadEntryIntoStrip (entry.strip, entry.value);
@@ -193,6 +193,87 @@ void readEntries (MixerHost& mixer, const std::vector<Entry>& entries)
 juce::String sceneStateText (const juce::var& state)
 {
     return juce::JSON::toString (state, true, 15);
+}
+
+bool sameSceneStateText (const juce::var& a, const juce::var& b)
+{
+    // What the JSON writer writes, value kind by value kind: "null" for nothing and for a
+    // number that is not finite, whole numbers in digits, other numbers in the framework's
+    // shortest form for them (never without a point or an exponent), texts quoted and
+    // escaped one for one, objects' members in their order.
+    const auto writtenAsNull = [] (const juce::var& v)
+    {
+        return v.isVoid() || (v.isDouble() && ! std::isfinite ((double) v));
+    };
+
+    if (writtenAsNull (a) || writtenAsNull (b))
+        return writtenAsNull (a) && writtenAsNull (b);
+
+    if (a.isString() || b.isString())
+        return a.isString() && b.isString() && a.toString() == b.toString();
+
+    if (a.isBool() || b.isBool())
+        return a.isBool() && b.isBool() && (bool) a == (bool) b;
+
+    if (a.isDouble() || b.isDouble())
+    {
+        if (! (a.isDouble() && b.isDouble()))
+            return false;
+
+        const auto x = (double) a, y = (double) b;
+        if (x == y && std::signbit (x) == std::signbit (y))
+            return true;
+
+        // Numbers that differ beyond the digits the writer keeps are written alike.
+        return a.toString() == b.toString();
+    }
+
+    if ((a.isInt() || a.isInt64()) && (b.isInt() || b.isInt64()))
+        return (juce::int64) a == (juce::int64) b;
+
+    if (const auto* listA = a.getArray())
+    {
+        const auto* listB = b.getArray();
+        if (listB == nullptr || listA->size() != listB->size())
+            return false;
+
+        if (listA == listB)
+            return true;
+
+        for (int i = 0; i < listA->size(); ++i)
+            if (! sameSceneStateText (listA->getReference (i), listB->getReference (i)))
+                return false;
+
+        return true;
+    }
+
+    if (auto* objectA = a.getDynamicObject())
+    {
+        auto* objectB = b.getDynamicObject();
+        if (objectB == nullptr)
+            return false;
+
+        if (objectA == objectB)
+            return true;
+
+        const auto& membersA = objectA->getProperties();
+        const auto& membersB = objectB->getProperties();
+        if (membersA.size() != membersB.size())
+            return false;
+
+        for (int i = 0; i < membersA.size(); ++i)
+            if (membersA.getName (i) != membersB.getName (i)
+                || ! sameSceneStateText (*membersA.getVarPointerAt (i), *membersB.getVarPointerAt (i)))
+                return false;
+
+        return true;
+    }
+
+    if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
+        return sceneStateText (a) == sceneStateText (b);
+
+    // Anything else the writer writes as its text.
+    return a.isUndefined() == b.isUndefined() && a.toString() == b.toString();
 }
 
 juce::var captureMixerState (MixerHost& mixer, bool full)

@@ -122,8 +122,8 @@ TEST_F (Undo, ResetHoldsTheLiveMixerAndLeavesTheDocumentClean)
 {
     EXPECT_EQ (document.undoHistory.size(), 1u);
     EXPECT_EQ (document.undoPosition, 0);
-    EXPECT_EQ (document.undoBaselineText, document.liveStateText());
-    EXPECT_EQ (document.lastSeenText, document.undoBaselineText);
+    EXPECT_EQ (sceneStateText (document.undoBaseline), document.liveStateText());
+    EXPECT_EQ (sceneStateText (document.lastSeen), sceneStateText (document.undoBaseline));
     EXPECT_FALSE (document.documentDirty);
     EXPECT_FALSE (document.canUndo());
     EXPECT_FALSE (document.canRedo());
@@ -136,7 +136,7 @@ TEST_F (Undo, AHundredStepsAreKeptAndNinetyNineUndone)
     for (int i = 1; i <= 100; ++i)
     {
         change (-(double) i);
-        document.pushUndoSnapshot (captureMixerState (host, false), document.liveStateText());
+        document.pushUndoSnapshot (captureMixerState (host, false));
     }
     ASSERT_EQ (document.undoHistory.size(), 100u);
     EXPECT_EQ (document.undoPosition, 99);
@@ -222,7 +222,7 @@ TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilAPress)
     EXPECT_EQ (document.undoHistory.size(), 1u);
     EXPECT_FALSE (document.documentDirty);
     EXPECT_EQ ((double) document.undoHistory[0]["strips"][0]["fader"], -4.0);
-    EXPECT_EQ (document.undoBaselineText, document.liveStateText());
+    EXPECT_EQ (sceneStateText (document.undoBaseline), document.liveStateText());
     EXPECT_FALSE (document.canUndo());
 
     // A press ends the window: the next settled change is a step.

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 namespace
 {
 using namespace ondrel;
@@ -83,6 +86,53 @@ TEST (SceneStateCapture, ComparisonFormHoldsPadsAndPoolHandlesAndLeavesLeavingSt
 
     EXPECT_EQ (liveStateText (host), liveStateText (host));
     EXPECT_FALSE (liveStateText (host).containsChar ('\n'));
+}
+
+//==============================================================================
+juce::var objectOf (std::initializer_list<std::pair<const char*, juce::var>> members)
+{
+    auto* object = new juce::DynamicObject();
+    for (const auto& [name, value] : members)
+        object->setProperty (name, value);
+    return juce::var (object);
+}
+
+TEST (SceneStateText, ValuesCompareWithoutTheirTextAsTheirTextsWould)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto infinity = std::numeric_limits<double>::infinity();
+    const auto entry = objectOf ({ { "type", 0 }, { "fader", -3.0 } });
+    const juce::Array<juce::var> list { 1, 2.5, "x" };
+
+    // Pairs whose texts are equal and pairs whose texts differ, each kind of value.
+    const std::vector<std::pair<juce::var, juce::var>> pairs {
+        { juce::var(), juce::var() }, { juce::var(), nan }, { nan, infinity }, { juce::var(), 0 },
+        { juce::var(), "" }, { juce::var::undefined(), juce::var() }, { juce::var::undefined(), juce::var::undefined() },
+        { true, true }, { true, false }, { true, 1 }, { false, 0 }, { "true", true },
+        { 3, 3 }, { 3, (juce::int64) 3 }, { 3, 3.0 }, { 3, "3" }, { (juce::int64) 1 << 40, (juce::int64) 1 << 40 },
+        { 0.1, 0.1 }, { 0.1 + 0.2, 0.3 }, { 0.3, 0.30000000000000004 }, { 0.0, -0.0 }, { 1.0e7, 1.0e7 + 1.0e-8 },
+        { 1.0e-7, 1.00000000000001e-7 }, { -3.0, -3.0000000000000004 }, { 2.5, 2.75 }, { 1.0e300, 1.0e300 },
+        { "a", "a" }, { "a", "A" }, { "\"", "\\" }, { juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")), "e" },
+        { list, list }, { list, juce::Array<juce::var> { 1, 2.5, "x" } }, { list, juce::Array<juce::var> { 1, 2.5 } },
+        { list, juce::Array<juce::var> { 1, 2.5, "y" } }, { juce::Array<juce::var>(), juce::Array<juce::var>() },
+        { juce::Array<juce::var>(), juce::var() }, { juce::Array<juce::var>(), "[]" },
+        { entry, entry }, { entry, objectOf ({ { "type", 0 }, { "fader", -3.0 } }) },
+        { entry, objectOf ({ { "fader", -3.0 }, { "type", 0 } }) }, { entry, objectOf ({ { "type", 0 } }) },
+        { entry, objectOf ({ { "type", 0 }, { "fade", -3.0 } }) }, { entry, objectOf ({ { "type", 0 }, { "fader", -3.5 } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { entry } } }), objectOf ({ { "strips", juce::Array<juce::var> { entry.clone() } } }) },
+        { objectOf ({}), objectOf ({}) }, { objectOf ({}), juce::Array<juce::var>() },
+    };
+
+    for (const auto& [a, b] : pairs)
+    {
+        const bool sameText = sceneStateText (a) == sceneStateText (b);
+        EXPECT_EQ (sameSceneStateText (a, b), sameText) << sceneStateText (a) << " | " << sceneStateText (b);
+        EXPECT_EQ (sameSceneStateText (b, a), sameText) << sceneStateText (b) << " | " << sceneStateText (a);
+    }
+
+    // Both outcomes occur in the table.
+    EXPECT_TRUE (sameSceneStateText (0.3, 0.30000000000000004));
+    EXPECT_FALSE (sameSceneStateText (3, 3.0));
 }
 
 //==============================================================================

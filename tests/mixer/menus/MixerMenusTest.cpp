@@ -127,7 +127,7 @@ TEST_F (MixerMenusTest, EditItemsFollowTheSelectionTheClipboardAndTheUndoState)
     EXPECT_EQ (findItem (menu, 2)->shortcutKeyDescription, "Ctrl+Shift+Z");
     EXPECT_EQ (findItem (menu, 5)->shortcutKeyDescription, "Delete");
 
-    mixer->undoBaselineText = "something else";   // the live state moved away from the baseline
+    mixer->undoBaseline = juce::var ("something else");   // the live state moved away from the baseline
     EXPECT_TRUE (findItem (mixer->buildEditMenu(), 1)->isEnabled);
 }
 
