@@ -7,7 +7,9 @@
 #include "engine/BeatClock.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "project/SceneState.h"
 #include "strip/state/ChannelGroups.h"
+#include "strip/routing/ListRebuildQueue.h"
 #include "strip/routing/RoutingCandidates.h"
 #include "strip/StripCapture.h"
 #include "strip/state/StripEntry.h"
@@ -20,6 +22,10 @@ namespace
 /** The strip's serial number lives with the component, so it dies with it. */
 const juce::Identifier serialProperty ("ondrelStripSerial");
 std::uint64_t lastStripSerial = 0;
+
+/** So does the strip's last entry with plug-in states as pool handles (the form that
+    undo captures again and again). */
+const juce::Identifier pooledEntryProperty ("ondrelPooledEntry");
 } // namespace
 
 //==============================================================================
@@ -58,9 +64,22 @@ std::uint64_t MainComponent::stripSerial (HostStrip* strip)
     return (std::uint64_t) (juce::int64) properties[serialProperty];
 }
 
-juce::var MainComponent::entryOfStrip (HostStrip* strip)
+juce::var MainComponent::entryOfStrip (HostStrip* handle)
 {
-    return writeStripEntry (*stripOf (strip));
+    auto& strip = *stripOf (handle);
+    auto entry = writeStripEntry (strip);
+
+    if (keepPluginStateInline())
+        return entry;
+
+    // A strip that stays as it is gives the entry of its last capture again, so that
+    // states captured meanwhile share it and their comparisons pass over it at once.
+    auto& properties = strip.getProperties();
+    if (const auto* last = properties.getVarPointer (pooledEntryProperty); last != nullptr && sameSceneStateText (*last, entry))
+        return *last;
+
+    properties.set (pooledEntryProperty, entry);
+    return entry;
 }
 
 void MainComponent::loadEntryIntoStrip (HostStrip* strip, const juce::var& entry)
@@ -163,11 +182,13 @@ void MainComponent::setPluginStateInline (bool inlineState)
 void MainComponent::openRoutingBatch()
 {
     ++routingBatchDepth();
+    beginKeepingUnchangedLists();
 }
 
 void MainComponent::closeRoutingBatch()
 {
     endRoutingBatch();
+    endKeepingUnchangedLists();
 }
 
 //==============================================================================

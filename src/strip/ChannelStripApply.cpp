@@ -196,6 +196,39 @@ void applyInsert (ChannelStrip& strip, int slot, const StripSettings& in)
     }
 }
 
+/** Whether the record routes the strip as its boxes show now: the same main input (none
+    for a strip without one) and extra sources, output and extra outputs, and sends. */
+bool routesAsShown (const ChannelStrip& strip, const StripSettings& in, bool inputLess)
+{
+    const auto sameStart = [] (const auto& live, const auto& stored)
+    {
+        const auto n = std::min (live.size(), stored.size());
+        return std::equal (stored.begin(), stored.begin() + (std::ptrdiff_t) n, live.begin());
+    };
+
+    if (inputLess)
+    {
+        if (strip.inputBox.getSelectedId() != ChannelStrip::noInput || strip.appMono
+            || std::any_of (strip.extraAppHashes.begin(), strip.extraAppHashes.end(), [] (auto h) { return h != StripSettings::noExtraApp; })
+            || std::any_of (strip.extraInputIds.begin(), strip.extraInputIds.end(), [] (auto id) { return id != 0; }))
+            return false;
+    }
+    else if (strip.inputBox.getSelectedId() != std::max (in.inputId, 1) || strip.appMono != in.appMono
+             || ! sameStart (strip.extraAppHashes, in.extraAppHashes) || ! sameStart (strip.extraInputIds, in.extraInputIds))
+    {
+        return false;
+    }
+
+    if (strip.outputBox.getSelectedId() != std::max (in.outputId, 1) || ! sameStart (strip.outputExtra, in.outputExtra))
+        return false;
+
+    for (size_t n = 0; n < (size_t) ChannelStrip::numSendSlots; ++n)
+        if (strip.sendBoxes[n].getSelectedId() != std::max (in.sendId[n], 1))
+            return false;
+
+    return true;
+}
+
 /** The applied values become what the linked-parameter poll compares against, so they
     are not handed on to linked strips. */
 void resetLinkedParamMemory (ChannelStrip& strip)
@@ -219,6 +252,14 @@ void applyStripSettings (ChannelStrip& strip, const StripSettings& in)
     const bool batch = routingBatchDepth() > 0;
     const bool inputLess = isInputLess (strip);
 
+    // In a scene's apply, lists that list what they listed stay as they are.
+    const bool sceneApply = batch && keepingUnchangedLists();
+    const bool routingStays = sceneApply && routesAsShown (strip, in, inputLess);
+    const bool keepLists = routingStays && ! strip.listRebuildQueued;
+
+    if (sceneApply && ! routingStays)
+        routingChangedInApply();
+
     // Routing and input gain.
     std::copy_n (in.outputExtra.begin(), std::min (in.outputExtra.size(), strip.outputExtra.size()),
                  strip.outputExtra.begin());
@@ -229,7 +270,9 @@ void applyStripSettings (ChannelStrip& strip, const StripSettings& in)
         strip.extraAppHashes.fill (StripSettings::noExtraApp);
         strip.extraInputIds.fill (0);
         strip.appMono = false;
-        buildRoutingCandidates (strip, ChannelStrip::noInput, std::max (in.outputId, 1), batch);
+
+        if (! keepLists)
+            buildRoutingCandidates (strip, ChannelStrip::noInput, std::max (in.outputId, 1), batch);
     }
     else
     {
@@ -238,7 +281,10 @@ void applyStripSettings (ChannelStrip& strip, const StripSettings& in)
         std::copy_n (in.extraInputIds.begin(), std::min (in.extraInputIds.size(), strip.extraInputIds.size()),
                      strip.extraInputIds.begin());
         strip.appMono = in.appMono;
-        buildRoutingCandidates (strip, std::max (in.inputId, 1), std::max (in.outputId, 1), batch);
+
+        if (! keepLists)
+            buildRoutingCandidates (strip, std::max (in.inputId, 1), std::max (in.outputId, 1), batch);
+
         gain = in.inputGain;
     }
 
@@ -283,10 +329,17 @@ void applyStripSettings (ChannelStrip& strip, const StripSettings& in)
     for (size_t n = 0; n < sendIds.size(); ++n)
         sendIds[n] = std::max (in.sendId[n], 1);
 
-    rebuildSendBoxes (strip, &sendIds, batch);
+    if (keepLists)
+    {
+        listsKeptThroughApply (strip);
+    }
+    else
+    {
+        rebuildSendBoxes (strip, &sendIds, batch);
 
-    if (batch)
-        queueListRebuild (strip, true);
+        if (batch)
+            queueListRebuild (strip, true);
+    }
 
     for (size_t n = 0; n < (size_t) ChannelStrip::numSendSlots; ++n)
     {

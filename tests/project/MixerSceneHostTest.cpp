@@ -3,7 +3,10 @@
 
 #include "project/SceneState.h"
 #include "engine/RoutingIds.h"
+#include "strip/routing/ListRebuildQueue.h"
 #include "strip/StripCapture.h"
+
+#include <functional>
 
 namespace
 {
@@ -64,7 +67,7 @@ TEST_F (MixerSceneHostTest, AStateOfOneStripKeepsItAndFadesTheOthersOut)
     EXPECT_FALSE (full.hasProperty ("samplePads"));
 
     // Only Audio 3, at another level.
-    auto entry = mixer->entryOfStrip (reinterpret_cast<HostStrip*> (audio3));
+    auto entry = mixer->entryOfStrip (reinterpret_cast<HostStrip*> (audio3)).clone();
     entry["settings"].getDynamicObject()->setProperty ("fader", -3.0);
     auto* state = new juce::DynamicObject();
     state->setProperty ("strips", juce::Array<juce::var> { entry });
@@ -149,6 +152,154 @@ TEST_F (MixerSceneHostTest, UndoBringsARemovedChannelBackInItsPlace)
     EXPECT_DOUBLE_EQ (back->fader.getValue(), -30.0);
     EXPECT_EQ (mixer->undoPosition, 1);
     EXPECT_TRUE (mixer->canRedo());
+}
+
+//==============================================================================
+/** The live mixer's comparison capture with one strip's settings changed by `change`. */
+juce::var withSettingsOf (const juce::var& state, int strip, const std::function<void (juce::DynamicObject&)>& change)
+{
+    auto copy = state.clone();
+    change (*copy["strips"][strip]["settings"].getDynamicObject());
+    return copy;
+}
+
+/** Every strip's settings changed by `change`. */
+juce::var withEverySettings (const juce::var& state, const std::function<void (juce::DynamicObject&)>& change)
+{
+    auto copy = state.clone();
+    for (auto& entry : *copy["strips"].getArray())
+        change (*entry["settings"].getDynamicObject());
+    return copy;
+}
+
+TEST_F (MixerSceneHostTest, AStripThatStaysAsItIsGivesTheSameEntryToEachCapture)
+{
+    const auto first = captureMixerState (*mixer, false);
+    const auto second = captureMixerState (*mixer, false);
+    ASSERT_EQ (first["strips"].size(), mixer->strips.size());
+
+    for (int i = 0; i < mixer->strips.size(); ++i)
+        EXPECT_EQ (first["strips"][i].getDynamicObject(), second["strips"][i].getDynamicObject()) << i;
+
+    // A changed strip gives a new entry; the others keep theirs. Changed back, its entry
+    // is a new one again, equal to the first.
+    auto* strip = mixer->strips[1];
+    const double level = strip->fader.getValue();
+    strip->fader.setValue (-17.0, juce::dontSendNotification);
+    const auto changed = captureMixerState (*mixer, false);
+    EXPECT_NE (changed["strips"][1].getDynamicObject(), first["strips"][1].getDynamicObject());
+    EXPECT_EQ ((double) changed["strips"][1]["settings"]["fader"], -17.0);
+    EXPECT_EQ (changed["strips"][0].getDynamicObject(), first["strips"][0].getDynamicObject());
+    EXPECT_DOUBLE_EQ ((double) first["strips"][1]["settings"]["fader"], level);   // the first capture stays
+
+    strip->fader.setValue (level, juce::dontSendNotification);
+    const auto back = captureMixerState (*mixer, false);
+    EXPECT_NE (back["strips"][1].getDynamicObject(), changed["strips"][1].getDynamicObject());
+    EXPECT_EQ (sceneStateText (back), sceneStateText (first));
+    EXPECT_TRUE (sameSceneStateText (back, first));
+
+    // The full form holds plug-in states inline, never the entries kept for undo.
+    const auto full = captureMixerState (*mixer, true);
+    EXPECT_NE (full["strips"][0].getDynamicObject(), back["strips"][0].getDynamicObject());
+}
+
+TEST_F (MixerSceneHostTest, AChangeMadeAndUndoneBetweenChecksIsNoStep)
+{
+    clock.advanceMillis (13000);
+    auto* strip = mixer->strips[0];
+    const double level = strip->fader.getValue();
+
+    // Undone before the next check: nothing was seen.
+    strip->fader.setValue (-25.0, juce::dontSendNotification);
+    strip->fader.setValue (level, juce::dontSendNotification);
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.advanceMillis (100);
+        mixer->autoSnapshotTick();
+    }
+    EXPECT_EQ (mixer->undoHistory.size(), 1u);
+    EXPECT_FALSE (mixer->documentDirty);
+    EXPECT_FALSE (mixer->lastCheckDiffered);
+
+    // Seen by a check, then undone before it settled: still no step. (Nobody pressed the
+    // mouse, so the checks are 3 s apart while nothing is pending.)
+    strip->fader.setValue (-25.0, juce::dontSendNotification);
+    clock.advanceMillis (3000);
+    mixer->autoSnapshotTick();
+    EXPECT_TRUE (mixer->lastCheckDiffered);
+    EXPECT_TRUE (mixer->canUndo());
+    strip->fader.setValue (level, juce::dontSendNotification);
+    for (int i = 0; i < 10; ++i)
+    {
+        clock.advanceMillis (100);
+        mixer->autoSnapshotTick();
+    }
+    EXPECT_EQ (mixer->undoHistory.size(), 1u);
+    EXPECT_FALSE (mixer->documentDirty);
+    EXPECT_FALSE (mixer->canUndo());
+    EXPECT_FALSE (mixer->undoButton.isEnabled());
+}
+
+TEST_F (MixerSceneHostTest, AStateThatLeavesTheRoutingKeepsTheListsAndOneThatChangesItRebuildsThem)
+{
+    using Type = ChannelStrip::ChannelType;
+    auto& queue = ListRebuildQueue::instance();
+    const auto drain = [&queue] { while (queue.size() > 0) queue.runTick(); };
+    const auto queued = [this]
+    {
+        int n = 0;
+        for (auto* s : mixer->strips)
+            n += s->listRebuildQueued ? 1 : 0;
+        return n;
+    };
+
+    drain();
+    auto* audio1 = find (Type::audio, 1);
+    auto* audio2 = find (Type::audio, 2);
+    const int inputItems = audio1->inputBox.getNumItems();
+    const int sendItems = audio1->sendBoxes[0].getNumItems();
+    ASSERT_GT (inputItems, 2);   // a full list, not the chosen entry alone
+    const auto live = captureMixerState (*mixer, false);
+
+    // Every strip's level and pan change, no routing: the lists stay whole and unqueued.
+    applyMixerState (*mixer, withEverySettings (live, [] (juce::DynamicObject& s)
+                                                 { s.setProperty ("fader", -9.0); s.setProperty ("panValue", 20.0); }));
+    EXPECT_DOUBLE_EQ (audio2->fader.getValue(), -9.0);
+    EXPECT_EQ (queued(), 0);
+    EXPECT_EQ (audio1->inputBox.getNumItems(), inputItems);
+    EXPECT_EQ (audio1->sendBoxes[0].getNumItems(), sendItems);
+    EXPECT_EQ (routingBatchDepth(), 0);
+    EXPECT_FALSE (keepingUnchangedLists());
+
+    // One strip's extra output changes (the routing signature does not see it): that strip
+    // and every other strip the apply touched are rebuilt, as before.
+    const auto second = captureMixerState (*mixer, false);
+    auto moved = withEverySettings (second, [] (juce::DynamicObject& s) { s.setProperty ("fader", -3.0); });
+    moved = withSettingsOf (moved, 1, [] (juce::DynamicObject& s)
+                            { s.setProperty ("outputExtra", juce::Array<juce::var> { destinationIdForOutputPair (1), 0, 0, 0, 0, 0, 0 }); });
+    applyMixerState (*mixer, moved);
+    EXPECT_EQ (audio2->outputExtra[0], destinationIdForOutputPair (1));
+    EXPECT_EQ (queued(), mixer->strips.size());
+    drain();
+    EXPECT_EQ (audio1->inputBox.getNumItems(), inputItems);
+
+    // A state that adds an Aux strip and changes no one's routing: every input list that
+    // offers Aux strips is rebuilt and offers it.
+    auto withAux = captureMixerState (*mixer, false);
+    auto aux = withAux["strips"][mixer->strips.size() - 2].clone();   // Aux 4, before Master 1
+    ASSERT_EQ ((int) aux["type"], (int) Type::aux);
+    aux.getDynamicObject()->setProperty ("index", 7);
+    aux.getDynamicObject()->setProperty ("name", "Aux Seven");
+    withAux["strips"].getArray()->insert (mixer->strips.size() - 1, aux);
+    applyMixerState (*mixer, withAux);
+    ASSERT_NE (find (Type::aux, 7), nullptr);
+    EXPECT_GT (queued(), 0);
+    drain();
+
+    bool offered = false;
+    for (int i = 0; i < audio1->inputBox.getNumItems(); ++i)
+        offered = offered || audio1->inputBox.getItemText (i) == "Aux Seven";
+    EXPECT_TRUE (offered);
 }
 
 } // namespace

@@ -4,12 +4,28 @@
 #include "strip/routing/RoutingCandidates.h"
 #include "strip/StripServices.h"
 
+#include <vector>
+
 namespace ondrel
 {
 
 namespace
 {
 ListRebuildQueue* queueInstance = nullptr;
+
+/** The scene apply under way that keeps unchanged lists. */
+struct KeptLists
+{
+    int depth = 0;
+    bool routingChanged = false;
+    std::vector<juce::Component::SafePointer<ChannelStrip>> strips;
+};
+
+KeptLists& keptLists()
+{
+    static KeptLists kept;
+    return kept;
+}
 } // namespace
 
 ListRebuildQueue& ListRebuildQueue::instance()
@@ -91,6 +107,44 @@ void runListRebuild (ChannelStrip& strip)
 
     if (full && safe != nullptr)
         rebuildSendBoxes (strip, nullptr, false);
+}
+
+//==============================================================================
+void beginKeepingUnchangedLists()
+{
+    ++keptLists().depth;
+}
+
+bool keepingUnchangedLists() noexcept
+{
+    return keptLists().depth > 0;
+}
+
+void listsKeptThroughApply (ChannelStrip& strip)
+{
+    keptLists().strips.emplace_back (&strip);
+}
+
+void routingChangedInApply() noexcept
+{
+    keptLists().routingChanged = true;
+}
+
+void endKeepingUnchangedLists()
+{
+    auto& kept = keptLists();
+    if (kept.depth <= 0 || --kept.depth > 0)
+        return;
+
+    const auto strips = std::move (kept.strips);
+    const bool changed = kept.routingChanged;
+    kept.strips.clear();
+    kept.routingChanged = false;
+
+    if (changed)
+        for (const auto& strip : strips)
+            if (strip != nullptr)
+                queueListRebuild (*strip, true);
 }
 
 void ChannelStrip::rebuildListsIfDirty()

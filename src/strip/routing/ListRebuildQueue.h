@@ -65,4 +65,27 @@ void queueListRebuild (ChannelStrip& strip, bool full);
     its send lists too. Clears both flags first. Message thread. */
 void runListRebuild (ChannelStrip& strip);
 
+//==============================================================================
+/*
+    While a whole scene is applied to the strips (inside the routing batch of the apply),
+    a strip whose record routes it as its lists show keeps its lists: applyStripSettings
+    neither fills them anew nor queues their rebuild, as what they list has not changed.
+    When the scene changes another strip's routing, the kept strips are queued when the
+    apply ends, as every strip the apply touched would be. The routing signature still
+    rebuilds every strip's lists when the mixer's routing as a whole changed. Message
+    thread.
+*/
+
+/** A scene apply begins, in which strips whose routing stays keep their lists. */
+void beginKeepingUnchangedLists();
+/** Whether a scene apply that keeps unchanged lists is under way. */
+bool keepingUnchangedLists() noexcept;
+/** The strip kept its lists through the apply under way. */
+void listsKeptThroughApply (ChannelStrip& strip);
+/** A strip's routing changed in the apply under way. */
+void routingChangedInApply() noexcept;
+/** The apply ends: when a strip's routing changed in it, the strips that kept their lists
+    are queued for a full rebuild. */
+void endKeepingUnchangedLists();
+
 } // namespace ondrel
