@@ -41,12 +41,35 @@ juce::MessageBoxOptions warning (ChannelStrip& strip, const juce::String& title,
         .withAssociatedComponent (&strip);
 }
 
-/** What findMatchingPreset knows of one file. */
+/** What findMatchingPreset knows of one file: its record and the record's text. */
 struct CachedPresetText
 {
     juce::int64 modified = 0;
+    StripSettings settings;
     juce::String text;
 };
+
+/** Whether two records can be written as the same text: each field that is not a real
+    number is the same and each list of values as long. (Real numbers that differ can still
+    be written alike, beyond the digits the text keeps.) */
+bool sameApartFromRealNumbers (const StripSettings& a, const StripSettings& b)
+{
+    if (a.inputId != b.inputId || a.extraAppHashes != b.extraAppHashes || a.extraInputIds != b.extraInputIds
+        || a.appMono != b.appMono || a.midiPort != b.midiPort || a.midiChannel != b.midiChannel || a.phase != b.phase
+        || a.hpfSc.src != b.hpfSc.src || a.lpfSc.src != b.lpfSc.src || a.outputId != b.outputId
+        || a.outputExtra != b.outputExtra || a.panMode != b.panMode || a.meterSrc != b.meterSrc
+        || a.insertId != b.insertId || a.insertBypassed != b.insertBypassed || a.insertNp != b.insertNp
+        || a.insertPluginState != b.insertPluginState || a.insertPluginName != b.insertPluginName
+        || a.insertPresetName != b.insertPresetName || a.sendId != b.sendId || a.sendPre != b.sendPre
+        || a.sendMuted != b.sendMuted)
+        return false;
+
+    for (size_t slot = 0; slot < a.insertParams.size(); ++slot)
+        if (a.insertParams[slot].size() != b.insertParams[slot].size())
+            return false;
+
+    return true;
+}
 
 std::map<juce::String, CachedPresetText>& presetTextCache()
 {
@@ -165,14 +188,16 @@ juce::String presetSettingsText (const juce::var& stored)
 
 juce::String findMatchingPreset (ChannelStrip& strip)
 {
-    juce::String current;
+    StripSettings settings;
 
     {
         // Preset files hold plug-in states inline; so must the strip's side.
         ScopedPluginStateForm form (true);
-        current = settingsJson (captureStripSettings (strip));
+        settings = captureStripSettings (strip);
     }
 
+    // The strip's text is written only for a preset that can match it.
+    juce::String current;
     auto& cache = presetTextCache();
 
     for (const auto& file : listPresetFiles (strip.presetFolder()))
@@ -181,12 +206,28 @@ juce::String findMatchingPreset (ChannelStrip& strip)
         auto known = cache.find (file.getFullPathName());
 
         if (known == cache.end() || known->second.modified != modified)
-            known = cache.insert_or_assign (file.getFullPathName(),
-                                            CachedPresetText { modified, presetSettingsText (readPlistFile (file)) }).first;
+        {
+            CachedPresetText read;
+            read.modified = modified;
 
-        const auto& text = known->second.text;
+            if (const auto stored = readPlistFile (file); stored.isObject())
+            {
+                read.settings = stripSettingsFromVar (stored);
+                read.text = settingsJson (read.settings);
+            }
 
-        if (text.isNotEmpty() && text == current)
+            known = cache.insert_or_assign (file.getFullPathName(), std::move (read)).first;
+        }
+
+        const auto& preset = known->second;
+
+        if (preset.text.isEmpty() || ! sameApartFromRealNumbers (settings, preset.settings))
+            continue;
+
+        if (current.isEmpty())
+            current = settingsJson (settings);
+
+        if (preset.text == current)
             return presetNameOf (file);
     }
 

@@ -15,6 +15,57 @@ namespace
     //==============================================================================
     // Writing.
 
+    /** The keys of the stored form, taken from the framework's name pool once: the mixer
+        writes every strip's settings at each capture. */
+    struct StoredKeys
+    {
+        const juce::Identifier version { "version" };
+        const juce::Identifier noteOrder { "noteOrder" };
+        const juce::Identifier inputId { "inputId" };
+        const juce::Identifier extraAppHashes { "extraAppHashes" };
+        const juce::Identifier extraInputIds { "extraInputIds" };
+        const juce::Identifier appMono { "appMono" };
+        const juce::Identifier inputGain { "inputGain" };
+        const juce::Identifier midiPort { "midiPort" };
+        const juce::Identifier midiChannel { "midiChannel" };
+        const juce::Identifier phase { "phase" };
+        const juce::Identifier hpf { "hpf" };
+        const juce::Identifier lpf { "lpf" };
+        const juce::Identifier hpfSc { "hpfSc" };
+        const juce::Identifier lpfSc { "lpfSc" };
+        const juce::Identifier outputId { "outputId" };
+        const juce::Identifier outputExtra { "outputExtra" };
+        const juce::Identifier panValue { "panValue" };
+        const juce::Identifier panWidth { "panWidth" };
+        const juce::Identifier panMode { "panMode" };
+        const juce::Identifier fader { "fader" };
+        const juce::Identifier meterSrc { "meterSrc" };
+        const juce::Identifier insertId { "insertId" };
+        const juce::Identifier insertBypassed { "insertBypassed" };
+        const juce::Identifier insertParams { "insertParams" };
+        const juce::Identifier insertNp { "insertNp" };
+        const juce::Identifier fmt { "fmt" };
+        const juce::Identifier insertPluginName { "insertPluginName" };
+        const juce::Identifier insertPresetName { "insertPresetName" };
+        const juce::Identifier insertPluginState { "insertPluginState" };
+        const juce::Identifier sendId { "sendId" };
+        const juce::Identifier sendLevel { "sendLevel" };
+        const juce::Identifier sendPre { "sendPre" };
+        const juce::Identifier sendMuted { "sendMuted" };
+        const juce::Identifier src { "src" };
+        const juce::Identifier amount { "amount" };
+        const juce::Identifier range { "range" };
+        const juce::Identifier thresh { "thresh" };
+        const juce::Identifier attack { "attack" };
+        const juce::Identifier release { "release" };
+    };
+
+    const StoredKeys& keys()
+    {
+        static const StoredKeys stored;
+        return stored;
+    }
+
     template <typename T, std::size_t n>
     juce::var arrayVar (const std::array<T, n>& values)
     {
@@ -29,13 +80,14 @@ namespace
 
     juce::var filterScVar (const FilterScSettings& f)
     {
+        const auto& k = keys();
         auto* o = new juce::DynamicObject();
-        o->setProperty ("src", (int) f.src);
-        o->setProperty ("amount", f.amount);
-        o->setProperty ("range", f.range);
-        o->setProperty ("thresh", f.thresh);
-        o->setProperty ("attack", f.attack);
-        o->setProperty ("release", f.release);
+        o->setProperty (k.src, (int) f.src);
+        o->setProperty (k.amount, f.amount);
+        o->setProperty (k.range, f.range);
+        o->setProperty (k.thresh, f.thresh);
+        o->setProperty (k.attack, f.attack);
+        o->setProperty (k.release, f.release);
         return juce::var (o);
     }
 
@@ -116,19 +168,20 @@ namespace
             return current;
 
         FilterScSettings f;
-        const auto number = [o] (const char* key, double fallback)
+        const auto number = [o] (const juce::Identifier& key, double fallback)
         {
             const auto& value = o->getProperty (key);
             return value.isVoid() ? fallback : storedNumber (value);
         };
 
-        const auto& src = o->getProperty ("src");
+        const auto& k = keys();
+        const auto& src = o->getProperty (k.src);
         f.src = juce::jlimit (0, maxFilterScSource, src.isVoid() ? f.src : toInt (src));
-        f.amount = number ("amount", f.amount);
-        f.range = number ("range", f.range);
-        f.thresh = number ("thresh", f.thresh);
-        f.attack = number ("attack", f.attack);
-        f.release = number ("release", f.release);
+        f.amount = number (k.amount, f.amount);
+        f.range = number (k.range, f.range);
+        f.thresh = number (k.thresh, f.thresh);
+        f.attack = number (k.attack, f.attack);
+        f.release = number (k.release, f.release);
         return f.withClampedRanges();
     }
 
@@ -167,42 +220,43 @@ namespace
 //==============================================================================
 juce::var stripSettingsToVar (const StripSettings& s)
 {
+    const auto& k = keys();
     auto* o = new juce::DynamicObject();
     juce::var result (o);
 
-    o->setProperty ("version", 1);
-    o->setProperty ("noteOrder", 1);
-    o->setProperty ("inputId", (int) s.inputId);
-    o->setProperty ("extraAppHashes", arrayVar (s.extraAppHashes));
-    o->setProperty ("extraInputIds", arrayVar (s.extraInputIds));
-    o->setProperty ("appMono", s.appMono);
-    o->setProperty ("inputGain", s.inputGain);
-    o->setProperty ("midiPort", s.midiPort);
-    o->setProperty ("midiChannel", (int) s.midiChannel);
-    o->setProperty ("phase", s.phase);
-    o->setProperty ("hpf", s.hpf);
-    o->setProperty ("lpf", s.lpf);
-    o->setProperty ("hpfSc", filterScVar (s.hpfSc));
-    o->setProperty ("lpfSc", filterScVar (s.lpfSc));
-    o->setProperty ("outputId", (int) s.outputId);
-    o->setProperty ("outputExtra", arrayVar (s.outputExtra));
-    o->setProperty ("panValue", s.panValue);
-    o->setProperty ("panWidth", s.panWidth);
-    o->setProperty ("panMode", (int) s.panMode);
-    o->setProperty ("fader", s.fader);
-    o->setProperty ("meterSrc", (int) s.meterSrc);
-    o->setProperty ("insertId", arrayVar (s.insertId));
-    o->setProperty ("insertBypassed", arrayVar (s.insertBypassed));
-    o->setProperty ("insertParams", insertParamsVar (s.insertParams));
-    o->setProperty ("insertNp", arrayVar (s.insertNp));
-    o->setProperty ("fmt", 2);
-    o->setProperty ("insertPluginName", arrayVar (s.insertPluginName));
-    o->setProperty ("insertPresetName", arrayVar (s.insertPresetName));
-    o->setProperty ("insertPluginState", arrayVar (s.insertPluginState));
-    o->setProperty ("sendId", arrayVar (s.sendId));
-    o->setProperty ("sendLevel", arrayVar (s.sendLevel));
-    o->setProperty ("sendPre", arrayVar (s.sendPre));
-    o->setProperty ("sendMuted", arrayVar (s.sendMuted));
+    o->setProperty (k.version, 1);
+    o->setProperty (k.noteOrder, 1);
+    o->setProperty (k.inputId, (int) s.inputId);
+    o->setProperty (k.extraAppHashes, arrayVar (s.extraAppHashes));
+    o->setProperty (k.extraInputIds, arrayVar (s.extraInputIds));
+    o->setProperty (k.appMono, s.appMono);
+    o->setProperty (k.inputGain, s.inputGain);
+    o->setProperty (k.midiPort, s.midiPort);
+    o->setProperty (k.midiChannel, (int) s.midiChannel);
+    o->setProperty (k.phase, s.phase);
+    o->setProperty (k.hpf, s.hpf);
+    o->setProperty (k.lpf, s.lpf);
+    o->setProperty (k.hpfSc, filterScVar (s.hpfSc));
+    o->setProperty (k.lpfSc, filterScVar (s.lpfSc));
+    o->setProperty (k.outputId, (int) s.outputId);
+    o->setProperty (k.outputExtra, arrayVar (s.outputExtra));
+    o->setProperty (k.panValue, s.panValue);
+    o->setProperty (k.panWidth, s.panWidth);
+    o->setProperty (k.panMode, (int) s.panMode);
+    o->setProperty (k.fader, s.fader);
+    o->setProperty (k.meterSrc, (int) s.meterSrc);
+    o->setProperty (k.insertId, arrayVar (s.insertId));
+    o->setProperty (k.insertBypassed, arrayVar (s.insertBypassed));
+    o->setProperty (k.insertParams, insertParamsVar (s.insertParams));
+    o->setProperty (k.insertNp, arrayVar (s.insertNp));
+    o->setProperty (k.fmt, 2);
+    o->setProperty (k.insertPluginName, arrayVar (s.insertPluginName));
+    o->setProperty (k.insertPresetName, arrayVar (s.insertPresetName));
+    o->setProperty (k.insertPluginState, arrayVar (s.insertPluginState));
+    o->setProperty (k.sendId, arrayVar (s.sendId));
+    o->setProperty (k.sendLevel, arrayVar (s.sendLevel));
+    o->setProperty (k.sendPre, arrayVar (s.sendPre));
+    o->setProperty (k.sendMuted, arrayVar (s.sendMuted));
 
     return result;
 }
@@ -215,64 +269,65 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
     if (o == nullptr)
         return s;
 
-    const auto get = [o] (const char* key) -> const juce::var& { return o->getProperty (key); };
+    const auto& k = keys();
+    const auto get = [o] (const juce::Identifier& key) -> const juce::var& { return o->getProperty (key); };
     constexpr auto intMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto intMax = std::numeric_limits<std::int32_t>::max();
 
-    readInteger (get ("inputId"), s.inputId, intMin, intMax);
-    s.appMono = (bool) get ("appMono");
+    readInteger (get (k.inputId), s.inputId, intMin, intMax);
+    s.appMono = (bool) get (k.appMono);
 
-    forElements (get ("extraAppHashes"), StripSettings::numExtraApps, [&s] (int i, const juce::var& v)
+    forElements (get (k.extraAppHashes), StripSettings::numExtraApps, [&s] (int i, const juce::var& v)
     {
         if (isIntegral (v))
             s.extraAppHashes[(size_t) i] = toInt (v);
     });
 
-    forElements (get ("extraInputIds"), StripSettings::numExtraInputs, [&s] (int i, const juce::var& v)
+    forElements (get (k.extraInputIds), StripSettings::numExtraInputs, [&s] (int i, const juce::var& v)
     {
         if (isIntegral (v))
             s.extraInputIds[(size_t) i] = toInt (v);
     });
 
-    if (const auto& phase = get ("phase"); phase.isBool())
+    if (const auto& phase = get (k.phase); phase.isBool())
         s.phase = (bool) phase;
 
-    readNumber (get ("hpf"), s.hpf, 20.0, 20000.0);
-    readNumber (get ("lpf"), s.lpf, 20.0, 20000.0);
-    s.hpfSc = readFilterSc (get ("hpfSc"), s.hpfSc);
-    s.lpfSc = readFilterSc (get ("lpfSc"), s.lpfSc);
-    readInteger (get ("outputId"), s.outputId, intMin, intMax);
+    readNumber (get (k.hpf), s.hpf, 20.0, 20000.0);
+    readNumber (get (k.lpf), s.lpf, 20.0, 20000.0);
+    s.hpfSc = readFilterSc (get (k.hpfSc), s.hpfSc);
+    s.lpfSc = readFilterSc (get (k.lpfSc), s.lpfSc);
+    readInteger (get (k.outputId), s.outputId, intMin, intMax);
 
-    forElements (get ("outputExtra"), StripSettings::numExtraOutputs, [&s] (int i, const juce::var& v)
+    forElements (get (k.outputExtra), StripSettings::numExtraOutputs, [&s] (int i, const juce::var& v)
     {
         const auto id = toInt (v);
         s.outputExtra[(size_t) i] = id < 1 ? 0 : id;
     });
 
-    readNumber (get ("inputGain"), s.inputGain, -24.0, 6.0);
+    readNumber (get (k.inputGain), s.inputGain, -24.0, 6.0);
 
-    if (const auto& port = get ("midiPort"); port.isString())
+    if (const auto& port = get (k.midiPort); port.isString())
         s.midiPort = port.toString();
 
-    readInteger (get ("midiChannel"), s.midiChannel, 0, 16);
-    readNumber (get ("panValue"), s.panValue, -100.0, 100.0);
-    readNumber (get ("panWidth"), s.panWidth, 0.0, 100.0);
-    readInteger (get ("panMode"), s.panMode, 0, 1);
-    readNumber (get ("fader"), s.fader, -60.0, 6.0);
-    readInteger (get ("meterSrc"), s.meterSrc, 0, 2);
+    readInteger (get (k.midiChannel), s.midiChannel, 0, 16);
+    readNumber (get (k.panValue), s.panValue, -100.0, 100.0);
+    readNumber (get (k.panWidth), s.panWidth, 0.0, 100.0);
+    readInteger (get (k.panMode), s.panMode, 0, 1);
+    readNumber (get (k.fader), s.fader, -60.0, 6.0);
+    readInteger (get (k.meterSrc), s.meterSrc, 0, 2);
 
-    forElements (get ("insertId"), StripSettings::numInserts, [&s] (int i, const juce::var& v)
+    forElements (get (k.insertId), StripSettings::numInserts, [&s] (int i, const juce::var& v)
     {
         const auto id = toInt (v);
         s.insertId[(size_t) i] = id <= 0 ? StripSettings::emptyInsert : id;
     });
 
-    forElements (get ("insertBypassed"), StripSettings::numInserts, [&s] (int i, const juce::var& v)
+    forElements (get (k.insertBypassed), StripSettings::numInserts, [&s] (int i, const juce::var& v)
     {
         s.insertBypassed[(size_t) i] = (bool) v;
     });
 
-    forElements (get ("insertParams"), StripSettings::numInserts, [&s] (int i, const juce::var& slot)
+    forElements (get (k.insertParams), StripSettings::numInserts, [&s] (int i, const juce::var& slot)
     {
         if (const auto* values = slot.getArray())
         {
@@ -290,13 +345,13 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
         }
     });
 
-    forElements (get ("insertNp"), StripSettings::numInserts, [&s] (int i, const juce::var& v)
+    forElements (get (k.insertNp), StripSettings::numInserts, [&s] (int i, const juce::var& v)
     {
         const auto n = toInt (v);
         s.insertNp[(size_t) i] = n < 1 ? 0 : n;
     });
 
-    if (! isIntegral (get ("noteOrder")))
+    if (! isIntegral (get (k.noteOrder)))
         migrateNoteValues (s);
 
     const auto readTexts = [] (const juce::var& v, std::array<juce::String, StripSettings::numInserts>& field)
@@ -304,24 +359,24 @@ StripSettings stripSettingsFromVar (const juce::var& stored)
         forElements (v, StripSettings::numInserts, [&field] (int i, const juce::var& e) { field[(size_t) i] = storedText (e); });
     };
 
-    readTexts (get ("insertPluginName"), s.insertPluginName);
-    readTexts (get ("insertPresetName"), s.insertPresetName);
-    readTexts (get ("insertPluginState"), s.insertPluginState);
+    readTexts (get (k.insertPluginName), s.insertPluginName);
+    readTexts (get (k.insertPresetName), s.insertPresetName);
+    readTexts (get (k.insertPluginState), s.insertPluginState);
 
-    forElements (get ("sendId"), StripSettings::numSends, [&s] (int i, const juce::var& v)
+    forElements (get (k.sendId), StripSettings::numSends, [&s] (int i, const juce::var& v)
     {
         const auto id = toInt (v);
         s.sendId[(size_t) i] = id <= 0 ? StripSettings::noSend : juce::jmin (id, 8999);
     });
 
-    forElements (get ("sendLevel"), StripSettings::numSends, [&s] (int i, const juce::var& v)
+    forElements (get (k.sendLevel), StripSettings::numSends, [&s] (int i, const juce::var& v)
     {
         auto& level = s.sendLevel[(size_t) i];
         level = clampToRange (storedNumber (v), -60.0, 12.0, level);
     });
 
-    forElements (get ("sendPre"), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendPre[(size_t) i] = (bool) v; });
-    forElements (get ("sendMuted"), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendMuted[(size_t) i] = (bool) v; });
+    forElements (get (k.sendPre), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendPre[(size_t) i] = (bool) v; });
+    forElements (get (k.sendMuted), StripSettings::numSends, [&s] (int i, const juce::var& v) { s.sendMuted[(size_t) i] = (bool) v; });
 
     return s;
 }

@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 namespace ondrel::test
 {
 namespace
@@ -451,6 +454,36 @@ TEST (ChannelPresets, MatchingFindsTheEqualPresetAndNoticesChangedFiles)
     readStripEntry (c, entry);
     EXPECT_EQ (c.presetBox.getText(), "Vocal");
     EXPECT_TRUE (c.presetBox.getTooltip().startsWith ("Vocal\n"));
+}
+
+TEST (ChannelPresets, MatchingComparesTheWrittenTextNotTheNumbersBehindIt)
+{
+    PresetRig rig;
+    auto& a = rig.area.add (Type::audio, 1);
+    StripSettings settings;
+    settings.panValue = 30.0;
+    settings.fader = -6.0;
+    applyStripSettings (a, settings);
+    const auto live = captureStripSettings (a);
+
+    // A real number one step away is written as the same text: the preset matches. A whole
+    // number that differs, or a list of values of another length, never does.
+    struct Row { const char* name; std::function<void (StripSettings&)> change; bool matches; };
+    const Row rows[] = {
+        { "Nearest", [] (StripSettings& s) { s.panValue = std::nextafter (s.panValue, 100.0); }, true },
+        { "Louder", [] (StripSettings& s) { s.fader = -5.0; }, false },
+        { "Metered", [] (StripSettings& s) { s.meterSrc = 0; }, false },
+        { "Longer", [] (StripSettings& s) { s.insertParams[2].push_back (0.0); }, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        auto preset = live;
+        row.change (preset);
+        rig.write (juce::String (row.name) + ".plist", preset);
+        EXPECT_EQ (findMatchingPreset (a), row.matches ? row.name : "") << row.name;
+        rig.folder.getChildFile (juce::String (row.name) + ".plist").deleteFile();
+    }
 }
 
 TEST (ChannelPresets, DeletingMovesTheFileToTheTrash)
