@@ -7,6 +7,7 @@
 #include "hardware/HardwareSetup.h"
 #include "hardware/views/HardwareSetupWindow.h"
 #include "mixer/AppProperties.h"
+#include "mixer/toolbar/AudioDiagnostics.h"
 #include "mixer/toolbar/CpuMeter.h"
 #include "mixer/learn/MidiDeviceListPoll.h"
 #include "mixer/MixerHooks.h"
@@ -864,6 +865,8 @@ public:
     std::int32_t tickCount = 0;
     /** How often the glitch log was written in this run. */
     int glitchLogWrites = 0;
+    /** The glitch log's record lines, kept for its next writing. */
+    GlitchLogLines glitchLogLines;
 
     /** The boxes, name dialogs and choosers of the document commands; null: the real ones
         (replaceable for tests). */

@@ -26,6 +26,39 @@ namespace
     {
         return generalNumberText ((double) worstBlock * 100.0);
     }
+
+    juce::String glitchLogHeader (const GlitchLogFigures& f)
+    {
+        juce::String text = translate ("Ondrel audio diagnostics\n");
+
+        text << "device: " << (f.hasDevice ? f.deviceName : juce::String ("none")) << "  ";
+        if (f.hasDevice)
+            text << translate ("{1} Hz, {2} samples", generalNumberText (f.sampleRate), juce::String (f.bufferSize));
+        text << "\n";
+
+        text << "multi-core helpers: " << f.helpers << "  live mode: " << (f.liveMode ? juce::String ("on") : translate ("off"))
+             << "  PDC: " << (f.delayCompensation ? juce::String ("on") : translate ("off")) << "\n";
+        text << f.poolReport << "\n";
+        text << translate ("overruns: {1}  skipped blocks (lock): {2}  worst block: {3}% of budget",
+                           juce::String (f.overruns), juce::String (f.skippedBlocks), percentOfBudget (f.worstBlock))
+             << "\n";
+        text << "effects reset after NaN / Inf output: " << f.effectResets << "\n";
+        text << "kinds: OVERRUN = our processing took longer than the buffer; SKIPPED = the audio thread could not take "
+                "the engine lock (another thread was changing the mixer: the whole block is silent = a click); LATE = the "
+                "callback itself arrived late (system / driver / other apps starving the audio thread) while our work was fine\n\n";
+        return text;
+    }
+
+    juce::String recordLine (const BlockRecord& record)
+    {
+        return timeOfDayText (record.wallClock) + "  " + blockRecordText (record) + "\n";
+    }
+
+    /** The index of the first record the log lists. */
+    size_t firstListed (const std::vector<BlockRecord>& records)
+    {
+        return records.size() > (size_t) glitchLogMaxRecords ? records.size() - (size_t) glitchLogMaxRecords : (size_t) 0;
+    }
 }
 
 juce::String composeStatusText (int overruns, int skippedBlocks, int helpers, bool liveMode)
@@ -84,28 +117,38 @@ juce::String blockRecordText (const BlockRecord& r)
 
 juce::String composeGlitchLog (const GlitchLogFigures& f, const std::vector<BlockRecord>& records)
 {
-    juce::String text = translate ("Ondrel audio diagnostics\n");
+    auto text = glitchLogHeader (f);
 
-    text << "device: " << (f.hasDevice ? f.deviceName : juce::String ("none")) << "  ";
-    if (f.hasDevice)
-        text << translate ("{1} Hz, {2} samples", generalNumberText (f.sampleRate), juce::String (f.bufferSize));
-    text << "\n";
+    for (auto i = firstListed (records); i < records.size(); ++i)
+        text << recordLine (records[i]);
 
-    text << "multi-core helpers: " << f.helpers << "  live mode: " << (f.liveMode ? juce::String ("on") : translate ("off"))
-         << "  PDC: " << (f.delayCompensation ? juce::String ("on") : translate ("off")) << "\n";
-    text << f.poolReport << "\n";
-    text << translate ("overruns: {1}  skipped blocks (lock): {2}  worst block: {3}% of budget",
-                       juce::String (f.overruns), juce::String (f.skippedBlocks), percentOfBudget (f.worstBlock))
-         << "\n";
-    text << "effects reset after NaN / Inf output: " << f.effectResets << "\n";
-    text << "kinds: OVERRUN = our processing took longer than the buffer; SKIPPED = the audio thread could not take "
-            "the engine lock (another thread was changing the mixer: the whole block is silent = a click); LATE = the "
-            "callback itself arrived late (system / driver / other apps starving the audio thread) while our work was fine\n\n";
+    return text;
+}
 
-    const auto first = records.size() > (size_t) glitchLogMaxRecords ? records.size() - (size_t) glitchLogMaxRecords : (size_t) 0;
-    for (auto i = first; i < records.size(); ++i)
-        text << timeOfDayText (records[i].wallClock) << "  " << blockRecordText (records[i]) << "\n";
+juce::String GlitchLogLines::compose (const GlitchLogFigures& f, const std::vector<BlockRecord>& records)
+{
+    const int now = uiLanguage.load (std::memory_order_relaxed);
+    if (now != language)
+    {
+        lines.clear();
+        language = now;
+    }
 
+    auto text = glitchLogHeader (f);
+    std::map<std::int32_t, juce::String> listed;
+
+    for (auto i = firstListed (records); i < records.size(); ++i)
+    {
+        const auto& record = records[i];
+        const auto kept = record.sequence > 0 ? lines.find (record.sequence) : lines.end();
+        const auto line = kept != lines.end() ? kept->second : recordLine (record);
+        text << line;
+
+        if (record.sequence > 0)
+            listed.emplace (record.sequence, line);
+    }
+
+    lines = std::move (listed);
     return text;
 }
 

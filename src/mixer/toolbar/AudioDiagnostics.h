@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <map>
 #include <vector>
 
 namespace ondrel
@@ -46,6 +48,20 @@ juce::String blockRecordText (const BlockRecord& record);
 /** The whole glitch log with "\n" line ends: header, legend, then one line per record
     (the last glitchLogMaxRecords of them, oldest first). */
 juce::String composeGlitchLog (const GlitchLogFigures& figures, const std::vector<BlockRecord>& records);
+
+/** The glitch log composed again and again as records arrive: each record's line is kept
+    (by its sequence number, in the language it was made in) for the next time, so a log
+    written again after a few more records formats only those. Message thread. */
+class GlitchLogLines
+{
+public:
+    /** What composeGlitchLog gives for the figures and records. */
+    juce::String compose (const GlitchLogFigures& figures, const std::vector<BlockRecord>& records);
+
+private:
+    std::map<std::int32_t, juce::String> lines;
+    int language = -1;
+};
 
 /** The toolbar's sample-rate text: "48 kHz", "44.1 kHz", "192.0 kHz"; "--- kHz" for 0. */
 juce::String sampleRateText (double hz);

@@ -54,7 +54,7 @@ void MainComponent::writeAudioDiagnostics()
     if (file.getParentDirectory() == juce::File() || ! file.getParentDirectory().createDirectory())
         return;
 
-    writeSmallTextFile (file, composeGlitchLog (figures, records));
+    writeSmallTextFile (file, glitchLogLines.compose (figures, records));
 }
 
 void MainComponent::showAudioGlitchLog()

@@ -2,9 +2,12 @@
 
 #include "core/Translation.h"
 #include "engine/BeatClock.h"
+#include "engine/BlockHistory.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -112,6 +115,43 @@ TEST (GlitchLog, HeaderLegendAndTheLast128RecordsOldestFirst)
     lines = juce::StringArray::fromLines (composeGlitchLog (f, {}));
     EXPECT_EQ (lines[1], "device: Dummy  48000 Hz, 256 samples");
     EXPECT_EQ (lines[2], "multi-core helpers: 3  live mode: on  PDC: on");
+}
+
+TEST (GlitchLog, KeptLinesGiveTheWholeLogAsRecordsArriveAndTheLanguageChanges)
+{
+    GlitchLogFigures f;
+    f.poolReport = "loop: test";
+    GlitchLogLines kept;
+
+    // Records 1..n as the history hands them out: the newest 128, oldest first; every
+    // third one an overrun, the others late or skipped.
+    const auto history = [] (int n)
+    {
+        std::vector<BlockRecord> records;
+        for (int i = std::max (1, n - BlockHistory::size + 1); i <= n; ++i)
+        {
+            auto r = i % 3 == 0 ? overrunRecord() : BlockRecord();
+            r.sequence = i;
+            r.kind = i % 3 == 0 ? BlockRecord::overrun : (i % 3 == 1 ? BlockRecord::late : BlockRecord::skipped);
+            r.gapUs = 9000.0f + (float) i;
+            r.wallClock = localWallClock (9, 5, i % 60, 0);
+            records.push_back (r);
+        }
+        return records;
+    };
+
+    for (const int n : { 0, 1, 2, 130, 131, 140, 300 })
+    {
+        f.overruns = n;
+        EXPECT_EQ (kept.compose (f, history (n)), composeGlitchLog (f, history (n))) << n;
+    }
+
+    uiLanguage = 1;
+    const auto translated = kept.compose (f, history (300));
+    const auto whole = composeGlitchLog (f, history (300));
+    uiLanguage = 0;
+    EXPECT_EQ (translated, whole);
+    EXPECT_EQ (kept.compose (f, history (301)), composeGlitchLog (f, history (301)));
 }
 
 TEST (GlitchLog, OffIsTranslatedButOnIsNot)
