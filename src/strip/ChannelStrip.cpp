@@ -105,6 +105,7 @@ ChannelStrip::ChannelStrip (ChannelType type, int index)
     extraAppHashes.fill (-1);
 
     channelName = defaultStripName (type, index);
+    setOpaque (true);
     setBufferedToImage (true);
     colour = colourFor (type, colour);
 
