@@ -11,6 +11,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <map>
+#include <vector>
 
 namespace ondrel
 {
@@ -75,6 +76,51 @@ std::map<juce::String, CachedPresetText>& presetTextCache()
 {
     static std::map<juce::String, CachedPresetText> cache;
     return cache;
+}
+
+/** A preset folder's files with their modification times, as listed. */
+struct PresetListing
+{
+    juce::Array<juce::File> files;
+    std::vector<juce::int64> modified;
+};
+
+/** The listings kept while a scene is applied, by folder. */
+struct KeptListings
+{
+    int depth = 0;
+    std::map<juce::String, PresetListing> folders;
+};
+
+KeptListings& keptListings()
+{
+    static KeptListings kept;
+    return kept;
+}
+
+PresetListing listPresetsWithTimes (const juce::File& folder)
+{
+    PresetListing listing;
+    listing.files = listPresetFiles (folder);
+
+    for (const auto& file : listing.files)
+        listing.modified.push_back (file.getLastModificationTime().toMilliseconds());
+
+    return listing;
+}
+
+/** The folder's listing: the kept one while a scene is applied, else a fresh one. */
+PresetListing presetListing (const juce::File& folder)
+{
+    auto& kept = keptListings();
+    if (kept.depth <= 0)
+        return listPresetsWithTimes (folder);
+
+    auto known = kept.folders.find (folder.getFullPathName());
+    if (known == kept.folders.end())
+        known = kept.folders.emplace (folder.getFullPathName(), listPresetsWithTimes (folder)).first;
+
+    return known->second;
 }
 
 juce::String settingsJson (const StripSettings& settings)
@@ -199,10 +245,12 @@ juce::String findMatchingPreset (ChannelStrip& strip)
     // The strip's text is written only for a preset that can match it.
     juce::String current;
     auto& cache = presetTextCache();
+    const auto listing = presetListing (strip.presetFolder());
 
-    for (const auto& file : listPresetFiles (strip.presetFolder()))
+    for (int i = 0; i < listing.files.size(); ++i)
     {
-        const auto modified = file.getLastModificationTime().toMilliseconds();
+        const auto& file = listing.files.getReference (i);
+        const auto modified = listing.modified[(size_t) i];
         auto known = cache.find (file.getFullPathName());
 
         if (known == cache.end() || known->second.modified != modified)
@@ -237,6 +285,18 @@ juce::String findMatchingPreset (ChannelStrip& strip)
 void clearPresetTextCache()
 {
     presetTextCache().clear();
+}
+
+void beginKeepingPresetListings()
+{
+    ++keptListings().depth;
+}
+
+void endKeepingPresetListings()
+{
+    auto& kept = keptListings();
+    if (kept.depth > 0 && --kept.depth == 0)
+        kept.folders.clear();
 }
 
 //==============================================================================

@@ -54,6 +54,12 @@ juce::String findMatchingPreset (ChannelStrip& strip);
 /** Forgets what findMatchingPreset has read (tests). */
 void clearPresetTextCache();
 
+/** Between these calls (a scene's apply, which looks for the matching preset of every
+    strip it changes) findMatchingPreset lists each preset folder once and its files'
+    times once. Pairs nest. Message thread. */
+void beginKeepingPresetListings();
+void endKeepingPresetListings();
+
 /** Every strip beside `strip` (the children of its parent) lists its presets again:
     `strip` selecting `nameToSelect`, the others what their boxes show. */
 void refreshAllPresetLists (ChannelStrip& strip, const juce::String& nameToSelect);

@@ -486,6 +486,30 @@ TEST (ChannelPresets, MatchingComparesTheWrittenTextNotTheNumbersBehindIt)
     }
 }
 
+TEST (ChannelPresets, ASceneApplyListsTheFolderOnceAndTheNextLooksAgain)
+{
+    PresetRig rig;
+    auto& a = rig.area.add (Type::audio, 1);
+    StripSettings settings;
+    settings.fader = -4.0;
+    applyStripSettings (a, settings);
+
+    beginKeepingPresetListings();
+    EXPECT_EQ (findMatchingPreset (a), "");
+    rig.write ("Late.plist", captureStripSettings (a));
+    beginKeepingPresetListings();   // nested: the same apply
+    EXPECT_EQ (findMatchingPreset (a), "");   // listed before the file came
+    endKeepingPresetListings();
+    EXPECT_EQ (findMatchingPreset (a), "");
+    endKeepingPresetListings();
+
+    EXPECT_EQ (findMatchingPreset (a), "Late");
+    endKeepingPresetListings();   // an unpaired end changes nothing
+    beginKeepingPresetListings();
+    EXPECT_EQ (findMatchingPreset (a), "Late");
+    endKeepingPresetListings();
+}
+
 TEST (ChannelPresets, DeletingMovesTheFileToTheTrash)
 {
     PresetRig rig;
