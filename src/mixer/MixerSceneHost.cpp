@@ -9,9 +9,11 @@
 #include "engine/RoutingIds.h"
 #include "project/SceneState.h"
 #include "strip/state/ChannelGroups.h"
+#include "strip/state/ChannelPresets.h"
 #include "strip/routing/ListRebuildQueue.h"
 #include "strip/routing/RoutingCandidates.h"
 #include "strip/StripCapture.h"
+#include "strip/StripPicture.h"
 #include "strip/state/StripEntry.h"
 #include "strip/StripSelection.h"
 
@@ -26,6 +28,14 @@ std::uint64_t lastStripSerial = 0;
 /** So does the strip's last entry with plug-in states as pool handles (the form that
     undo captures again and again). */
 const juce::Identifier pooledEntryProperty ("ondrelPooledEntry");
+
+juce::Array<juce::Component*> componentsOf (const juce::OwnedArray<ChannelStrip>& strips)
+{
+    juce::Array<juce::Component*> list;
+    for (auto* strip : strips)
+        list.add (strip);
+    return list;
+}
 } // namespace
 
 //==============================================================================
@@ -183,12 +193,19 @@ void MainComponent::openRoutingBatch()
 {
     ++routingBatchDepth();
     beginKeepingUnchangedLists();
+    beginKeepingPresetListings();
+
+    // Every strip may change: the window shows them as they were until the pacer lets
+    // them be drawn anew, a few in each frame.
+    holdStripPictures (componentsOf (strips));
 }
 
 void MainComponent::closeRoutingBatch()
 {
+    endKeepingPresetListings();
     endRoutingBatch();
     endKeepingUnchangedLists();
+    releaseStripPicturesPaced (componentsOf (strips));
 }
 
 //==============================================================================

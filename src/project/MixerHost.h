@@ -76,7 +76,7 @@ public:
     virtual bool pluginStateInline() = 0;
     virtual void setPluginStateInline (bool inlineState) = 0;
     /** A scene's change of many strips begins or ends: strips queue their routing refresh,
-        and those whose routing stays keep their lists. */
+        those whose routing stays keep their lists, and preset folders are listed once. */
     virtual void openRoutingBatch() = 0;
     virtual void closeRoutingBatch() = 0;
 

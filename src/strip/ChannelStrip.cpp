@@ -7,6 +7,7 @@
 #include "strip/widgets/PresetPopup.h"
 #include "strip/routing/RoutingCandidates.h"
 #include "strip/StripDragStates.h"
+#include "strip/StripPicture.h"
 #include "strip/StripSelection.h"
 #include "strip/StripServices.h"
 
@@ -106,7 +107,7 @@ ChannelStrip::ChannelStrip (ChannelType type, int index)
 
     channelName = defaultStripName (type, index);
     setOpaque (true);
-    setBufferedToImage (true);
+    setCachedComponentImage (new StripPicture (*this));
     colour = colourFor (type, colour);
 
     buildAccessibilityProxies();
