@@ -60,6 +60,12 @@ std::map<int, ChannelStrip*> firstHeads (const juce::OwnedArray<ChannelStrip>& s
     return heads;
 }
 
+/** Whether the strip draws a stack frame: a head, or a member with its place in a stack. */
+bool drawsStackFrame (const ChannelStrip& strip)
+{
+    return strip.stackHead || (strip.stackOf > 0 && strip.stackPosition > 0);
+}
+
 /** The buses a strip takes or feeds: input, output, sends and extra outputs. */
 void collectBuses (const ChannelStrip& strip, std::set<int>& used)
 {
@@ -193,6 +199,12 @@ void MainComponent::toggleStackCollapsed (ChannelStrip* head)
 
 void MainComponent::validateStacks()
 {
+    // The strips that drew a frame: their frames may go or change.
+    std::set<ChannelStrip*> framed;
+    for (auto* strip : strips)
+        if (drawsStackFrame (*strip))
+            framed.insert (strip);
+
     // 1. A member stays while a valid head of its bus exists and it still feeds the bus.
     auto heads = firstHeads (strips);
     for (auto* strip : strips)
@@ -266,7 +278,10 @@ void MainComponent::validateStacks()
         if (hide && strip->isSelected())
             strip->setSelected (false);
 
-        strip->repaint();
+        // A frame follows its siblings (the head's colour, the members shown), so every
+        // strip that draws one, or drew one, is drawn again; the others are left alone.
+        if (drawsStackFrame (*strip) || framed.count (strip) != 0)
+            strip->repaint();
     }
 
     // 5.
