@@ -201,6 +201,24 @@ bool sameSceneStateText (const juce::var& a, const juce::var& b)
     // number that is not finite, whole numbers in digits, other numbers in the framework's
     // shortest form for them (never without a point or an exponent), texts quoted and
     // escaped one for one, objects' members in their order.
+
+    // The pairs a state is made of, first: real numbers, lists, dictionaries and texts.
+    if (a.isDouble() && b.isDouble())
+    {
+        const auto x = (double) a, y = (double) b;
+        if (x == y && std::signbit (x) == std::signbit (y))
+            return true;
+
+        if (! std::isfinite (x) || ! std::isfinite (y))
+            return ! std::isfinite (x) && ! std::isfinite (y);
+
+        // Numbers that differ beyond the digits the writer keeps are written alike.
+        return a.toString() == b.toString();
+    }
+
+    if (a.isString() && b.isString())
+        return a == b;
+
     const auto writtenAsNull = [] (const juce::var& v)
     {
         return v.isVoid() || (v.isDouble() && ! std::isfinite ((double) v));
@@ -209,24 +227,13 @@ bool sameSceneStateText (const juce::var& a, const juce::var& b)
     if (writtenAsNull (a) || writtenAsNull (b))
         return writtenAsNull (a) && writtenAsNull (b);
 
-    if (a.isString() || b.isString())
-        return a.isString() && b.isString() && a.toString() == b.toString();
+    // A text beside anything else, a truth value beside anything else, a real number
+    // beside a whole one: never written alike.
+    if (a.isString() || b.isString() || a.isDouble() || b.isDouble())
+        return false;
 
     if (a.isBool() || b.isBool())
         return a.isBool() && b.isBool() && (bool) a == (bool) b;
-
-    if (a.isDouble() || b.isDouble())
-    {
-        if (! (a.isDouble() && b.isDouble()))
-            return false;
-
-        const auto x = (double) a, y = (double) b;
-        if (x == y && std::signbit (x) == std::signbit (y))
-            return true;
-
-        // Numbers that differ beyond the digits the writer keeps are written alike.
-        return a.toString() == b.toString();
-    }
 
     if ((a.isInt() || a.isInt64()) && (b.isInt() || b.isInt64()))
         return (juce::int64) a == (juce::int64) b;

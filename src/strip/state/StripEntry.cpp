@@ -8,6 +8,8 @@
 #include "ui/WindowPlacement.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace ondrel
 {
@@ -15,19 +17,32 @@ namespace
 {
 constexpr int maxEditorSide = 8192;   ///< the largest editor side without a display to measure
 
+/** The identifier of an entry's key, looked up in the framework's name pool once: every
+    capture of the mixer writes every strip's entry. */
+const juce::Identifier& keyOf (const char* key)
+{
+    static std::unordered_map<std::string, juce::Identifier> known;
+
+    auto found = known.find (key);
+    if (found == known.end())
+        found = known.emplace (key, juce::Identifier (key)).first;
+
+    return found->second;
+}
+
 void put (juce::DynamicObject& entry, const char* key, const juce::var& value)
 {
-    entry.setProperty (juce::Identifier (key), value);
+    entry.setProperty (keyOf (key), value);
 }
 
 bool flag (const juce::DynamicObject& entry, const char* key)
 {
-    return (bool) entry.getProperty (juce::Identifier (key));
+    return (bool) entry.getProperty (keyOf (key));
 }
 
 int number (const juce::DynamicObject& entry, const char* key)
 {
-    return storedInteger (entry.getProperty (juce::Identifier (key)), 0);
+    return storedInteger (entry.getProperty (keyOf (key)), 0);
 }
 
 bool anyEditorWidth (const ChannelStrip& strip)
