@@ -15,6 +15,7 @@
 #include "strip/StripCapture.h"
 #include "strip/StripPicture.h"
 #include "strip/state/StripEntry.h"
+#include "strip/state/StripSettingsVar.h"
 #include "strip/StripSelection.h"
 
 namespace ondrel
@@ -25,9 +26,15 @@ namespace
 const juce::Identifier serialProperty ("ondrelStripSerial");
 std::uint64_t lastStripSerial = 0;
 
-/** So does the strip's last entry with plug-in states as pool handles (the form that
-    undo captures again and again). */
-const juce::Identifier pooledEntryProperty ("ondrelPooledEntry");
+/** So does what the strip's last entry with plug-in states as pool handles (the form
+    that undo captures again and again) was written from. */
+const juce::Identifier keptEntryProperty ("ondrelKeptEntry");
+
+struct KeptEntry final : juce::ReferenceCountedObject
+{
+    StripSettings settings;
+    juce::var storedSettings, entry;
+};
 
 juce::Array<juce::Component*> componentsOf (const juce::OwnedArray<ChannelStrip>& strips)
 {
@@ -77,18 +84,33 @@ std::uint64_t MainComponent::stripSerial (HostStrip* strip)
 juce::var MainComponent::entryOfStrip (HostStrip* handle)
 {
     auto& strip = *stripOf (handle);
-    auto entry = writeStripEntry (strip);
 
     if (keepPluginStateInline())
-        return entry;
+        return writeStripEntry (strip);
 
-    // A strip that stays as it is gives the entry of its last capture again, so that
-    // states captured meanwhile share it and their comparisons pass over it at once.
     auto& properties = strip.getProperties();
-    if (const auto* last = properties.getVarPointer (pooledEntryProperty); last != nullptr && sameSceneStateText (*last, entry))
-        return *last;
+    auto* kept = dynamic_cast<KeptEntry*> (properties[keptEntryProperty].getObject());
+    if (kept == nullptr)
+    {
+        kept = new KeptEntry();
+        properties.set (keptEntryProperty, juce::var (kept));
+    }
 
-    properties.set (pooledEntryProperty, entry);
+    // Settings that stay the same bit for bit keep their stored form, and a strip that
+    // stays as it is gives the entry of its last capture again, so that states captured
+    // meanwhile share it and their comparisons pass over it at once.
+    auto settings = captureStripSettings (strip);
+    if (kept->storedSettings.isVoid() || ! settings.isIdenticalTo (kept->settings))
+    {
+        kept->storedSettings = stripSettingsToVar (settings);
+        kept->settings = std::move (settings);
+    }
+
+    auto entry = writeStripEntry (strip, kept->storedSettings);
+    if (! kept->entry.isVoid() && sameSceneStateText (kept->entry, entry))
+        return kept->entry;
+
+    kept->entry = entry;
     return entry;
 }
 

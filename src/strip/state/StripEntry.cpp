@@ -119,6 +119,11 @@ juce::Point<int> storedEditorSize (juce::int64 width, juce::int64 height)
 //==============================================================================
 juce::var writeStripEntry (ChannelStrip& strip)
 {
+    return writeStripEntry (strip, stripSettingsToVar (captureStripSettings (strip)));
+}
+
+juce::var writeStripEntry (ChannelStrip& strip, const juce::var& settings)
+{
     auto* entry = new juce::DynamicObject();
     juce::var result (entry);
 
@@ -145,7 +150,7 @@ juce::var writeStripEntry (ChannelStrip& strip)
     put (*entry, "mute", strip.muteToggle.getToggleState());
     put (*entry, "solo", strip.soloToggle.getToggleState());
     put (*entry, "safe", strip.safeToggle.getToggleState());
-    put (*entry, "settings", stripSettingsToVar (captureStripSettings (strip)));
+    put (*entry, "settings", settings);
 
     if (strip.presetBox.getSelectedId() > 0)
         put (*entry, "preset", strip.presetBox.getText());

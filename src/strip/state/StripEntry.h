@@ -34,6 +34,10 @@ juce::uint32 colourFromHexText (const juce::String& text);
 /** The strip's entry now; its settings are captured as keepPluginStateInline asks. */
 juce::var writeStripEntry (ChannelStrip& strip);
 
+/** The strip's entry now around `settings`, the stored form of its settings as they are
+    (one written before, while they stay the same). */
+juce::var writeStripEntry (ChannelStrip& strip, const juce::var& settings);
+
 /** Applies an entry (full, or partial laid over the strip's current state) to the strip:
     settings, preset choice, editor sizes, name, colour, icon, group and stack fields, the
     switches (quietly, so nothing spreads). A value that is not a dictionary is ignored.

@@ -82,6 +82,10 @@ struct StripSettings
     /** Field-by-field equality (numbers compared exactly, texts case-sensitively). */
     bool operator== (const StripSettings& other) const;
     bool operator!= (const StripSettings& other) const { return ! operator== (other); }
+
+    /** Whether every field holds the very same value, real numbers bit for bit (0 and -0
+        differ, as their stored texts do): the stored form of one is that of the other. */
+    bool isIdenticalTo (const StripSettings& other) const;
 };
 
 } // namespace ondrel

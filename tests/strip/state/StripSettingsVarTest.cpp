@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace ondrel::test
 {
@@ -150,6 +151,52 @@ TEST (StripSettingsVar, DefaultAndFullRecordsReadBackEqual)
     EXPECT_TRUE (read == full);
     EXPECT_EQ (read.insertParams[0], full.insertParams[0]);
     EXPECT_EQ (read.midiPort, full.midiPort);
+}
+
+TEST (StripSettings, IdenticalRecordsHaveOneStoredTextAndAChangeToAnyFieldCounts)
+{
+    const auto full = everyFieldSet();
+    const auto text = [] (const StripSettings& s) { return juce::JSON::toString (stripSettingsToVar (s), true, 15); };
+
+    auto copy = full;
+    EXPECT_TRUE (copy.isIdenticalTo (full));
+    EXPECT_EQ (text (copy), text (full));
+
+    // Every field once, zeros turned into negative zeros too (equal, but written apart).
+    using Change = std::function<void (StripSettings&)>;
+    const std::vector<Change> changes {
+        [] (StripSettings& s) { s.inputId += 1; }, [] (StripSettings& s) { s.extraAppHashes[6] += 1; },
+        [] (StripSettings& s) { s.extraInputIds[14] += 1; }, [] (StripSettings& s) { s.appMono = ! s.appMono; },
+        [] (StripSettings& s) { s.inputGain += 0.5; }, [] (StripSettings& s) { s.midiPort += "x"; },
+        [] (StripSettings& s) { s.midiChannel = 3; }, [] (StripSettings& s) { s.phase = ! s.phase; },
+        [] (StripSettings& s) { s.hpf += 1.0; }, [] (StripSettings& s) { s.hpfSc.src = 5; },
+        [] (StripSettings& s) { s.hpfSc.attack += 1.0; }, [] (StripSettings& s) { s.lpfSc.thresh = -0.0; },
+        [] (StripSettings& s) { s.lpf -= 1.0; }, [] (StripSettings& s) { s.outputId = 1; },
+        [] (StripSettings& s) { s.outputExtra[1] = 5; }, [] (StripSettings& s) { s.panValue = 1.0; },
+        [] (StripSettings& s) { s.panWidth = 43.0; }, [] (StripSettings& s) { s.panMode = 0; },
+        [] (StripSettings& s) { s.fader = -0.2; }, [] (StripSettings& s) { s.meterSrc = 2; },
+        [] (StripSettings& s) { s.insertId[3] = 38; }, [] (StripSettings& s) { s.insertBypassed[1] = true; },
+        [] (StripSettings& s) { s.insertParams[0][2] = -0.0; }, [] (StripSettings& s) { s.insertParams[1].push_back (0.0); },
+        [] (StripSettings& s) { s.insertNp[1] = 2; }, [] (StripSettings& s) { s.insertPluginState[2] += "A"; },
+        [] (StripSettings& s) { s.insertPluginName[2] = "Other"; }, [] (StripSettings& s) { s.insertPresetName[1] = "P"; },
+        [] (StripSettings& s) { s.sendId[2] = 3; }, [] (StripSettings& s) { s.sendLevel[3] = -0.0; },
+        [] (StripSettings& s) { s.sendPre[1] = true; }, [] (StripSettings& s) { s.sendMuted[0] = true; },
+    };
+
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        auto changed = full;
+        changes[i] (changed);
+        EXPECT_FALSE (changed.isIdenticalTo (full)) << i;
+        EXPECT_NE (text (changed), text (full)) << i;
+    }
+
+    // A number that is not a number is the same as itself, bit for bit.
+    auto odd = full;
+    odd.inputGain = std::numeric_limits<double>::quiet_NaN();
+    const auto oddCopy = odd;
+    EXPECT_FALSE (oddCopy == odd);
+    EXPECT_TRUE (oddCopy.isIdenticalTo (odd));
 }
 
 class StripSettingsPropertyListFile : public TempHomeTest
