@@ -17,6 +17,7 @@
 #include "effects/space/SpaceEffects.h"
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/PluginCallMarks.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
 
@@ -294,6 +295,10 @@ void OndrelApplication::shutdown()
     mainWindow.reset();
     contextMenuKey.reset();
     focusForwarder.reset();
+
+    // A plug-in call left to its thread (a plug-in that hung) would have its module
+    // unloaded under that thread by the framework's shut-down: the process ends here.
+    PluginCallMarks::endProcessIfCallsWereAbandoned (getApplicationReturnValue());
 }
 
 void showSettingsProblemAlert (const juce::String& message)

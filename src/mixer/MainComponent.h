@@ -211,9 +211,11 @@ public:
     /** The start's document after the question about each plug-in that stopped the
         program the last time (MixerStoppedPlugins.cpp), at once when there is none. */
     void openFirstDocumentAfterStoppedPlugins();
-    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; after the
-        last, the records are forgotten and the first document opens. */
-    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index);
+    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; the first
+        `named` ones (known to have stopped it) one by one, the rest (only uncertain) in one
+        question together. After the last, the records are forgotten and the first document
+        opens. */
+    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index, size_t named);
 
     //==============================================================================
     // Hooks: installation, emptying and the mixer's answers.

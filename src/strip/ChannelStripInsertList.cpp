@@ -86,6 +86,12 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
         addInsertSlotItem (slot, id, {});
     }
 
+    // A plug-in that did not answer when it was prepared says so in its slot.
+    if (id >= EffectTypeId::firstPlugin && id == failedPluginId[s] && insertPluginHost().isNotResponding (id)
+        && box.indexOfItemId (id) >= 0)
+        box.changeItemText (id, translate ("{1} (not responding)",
+                                           keptPluginName[s].isNotEmpty() ? keptPluginName[s] : pluginEffectName (id)));
+
     box.setSelectedId (juce::jmax (id, emptySlotId), juce::dontSendNotification);
 }
 

@@ -17,6 +17,34 @@ namespace ondrel
 namespace
 {
 constexpr float loadingAlpha = 0.55f;
+
+/** A slot whose plug-in did not answer when it was prepared: out of the slot, bypassed,
+    its name and settings kept for the next save, and not tried again in this run. */
+void showNotResponding (ChannelStrip& strip, int slot, int pluginId)
+{
+    const auto s = (size_t) slot;
+    strip.pendingPluginId[s] = 0;
+    strip.pendingPluginState[s].clear();
+    strip.pendingPluginParams[s].clear();
+    strip.failedPluginId[s] = pluginId;
+    strip.bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+    auto& box = strip.insertBoxes[s];
+    box.setAlpha (1.0f);
+    box.setTooltip (translate ("Not responding: this plug-in did not answer when it was prepared. The slot keeps it "
+                               "bypassed with its settings until Ondrel Quen starts again."));
+    strip.listBuilt[s] = false;
+    strip.refreshInsertSlotBox (slot);
+}
+
+bool isCurrentLoad (const ChannelStrip::PluginLoadTicket& ticket)
+{
+    const auto* strip = ticket.strip.getComponent();
+    return strip != nullptr && ChannelStrip::isInsertSlot (ticket.slot)
+           && strip->loadGeneration[(size_t) ticket.slot] == ticket.generation;
+}
+
+void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                       const juce::String& error, bool answered);
 } // namespace
 
 //==============================================================================
@@ -193,6 +221,13 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
         return;
     }
 
+    if (host.isNotResponding (pluginId))
+    {
+        keptOffSlot[s] = false;
+        showNotResponding (*this, slot, pluginId);
+        return;
+    }
+
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
     keptOffSlot[s] = false;
@@ -212,12 +247,35 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
 void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
                                    const juce::String& error)
 {
-    auto* strip = ticket.strip.getComponent();
-
-    if (strip == nullptr || ! ChannelStrip::isInsertSlot (ticket.slot)
-        || strip->loadGeneration[(size_t) ticket.slot] != ticket.generation)
+    if (! isCurrentLoad (ticket))
         return;   // the effect, if any, goes with this scope
 
+    auto* engine = AudioEngine::current();
+
+    if (effect == nullptr || engine == nullptr)
+    {
+        finishPluginLoad (ticket, std::move (effect), error, true);
+        return;
+    }
+
+    // Prepared before it reaches the slot: a hosted plug-in off the message thread, so one
+    // that hangs there leaves the window answering.
+    insertPluginHost().prepareEffectAsync (std::move (effect), engine->publishedRate.load(), engine->publishedBlock.load(),
+                                           [ticket, error] (std::unique_ptr<InsertEffect> prepared, bool answered)
+                                           {
+                                               finishPluginLoad (ticket, std::move (prepared), error, answered);
+                                           });
+}
+
+namespace
+{
+void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                       const juce::String& error, bool answered)
+{
+    if (! isCurrentLoad (ticket))
+        return;
+
+    auto* strip = ticket.strip.getComponent();
     const auto s = (size_t) ticket.slot;
     auto& box = strip->insertBoxes[s];
     auto& host = insertPluginHost();
@@ -227,6 +285,18 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
 
     if (box.getSelectedId() != ticket.pluginId)
         return;
+
+    if (! answered)
+    {
+        // Left to its thread; the record of its prepare stays, so the next start asks.
+        showNotResponding (*strip, ticket.slot, ticket.pluginId);
+        showInsertWarning (translate ("Plug-In"),
+                           translate ("The plug-in {1} is not responding. It stays out of the slot, bypassed, with its "
+                                      "settings kept; Ondrel Quen asks about it at the next start.",
+                                      strip->keptPluginName[s].isNotEmpty() ? strip->keptPluginName[s]
+                                                                            : pluginEffectName (ticket.pluginId)));
+        return;
+    }
 
     if (effect == nullptr)
     {
@@ -250,9 +320,6 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         showInsertWarning (translate ("Plug-In"), message);
         return;
     }
-
-    if (auto* engine = AudioEngine::current())
-        effect->prepare (engine->publishedRate.load(), engine->publishedBlock.load());
 
     juce::String rejected, baseline;
 
@@ -304,6 +371,7 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
     if (ticket.openEditor)
         strip->openInsertEditor (ticket.slot);
 }
+} // namespace
 
 juce::String ChannelStrip::insertPluginStateForSave (int slot)
 {
