@@ -26,12 +26,15 @@ namespace ondrel::test
                    a segmentation fault in the process call that makes that many blocks
                    since its prepare (0: never)
       "Test Arp"   MIDI effect without audio buses (each note also an octave higher)
+      "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
+                   that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
+                   parameter "mark" (0 to 1000, its state)
 */
 
 /** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made (any of the seven); a jassert and an
+/** The bundle folder "<name>.vst3" the build made (any of the eight); a jassert and an
     empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 
