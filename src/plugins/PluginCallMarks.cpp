@@ -58,6 +58,7 @@ thread_local const PluginCallMarks::Call* innermostCall __attribute__ ((tls_mode
 std::atomic<int> faultFolder { -1 };
 std::atomic<bool> faultWritten { false };
 std::atomic<int> abandoned { 0 };
+std::atomic<int> faultNamesFor { 0 };   // the process id in the names
 char faultName[64] = {};
 char faultTemporary[64] = {};
 
@@ -77,6 +78,7 @@ void makeFaultNames()
 
     std::snprintf (faultName, sizeof (faultName), "PluginsInProgress-%d-fault.xml", pid);
     std::snprintf (faultTemporary, sizeof (faultTemporary), "PluginsInProgress-%d-fault.tmp", pid);
+    faultNamesFor.store (pid);
 }
 
 //==============================================================================
@@ -136,7 +138,8 @@ struct PluginCallMarks::Handler
     {
         const int folder = faultFolder.load();
 
-        if (folder < 0 || faultWritten.exchange (true))
+        // A forked child that has not set up its own names would write the parent's record.
+        if (folder < 0 || faultNamesFor.load() != (int) ::getpid() || faultWritten.exchange (true))
             return;
 
         const auto* own = innermostCall;

@@ -361,8 +361,8 @@ void PluginCrashGuard::recordFatalSignals()
     faultsHere.store (true);
 
     const std::scoped_lock held (lock);
-    claimed.clear();   // claimed again now, pointing the handler here
     claimOwnFileLocked();
+    PluginCallMarks::recordFaultsIn (ownFile().getParentDirectory());
 }
 
 void PluginCrashGuard::watchCalls (int limitMs)
