@@ -92,14 +92,19 @@ std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInsta
 constexpr double creationRate = 48000.0;
 constexpr int creationBlock = 512;
 
+} // namespace
+
 /** A prepare on a thread of its own: whichever comes first, its return or the limit,
     decides what becomes of the effect. */
-struct PrepareJob
+struct PluginHost::PrepareJob
 {
     std::unique_ptr<InsertEffect> effect;
     PluginHost::PrepareCallback done;
     double rate = 0.0;
     int block = 0;
+    int id = 0;
+    juce::uint32 startMs = 0;
+    int limitMs = 0;
     std::atomic<int> state { 0 };   // 0 running, 1 answered, 2 given up
 
     static constexpr int running = 0, answered = 1, givenUp = 2;
@@ -120,7 +125,6 @@ struct PrepareJob
             callback (std::move (prepared), true);
     }
 };
-} // namespace
 
 //==============================================================================
 PluginHost::PluginHost (Options optionsIn)
@@ -593,20 +597,33 @@ void PluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, doubl
         return;
     }
 
-    const auto id = hosted->typeId();
-    juce::Timer::callAfterDelay (options.answerLimitMs, [job, id, host = juce::WeakReference<PluginHost> (this)]
+    job->id = hosted->typeId();
+    job->startMs = juce::Time::getMillisecondCounter();
+    job->limitMs = options.answerLimitMs;
+    giveUpWhenDue (std::move (job), juce::WeakReference<PluginHost> (this));
+}
+
+void PluginHost::giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host)
+{
+    // The framework's timers may fire a little early: the limit is counted here.
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - job->startMs);
+
+    if (elapsed < job->limitMs)
     {
-        if (! job->settle (PrepareJob::givenUp))
-            return;
+        juce::Timer::callAfterDelay (job->limitMs - elapsed, [job, host] { giveUpWhenDue (job, host); });
+        return;
+    }
 
-        PluginCallMarks::noteAbandoned (1);
+    if (! job->settle (PrepareJob::givenUp))
+        return;
 
-        if (auto* alive = host.get())
-            alive->unresponsive.insert (id);
+    PluginCallMarks::noteAbandoned (1);
 
-        if (auto callback = std::exchange (job->done, nullptr))
-            callback (nullptr, false);
-    });
+    if (auto* alive = host.get())
+        alive->unresponsive.insert (job->id);
+
+    if (auto callback = std::exchange (job->done, nullptr))
+        callback (nullptr, false);
 }
 
 } // namespace ondrel

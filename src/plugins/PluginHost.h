@@ -254,6 +254,9 @@ private:
 
     std::unique_ptr<InsertEffect> createNow (int typeId, const juce::PluginDescription& description, juce::String& error);
 
+    struct PrepareJob;
+    static void giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host);
+
     Options options;
     std::shared_ptr<PluginCrashGuard> guard;
     juce::AudioPluginFormatManager formats;
