@@ -16,6 +16,16 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+namespace ondrel
+{
+/** A record as a failed expectation shows it. */
+void PrintTo (const PluginCrashGuard::Record& record, std::ostream* out)
+{
+    *out << "{ " << record.identifier << ", " << record.name << ", " << PluginCrashGuard::stepName (record.step)
+         << (record.uncertain ? ", uncertain }" : " }");
+}
+} // namespace ondrel
+
 namespace
 {
 using namespace ondrel;
