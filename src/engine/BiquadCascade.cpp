@@ -486,17 +486,29 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
         return;
 
    #if ONDREL_CASCADE_SSE2
-    if (numSections <= 2)
+    if (numSections <= 3)
     {
+        // Three: the first two sections, then the third.
+        const int first = numSections < 3 ? numSections : 2;
+        Biquad* const* rest = xr != nullptr ? right + 2 : right;
+
        #if ONDREL_CASCADE_AVX
         if (engineDsp::wideVectors())
         {
-            runNarrowVex (left, right, numSections, xl, xr, n);
+            runNarrowVex (left, right, first, xl, xr, n);
+
+            if (numSections == 3)
+                runNarrowVex (left + 2, rest, 1, xl, xr, n);
+
             return;
         }
        #endif
 
-        runNarrow (left, right, numSections, xl, xr, n);
+        runNarrow (left, right, first, xl, xr, n);
+
+        if (numSections == 3)
+            runNarrow (left + 2, rest, 1, xl, xr, n);
+
         return;
     }
 
@@ -532,7 +544,7 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
     }
    #endif
 
-    // Without SSE2 (or for other section counts, at most four): one side after the other.
+    // Without SSE2 (or for more sections, at most four): one side after the other.
     const int count = numSections < 4 ? numSections : 4;
     runSide (left, count, xl, n);
 

@@ -15,8 +15,8 @@ namespace ondrel
     state); right is unused when xr is null (mono). The states are updated. Where the
     processor has SSE2, both sides and all sections of a cascade of 1, 2 or 4 advance
     together as one wavefront (section k works on sample t − k while section 0 takes
-    sample t), with coefficients and states held in registers across the block; 3
-    sections run one after another.
+    sample t), with coefficients and states held in registers across the block; 3 run
+    as 2, then 1.
 
     Audio thread: no allocation, no lock.
 */
