@@ -260,9 +260,9 @@ ONDREL_CASCADE_INLINE void runTwoLanes (NarrowLanes& c, float* xl, float* xr, in
 }
 
 // One or two sections of both sides (of the left alone when mono), states written back.
-template <bool stereo>
-ONDREL_CASCADE_INLINE void runNarrowLanes (Biquad* const* left, Biquad* const* right, int numSections,
-                                           float* xl, float* xr, int n) noexcept
+template <bool stereo, int numSections>
+ONDREL_CASCADE_INLINE void runNarrowLanes (Biquad* const* left, Biquad* const* right, float* xl, float* xr,
+                                           int n) noexcept
 {
     // Lanes without a section (the right of a mono run, the second section of one) are
     // all zero and stay so on their silent input.
@@ -281,7 +281,7 @@ ONDREL_CASCADE_INLINE void runNarrowLanes (Biquad* const* left, Biquad* const* r
     c.z1 = _mm_setr_ps (l0.z1, r0.z1, l1.z1, r1.z1);
     c.z2 = _mm_setr_ps (l0.z2, r0.z2, l1.z2, r1.z2);
 
-    if (numSections > 1)
+    if constexpr (numSections > 1)
         runTwoLanes<stereo> (c, xl, xr, n);
     else
         runOneLanes<stereo> (c, xl, xr, n);
@@ -303,10 +303,25 @@ ONDREL_CASCADE_INLINE void runNarrowLanes (Biquad* const* left, Biquad* const* r
     }
 }
 
+// One or two sections (numSections), each case compiled on its own.
+ONDREL_CASCADE_INLINE void runNarrowCases (Biquad* const* left, Biquad* const* right, int numSections,
+                                           float* xl, float* xr, int n) noexcept
+{
+    if (xr != nullptr)
+    {
+        if (numSections > 1) runNarrowLanes<true, 2> (left, right, xl, xr, n);
+        else                 runNarrowLanes<true, 1> (left, right, xl, xr, n);
+    }
+    else
+    {
+        if (numSections > 1) runNarrowLanes<false, 2> (left, right, xl, xr, n);
+        else                 runNarrowLanes<false, 1> (left, right, xl, xr, n);
+    }
+}
+
 void runNarrow (Biquad* const* left, Biquad* const* right, int numSections, float* xl, float* xr, int n) noexcept
 {
-    if (xr != nullptr) runNarrowLanes<true> (left, right, numSections, xl, xr, n);
-    else               runNarrowLanes<false> (left, right, numSections, xl, xr, n);
+    runNarrowCases (left, right, numSections, xl, xr, n);
 }
 
 // A step of the four sections' wavefront at its edges, where some sections have no sample.
@@ -471,8 +486,7 @@ __attribute__ ((target ("avx"))) void runFourWide (Biquad* const* left, Biquad* 
 __attribute__ ((target ("avx"))) void runNarrowVex (Biquad* const* left, Biquad* const* right, int numSections,
                                                    float* xl, float* xr, int n) noexcept
 {
-    if (xr != nullptr) runNarrowLanes<true> (left, right, numSections, xl, xr, n);
-    else               runNarrowLanes<false> (left, right, numSections, xl, xr, n);
+    runNarrowCases (left, right, numSections, xl, xr, n);
 }
 
 #endif
