@@ -26,12 +26,15 @@ namespace ondrel::test
                    a segmentation fault in the process call that makes that many blocks
                    since its prepare (0: never)
       "Test Arp"   MIDI effect without audio buses (each note also an octave higher)
+      "Test Spoof" a module that answers the scan worker's request for itself, then stays
+                   in its entry point and answers every later request the worker holds
+                   in memory as "SPOOFED" by "Spoof", an instrument (TestSpoof.cpp)
 */
 
 /** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made (any of the seven); a jassert and an
+/** The bundle folder "<name>.vst3" the build made (any of the eight); a jassert and an
     empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 
