@@ -7,6 +7,7 @@
 #include "strip/widgets/FilterKnob.h"
 #include "strip/state/FilterScSettings.h"
 #include "strip/InsertEditorMaker.h"
+#include "strip/widgets/InsertBypassButton.h"
 #include "strip/widgets/InsertSlotBox.h"
 #include "strip/widgets/MeterOverlay.h"
 #include "strip/widgets/PanKnob.h"
@@ -660,7 +661,7 @@ public:
     bool filterLabelPin = false;
 
     std::array<InsertSlotBox, numInsertSlots> insertBoxes;
-    std::array<juce::TextButton, numInsertSlots> bypassButtons;
+    std::array<InsertBypassButton, numInsertSlots> bypassButtons;
     std::array<HoverRelay, numInsertSlots> bypassHoverRelays;
     std::array<HoverRelay, numSendSlots> sendMuteHoverRelays;
 

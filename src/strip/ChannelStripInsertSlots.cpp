@@ -68,12 +68,16 @@ void ChannelStrip::syncInsertSlots()
             failedPluginId[s] = 0;
             failedBuiltInId[s] = 0;
             keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
         }
         else if (id == held)
         {
         }
         else if (id < EffectTypeId::firstPlugin)
         {
+            keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
+
             // A built-in id that makes nothing is not tried again on every tick.
             auto effect = id == failedBuiltInId[s] ? nullptr : createPreparedEffect (id);
 
@@ -99,11 +103,16 @@ void ChannelStrip::syncInsertSlots()
             if (insertEffects[s] != nullptr)
                 setSlotEffect (k, nullptr);
 
-            // A plug-in kept off that was switched on again loads with the state kept.
-            if (keptOffSlot[s] && ! insertPluginHost().isKeptOff (id))
+            // A plug-in kept off that was switched on again loads with the state kept and
+            // the bypass the user had chosen. One the host no longer knows (its list was
+            // cleared) stays as it is.
+            auto& host = insertPluginHost();
+
+            if (keptOffSlot[s] && host.isKnownId (id) && ! host.isKeptOff (id))
             {
                 keptOffSlot[s] = false;
                 failedPluginId[s] = 0;
+                bypassButtons[s].releaseForced();
                 startPluginLoad (k, id, keptPluginName[s], keptPluginState[s], {}, false);
             }
         }
@@ -180,13 +189,14 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     if (host.isKeptOff (pluginId))
     {
         // A plug-in that stopped the program is not made: the slot keeps its name and
-        // state, bypassed, until the plug-in is switched on again.
+        // state, shown bypassed, until the plug-in is switched on again. The bypass the
+        // user chose is kept apart: a save keeps it, and the plug-in switched on gets it.
         pendingPluginId[s] = 0;
         failedPluginId[s] = pluginId;
         keptOffSlot[s] = true;
         pendingPluginState[s].clear();
         pendingPluginParams[s].clear();
-        bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+        bypassButtons[s].forceOn();
         box.setAlpha (1.0f);
         box.setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Switch it on in Setup > Plug-Ins to load "
                                    "it again."));
@@ -196,6 +206,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
     keptOffSlot[s] = false;
+    bypassButtons[s].releaseForced();
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
 
