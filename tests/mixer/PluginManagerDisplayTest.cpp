@@ -18,6 +18,7 @@
 #include "plugins/views/ManagerWindow.h"
 #include "plugins/views/PluginEditorHolder.h"
 #include "plugins/views/PluginHostUi.h"
+#include "plugins/views/PluginParameterEditor.h"
 #include "plugins/views/SearchPanel.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/GlassPopup.h"
@@ -390,6 +391,51 @@ TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOn
         window.closeButtonPressed();
         test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
     }
+}
+
+TEST_F (PluginUiDisplay, APlugInWithoutAnEditorShowsItsControlsAndReadingsAndNothingItHides)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Params" });
+    makeMixer();
+    knowBundles ({ "Test Params" });
+
+    // Chosen in the slot, it opens its window at once.
+    auto& strip = audioStrip (1);
+    strip.onInsertListOpening (0);
+    strip.insertBoxes[0].setSelectedId (idOfName ("Test Params"), juce::sendNotificationSync);
+    auto* hosted = waitForHosted ("Test Params");
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEditors[0] != nullptr; }, 3000));
+    auto* frame = strip.insertEditors[0]->getFrame();
+    ASSERT_NE (frame, nullptr);
+    auto* holder = dynamic_cast<PluginEditorHolder*> (frame->getEditor());
+    ASSERT_NE (holder, nullptr);
+    ASSERT_TRUE (holder->isGenericEditor());
+    auto* editor = dynamic_cast<PluginParameterEditor*> (&holder->getEditor());
+    ASSERT_NE (editor, nullptr);
+
+    // Shown: the two controls, then the reading; the MIDI mapping and the program are not.
+    const auto& parameters = hosted->plugin().getParameters();
+    juce::StringArray controls, readings;
+    for (const int i : editor->controlIndices())
+        controls.add (parameters[i]->getName (64));
+    for (const int i : editor->outputIndices())
+        readings.add (parameters[i]->getName (64));
+    EXPECT_EQ (controls, (juce::StringArray { "Level", "Mode" }));
+    EXPECT_EQ (readings, juce::StringArray ("Peak"));
+    EXPECT_EQ (editor->getHeight(), 3 * PluginParameterEditor::rowHeight + 2 * PluginParameterEditor::margin);
+
+    for (const int i : editor->controlIndices())
+    {
+        auto* row = editor->rowOf (i);
+        ASSERT_NE (row, nullptr);
+        EXPECT_TRUE (row->isShowing()) << parameters[i]->getName (64);
+    }
+    EXPECT_TRUE (editor->rowOf (editor->outputIndices()[0])->isShowing());
+    EXPECT_EQ (editor->shownValue (editor->outputIndices()[0]), "0.00");
+
+    strip.insertEditors[0]->closeButtonPressed();
+    test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
 }
 
 /** Every control of the frame's header is shown whole: as wide as its text, inside the

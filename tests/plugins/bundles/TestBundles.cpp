@@ -41,6 +41,7 @@ juce::File builtTestBundle (const juce::String& name)
         { "Test Synth", builtPaths::synthModule },  { "Test Crash", builtPaths::crashModule },
         { "Test Hang", builtPaths::hangModule },    { "Test Late Crash", builtPaths::lateCrashModule },
         { "Test Arp", builtPaths::arpModule },      { "Test Spoof", builtPaths::spoofModule },
+        { "Test Params", builtPaths::paramsModule },
     };
 
     for (const auto& bundle : bundles)

@@ -29,12 +29,16 @@ namespace ondrel::test
       "Test Spoof" a module that answers the scan worker's request for itself, then stays
                    in its entry point and answers every later request the worker holds
                    in memory as "SPOOFED" by "Spoof", an instrument (TestSpoof.cpp)
+      "Test Params" stereo effect without an editor of its own, on the VST3 interfaces:
+                   "Level" (the gain, 2 x its value; its state) and "Mode" ("Clean",
+                   "Warm", "Hot"), hidden "MIDI CC 0" to "MIDI CC 15" and "Current
+                   Program", and the output "Peak" (each block's output peak, "0.50")
 */
 
 /** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made (any of the eight); a jassert and an
+/** The bundle folder "<name>.vst3" the build made (any of the nine); a jassert and an
     empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 
