@@ -533,6 +533,9 @@ public:
     void propagateSlotChange (int slot, int id);
     void refreshInsertRowCount();
     void refreshInsertSlotBox (int slot);
+    /** Gives the item of a slot's plug-in the text the host's list now calls for (marked
+        missing when the host no longer knows it), for a chooser whose list is not built. */
+    void refreshPluginItemText (int slot);
     void fillInsertEffectList (InsertSlotBox& box, int slot, int currentId);
     void addInsertSlotItem (int slot, int id, const juce::String& name);
     /** Index of the last slot whose id is above 1, -1 when none. */

@@ -250,6 +250,15 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         if (name.isEmpty())
             name = strip->keptPluginName[s];
 
+        // A known plug-in whose file went: said so, with where it was.
+        if (const auto gone = host.missingFileOf (ticket.pluginId); gone.isNotEmpty())
+        {
+            showInsertWarning (translate ("Plug-In"),
+                               translate ("The file of the plug-in \"{1}\" is gone. It was at {2}. The slot keeps its "
+                                          "settings for when the file is back.", name, gone));
+            return;
+        }
+
         if (name.isNotEmpty())
             message << " \"" << name << "\"";
 

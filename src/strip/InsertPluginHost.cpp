@@ -36,6 +36,7 @@ public:
     bool isVisibleId (int pluginId) const override { return host().isVisibleId (pluginId); }
     std::vector<int> recentBuiltInIds() const override { return host().recentBuiltInIds(); }
     bool isKeptOff (int pluginId) const override { return host().isKeptOffId (pluginId); }
+    juce::String missingFileOf (int pluginId) const override { return host().missingFileOf (pluginId); }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,

@@ -42,6 +42,8 @@ public:
     virtual bool isVisibleId (int pluginId) const = 0;
     /** Whether the plug-in is kept off after it stopped the program: no slot loads it. */
     virtual bool isKeptOff (int /*pluginId*/) const { return false; }
+    /** Where a known plug-in's file was when it is gone now; empty otherwise. */
+    virtual juce::String missingFileOf (int /*pluginId*/) const { return {}; }
 
     /** Completes an insert chooser's list: recent entries, plug-ins, searches and the
         built-in menu as the submenu "Default Plug-In" (none for an instrument slot). */

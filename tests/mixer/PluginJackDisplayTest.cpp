@@ -346,6 +346,11 @@ TEST_P (PluginGoneOnJack, AProjectOpensWithOneWarningAndKeepsTheSlotForTheNextSa
 
     ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
     EXPECT_TRUE (warnings[0].contains ("\"Test Gain\"")) << warnings[0];
+    if (! GetParam().unknownId)
+    {
+        const auto where = test::userVst3Folder().getChildFile ("Test Gain.vst3").getFullPathName();
+        EXPECT_TRUE (warnings[0].contains ("is gone. It was at " + where)) << warnings[0];
+    }
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 
     auto& strip = audioStrip (2);

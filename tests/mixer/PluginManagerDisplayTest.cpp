@@ -21,6 +21,7 @@
 #include "plugins/views/PluginParameterEditor.h"
 #include "plugins/views/SearchPanel.h"
 #include "strip/InsertPluginHost.h"
+#include "strip/StripCapture.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
@@ -436,6 +437,49 @@ TEST_F (PluginUiDisplay, APlugInWithoutAnEditorShowsItsControlsAndReadingsAndNot
 
     strip.insertEditors[0]->closeButtonPressed();
     test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+}
+
+TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndTheSlotsShowTheirPlugInsAsUnknown)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key" });
+    const int gainId = idOfName ("Test Gain"), keyId = idOfName ("Test Key");
+    host().keepOff (host().idMap().at (gainId).createIdentifierString());
+
+    // Audio 1 holds the kept-off Test Gain, Audio 2 a plug-in no list knows, Audio 3 a
+    // loaded Test Key.
+    struct SlotRow { int strip; int id; const char* name; };
+    const SlotRow rows[] = { { 1, gainId, "Test Gain" }, { 2, 0x4abcdef0, "Gone Verb" }, { 3, keyId, "Test Key" } };
+    for (const auto& row : rows)
+    {
+        auto& strip = audioStrip (row.strip);
+        auto settings = captureStripSettings (strip);
+        settings.insertId[0] = row.id;
+        settings.insertPluginName[0] = row.name;
+        settings.insertPluginState[0] = {};
+        applyStripSettings (strip, settings);
+    }
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return audioStrip (3).insertEffects[0] != nullptr; }, 5000));
+    test::runMessageLoopFor (300);
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");   // the unknown one, once
+    warnings.clear();
+    EXPECT_TRUE (audioStrip (1).bypassButtons[0].getToggleState());
+
+    // Setup > Plug-Ins > Options... > Clear list.
+    host().knownList().clear();
+    test::runMessageLoopFor (1000);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_EQ (audioStrip (1).insertEffects[0], nullptr) << "the kept-off plug-in is not loaded";
+    EXPECT_TRUE (audioStrip (1).bypassButtons[0].getToggleState());
+    EXPECT_NE (audioStrip (3).insertEffects[0], nullptr) << "a loaded plug-in keeps playing";
+
+    for (const auto& row : rows)
+    {
+        auto& box = audioStrip (row.strip).insertBoxes[0];
+        EXPECT_EQ (box.getSelectedId(), row.id) << row.name;
+        EXPECT_EQ (box.getText(), "(missing) " + juce::String (row.name)) << row.name;
+    }
 }
 
 /** Every control of the frame's header is shown whole: as wide as its text, inside the

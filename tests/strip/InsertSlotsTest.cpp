@@ -193,6 +193,25 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
 }
 
+TEST (PluginLoads, AKnownPluginWhoseFileIsGoneSaysWhereItWasAndKeepsItsState)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    rig.host.missingFiles[pluginB] = "/home/someone/.vst3/Beta.vst3";
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 2, pluginB, false);
+    s.startPluginLoad (2, pluginB, "", "saved", {}, false);
+    rig.host.completeNext (true);
+
+    ASSERT_EQ (rig.ui.alertMessages.size(), 1);
+    EXPECT_EQ (rig.ui.alertMessages[0], "The file of the plug-in \"Beta\" is gone. It was at /home/someone/.vst3/Beta.vst3. "
+                                        "The slot keeps its settings for when the file is back.");
+    EXPECT_EQ (s.failedPluginId[2], pluginB);
+    EXPECT_EQ (s.insertBoxes[2].getSelectedId(), pluginB);
+    EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
+    EXPECT_EQ (s.keptPluginName[2], "Beta");
+}
+
 TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilItIsOnAgain)
 {
     InsertRig rig;

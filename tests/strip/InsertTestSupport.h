@@ -69,6 +69,7 @@ public:
     bool isKnownId (int id) const override { return names.count (id) > 0; }
     bool isVisibleId (int id) const override { return isKnownId (id) && visible; }
     bool isKeptOff (int id) const override { return keptOff.count (id) > 0; }
+    juce::String missingFileOf (int id) const override { return missingFiles.count (id) > 0 ? missingFiles.at (id) : juce::String(); }
     juce::String nameForId (int id) const;
     void noteRecent (int id) override { recent.push_back (id); }
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu, int currentId) override;
@@ -86,6 +87,7 @@ public:
 
     std::map<int, juce::String> names;   ///< the known plug-ins
     std::set<int> keptOff;               ///< plug-ins kept off after they stopped the program
+    std::map<int, juce::String> missingFiles;   ///< known plug-ins whose file is gone, and where it was
     bool immediate = true;               ///< known ids are made at once
     bool visible = true;
     bool grouped = false;
