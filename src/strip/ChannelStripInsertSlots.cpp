@@ -118,8 +118,10 @@ void ChannelStrip::syncInsertSlots()
         }
         else if (id != pendingPluginId[s])
         {
+            // Another plug-in: the size remembered for the one before is not its size.
             const bool open = ! suppressEditorOpen[s];
             suppressEditorOpen[s] = false;
+            editorSizes[s] = {};
             startPluginLoad (k, id, pluginEffectName (id), {}, {}, open);
         }
 
@@ -314,7 +316,12 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
     strip->pendingPluginParams[s].clear();
     strip->keptPluginState[s].clear();
     strip->keptPluginName[s].clear();
+
+    // The size remembered for the slot's editor is this plug-in's: a project read while
+    // the plug-in loaded set it, and the plug-in's arrival keeps it.
+    const auto editorSize = strip->editorSizes[s];
     strip->setSlotEffect (ticket.slot, std::move (effect));
+    strip->editorSizes[s] = editorSize;
     strip->rejectedPluginState[s] = rejected;
     strip->rejectedPluginBaseline[s] = baseline;
 

@@ -482,6 +482,66 @@ TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndTheSlotsShowT
     }
 }
 
+TEST_F (PluginUiDisplay, OpeningAnEditorIsNoUnsavedChangeAndNoSlotLosesItsRememberedSizeAfterARestart)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
+    makeMixer();
+    knowBundles ({ "Test Gain" });
+    const int gainId = idOfName ("Test Gain");
+
+    // Test Gain in the first two slots of Audio 1, each editor with a size of its own.
+    {
+        auto& strip = audioStrip (1);
+        auto settings = captureStripSettings (strip);
+        settings.insertId[0] = settings.insertId[1] = gainId;
+        applyStripSettings (strip, settings);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEffects[1] != nullptr; }, 5000));
+        strip.editorSizes[0] = { 520, 380 };
+        strip.editorSizes[1] = { 540, 400 };
+    }
+    const auto file = tempHome.home().getChildFile ("Sizes.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+
+    // The next start opens it; the plug-ins arrive after the sizes were read.
+    mixer.reset();
+    makeMixer();
+    ASSERT_TRUE (mixer->project().openSession (file));
+    auto& strip = audioStrip (1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEffects[0] != nullptr && strip.insertEffects[1] != nullptr; },
+                                            5000));
+    test::runMessageLoopFor (1500);   // the document settles on what it opened
+    ASSERT_FALSE (mixer->documentDirty);
+    EXPECT_EQ (strip.editorSizes[0].width, 520);
+    EXPECT_EQ (strip.editorSizes[1].width, 540);
+
+    // The first slot's editor opened from the slot; the plug-in sizes its editor anew, as
+    // plug-ins do once they are shown, and the window remembers that size; then closed.
+    // The user's press on the slot ends the document's settling after the opening, so a
+    // change from now on would count.
+    mixer->undoResetTime = -1;
+    ASSERT_TRUE (strip.insertBoxes[0].onBodyClick());
+    ASSERT_NE (strip.insertEditors[0], nullptr);
+    test::runMessageLoopFor (300);
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
+    ASSERT_NE (hosted, nullptr);
+    auto* editorSize = test::findParameter (hosted->plugin(), "Editor Size");
+    ASSERT_NE (editorSize, nullptr);
+    editorSize->setValueNotifyingHost (1.0f / 3.0f);   // "600x300"
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.editorSizes[0].width != 520; }, 5000))
+        << "the window remembers the editor's new size";
+    test::runMessageLoopFor (300);
+    strip.insertEditors[0]->closeButtonPressed();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000));
+    test::runMessageLoopFor (1500);
+
+    EXPECT_FALSE (mixer->documentDirty) << "remembering a size is no change the user made";
+    EXPECT_EQ (strip.editorSizes[1].width, 540);
+    EXPECT_EQ (strip.editorSizes[1].height, 400);
+    const auto again = tempHome.home().getChildFile ("Again.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (again));
+    EXPECT_TRUE (again.loadFileAsString().contains ("540")) << "the second slot's size is saved";
+}
+
 /** Every control of the frame's header is shown whole: as wide as its text, inside the
     frame, over no other control of its row. */
 void expectHeaderWhole (BypassFrame& frame, const juce::String& what)

@@ -6,6 +6,8 @@
 #include "engine/AudioEngine.h"
 #include "MessageLoop.h"
 #include "strip/InsertPluginHost.h"
+#include "strip/state/StripEntry.h"
+#include "strip/state/StripSettingsVar.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,39 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     EXPECT_EQ (s.keptPluginState[2], "saved");
     EXPECT_EQ (s.keptPluginName[2], "Beta");
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
+}
+
+TEST (PluginLoads, TheEditorSizesAnEntryRemembersOutliveThePlugInsArrivalAndGoWithAnotherPlugIn)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    auto& s = rig.area.add (Type::audio, 1);
+
+    // A project read at the start: two plug-ins load while their sizes are read.
+    StripSettings settings;
+    settings.insertId[0] = pluginA;
+    settings.insertId[1] = pluginB;
+    auto entry = writeStripEntry (s);
+    entry.getDynamicObject()->setProperty ("settings", stripSettingsToVar (settings));
+    juce::Array<juce::var> sizes;
+    for (const int v : { 300, 200, 460, 191, 0, 0, 0, 0 })
+        sizes.add (v);
+    entry.getDynamicObject()->setProperty ("fxWin", sizes);
+    readStripEntry (s, entry);
+    ASSERT_EQ (rig.host.waiting.size(), 2u);
+
+    rig.host.completeNext();
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[0], nullptr);
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 460, 191, 0, 0, 0, 0]");
+
+    // Another plug-in in the second slot starts at its own size; the first keeps its size.
+    InsertRig::choose (s, 1, pluginA);
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (s.insertEffects[1]->typeId(), pluginA);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 0, 0, 0, 0, 0, 0]");
 }
 
 TEST (PluginLoads, AKnownPluginWhoseFileIsGoneSaysWhereItWasAndKeepsItsState)
