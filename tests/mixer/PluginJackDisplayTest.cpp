@@ -301,6 +301,52 @@ TEST_F (PluginOnJack, TestSynthOnAnInstrumentStripPlaysANoteFromTheStripsMidiRou
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 }
 
+TEST_F (PluginOnJack, AnInstrumentStripsMidiRouteCarriesEveryChannelOnAllAndOnlyItsOwnChannelOnThree)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
+
+    auto* added = mixer->addChannel (ChannelStrip::ChannelType::instrument);
+    ASSERT_NE (added, nullptr);
+    auto& strip = *added;
+    strip.addInsertSlotItem (0, synthId, {});
+    strip.insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get()) != nullptr; },
+                                            5000))
+        << warnings.joinIntoString ("\n");
+
+    // A note on one channel from the strip's input: whether the strip plays it.
+    const auto plays = [&] (int channel)
+    {
+        const auto now = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
+        mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOn (channel, 69, (juce::uint8) 100).withTimeStamp (now()));
+        const auto played = stereoPeakOver (*mixer, strip, 250);
+        mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOff (channel, 69).withTimeStamp (now()));
+        test::runMessageLoopFor (250);
+        return played > -20.0f;
+    };
+
+    struct Row { int stored; const char* shown; std::vector<int> heard, unheard; };
+    const Row rows[] = { { 0, "All", { 1, 3, 16 }, {} }, { 3, "3", { 3 }, { 1, 4, 16 } } };
+
+    for (const auto& row : rows)
+    {
+        auto settings = captureStripSettings (strip);
+        settings.midiPort = "Test Keys";
+        settings.midiChannel = row.stored;
+        applyStripSettings (strip, settings);
+        EXPECT_EQ (strip.midiChannelBox.getText(), row.shown);
+        test::runMessageLoopFor (300);   // the routes follow on the interface timer
+
+        for (const int channel : row.heard)
+            EXPECT_TRUE (plays (channel)) << row.shown << ": channel " << channel;
+        for (const int channel : row.unheard)
+            EXPECT_FALSE (plays (channel)) << row.shown << ": channel " << channel;
+    }
+
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+}
+
 struct GoneRow
 {
     const char* what;
