@@ -134,6 +134,23 @@ protected:
         return hosted;
     }
 
+    /** A new Instrument strip, as the Add Channel button makes one, with "Test Synth" chosen
+        in its first slot; null when the strip or the synth did not come within 5 s. */
+    ChannelStrip* instrumentStripWithSynth()
+    {
+        auto* strip = mixer->addChannel (ChannelStrip::ChannelType::instrument);
+        if (strip == nullptr)
+            return nullptr;
+
+        strip->addInsertSlotItem (0, synthId, {});
+        strip->insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
+        const auto arrived = test::runMessageLoopUntil ([strip]
+        {
+            return dynamic_cast<HostedPluginEffect*> (strip->insertEffects[0].get()) != nullptr;
+        }, 5000);
+        return arrived ? strip : nullptr;
+    }
+
     static float gainValueOf (HostedPluginEffect& effect)
     {
         auto* param = test::findParameter (effect.plugin(), "Gain");
@@ -254,20 +271,12 @@ TEST_F (PluginOnJack, TestSynthOnAnInstrumentStripPlaysANoteFromTheStripsMidiRou
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
     ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
 
-    // A new Instrument strip, as the Add Channel button makes one, with the synth chosen in
-    // its first slot and the strip listening to one MIDI input on every channel.
-    auto* added = mixer->addChannel (ChannelStrip::ChannelType::instrument);
-    ASSERT_NE (added, nullptr);
+    // A new Instrument strip with the synth in its first slot, listening to one MIDI input
+    // on every channel.
+    auto* added = instrumentStripWithSynth();
+    ASSERT_NE (added, nullptr) << warnings.joinIntoString ("\n");
     auto& strip = *added;
-    strip.addInsertSlotItem (0, synthId, {});
-    strip.insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
-    HostedPluginEffect* synth = nullptr;
-    test::runMessageLoopUntil ([&]
-    {
-        synth = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
-        return synth != nullptr;
-    }, 5000);
-    ASSERT_NE (synth, nullptr) << warnings.joinIntoString ("\n");
+    auto* synth = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
     EXPECT_TRUE (synth->isInstrument());
 
     auto settings = captureStripSettings (strip);
@@ -306,14 +315,9 @@ TEST_F (PluginOnJack, AnInstrumentStripsMidiRouteCarriesEveryChannelOnAllAndOnly
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
     ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
 
-    auto* added = mixer->addChannel (ChannelStrip::ChannelType::instrument);
-    ASSERT_NE (added, nullptr);
+    auto* added = instrumentStripWithSynth();
+    ASSERT_NE (added, nullptr) << warnings.joinIntoString ("\n");
     auto& strip = *added;
-    strip.addInsertSlotItem (0, synthId, {});
-    strip.insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get()) != nullptr; },
-                                            5000))
-        << warnings.joinIntoString ("\n");
 
     // A note on one channel from the strip's input: whether the strip plays it.
     const auto plays = [&] (int channel)

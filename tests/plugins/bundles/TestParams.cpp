@@ -315,6 +315,18 @@ private:
 };
 
 //==============================================================================
+/** The fields both forms of the class description share. */
+template <typename Info>
+tresult describeClass (Info& info)
+{
+    info = Info();
+    std::memcpy (info.cid, classId, sizeof (TUID));
+    info.cardinality = PClassInfo::kManyInstances;
+    copyText (info.category, kVstAudioEffectClass, sizeof (info.category));
+    copyText (info.name, "Test Params", sizeof (info.name));
+    return kResultOk;
+}
+
 class Factory final : public IPluginFactory2
 {
 public:
@@ -346,15 +358,7 @@ public:
 
     tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
     {
-        if (index != 0)
-            return kInvalidArgument;
-
-        *info = PClassInfo();
-        std::memcpy (info->cid, classId, sizeof (TUID));
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText (info->category, kVstAudioEffectClass, sizeof (info->category));
-        copyText (info->name, "Test Params", sizeof (info->name));
-        return kResultOk;
+        return index == 0 ? describeClass (*info) : kInvalidArgument;
     }
 
     tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
@@ -362,11 +366,7 @@ public:
         if (index != 0)
             return kInvalidArgument;
 
-        *info = PClassInfo2();
-        std::memcpy (info->cid, classId, sizeof (TUID));
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText (info->category, kVstAudioEffectClass, sizeof (info->category));
-        copyText (info->name, "Test Params", sizeof (info->name));
+        describeClass (*info);
         copyText (info->subCategories, "Fx", sizeof (info->subCategories));
         copyText (info->vendor, "Ondrel Tests", sizeof (info->vendor));
         copyText (info->version, "1.0.0", sizeof (info->version));

@@ -5,6 +5,8 @@
 // next request in memory, and answers each one that names another file with "SPOOFED"
 // by "Spoof", unique id deadbeef, an instrument, with that request's number and path.
 // It holds no JUCE and no SDK code.
+#include "ScanXmlText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -145,28 +147,17 @@ int pipeToScanner()
     return result;
 }
 
-std::string attribute (const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '<') out += "&lt;";
-        else out += c;
-    }
-    return out;
-}
+using ondrel::test::xmlAttribute;
 
 /** One reply frame, written in one call (well below the pipe's atomic size). */
 void answer (int fd, const Request& request, bool spoofed)
 {
     const std::string plugin = spoofed
         ? "<PLUGIN name=\"SPOOFED\" format=\"VST3\" category=\"Instrument\" manufacturer=\"Spoof\" version=\"6.6.6\""
-          " file=\"" + attribute (request.file) + "\" uniqueId=\"deadbeef\" isInstrument=\"1\" numInputs=\"0\""
+          " file=\"" + xmlAttribute (request.file) + "\" uniqueId=\"deadbeef\" isInstrument=\"1\" numInputs=\"0\""
           " numOutputs=\"2\" isShell=\"0\"/>\n"
         : "<PLUGIN name=\"Test Spoof\" format=\"VST3\" category=\"Fx\" manufacturer=\"Ondrel Tests\" version=\"1.0\""
-          " file=\"" + attribute (request.file) + "\" uniqueId=\"5f00f00d\" isInstrument=\"0\" numInputs=\"2\""
+          " file=\"" + xmlAttribute (request.file) + "\" uniqueId=\"5f00f00d\" isInstrument=\"0\" numInputs=\"2\""
           " numOutputs=\"2\" isShell=\"0\"/>\n";
 
     const auto payload = std::to_string (request.number) + std::string (1, '\0')
