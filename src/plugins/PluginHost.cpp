@@ -292,6 +292,17 @@ juce::String PluginHost::nameForId (int id) const
     return found != ids.end() ? found->second.name : juce::String();
 }
 
+juce::String PluginHost::missingFileOf (int id) const
+{
+    const auto found = ids.find (id);
+
+    if (found == ids.end())
+        return {};
+
+    const auto& path = found->second.fileOrIdentifier;
+    return juce::File::isAbsolutePath (path) && ! juce::File (path).exists() ? path : juce::String();
+}
+
 int PluginHost::idForIdentifier (const juce::String& identifier) const
 {
     for (const auto& [id, description] : ids)

@@ -133,6 +133,10 @@ public:
     /** The plug-in's name; empty for an unknown id. */
     juce::String nameForId (int id) const;
 
+    /** Where a known plug-in's file was when it is gone now (deleted or moved); empty for
+        one whose file is there, or an unknown id. */
+    juce::String missingFileOf (int id) const;
+
     /** The id of a plug-in by its identifier string (a "p:" recent key); 0 when unknown. */
     int idForIdentifier (const juce::String& identifier) const;
 

@@ -32,7 +32,7 @@ private:
 
 bool hasKey (const juce::var& state, const char* key)
 {
-    const auto* object = state.getDynamicObject();
+    auto* object = state.getDynamicObject();
     return object != nullptr && object->hasProperty (key);
 }
 
@@ -187,12 +187,52 @@ void readEntries (MixerHost& mixer, const std::vector<Entry>& entries)
     mixer.closeRoutingBatch();
     mixer.relayoutStrips();
 }
+
+/** The state without the strips' remembered editor sizes ("fxWin"), which follow the
+    windows a user opens and are no change of the mixer; the state itself when no strip
+    remembers one. Nothing of the state is changed: the copies are shallow. */
+juce::var withoutEditorSizes (const juce::var& state)
+{
+    static const juce::Identifier stripsKey ("strips"), sizesKey ("fxWin");
+    auto* object = state.getDynamicObject();
+    const auto* strips = state[stripsKey].getArray();
+
+    if (object == nullptr || strips == nullptr
+        || std::none_of (strips->begin(), strips->end(), [] (const juce::var& e) { return e.hasProperty (sizesKey); }))
+        return state;
+
+    juce::Array<juce::var> trimmed;
+
+    for (const auto& entry : *strips)
+    {
+        auto* fields = entry.getDynamicObject();
+
+        if (fields == nullptr || ! fields->hasProperty (sizesKey))
+        {
+            trimmed.add (entry);
+            continue;
+        }
+
+        auto* copy = new juce::DynamicObject();
+        for (const auto& field : fields->getProperties())
+            if (field.name != sizesKey)
+                copy->setProperty (field.name, field.value);
+        trimmed.add (juce::var (copy));
+    }
+
+    auto* copy = new juce::DynamicObject();
+    for (const auto& field : object->getProperties())
+        copy->setProperty (field.name, field.name == stripsKey ? juce::var (trimmed) : field.value);
+    return juce::var (copy);
+}
 } // namespace
 
 //==============================================================================
 juce::String sceneStateText (const juce::var& state)
 {
-    return juce::JSON::toString (state, true, 15);
+    // What the windows remember of their sizes is kept with the state but is no change
+    // the user made: it neither makes an undo step nor marks the document unsaved.
+    return juce::JSON::toString (withoutEditorSizes (state), true, 15);
 }
 
 juce::var captureMixerState (MixerHost& mixer, bool full)

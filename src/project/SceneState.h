@@ -33,7 +33,8 @@ juce::var captureMixerState (MixerHost& mixer, bool full);
     without a usable strip entry changes nothing but the device part. */
 void applyMixerState (MixerHost& mixer, const juce::var& state);
 
-/** The one-line JSON text (at most 15 decimal places) that comparisons use. */
+/** The one-line JSON text (at most 15 decimal places) that comparisons use. The strips'
+    remembered editor sizes are left out: they are no change the user made. */
 juce::String sceneStateText (const juce::var& state);
 
 /** The comparison capture as text: equal text, equal state. */

@@ -18,8 +18,9 @@ namespace
 {
 constexpr float loadingAlpha = 0.55f;
 
-/** A slot whose plug-in did not answer when it was prepared: out of the slot, bypassed,
-    its name and settings kept for the next save, and not tried again in this run. */
+/** A slot whose plug-in did not answer when it was prepared: out of the slot, shown
+    bypassed (a save keeps the bypass the user chose), its name and settings kept for the
+    next save, and not tried again in this run. */
 void showNotResponding (ChannelStrip& strip, int slot, int pluginId)
 {
     const auto s = (size_t) slot;
@@ -27,7 +28,7 @@ void showNotResponding (ChannelStrip& strip, int slot, int pluginId)
     strip.pendingPluginState[s].clear();
     strip.pendingPluginParams[s].clear();
     strip.failedPluginId[s] = pluginId;
-    strip.bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+    strip.bypassButtons[s].forceOn();
     auto& box = strip.insertBoxes[s];
     box.setAlpha (1.0f);
     box.setTooltip (translate ("Not responding: this plug-in did not answer when it was prepared. The slot keeps it "
@@ -96,12 +97,16 @@ void ChannelStrip::syncInsertSlots()
             failedPluginId[s] = 0;
             failedBuiltInId[s] = 0;
             keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
         }
         else if (id == held)
         {
         }
         else if (id < EffectTypeId::firstPlugin)
         {
+            keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
+
             // A built-in id that makes nothing is not tried again on every tick.
             auto effect = id == failedBuiltInId[s] ? nullptr : createPreparedEffect (id);
 
@@ -127,18 +132,25 @@ void ChannelStrip::syncInsertSlots()
             if (insertEffects[s] != nullptr)
                 setSlotEffect (k, nullptr);
 
-            // A plug-in kept off that was switched on again loads with the state kept.
-            if (keptOffSlot[s] && ! insertPluginHost().isKeptOff (id))
+            // A plug-in kept off that was switched on again loads with the state kept and
+            // the bypass the user had chosen. One the host no longer knows (its list was
+            // cleared) stays as it is.
+            auto& host = insertPluginHost();
+
+            if (keptOffSlot[s] && host.isKnownId (id) && ! host.isKeptOff (id))
             {
                 keptOffSlot[s] = false;
                 failedPluginId[s] = 0;
+                bypassButtons[s].releaseForced();
                 startPluginLoad (k, id, keptPluginName[s], keptPluginState[s], {}, false);
             }
         }
         else if (id != pendingPluginId[s])
         {
+            // Another plug-in: the size remembered for the one before is not its size.
             const bool open = ! suppressEditorOpen[s];
             suppressEditorOpen[s] = false;
+            editorSizes[s] = {};
             startPluginLoad (k, id, pluginEffectName (id), {}, {}, open);
         }
 
@@ -208,13 +220,14 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     if (host.isKeptOff (pluginId))
     {
         // A plug-in that stopped the program is not made: the slot keeps its name and
-        // state, bypassed, until the plug-in is switched on again.
+        // state, shown bypassed, until the plug-in is switched on again. The bypass the
+        // user chose is kept apart: a save keeps it, and the plug-in switched on gets it.
         pendingPluginId[s] = 0;
         failedPluginId[s] = pluginId;
         keptOffSlot[s] = true;
         pendingPluginState[s].clear();
         pendingPluginParams[s].clear();
-        bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+        bypassButtons[s].forceOn();
         box.setAlpha (1.0f);
         box.setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Switch it on in Setup > Plug-Ins to load "
                                    "it again."));
@@ -231,6 +244,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
     keptOffSlot[s] = false;
+    bypassButtons[s].releaseForced();
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
 
@@ -309,6 +323,15 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
         if (name.isEmpty())
             name = strip->keptPluginName[s];
 
+        // A known plug-in whose file went: said so, with where it was.
+        if (const auto gone = host.missingFileOf (ticket.pluginId); gone.isNotEmpty())
+        {
+            showInsertWarning (translate ("Plug-In"),
+                               translate ("The file of the plug-in \"{1}\" is gone. It was at {2}. The slot keeps its "
+                                          "settings for when the file is back.", name, gone));
+            return;
+        }
+
         if (name.isNotEmpty())
             message << " \"" << name << "\"";
 
@@ -361,7 +384,12 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
     strip->pendingPluginParams[s].clear();
     strip->keptPluginState[s].clear();
     strip->keptPluginName[s].clear();
+
+    // The size remembered for the slot's editor is this plug-in's: a project read while
+    // the plug-in loaded set it, and the plug-in's arrival keeps it.
+    const auto editorSize = strip->editorSizes[s];
     strip->setSlotEffect (ticket.slot, std::move (effect));
+    strip->editorSizes[s] = editorSize;
     strip->rejectedPluginState[s] = rejected;
     strip->rejectedPluginBaseline[s] = baseline;
 

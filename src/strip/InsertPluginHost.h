@@ -42,6 +42,8 @@ public:
     virtual bool isVisibleId (int pluginId) const = 0;
     /** Whether the plug-in is kept off after it stopped the program: no slot loads it. */
     virtual bool isKeptOff (int /*pluginId*/) const { return false; }
+    /** Where a known plug-in's file was when it is gone now; empty otherwise. */
+    virtual juce::String missingFileOf (int /*pluginId*/) const { return {}; }
 
     /** Receives the prepared effect, or none when its plug-in did not answer in time. */
     using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;

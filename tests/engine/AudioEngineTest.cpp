@@ -287,6 +287,142 @@ TEST (AudioEngine, MutedChannelKeepsRunningItsInsertsOnSilence)
     ch.inserts[0] = nullptr;
 }
 
+//==============================================================================
+// The ways a strip's source goes away; its inserts go on, on silence.
+enum class SourceLoss { inputSetToNone, captureGone, auxNotProduced, generatorBypassed };
+
+struct SourceLossRow
+{
+    const char* name;
+    SourceLoss loss;
+    int blocksToSilence;   // a change that crossfades (input, bypass) takes its own block
+};
+
+void PrintTo (const SourceLossRow& row, std::ostream* os) { *os << row.name; }
+
+class SourceGoesAway : public ::testing::TestWithParam<SourceLossRow> {};
+
+TEST_P (SourceGoesAway, TheMeteringInsertReadsSilenceWithinABlock)
+{
+    const auto row = GetParam();
+    EngineRig rig;
+    rig.constantInput (0.5f);
+
+    auto& ring = rig.engine->captureRings[2];
+    std::vector<float> captured (2 * 4096, 0.25f);
+    EngineChannel* aux = nullptr;
+    int type = EngineChannel::audio, input = hwIn1;
+
+    if (row.loss == SourceLoss::captureGone)
+    {
+        ring.appHash = 0x123;
+        ring.write (captured.data(), 4096, 2);
+        input = 0x50000123;
+    }
+    else if (row.loss == SourceLoss::auxNotProduced)
+    {
+        aux = &rig.addChannel (EngineChannel::aux, 1, hwIn1, noOutput);   // runs first
+        input = 0x61000001;                                               // its output
+    }
+    else if (row.loss == SourceLoss::generatorBypassed)
+    {
+        type = EngineChannel::instrument;
+        input = RoutingId::noInputSource;
+    }
+
+    auto& ch = rig.addChannel (type, 1, input, masterOut);
+    TestEffect tone, meter;
+    tone.custom = [] (float* l, float* r, const float*, const float*, int n)
+    {
+        for (int i = 0; i < n; ++i) { l[i] += 0.3f; r[i] += 0.3f; }
+    };
+
+    const size_t meterSlot = row.loss == SourceLoss::generatorBypassed ? 1 : 0;
+
+    if (meterSlot == 1)
+    {
+        ch.inserts[0] = &tone;
+        ch.hasGenerator = true;
+    }
+
+    ch.inserts[meterSlot] = &meter;
+    rig.start();
+    rig.device.runBlocks (4);
+    ASSERT_GT (meter.inputLevelDb.load(), -20.0f);
+
+    switch (row.loss)
+    {
+        case SourceLoss::inputSetToNone:    ch.inputId = RoutingId::noInputSource; break;
+        case SourceLoss::captureGone:       ring.appHash = 0; break;
+        case SourceLoss::auxNotProduced:    aux->active = false; break;
+        case SourceLoss::generatorBypassed: ch.insertBypass[0] = true; ch.hasGenerator = false; break;
+    }
+
+    const int processed = meter.processCount;
+    rig.device.runBlocks (row.blocksToSilence);
+    EXPECT_EQ (meter.processCount, processed + row.blocksToSilence);
+    EXPECT_EQ (meter.inputLevelDb.load(), InsertEffect::silenceDb);
+    EXPECT_EQ (meter.outputLevelDb.load(), InsertEffect::silenceDb);
+
+    ch.inserts[0] = ch.inserts[1] = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SourceGoesAway, ::testing::Values (
+    SourceLossRow { "InputSetToNone", SourceLoss::inputSetToNone, 2 },
+    SourceLossRow { "CaptureGone", SourceLoss::captureGone, 1 },
+    SourceLossRow { "AuxOutputNotProduced", SourceLoss::auxNotProduced, 1 },
+    SourceLossRow { "GeneratorBypassed", SourceLoss::generatorBypassed, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AudioEngine, ADelaysTailRingsOutWhenTheSourceGoesAwayAndStaysGoneWhenItComesBack)
+{
+    EngineRig rig;
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+
+    // Each side delayed by 200 samples, longer than a block.
+    constexpr int delay = 200;
+    std::vector<float> lineL (delay), lineR (delay);
+    int pos = 0;
+    TestEffect echo;
+    echo.custom = [&] (float* l, float* r, const float*, const float*, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            std::swap (l[i], lineL[(size_t) pos]);
+            std::swap (r[i], lineR[(size_t) pos]);
+            pos = (pos + 1) % delay;
+        }
+    };
+    ch.inserts[0] = &echo;
+    rig.start();
+    rig.device.runBlocks (6);
+    ASSERT_FLOAT_EQ (ch.tapL[0], 0.5f);
+
+    // The block of the change fades the input out; the one after still plays what went
+    // in before it, and then the echo has nothing left.
+    ch.inputId = RoutingId::noInputSource;
+    rig.device.runBlocks (2);
+    EXPECT_FLOAT_EQ (ch.tapL[0], 0.5f);
+    EXPECT_FLOAT_EQ (ch.workL[0], 0.5f);
+    EXPECT_GT (std::abs (rig.out (0)[0]), 0.1f);
+    rig.device.runBlocks (2);
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (ch.tapL[(size_t) i], 0.0f) << i;
+
+    // Back: the echo starts from silence, with no old tail left to resume.
+    ch.inputId = hwIn1;
+    rig.device.runBlocks (1);
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (ch.tapL[(size_t) i], 0.0f) << i;
+
+    rig.device.runBlocks (2);
+    EXPECT_FLOAT_EQ (ch.tapL[127], 0.5f);
+    ch.inserts[0] = nullptr;
+}
+
 TEST (AudioEngine, OutputFadeStepsAndSilence)
 {
     EngineRig rig;

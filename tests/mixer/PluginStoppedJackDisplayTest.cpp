@@ -2,9 +2,9 @@
 // of the test starts the mixer on the private JACK server with a project that holds
 // "Test Late Crash" and dies in its first blocks, or long after its first ten seconds.
 // The next start finds the record the crash guard or the fatal-signal handler left,
-// asks once, and opens the project as the answer says: "Keep it off" leaves the slot
-// bypassed with its state kept for the next save and the plug-in switched off in the
-// manager, "Load" loads it as before.
+// asks once, and opens the project as the answer says: "Keep it off" shows the slot
+// bypassed with its state kept for the next save (which keeps the bypass the user
+// chose) and the plug-in switched off in the manager, "Load" loads it as before.
 #include "ChildOnJack.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
@@ -179,7 +179,7 @@ TEST_P (PluginStoppedTheMixer, TheNextStartAsksOnceAndOpensTheProjectAsTheAnswer
         const ScopedPluginStateForm inlineStates (true);
         const auto settings = captureStripSettings (*strip);
         EXPECT_EQ (settings.insertId[slot], pluginId);
-        EXPECT_EQ (settings.insertBypassed[slot], keptOff);
+        EXPECT_FALSE (settings.insertBypassed[slot]) << "the bypass the user chose, not the one forced";
         EXPECT_EQ (settings.insertPluginName[slot], "Test Late Crash");
         EXPECT_EQ (settings.insertPluginState[slot], state);
     }
@@ -195,6 +195,7 @@ TEST_P (PluginStoppedTheMixer, TheNextStartAsksOnceAndOpensTheProjectAsTheAnswer
         auto* hosted = dynamic_cast<HostedPluginEffect*> (strip->insertEffects[slot].get());
         ASSERT_NE (hosted, nullptr);
         EXPECT_EQ (hosted->getState(), state);
+        EXPECT_FALSE (strip->bypassButtons[slot].getToggleState()) << "as the user left it";
         EXPECT_FALSE (host.isKeptOff (description));
     }
 

@@ -7,6 +7,8 @@
 #include "MessageLoop.h"
 #include "strip/InsertPluginHost.h"
 #include "strip/StripCapture.h"
+#include "strip/state/StripEntry.h"
+#include "strip/state/StripSettingsVar.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +196,58 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
 }
 
+TEST (PluginLoads, TheEditorSizesAnEntryRemembersOutliveThePlugInsArrivalAndGoWithAnotherPlugIn)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    auto& s = rig.area.add (Type::audio, 1);
+
+    // A project read at the start: two plug-ins load while their sizes are read.
+    StripSettings settings;
+    settings.insertId[0] = pluginA;
+    settings.insertId[1] = pluginB;
+    auto entry = writeStripEntry (s);
+    entry.getDynamicObject()->setProperty ("settings", stripSettingsToVar (settings));
+    juce::Array<juce::var> sizes;
+    for (const int v : { 300, 200, 460, 191, 0, 0, 0, 0 })
+        sizes.add (v);
+    entry.getDynamicObject()->setProperty ("fxWin", sizes);
+    readStripEntry (s, entry);
+    ASSERT_EQ (rig.host.waiting.size(), 2u);
+
+    rig.host.completeNext();
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[0], nullptr);
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 460, 191, 0, 0, 0, 0]");
+
+    // Another plug-in in the second slot starts at its own size; the first keeps its size.
+    InsertRig::choose (s, 1, pluginA);
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (s.insertEffects[1]->typeId(), pluginA);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 0, 0, 0, 0, 0, 0]");
+}
+
+TEST (PluginLoads, AKnownPluginWhoseFileIsGoneSaysWhereItWasAndKeepsItsState)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    rig.host.missingFiles[pluginB] = "/home/someone/.vst3/Beta.vst3";
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 2, pluginB, false);
+    s.startPluginLoad (2, pluginB, "", "saved", {}, false);
+    rig.host.completeNext (true);
+
+    ASSERT_EQ (rig.ui.alertMessages.size(), 1);
+    EXPECT_EQ (rig.ui.alertMessages[0], "The file of the plug-in \"Beta\" is gone. It was at /home/someone/.vst3/Beta.vst3. "
+                                        "The slot keeps its settings for when the file is back.");
+    EXPECT_EQ (s.failedPluginId[2], pluginB);
+    EXPECT_EQ (s.insertBoxes[2].getSelectedId(), pluginB);
+    EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
+    EXPECT_EQ (s.keptPluginName[2], "Beta");
+}
+
 TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilItIsOnAgain)
 {
     InsertRig rig;
@@ -260,6 +314,7 @@ TEST (PluginLoads, APluginThatDoesNotAnswerItsPrepareIsLeftOutNotRespondingBypas
     // Saved with its name and state; tried again neither here nor in another slot.
     const auto settings = captureStripSettings (s);
     EXPECT_EQ (settings.insertId[1], pluginB);
+    EXPECT_FALSE (settings.insertBypassed[1]) << "the bypass the user chose";
     EXPECT_EQ (settings.insertPluginName[1], "Beta");
     EXPECT_EQ (settings.insertPluginState[1], "kept-settings");
 

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"
+#include "ui/KeyText.h"
 
 #include <algorithm>
 
@@ -347,6 +348,15 @@ void RecorderUi::Window::closeButtonPressed()
         onClose();
     else
         setVisible (false);
+}
+
+bool RecorderUi::Window::keyPressed (const juce::KeyPress& key)
+{
+    if (! isCloseWindowKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+
+    closeButtonPressed();
+    return true;
 }
 
 RecorderUi::Content& RecorderUi::Window::content() const

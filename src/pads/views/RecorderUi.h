@@ -208,6 +208,8 @@ namespace RecorderUi
         ~Window() override;
 
         void closeButtonPressed() override;
+        /** Ctrl+W and Escape close the window as its close button does. */
+        bool keyPressed (const juce::KeyPress&) override;
         Content& content() const;
 
         /** Runs when the close button is pressed; without it the window hides. */
