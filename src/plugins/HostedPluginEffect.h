@@ -125,6 +125,9 @@ public:
         for calls on any thread (the audio thread's, a parameter's text). */
     [[nodiscard]] PluginCallMarks::Call markCall (PluginCrashGuard::Step step) const noexcept { return { callMark, step }; }
 
+    /** The plug-in's mark, for views that call into it themselves (the parameter editor). */
+    const PluginCallMarks::Mark& callMarkOfPlugin() const noexcept { return callMark; }
+
     //==============================================================================
     /** Activates the plug-in at this rate and block and deactivates it again through its
         own VST3 interfaces, where a plug-in does the work of its prepare. The framework

@@ -19,7 +19,7 @@ std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect
 
     // Read under the editor's step too: the parameter editor asks the plug-in's edit
     // controller which parameters it hides and which it reports.
-    return std::make_unique<PluginParameterEditor> (plugin);
+    return std::make_unique<PluginParameterEditor> (plugin, &effect.callMarkOfPlugin());
 }
 
 std::unique_ptr<juce::Component> createPluginEditorHolder (HostedPluginEffect& effect)

@@ -9,6 +9,14 @@ namespace
 constexpr int nameWidth = 170;
 constexpr int refreshHz = 15;
 const juce::Colour nameColour (0xffd8d8dc), valueColour (0xffb8c8e0), backgroundColour (0xff2a2a2e);
+const PluginCallMarks::Mark unmarked;
+
+/** For its lifetime, the thread is inside a parameter call of the plug-in. */
+struct ParameterCall
+{
+    explicit ParameterCall (const PluginCallMarks::Mark& mark) noexcept : call (mark, PluginCallMarks::Step::parameter) {}
+    PluginCallMarks::Call call;
+};
 } // namespace
 
 //==============================================================================
@@ -16,8 +24,10 @@ const juce::Colour nameColour (0xffd8d8dc), valueColour (0xffb8c8e0), background
 class PluginParameterEditor::Row final : public juce::Component
 {
 public:
-    Row (juce::AudioProcessorParameter& p, int indexIn, bool isOutput) : parameter (p), index (indexIn), output (isOutput)
+    Row (juce::AudioProcessorParameter& p, int indexIn, bool isOutput, const PluginCallMarks::Mark& markIn)
+        : parameter (p), mark (markIn), index (indexIn), output (isOutput)
     {
+        const ParameterCall call (mark);
         const auto title = parameter.getName (64);
         name.setText (title, juce::dontSendNotification);
         name.setColour (juce::Label::textColourId, nameColour);
@@ -40,6 +50,7 @@ public:
             toggle->setToggleState (parameter.getValue() >= 0.5f, juce::dontSendNotification);
             toggle->onClick = [this]
             {
+                const ParameterCall call (mark);
                 parameter.beginChangeGesture();
                 parameter.setValueNotifyingHost (toggle->getToggleState() ? 1.0f : 0.0f);
                 parameter.endChangeGesture();
@@ -55,11 +66,16 @@ public:
             slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 96, rowHeight - 6);
             slider->textFromValueFunction = [this] (double v)
             {
+                const ParameterCall call (mark);
                 const auto text = parameter.getText ((float) v, 64);
                 const auto unit = parameter.getLabel();
                 return unit.isEmpty() ? text : text + " " + unit;
             };
-            slider->valueFromTextFunction = [this] (const juce::String& text) { return (double) parameter.getValueForText (text); };
+            slider->valueFromTextFunction = [this] (const juce::String& text)
+            {
+                const ParameterCall call (mark);
+                return (double) parameter.getValueForText (text);
+            };
             slider->setTitle (title);
             slider->setValue (parameter.getValue(), juce::dontSendNotification);
             slider->updateText();
@@ -75,6 +91,7 @@ public:
             };
             slider->onValueChange = [this]
             {
+                const ParameterCall call (mark);
                 // A drag is one gesture; a typed value or a key step is one of its own.
                 if (! dragging)
                     parameter.beginChangeGesture();
@@ -91,6 +108,8 @@ public:
     /** Brings the row in line with the plug-in, quietly. */
     void refresh (const HostedParameterInfo& info)
     {
+        const ParameterCall call (mark);
+
         if (output)
         {
             // The text only when the value moved: a reading that rests costs no text.
@@ -132,6 +151,7 @@ public:
 
 private:
     juce::AudioProcessorParameter& parameter;
+    const PluginCallMarks::Mark& mark;
     const int index;
     const bool output;
     bool dragging = false, shown = false;
@@ -142,8 +162,8 @@ private:
 };
 
 //==============================================================================
-PluginParameterEditor::PluginParameterEditor (juce::AudioPluginInstance& plugin)
-    : juce::AudioProcessorEditor (plugin), info (plugin)
+PluginParameterEditor::PluginParameterEditor (juce::AudioPluginInstance& plugin, const PluginCallMarks::Mark* mark)
+    : juce::AudioProcessorEditor (plugin), callMark (mark != nullptr ? *mark : unmarked), info (plugin)
 {
     const auto& parameters = plugin.getParameters();
 
@@ -159,7 +179,7 @@ PluginParameterEditor::PluginParameterEditor (juce::AudioPluginInstance& plugin)
     for (const auto* list : { &controls, &outputs })
         for (const int i : *list)
         {
-            rows.push_back (std::make_unique<Row> (*parameters[i], i, list == &outputs));
+            rows.push_back (std::make_unique<Row> (*parameters[i], i, list == &outputs, callMark));
             rowsContent.addAndMakeVisible (*rows.back());
         }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugins/HostedParameterInfo.h"
+#include "plugins/PluginCallMarks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,14 +20,17 @@ namespace ondrel
     read-only value; what it hides is left out (HostedParameterInfo). A control changes
     its parameter as the user moves it, inside a change gesture, and a timer brings the
     controls and the values in line with the plug-in without writing anything back. The
-    rows scroll when there are many. The plug-in must outlive the editor. Message thread.
+    rows scroll when there are many. Every call that reaches the plug-in (a value's text,
+    a change, the timer's readings) is marked as a parameter call with `mark`, when given,
+    so a crash or hang inside one names the plug-in. The plug-in (and the mark) must
+    outlive the editor. Message thread.
 */
 class PluginParameterEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
     static constexpr int editorWidth = 460, rowHeight = 28, margin = 8, maxVisibleRows = 16;
 
-    explicit PluginParameterEditor (juce::AudioPluginInstance& plugin);
+    explicit PluginParameterEditor (juce::AudioPluginInstance& plugin, const PluginCallMarks::Mark* mark = nullptr);
     ~PluginParameterEditor() override;
 
     /** The parameter indices shown as controls and as read-only values, in row order. */
@@ -50,6 +54,7 @@ private:
 
     void timerCallback() override { refreshFromPlugin(); }
 
+    const PluginCallMarks::Mark& callMark;
     HostedParameterInfo info;
     std::vector<int> controls, outputs;
     std::vector<std::unique_ptr<Row>> rows;

@@ -5,6 +5,7 @@
 
 #include "FakePluginInstance.h"
 #include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginCallMarks.h"
 #include "plugins/views/PluginEditorHolder.h"
 
 #include <gtest/gtest.h>
@@ -131,6 +132,68 @@ TEST (PluginParameterEditor, ThePlugInWithoutAnEditorGetsItInItsHolder)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (holder.getBounds().getWidth(), PluginParameterEditor::editorWidth);
     EXPECT_EQ (editor->outputIndices(), (std::vector<int> { 3 }));
+}
+
+/** A parameter that notes, whenever the host asks it for a text or sets it, whether the
+    thread was then marked inside a parameter call of the plug-in named "Marked Params". */
+class MarkNotingParameter final : public juce::AudioProcessorParameter
+{
+public:
+    float getValue() const override { return value; }
+    void setValue (float v) override
+    {
+        note();
+        value = v;
+    }
+    float getDefaultValue() const override { return 0.5f; }
+    juce::String getName (int) const override { return "Noted"; }
+    juce::String getLabel() const override { return {}; }
+    juce::String getText (float v, int) const override
+    {
+        note();
+        return juce::String (v, 2);
+    }
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+
+    mutable int calls = 0, marked = 0;
+
+private:
+    void note() const
+    {
+        ++calls;
+        for (const auto& busy : PluginCallMarks::callsInProgress())
+            if (busy.name == "Marked Params" && busy.step == PluginCrashGuard::Step::parameter)
+                ++marked;
+    }
+
+    float value = 0.5f;
+};
+
+TEST (PluginParameterEditor, EveryCallItMakesIntoThePlugInIsMarkedAsAParameterCall)
+{
+    auto made = FakePluginInstance::stereoEffect();
+    auto* noted = new MarkNotingParameter();
+    static_cast<juce::AudioProcessor&> (*made).addParameter (noted);
+    HostedPluginEffect effect (std::move (made), 0x40000124, false);
+    effect.setCrashGuard (nullptr, "marked-params", "Marked Params", PluginCallMarks::take ("marked-params", "Marked Params"));
+
+    PluginEditorHolder holder (effect);
+    auto* editor = dynamic_cast<PluginParameterEditor*> (&holder.getEditor());
+    ASSERT_NE (editor, nullptr);
+    auto* slider = childOf<juce::Slider> (editor->rowOf (0));
+    ASSERT_NE (slider, nullptr);
+    slider->setValue (0.9, juce::sendNotificationSync);   // a change, and its text
+    effect.plugin().getParameters()[0]->setValueNotifyingHost (0.2f);
+    noted->calls = noted->marked = 0;
+    editor->refreshFromPlugin();                            // the timer's reading and text
+    EXPECT_GT (noted->calls, 0);
+    EXPECT_EQ (noted->marked, noted->calls);
+
+    noted->calls = noted->marked = 0;
+    slider->setValue (0.4, juce::sendNotificationSync);
+    EXPECT_GT (noted->calls, 0);
+    EXPECT_EQ (noted->marked, noted->calls);
+    EXPECT_TRUE (PluginCallMarks::callsInProgress().empty()) << "no call is left marked";
 }
 
 } // namespace
