@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace ondrel::test
@@ -1309,6 +1310,45 @@ TEST (AudioEngine, APadHitSoundsThroughTheSamplePadsSourceAndRecordsIntoAPadWith
     EXPECT_EQ (pads.recordingTap.writePosition.load(), 4 * 128);
     EXPECT_FLOAT_EQ (pads.recordingTap.left[200], 0.5f);
     EXPECT_FLOAT_EQ (pads.recordingTap.right[200], 0.25f);
+}
+
+// The pads' and the Player's blocks reach channels, buses and outputs without an insert on
+// the way: one that holds a NaN or an infinity is silence on each of those roads.
+TEST (AudioEngine, APadOrPlayerBlockThatIsNotFiniteIsSilenceOnEveryRoad)
+{
+    EngineRig rig ({ 2, 4, 48000.0, 128 });
+    auto sample = std::make_shared<PadSample>();
+    sample->left.assign (48000, 0.5f);
+    sample->right.assign (48000, 0.5f);
+    sample->left[300] = std::numeric_limits<float>::quiet_NaN();   // in the third block
+    sample->length = 48000;
+    sample->sampleRate = 48000.0;
+    auto& pads = rig.engine->samplePads;
+    pads.normalize = false;
+    pads.installSample (0, sample);
+    pads.pads[0].trigger = 1.0f;
+
+    rig.playTake ([] (int) { return 0.25f; }, [] (int i) { return i == 300 ? std::numeric_limits<float>::infinity() : 0.25f; });
+    rig.engine->playerOutIds[0] = 11;   // hardware output pair 2, straight
+
+    auto& padStrip = rig.addChannel (EngineChannel::audio, 1, RoutingId::samplePadsSource, masterOut);
+    auto& playerStrip = rig.addChannel (EngineChannel::audio, 2, RoutingId::playerSource, masterOut);
+    rig.addChannel (EngineChannel::master, 1, 0, hwPair1);
+    rig.start();
+
+    for (int block = 0; block < 5; ++block)
+    {
+        rig.device.runBlocks (1);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (rig.out (c)[i])) << "block " << block << ", output " << c << ", sample " << i;
+
+        // The block holding frame 300 of both is silence through the strips and straight out.
+        const bool poisoned = block == 2;
+        EXPECT_EQ (padStrip.tapL[64] == 0.0f, poisoned) << block;
+        EXPECT_EQ (playerStrip.tapR[64] == 0.0f, poisoned) << block;
+        EXPECT_EQ (rig.out (3)[64] == 0.0f, poisoned) << block;
+    }
 }
 
 TEST (AudioEngine, RecorderTakesMasterOneAfterItsFader)
