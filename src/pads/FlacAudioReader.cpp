@@ -1,5 +1,7 @@
 #include "pads/FlacAudioReader.h"
 
+#include "pads/DecodedStreamReader.h"
+
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
@@ -19,10 +21,10 @@ constexpr juce::int64 damagedRunThatEnds = 65536;
     (each either decodes a frame or ends at the end of the stream or on an error). */
 constexpr int callsWithoutFrame = 8;
 
-class FlacAudioReader final : public juce::AudioFormatReader
+class FlacAudioReader final : public DecodedStreamReader
 {
 public:
-    explicit FlacAudioReader (juce::InputStream* source) : juce::AudioFormatReader (source, flacAudioFormatName)
+    explicit FlacAudioReader (juce::InputStream* source) : DecodedStreamReader (source, flacAudioFormatName)
     {
         decoder = FLAC__stream_decoder_new();
         if (decoder == nullptr
@@ -67,22 +69,17 @@ public:
             FLAC__stream_decoder_delete (decoder);
     }
 
-    bool isOpen() const noexcept { return opened; }
-
-    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
-                      int numSamples) override
+private:
+    int decode (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                int numSamples) override
     {
-        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
-                                           lengthInSamples);
-        if (numSamples <= 0)
-            return true;
-
         // Nothing comes before the first frame.
         int done = (int) std::clamp<juce::int64> (-startSampleInFile, 0, numSamples);
         for (int c = 0; c < numDestChannels && done > 0; ++c)
             if (auto* out = destChannels[c])
                 std::fill_n (out + startOffsetInDestBuffer, done, 0);
         auto at = startSampleInFile + done;
+
         while (done < numSamples)
         {
             const auto blockEnd = blockStart + blockFrames;
@@ -110,19 +107,9 @@ public:
 
         if (ended)
             lengthInSamples = std::min (lengthInSamples, soundEnd);
-
-        if (done < numSamples)
-        {
-            for (int c = 0; c < numDestChannels; ++c)
-                if (auto* out = destChannels[c])
-                    std::fill (out + startOffsetInDestBuffer + done, out + startOffsetInDestBuffer + numSamples, 0);
-            return false;
-        }
-
-        return true;
+        return done;
     }
 
-private:
     /** Decodes the next frame (or frames: libFLAC may give a damaged frame and the next in
         one call) into the block in place of what it held; false once the sound has ended. */
     bool decodeBlock()
@@ -259,7 +246,7 @@ private:
 
     FLAC__StreamDecoder* decoder = nullptr;
     FLAC__StreamMetadata_StreamInfo info {};
-    bool haveInfo = false, opened = false, scanning = false;
+    bool haveInfo = false, scanning = false;
 
     /** The frames the last decoding gave, left-justified, and where they lie in the stream. */
     std::vector<std::vector<int>> block;

@@ -1,5 +1,7 @@
 #include "pads/MpegAudioReader.h"
 
+#include "pads/DecodedStreamReader.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
@@ -76,10 +78,10 @@ juce::int64 framesNamedByHeader (juce::InputStream& in)
     return -1;
 }
 
-class MpegAudioReader final : public juce::AudioFormatReader
+class MpegAudioReader final : public DecodedStreamReader
 {
 public:
-    explicit MpegAudioReader (juce::InputStream* source) : juce::AudioFormatReader (source, mpegAudioFormatName)
+    explicit MpegAudioReader (juce::InputStream* source) : DecodedStreamReader (source, mpegAudioFormatName)
     {
         const auto named = framesNamedByHeader (*input);
         if (! input->setPosition (0))
@@ -155,28 +157,14 @@ public:
         }
     }
 
-    bool isOpen() const noexcept { return opened; }
-
-    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
-                      int numSamples) override
+private:
+    int decode (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                int numSamples) override
     {
-        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
-                                           lengthInSamples);
-        if (numSamples <= 0)
-            return true;
-
-        const auto silenceFrom = [&] (int done)
-        {
-            for (int c = 0; c < numDestChannels; ++c)
-                if (destChannels[c] != nullptr)
-                    std::fill (destChannels[c] + startOffsetInDestBuffer + done, destChannels[c] + startOffsetInDestBuffer + numSamples, 0);
-            return false;
-        };
-
         if (position != startSampleInFile)
         {
             if (mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET) < 0)
-                return silenceFrom (0);
+                return 0;
             position = startSampleInFile;
         }
 
@@ -206,21 +194,19 @@ public:
             {
                 if (done < numSamples)
                     lengthInSamples = std::min (lengthInSamples, position);
-                return done < numSamples ? silenceFrom (done) : true;
+                return done;
             }
         }
 
-        return true;
+        return done;
     }
 
-private:
     static constexpr int framesPerRead = 1152 * 4;
 
     /** MPEG-1 rates (32, 44.1 and 48 kHz) have frames of 1152 samples, the others 576. */
     static bool mpeg1Frames (long rate) noexcept { return rate >= 32000; }
 
     mpg123_handle* handle = nullptr;
-    bool opened = false;
     juce::int64 position = 0, claimed = 0;
     float buffer[framesPerRead * 2] = {};
 };
