@@ -88,9 +88,13 @@ endforeach()
 target_link_libraries(ondrel_juce_gui PUBLIC ondrel_juce_audio PkgConfig::ONDREL_GUILIBS)
 
 # The modules' include folders and their JUCE_MODULE_AVAILABLE_* definitions, for
-# everything that includes a module header.
+# everything that includes a module header. JUCE's CMake support defines NDEBUG for every
+# module compile outside a Debug build: it stays on JUCE's own sources and is kept off the
+# interface, so that an assert() in the project's own code fires. JUCE's headers do not
+# read it on Linux (only _DEBUG, which a Debug build defines on both sides alike).
 foreach(lib ondrel_juce_audio ondrel_juce_gui)
     target_include_directories(${lib} SYSTEM INTERFACE $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${lib} INTERFACE $<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>)
+    target_compile_definitions(${lib} INTERFACE
+        "$<FILTER:$<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>,EXCLUDE,^NDEBUG(=|$)>")
     set_target_properties(${lib} PROPERTIES UNITY_BUILD OFF)
 endforeach()
