@@ -247,28 +247,22 @@ namespace
     //==============================================================================
     TEST (EffectCatalogue, AssignedAndEmptyPositions)
     {
-        // The positions assigned when the stored rows were frozen stay assigned; one that was
-        // empty then may since have been given to an effect added after them, never to one
-        // of theirs.
+        // Stored data, like the positions' type ids: the FX Chain's parameter list follows
+        // the catalogue's order and is stored by index, so an effect given an empty position
+        // would move the stored index of every parameter after it. Each position stands in
+        // exactly one of the two sets.
         const std::set<int> assigned { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                        20, 21, 22, 23, 26, 28, 29, 30, 31, 33, 34, 35, 36, 39, 40, 41, 42,
                                        44, 45, 46, 47, 50, 56, 58, 59, 62, 63, 64, 69, 70, 71 };
+        const std::set<int> empty { 24, 25, 27, 32, 37, 38, 43, 48, 49, 51, 52, 53, 54, 55, 57, 60, 61,
+                                    65, 66, 67, 68 };
 
         for (int position = 0; position < catalogueSize; ++position)
         {
-            const int typeId = catalogueTypeId (position);
-            const bool isAssigned = typeId != 0;
-
-            if (assigned.count (position) > 0)
-            {
-                EXPECT_TRUE (isAssigned) << position;
-            }
-            else if (isAssigned)
-            {
-                EXPECT_EQ (findTypeRow (typeId), nullptr) << position << " went to type " << typeId;
-            }
-
+            const bool isAssigned = assigned.count (position) > 0;
+            EXPECT_NE (isAssigned, empty.count (position) > 0) << position;
             EXPECT_EQ (juce::String (catalogueName (position)).isNotEmpty(), isAssigned) << position;
+            EXPECT_EQ (catalogueTypeId (position) != 0, isAssigned) << position;
             EXPECT_STREQ (catalogueNames()[position], catalogueName (position));
         }
 
@@ -333,15 +327,7 @@ namespace
             }
         }
 
-        for (int position = 0; position < catalogueSize; ++position)
-        {
-            if (catalogueTypeId (position) == 0)
-            {
-                EXPECT_EQ (createCatalogueEffect (position), nullptr) << "an empty position, " << position;
-                break;
-            }
-        }
-
+        EXPECT_EQ (createCatalogueEffect (24), nullptr);
         auto vocal = createCatalogueEffect (26);
         ASSERT_NE (vocal, nullptr);
         EXPECT_EQ (vocal->typeId(), 40);
