@@ -70,17 +70,12 @@ plant(headless_includes_a_window_header_by_a_relative_path
       "includes ../ui/Fonts.h of ui, a library with windows, in headless dsp" "${sound}"
       FILES ${files} dsp/Gate.cpp "#include \"Filter.h\"\n#include \"../ui/Fonts.h\"")
 
-plant(headless_includes_a_window_module
-      "includes <juce_gui_basics/juce_gui_basics.h>, a module of windows, in headless dsp" "${sound}"
-      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <juce_gui_basics/juce_gui_basics.h>")
-
-plant(headless_includes_the_plugin_hosting_module
-      "includes <juce_audio_processors/juce_audio_processors.h>, a module of windows, in headless dsp" "${sound}"
-      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <juce_audio_processors/juce_audio_processors.h>")
-
-plant(headless_includes_the_graphics_module
-      "includes <juce_graphics/juce_graphics.h>, a module of windows, in headless dsp" "${sound}"
-      FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <juce_graphics/juce_graphics.h>")
+# A module of windows, plug-in hosting (which includes juce_gui_extra) and graphics.
+foreach(module juce_gui_basics juce_audio_processors juce_graphics)
+    plant(headless_includes_${module}
+          "includes <${module}/${module}.h>, a module of windows, in headless dsp" "${sound}"
+          FILES ${files} dsp/Gate.cpp "#include \"dsp/Filter.h\"\n#include <${module}/${module}.h>")
+endforeach()
 
 plant(headless_table_includes_a_window_header
       "Rows.inc: includes ui/Fonts.h of ui, a library with windows, in headless dsp" "${sound}"
