@@ -38,7 +38,7 @@ public:
     /** The summary: translate ("{1} notch") with n when n is 1, else translate ("{1} notches"). */
     static juce::String summaryText (int count);
 
-    /** The description: "No notches" for none, else translate ("{1} notches. Newest: {2}")
+    /** The description: translate ("No notches") for none, else translate ("{1} notches. Newest: {2}")
         with n and the newest frequencies, rounded, each with " Hz", joined by ", ". */
     static juce::String descriptionFor (int count, const float* newestHz, int newestCount);
 
