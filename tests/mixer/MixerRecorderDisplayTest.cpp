@@ -115,6 +115,7 @@ TEST_F (MixerRecorderDisplayTest, APadRecordedThroughThePlayerWindowPlaysIntoAPl
     test::runMessageLoopFor (1200);
     content.stopButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isRecordingTake(); }, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isLoadingTake(); }, 5000));
 
     ASSERT_FALSE (content.takes().empty());
     EXPECT_TRUE (content.takes()[0].file.getFileName().startsWith ("Take "));

@@ -130,6 +130,7 @@ RecorderUi::Content::Content (Host h, Clock& c) : host (std::move (h)), clock (c
     freeBytesOf = [] (const juce::File& f) { return f.getBytesFreeOnVolume(); };
     memoryMegabytes = [] { return juce::SystemStats::getMemorySizeInMegabytes(); };
 
+    makeLoader ({});
     fillSources();
     updateOutputButton();
     refreshTakes();
@@ -275,6 +276,14 @@ void RecorderUi::Content::paint (juce::Graphics& g)
 void RecorderUi::Content::timerCallback()
 {
     updateOutputButton();
+
+    // The loading row follows the load in whole percents.
+    const auto percent = isLoadingTake() ? (int) (loader->progress() * 100.0) : -1;
+    if (percent != shownLoadPercent)
+    {
+        shownLoadPercent = percent;
+        repaintRowOf (loadingTakeFile());
+    }
 
     if (takeRecording)
     {

@@ -54,6 +54,13 @@ protected:
 
     juce::File folder() const { return tempHome.home().getChildFile ("takes"); }
 
+    /** Runs the message loop until the take being read has reached the player, or has
+        been found unreadable. */
+    bool waitForLoad() const
+    {
+        return test::runMessageLoopUntil ([this] { return ! content->isLoadingTake(); }, 10000);
+    }
+
     /** `seconds` of a 0.25 / -0.25 signal into the recorder's ring. */
     void feed (double seconds)
     {
@@ -216,6 +223,7 @@ TEST_F (RecorderUiTest, ATakeStreamsTheRingIntoANewWavAndIsListedAndLoaded)
     feed (1.5);
     c.recButton.triggerClick();   // REC again stops
     test::runMessageLoopFor (10);
+    ASSERT_TRUE (waitForLoad());
     EXPECT_FALSE (c.isRecordingTake());
     EXPECT_EQ (ends, 1);
     EXPECT_TRUE (c.sourceBox.isEnabled());
@@ -361,6 +369,7 @@ TEST_F (RecorderUiTest, TheTimerShowsTheRecordedTimeAgainstTheMaximum)
     EXPECT_EQ (c.positionLabel.getText(), "REC  1:15 / 60:00");
     EXPECT_EQ (c.elapsedLabel.getText(), "1:15");
     c.stopTake();
+    ASSERT_TRUE (waitForLoad());
     c.timerCallback();
     EXPECT_EQ (c.elapsedLabel.getText(), "");
     EXPECT_EQ (c.positionLabel.getText(), "0:00 / 1:15");
@@ -388,18 +397,21 @@ TEST_F (RecorderUiTest, TakesAreListedNewestFirstWithTheirLengths)
 
     // Selecting one row loads it; the capital extension loads too.
     c.takeList.selectRow (0);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 122000);
     const auto first = c.loadedTake();
 
     // An unreadable take keeps the one loaded.
     c.takeList.selectRow (3);
+    ASSERT_TRUE (waitForLoad());
     EXPECT_EQ (c.message(), "Cannot read \"broken.aif\".");
     EXPECT_EQ (c.loadedTake(), first);
     EXPECT_EQ (player.take, first);
 
     // Two rows selected load nothing new.
     c.takeList.selectRow (1);
+    ASSERT_TRUE (waitForLoad());
     const auto second = c.loadedTake();
     c.takeList.selectRow (2, false, false);
     EXPECT_EQ (c.selectedTakeFiles().size(), 2);
@@ -436,12 +448,14 @@ TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
     for (int i = 0; i < 5; ++i)
     {
         c.takeList.selectRow (i);
+        ASSERT_TRUE (waitForLoad());
         EXPECT_EQ (c.message(), expected[i]) << i;
         EXPECT_EQ (c.loadedTake() == nullptr, i < 3) << i;
     }
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), test::cutWavFrames);
 
     c.takeList.selectRow (5);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 105), 0.0f);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 500), 0.25f);
@@ -454,6 +468,7 @@ TEST_F (RecorderUiTest, ALongTakeLoadsUpToTheFrameLimitAndSaysSo)
     const auto file = writeTake ("long.wav", 12 * 60.0, 100.0);
     auto& c = make();
     c.loadTake (file);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 60000);
     EXPECT_EQ (c.message(), "Only the first 10 minutes of this long take are played here (the file holds all of it).");
@@ -504,6 +519,7 @@ TEST_F (RecorderUiTest, MenuChoicesPlayRevealSelectAllAndTrash)
     EXPECT_EQ (c.selectedTakeFiles().size(), 3);
 
     c.takeList.selectRow (0);   // z, loaded
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     c.runTakeMenuChoice (1, { z }, z);
     EXPECT_TRUE (player.playing.load());
@@ -555,6 +571,7 @@ TEST_F (RecorderUiTest, StopPausesThenRewindsAndLoopRestartsAnEndedTake)
     const auto file = writeTake ("short.wav", 1.0, 48000.0);
     auto& c = make();
     c.takeList.selectRow (0);
+    ASSERT_TRUE (waitForLoad());
     c.playButton.triggerClick();
     test::runMessageLoopFor (5);
     ASSERT_TRUE (player.playing.load());
