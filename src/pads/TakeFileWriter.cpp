@@ -138,7 +138,10 @@ std::unique_ptr<TakeFileWriter> TakeFileWriter::open (const juce::File& file, do
     }
 
     take->sync = std::make_unique<DiskSync> (file);
-    take->lastHeaderMs = clock.millisecondCounter();
+    take->framesPerHeader = std::max<juce::int64> (1, (juce::int64) (sampleRate * headerIntervalMs / 1000.0));
+    // From the first moment on the file is a take that reads, empty.
+    if (! take->updateHeader())
+        return {};
     return take;
 }
 
@@ -171,7 +174,7 @@ bool TakeFileWriter::write (const float* left, const float* right, int numFrames
     }
     frames += numFrames;
 
-    if (clock.millisecondCounter() - lastHeaderMs >= headerIntervalMs)
+    if (clock.millisecondCounter() - lastHeaderMs >= headerIntervalMs || frames - framesInHeader >= framesPerHeader)
         return updateHeader();
 
     return true;
@@ -198,6 +201,7 @@ bool TakeFileWriter::updateHeader()
         return false;
 
     lastHeaderMs = clock.millisecondCounter();
+    framesInHeader = frames;
 
     // The framework's WAV writer rewrites its header on flush, seeking back to the end,
     // which also hands the buffered samples to the file.

@@ -15,8 +15,9 @@ namespace ondrel
 /**
     A take file written as it grows: stereo 24-bit PCM, AIFF when the file's extension is
     ".aif" or ".aiff" (any case), WAV otherwise. About once a second (`headerIntervalMs`
-    by the clock it is given) its header is brought up to date with the frames written so
-    far, and a thread of its own hands the file to the disk (fdatasync), so that a program
+    by the clock it is given, or as many ms of audio after a pause of the writing thread)
+    its header is brought up to date with the frames written so far, and a thread of its
+    own hands the file to the disk (fdatasync), so that a program
     that ends without finishing it (killed, crashed, the power gone) leaves a file that
     reads up to then. finish() (or the destructor) completes the file and waits until the
     disk has it.
@@ -41,7 +42,8 @@ public:
 
     /** Appends the first `numFrames` frames of the buffer's first two channels (a buffer
         of one channel goes to both); when `headerIntervalMs` have passed since the header
-        was last brought up to date, brings it up to date. False when the disk refused
+        was last brought up to date, or that much audio was written since, brings it up to
+        date. False when the disk refused
         them (every write after that is refused too). */
     bool write (const juce::AudioBuffer<float>& buffer, int numFrames);
 
@@ -74,7 +76,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::OutputStream* stream = nullptr;   ///< owned by the writer
     std::unique_ptr<DiskSync> sync;
-    juce::int64 frames = 0;
+    juce::int64 frames = 0, framesInHeader = 0, framesPerHeader = 0;
     std::uint32_t lastHeaderMs = 0;
     bool failed = false;
     bool finished = false;

@@ -81,15 +81,22 @@ TEST_P (TakeFileWriterTest, TheHeaderFollowsTheFramesAboutOnceASecondAndEndsAsTh
     EXPECT_EQ (writer->isAiff(), file.hasFileExtension ("aif"));
 
     // Before the interval the header still names what it named at the start.
-    ASSERT_TRUE (writer->write (ramp (0, 8000), 8000));
+    ASSERT_TRUE (writer->write (ramp (0, 4000), 4000));
     clock.advanceMillis (TakeFileWriter::headerIntervalMs - 1);
-    ASSERT_TRUE (writer->write (ramp (8000, 8000), 8000));
+    ASSERT_TRUE (writer->write (ramp (4000, 3000), 3000));
     EXPECT_EQ (framesByHeader (file), 0);
 
     // Once it has passed, the next write brings it up to date: the file reads while it is
     // still being written, every frame in place.
     clock.advanceMillis (1);
-    ASSERT_TRUE (writer->write (ramp (16000, 4000), 4000));
+    ASSERT_TRUE (writer->write (ramp (7000, 1000), 1000));
+    EXPECT_EQ (framesByHeader (file), 8000);
+    EXPECT_TRUE (holdsTheRamp (file, 8000));
+
+    // So does as much audio as the interval, written at once after a pause.
+    ASSERT_TRUE (writer->write (ramp (8000, 7199), 7199));
+    EXPECT_EQ (framesByHeader (file), 8000);
+    ASSERT_TRUE (writer->write (ramp (15199, 4801), 4801));
     EXPECT_EQ (framesByHeader (file), 20000);
     EXPECT_TRUE (holdsTheRamp (file, 20000));
     const auto soxWhileWriting = test::soxSeconds (file);
