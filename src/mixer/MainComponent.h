@@ -34,6 +34,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -560,6 +561,9 @@ public:
     std::function<juce::String (const RetroRecorder::Take&, const juce::File&)> takeWriter;
     /** Saves started and not completed yet. */
     int savesRunning = 0;
+    /** Saves whose file is still being written, counted by their threads: the mixer waits
+        for them when it goes, so that no recording is cut off by the program's end. */
+    std::shared_ptr<std::atomic<int>> savesWriting = std::make_shared<std::atomic<int>> (0);
     // Zoom, strip width, peak hold and menu style (StripZoom.cpp)
 
     /** Gives the focused strip the zoom width and every other strip the default width;
@@ -728,6 +732,9 @@ public:
     void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
     /** Saves the device state, then quits once unsaved changes are settled. */
     void requestQuit();
+    /** Saves the device state and quits at once, the project as it was last saved: the
+        system ends the program (a logout, a service manager). */
+    void quitWithoutAsking();
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
