@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -200,6 +201,33 @@ TEST_F (Startup, QuitBeforeTheMainWindowExistsQuitsAtOnce)
     app.systemRequestedQuit();
     EXPECT_EQ (quitCalls, 1);
     app.shutdown();
+}
+
+TEST_F (Startup, AnEndSignalBeforeTheMainWindowQuitsAtOnceAndTheSignalsActAsBeforeOnceItHasEnded)
+{
+    const auto handlerOf = [] (int signalNumber)
+    {
+        struct sigaction now {};
+        ::sigaction (signalNumber, nullptr, &now);
+        return now.sa_handler;
+    };
+    const auto before = handlerOf (SIGTERM);
+
+    writeLanguageSettings (false);
+    OndrelApplication app (hooks());
+    app.initialise ({});
+    ASSERT_TRUE (app.isListeningForEndSignals());
+    EXPECT_NE (handlerOf (SIGTERM), before);
+
+    std::raise (SIGTERM);
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return quitCalls == 1; }, 2000));
+    std::raise (SIGHUP);   // asked once is enough
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (quitCalls, 1);
+
+    app.shutdown();
+    EXPECT_FALSE (app.isListeningForEndSignals());
+    EXPECT_EQ (handlerOf (SIGTERM), before);
 }
 
 TEST (MainWindowWidth, TotalStripsWidthCountsTheDefaultForStripsWithoutAWidthAndIsAtLeast1370)
