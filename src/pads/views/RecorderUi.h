@@ -132,7 +132,7 @@ namespace RecorderUi
         //==============================================================================
         void paint (juce::Graphics&) override;
         void resized() override;
-        /** The 50 ms tick: output button, take pump and labels, position, loop. */
+        /** The 50 ms tick: output button, the loading row, take pump and labels, position, loop. */
         void timerCallback() override;
 
         /** The free bytes of the volume of a file for this user; -1 or 0 when unknown
