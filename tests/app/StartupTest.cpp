@@ -203,7 +203,7 @@ TEST_F (Startup, QuitBeforeTheMainWindowExistsQuitsAtOnce)
     app.shutdown();
 }
 
-TEST_F (Startup, AnEndSignalBeforeTheMainWindowQuitsAtOnceAndTheSignalsActAsBeforeOnceItHasEnded)
+TEST_F (Startup, TheEndSignalsAreHeardWhileTheProgramRunsAndBeforeTheMainWindowQuitAtOnce)
 {
     const auto handlerOf = [] (int signalNumber)
     {
@@ -219,10 +219,11 @@ TEST_F (Startup, AnEndSignalBeforeTheMainWindowQuitsAtOnceAndTheSignalsActAsBefo
     ASSERT_TRUE (app.isListeningForEndSignals());
     EXPECT_NE (handlerOf (SIGTERM), before);
 
-    std::raise (SIGTERM);
-    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return quitCalls == 1; }, 2000));
-    std::raise (SIGHUP);   // asked once is enough
-    test::runMessageLoopFor (50);
+    // What the signal's wake-up runs on the message thread (the end signals' own tests
+    // send real ones; the display test ends the program with them).
+    app.endOnSystemRequest();
+    EXPECT_EQ (quitCalls, 1);
+    app.endOnSystemRequest();   // asked once is enough
     EXPECT_EQ (quitCalls, 1);
 
     app.shutdown();
