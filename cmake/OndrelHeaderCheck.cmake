@@ -13,6 +13,12 @@
 # module under a preprocessor condition compile without one. ONDREL_HEADER_CHECK_PCH=OFF
 # compiles every unit without a precompiled header (the same faults, at several times the
 # cost).
+#
+# A unit compiles over the JUCE library its header's library links (ondrel_juce_audio for a
+# headless library, ondrel_juce_gui for the others), whose definitions decide what a module
+# header brings: juce_audio_devices includes juce_graphics only where the window modules
+# are there. A header that reaches only JUCE's audio modules, juce_audio_devices aside,
+# compiles the same over either and takes the audio one.
 
 option(ONDREL_HEADER_CHECK_PCH "The header check precompiles each set of JUCE modules that its headers include" ON)
 
@@ -92,6 +98,36 @@ function(ondrel_juce_module_closure module out)
     set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
+# ondrel_header_side(<header> <modules> <out>): "audio" or "gui", the JUCE library that
+# <header> (below src/), reaching <modules>, compiles over.
+function(ondrel_header_side header modules out)
+    set(path "${PROJECT_SOURCE_DIR}/src/${header}")
+    get_property(libs GLOBAL PROPERTY ONDREL_LIBRARIES)
+    set(owner "")
+    set(owner_length 0)
+    foreach(lib IN LISTS libs)
+        get_target_property(folder ${lib} ONDREL_FOLDER)
+        string(LENGTH "${folder}" length)
+        string(FIND "${path}" "${folder}/" at)
+        if(at EQUAL 0 AND length GREATER owner_length)
+            set(owner ${lib})
+            set(owner_length ${length})
+        endif()
+    endforeach()
+    set(side gui)
+    if(owner IN_LIST ONDREL_HEADLESS_LIBRARIES)
+        set(side audio)
+    elseif(NOT "conditional" IN_LIST modules AND NOT juce_audio_devices IN_LIST modules)
+        set(side audio)
+        foreach(module IN LISTS modules)
+            if(NOT module IN_LIST ONDREL_JUCE_AUDIO_MODULES)
+                set(side gui)
+            endif()
+        endforeach()
+    endif()
+    set(${out} ${side} PARENT_SCOPE)
+endfunction()
+
 # ondrel_header_check(<target>): the header check's libraries, and <target>, which builds
 # them all. Part of the build of everything.
 function(ondrel_header_check target)
@@ -115,6 +151,7 @@ function(ondrel_header_check target)
 
         ondrel_juce_modules_of("${PROJECT_SOURCE_DIR}/src/${header}" modules)
         string(MAKE_C_IDENTIFIER "${header}" key)
+        ondrel_header_side("${header}" "${modules}" side_${key})
         set(smallest_${key} "")
         set(reached_${key} "")
         if(ONDREL_HEADER_CHECK_PCH AND modules AND NOT "conditional" IN_LIST modules)
@@ -130,7 +167,7 @@ function(ondrel_header_check target)
             endforeach()
             set(reached_${key} ${modules} ${implied})
             list(REMOVE_DUPLICATES reached_${key})
-            string(REPLACE ";" "+" modset "${smallest_${key}}")
+            string(REPLACE ";" "+" modset "${side_${key}}+${smallest_${key}}")
             if(NOT modset IN_LIST sets)
                 list(APPEND sets ${modset})
                 set(count_${modset} 0)
@@ -142,8 +179,8 @@ function(ondrel_header_check target)
     endforeach()
 
     # The sets of at least ONDREL_HEADER_CHECK_PCH_MIN headers get a precompiled header. Each
-    # header takes the largest of them that holds only modules it reaches itself (the rest
-    # of its modules it parses), or none.
+    # header takes the largest of them over its JUCE library that holds only modules it
+    # reaches itself (the rest of its modules it parses), or none.
     set(candidates "")
     foreach(modset IN LISTS sets)
         if(count_${modset} GREATER_EQUAL ONDREL_HEADER_CHECK_PCH_MIN)
@@ -153,10 +190,13 @@ function(ondrel_header_check target)
     set(groups "")
     foreach(header IN LISTS headers)
         string(MAKE_C_IDENTIFIER "${header}" key)
-        set(group plain)
+        set(group ${side_${key}}+plain)
         set(best 0)
         foreach(candidate IN LISTS candidates)
             set(fits TRUE)
+            if(NOT candidate MATCHES "^${side_${key}}[+]")
+                set(fits FALSE)
+            endif()
             foreach(module IN LISTS reached_${candidate})
                 if(NOT module IN_LIST reached_${key})
                     set(fits FALSE)
@@ -181,9 +221,10 @@ function(ondrel_header_check target)
         set(library ${target}_${name})
         add_library(${library} OBJECT ${units_${group}})
         target_include_directories(${library} PRIVATE "${PROJECT_SOURCE_DIR}/src")
-        target_link_libraries(${library} PRIVATE ondrel_juce)
+        string(REGEX REPLACE "[+].*" "" side "${group}")
+        target_link_libraries(${library} PRIVATE ondrel_juce_${side})
         target_compile_options(${library} PRIVATE ${ONDREL_WARNINGS} ${ONDREL_TEST_OPTIONS})
-        if(NOT group STREQUAL "plain")
+        if(NOT group MATCHES "[+]plain$")
             set(pch "")
             foreach(module IN LISTS modules_${group})
                 list(APPEND pch "<${module}/${module}.h>")

@@ -1,17 +1,34 @@
-# JUCE, compiled once into one static library that every other target links.
+# JUCE, compiled once into two static libraries:
+#   ondrel_juce_audio  the modules without windows (ONDREL_JUCE_AUDIO_MODULES): core, events,
+#                      data structures, audio basics, audio formats, DSP, audio devices.
+#                      The headless libraries link only this one, so a window class in one
+#                      of their sources is neither declared nor linked.
+#   ondrel_juce_gui    the modules of windows (ONDREL_JUCE_WINDOW_MODULES): graphics, GUI
+#                      basics, GUI extra, plug-in hosting (audio processors, which needs GUI
+#                      extra) and audio utils, over ondrel_juce_audio, which it links.
 #
-# The module targets are linked PRIVATE here and nowhere else, so their sources are
-# compiled exactly once. Consumers get the include folders and definitions through
-# ondrel_juce's interface. Debian's JUCE ships without the bundled codecs, so FLAC,
-# Ogg Vorbis, PNG, JPEG and zlib come from the system through pkg-config.
+# Each module's sources are compiled in one of the two and nowhere else. Consumers get the
+# include folders and definitions through the libraries' interfaces: those of their own
+# modules only (JUCE_MODULE_AVAILABLE_*), so a headless library's headers see no window
+# module even where JUCE's headers include one when it is available. Debian's JUCE ships
+# without the bundled codecs, so FLAC, Ogg Vorbis, PNG, JPEG and zlib come from the system
+# through pkg-config.
+
+set(ONDREL_JUCE_AUDIO_MODULES
+    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats juce_dsp juce_audio_devices)
+set(ONDREL_JUCE_WINDOW_MODULES
+    juce_graphics juce_gui_basics juce_gui_extra juce_audio_processors juce_audio_utils)
 
 pkg_check_modules(ONDREL_SYSLIBS REQUIRED IMPORTED_TARGET
-    flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib)
+    flac vorbis vorbisenc vorbisfile ogg zlib alsa libcurl)
 pkg_check_modules(ONDREL_GUILIBS REQUIRED IMPORTED_TARGET
-    alsa freetype2 libcurl x11 xext xinerama xrandr xcursor)
+    libpng libjpeg freetype2 x11 xext xinerama xrandr xcursor)
 
-add_library(ondrel_juce STATIC "${CMAKE_CURRENT_LIST_DIR}/OndrelJuce.cpp")
+# No sources of their own: the modules' sources are added below.
+add_library(ondrel_juce_audio STATIC)
+add_library(ondrel_juce_gui STATIC)
 
+# Given to both libraries (ondrel_juce_gui through its link) and to everything that links one.
 set(ONDREL_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
     JUCE_STANDALONE_APPLICATION=1
@@ -46,33 +63,38 @@ set(ONDREL_JUCE_DEFINITIONS
     # The program runs no modal loops; the tests use runDispatchLoopUntil, which needs this.
     JUCE_MODAL_LOOPS_PERMITTED=1)
 
-target_compile_definitions(ondrel_juce PUBLIC ${ONDREL_JUCE_DEFINITIONS})
+target_compile_definitions(ondrel_juce_audio PUBLIC ${ONDREL_JUCE_DEFINITIONS})
 
-target_link_libraries(ondrel_juce
+# The audio modules depend only on each other: linked, they bring exactly their own sources.
+list(TRANSFORM ONDREL_JUCE_AUDIO_MODULES PREPEND juce:: OUTPUT_VARIABLE _ondrel_juce_audio_targets)
+target_link_libraries(ondrel_juce_audio
     PRIVATE
-        juce::juce_core
-        juce::juce_events
-        juce::juce_data_structures
-        juce::juce_graphics
-        juce::juce_gui_basics
-        juce::juce_gui_extra
-        juce::juce_audio_basics
-        juce::juce_audio_devices
-        juce::juce_audio_formats
-        juce::juce_audio_processors
-        juce::juce_audio_utils
-        juce::juce_dsp
+        ${_ondrel_juce_audio_targets}
     PUBLIC
         PkgConfig::ONDREL_SYSLIBS
-        PkgConfig::ONDREL_GUILIBS
         ${CMAKE_DL_LIBS}
         pthread
         rt)
 
+# A window module's target would bring the sources of the audio modules it depends on as
+# well: ondrel_juce_gui takes each one's own sources and its include folders and definitions
+# (those of the modules it depends on included), and links what they need itself.
+foreach(module IN LISTS ONDREL_JUCE_WINDOW_MODULES)
+    get_target_property(_ondrel_module_sources ${module} INTERFACE_JUCE_MODULE_SOURCES)
+    target_sources(ondrel_juce_gui PRIVATE ${_ondrel_module_sources})
+    target_include_directories(ondrel_juce_gui PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+    target_compile_definitions(ondrel_juce_gui PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_COMPILE_DEFINITIONS>)
+endforeach()
+target_link_libraries(ondrel_juce_gui PUBLIC ondrel_juce_audio PkgConfig::ONDREL_GUILIBS)
+
 # The modules' include folders and their JUCE_MODULE_AVAILABLE_* definitions, for
-# everything that includes a module header.
-target_include_directories(ondrel_juce SYSTEM INTERFACE
-    $<TARGET_PROPERTY:ondrel_juce,INCLUDE_DIRECTORIES>)
-target_compile_definitions(ondrel_juce INTERFACE
-    $<TARGET_PROPERTY:ondrel_juce,COMPILE_DEFINITIONS>)
-set_target_properties(ondrel_juce PROPERTIES UNITY_BUILD OFF)
+# everything that includes a module header. JUCE's CMake support defines NDEBUG for every
+# module compile outside a Debug build: it stays on JUCE's own sources and is kept off the
+# interface, so that an assert() in the project's own code fires. JUCE's headers do not
+# read it on Linux (only _DEBUG, which a Debug build defines on both sides alike).
+foreach(lib ondrel_juce_audio ondrel_juce_gui)
+    target_include_directories(${lib} SYSTEM INTERFACE $<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${lib} INTERFACE
+        "$<FILTER:$<TARGET_PROPERTY:${lib},COMPILE_DEFINITIONS>,EXCLUDE,^NDEBUG(=|$)>")
+    set_target_properties(${lib} PROPERTIES UNITY_BUILD OFF)
+endforeach()

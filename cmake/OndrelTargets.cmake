@@ -6,12 +6,17 @@
 #   gui      every module the program links (graphics, GUI, plug-in hosting, ...)
 # Each kind is compiled once (ondrel_pch_<kind>, and ondrel_pch_<kind>_test with
 # GoogleTest's headers for the test programs) and reused by every target of that kind.
-# For reuse the compile definitions and options of a target must equal those of its
-# precompiled header, so targets add include folders and link libraries only.
+# dsp and devices are made over ondrel_juce_audio, gui over ondrel_juce_gui, and a target
+# of a kind links that library. For reuse the compile definitions and options of a target
+# must equal those of its precompiled header, so targets add include folders and link
+# libraries only; a target of the dsp or devices kind that reaches ondrel_juce_gui through
+# a link gets the window modules' definitions, and its compiles stop at the precompiled
+# header (-Werror=invalid-pch).
 
 # -Wno-subobject-linkage: in a unity batch the sources after the first count as headers,
 # and a class of one file's unnamed namespace would be warned about for nothing.
-set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-subobject-linkage)
+set(ONDREL_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers -Wno-subobject-linkage
+    -Werror=invalid-pch)
 
 # Test programs compile their own sources without optimisation (the code under test keeps
 # -O2): a test source costs a third less to compile than at -O1, and the suite runs no longer.
@@ -25,11 +30,14 @@ set(ONDREL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch")
 set(ONDREL_PCH_MODULES_dsp
     juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats juce_dsp)
 set(ONDREL_PCH_MODULES_devices ${ONDREL_PCH_MODULES_dsp} juce_audio_devices)
-set(ONDREL_PCH_MODULES_gui ${ONDREL_PCH_MODULES_devices}
-    juce_graphics juce_gui_basics juce_gui_extra juce_audio_processors juce_audio_utils)
+set(ONDREL_PCH_MODULES_gui ${ONDREL_PCH_MODULES_devices} ${ONDREL_JUCE_WINDOW_MODULES})
+set(ONDREL_PCH_JUCE_dsp ondrel_juce_audio)
+set(ONDREL_PCH_JUCE_devices ondrel_juce_audio)
+set(ONDREL_PCH_JUCE_gui ondrel_juce_gui)
 
 # ondrel_use_pch(<target> <kind> [TEST]): <target> reuses the precompiled header of <kind>
-# (with GoogleTest's headers for TEST), made on first use.
+# (with GoogleTest's headers for TEST), made on first use, and links the JUCE library it is
+# made over.
 function(ondrel_use_pch target kind)
     cmake_parse_arguments(ARG "TEST" "" "" ${ARGN})
     if(NOT DEFINED ONDREL_PCH_MODULES_${kind})
@@ -50,7 +58,7 @@ function(ondrel_use_pch target kind)
         endif()
         file(CONFIGURE OUTPUT "${header}" CONTENT "${text}")
         add_library(${pch} STATIC "${PROJECT_SOURCE_DIR}/cmake/OndrelPch.cpp")
-        target_link_libraries(${pch} PUBLIC ondrel_juce)
+        target_link_libraries(${pch} PUBLIC ${ONDREL_PCH_JUCE_${kind}})
         target_compile_options(${pch} PRIVATE ${ONDREL_WARNINGS})
         if(ARG_TEST)
             target_link_libraries(${pch} PUBLIC GTest::gtest GTest::gmock)
@@ -59,6 +67,7 @@ function(ondrel_use_pch target kind)
         target_precompile_headers(${pch} PRIVATE "${header}")
     endif()
     target_precompile_headers(${target} REUSE_FROM ${pch})
+    target_link_libraries(${target} PRIVATE ${ONDREL_PCH_JUCE_${kind}})
 endfunction()
 
 # ondrel_unity(<target>): compiles the target's sources in unity batches.
@@ -70,7 +79,8 @@ endfunction()
 # ondrel_library(<name> [PCH <kind>] [UNITY] [SOURCES <files...>] [LINK <targets...>])
 # A subsystem's static library. "src" is on the include path, so headers are included
 # as "engine/AudioEngine.h", "core/Translation.h" and so on. PCH names the precompiled
-# header kind (default gui); UNITY compiles the sources in unity batches (libraries of the
+# header kind (default gui), and so the JUCE library it links: ondrel_juce_audio for dsp
+# and devices, ondrel_juce_gui for gui; UNITY compiles the sources in unity batches (libraries of the
 # audio path stay without, so that the compiler sees their files as before).
 #
 # A library lists all of its sources in its own CMakeLists.txt: sorted, one file a line,
@@ -83,7 +93,7 @@ macro(ondrel_library name)
     endif()
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
-    target_link_libraries(${name} PUBLIC ondrel_juce ${ARG_LINK})
+    target_link_libraries(${name} PUBLIC ${ONDREL_PCH_JUCE_${ARG_PCH}} ${ARG_LINK})
     target_compile_options(${name} PRIVATE ${ONDREL_WARNINGS})
     ondrel_use_pch(${name} ${ARG_PCH})
     if(ARG_UNITY)
@@ -94,12 +104,14 @@ macro(ondrel_library name)
 endmacro()
 
 # ondrel_write_layer_table(<file> <headless libraries...>): for the layer check, the
-# libraries in the order they were added (lowest layer first), the headless ones, each
-# library's folder, the libraries it links directly and those it may include from (itself
-# and everything it links, directly or not).
+# libraries in the order they were added (lowest layer first), the headless ones, JUCE's
+# modules without windows, each library's folder, the libraries it links directly, those it
+# may include from (itself and everything it links, directly or not) and whether it links
+# ondrel_juce_gui itself.
 function(ondrel_write_layer_table file)
     get_property(libs GLOBAL PROPERTY ONDREL_LIBRARIES)
     set(text "set(ONDREL_LIBRARIES ${libs})\nset(ONDREL_HEADLESS ${ARGN})\n")
+    string(APPEND text "set(ONDREL_JUCE_AUDIO_MODULES ${ONDREL_JUCE_AUDIO_MODULES})\n")
     foreach(lib IN LISTS libs)
         set(allowed ${lib})
         set(queue ${lib})
@@ -116,13 +128,16 @@ function(ondrel_write_layer_table file)
         get_target_property(folder ${lib} ONDREL_FOLDER)
         get_target_property(deps ${lib} LINK_LIBRARIES)
         set(direct "")
+        set(window_juce FALSE)
         foreach(dep IN LISTS deps)
             if(dep IN_LIST libs)
                 list(APPEND direct ${dep})
+            elseif(dep STREQUAL "ondrel_juce_gui")
+                set(window_juce TRUE)
             endif()
         endforeach()
         string(APPEND text "set(ONDREL_FOLDER_${lib} \"${folder}\")\nset(ONDREL_ALLOWED_${lib} ${allowed})\n")
-        string(APPEND text "set(ONDREL_LINKS_${lib} ${direct})\n")
+        string(APPEND text "set(ONDREL_LINKS_${lib} ${direct})\nset(ONDREL_WINDOW_JUCE_${lib} ${window_juce})\n")
     endforeach()
     file(WRITE "${file}" "${text}")
 endfunction()

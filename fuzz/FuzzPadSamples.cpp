@@ -1,10 +1,11 @@
 // Sample files as the pads decode them: the first byte picks the file's extension, the
 // rest are its bytes. No input may hang, crash, read out of bounds or flood the memory;
-// a decoded sample holds only finite samples, no more frames than its file's bytes can
-// hold and at most 120 s, and a normalize gain within its limits.
+// a decoded sample holds only finite samples within the held limit, no more frames than
+// its file's bytes can hold and at most 120 s, and a normalize gain within its limits.
 
 #include "FuzzSupport.h"
 
+#include "pads/SafeAudioFile.h"
 #include "pads/SamplePads.h"
 
 #include <cmath>
@@ -44,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                    "a normalize gain out of its limits");
 
     for (std::size_t i = 0; i < sample->left.size(); ++i)
+    {
         fuzz::require (std::isfinite (sample->left[i]) && std::isfinite (sample->right[i]), "a decoded sample is not finite");
+        fuzz::require (std::abs (sample->left[i]) <= heldSampleLimit && std::abs (sample->right[i]) <= heldSampleLimit,
+                       "a decoded sample beyond the held limit");
+    }
 
     return 0;
 }

@@ -1,11 +1,13 @@
 // Take files as the Player's list and player read them: the first byte picks the file's
 // extension, the rest are its bytes. No input may hang, crash, read out of bounds or
 // flood the memory; the header's frames are no more than the file's bytes can hold, and
-// a take read holds only finite samples, no more frames than the header and the limit.
+// a take read holds only finite samples within the held limit, no more frames than the
+// header and the limit.
 
 #include "FuzzSupport.h"
 
 #include "pads/RetroTakes.h"
+#include "pads/SafeAudioFile.h"
 
 #include <cmath>
 
@@ -47,7 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            fuzz::require (std::isfinite (buffer.getSample (c, i)), "a take's sample is not finite");
+        {
+            const auto v = buffer.getSample (c, i);
+            fuzz::require (std::isfinite (v), "a take's sample is not finite");
+            fuzz::require (std::abs (v) <= heldSampleLimit, "a take's sample beyond the held limit");
+        }
 
     return 0;
 }

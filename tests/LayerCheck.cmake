@@ -3,21 +3,25 @@
 #   - a library links only libraries listed before it in ONDREL_SOURCE_DIRS (lowest layer
 #     first), so every arrow points down;
 #   - a headless library (ONDREL_HEADLESS_LIBRARIES) reaches, through its links, only
-#     headless libraries, and none of its sources includes a header of a library with
-#     windows or one of JUCE's window modules;
+#     headless libraries and JUCE's audio library (ondrel_juce_audio), never ondrel_juce_gui,
+#     and none of its sources includes a header of a library with windows or of a JUCE
+#     module other than the audio ones (ONDREL_JUCE_AUDIO_MODULES): juce_graphics, the GUI
+#     modules, juce_audio_processors (which includes juce_gui_extra), juce_audio_utils ...;
 #   - a library's sources include only headers of itself and of the libraries it links
 #     (directly or through others), and a library links directly only libraries whose
 #     headers it includes.
-# Includes are read in both forms ("..." and <...>), resolved as the compiler does: next to
-# the including file first, then below src/. A folder that is a library of its own
+# Includes are read in both forms ("..." and <...>) in every .h, .cpp and .inc file (tables
+# that sources include), resolved as the compiler does: next to the including file first,
+# then below src/. A folder that is a library of its own
 # (src/pads/views in src/pads) belongs to that library, not to its parent.
 #
 # cmake -DLAYERS=<build>/OndrelLayers.cmake -P LayerCheck.cmake
 cmake_minimum_required(VERSION 3.25)
 include("${LAYERS}")
 
-# JUCE's modules of windows and their widgets; headless libraries include none of them.
-set(window_modules juce_gui_basics juce_gui_extra juce_audio_utils juce_opengl)
+if(NOT ONDREL_JUCE_AUDIO_MODULES)
+    message(FATAL_ERROR "${LAYERS} names no JUCE audio modules (ONDREL_JUCE_AUDIO_MODULES)")
+endif()
 
 # The library that owns a path below src/: the one with the longest matching folder.
 function(owner_of path out)
@@ -85,7 +89,7 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
         endif()
     endforeach()
 
-    # A headless library reaches no library with windows.
+    # A headless library reaches no library with windows, nor JUCE's window modules.
     if(headless)
         foreach(dep IN LISTS ONDREL_ALLOWED_${lib})
             if(NOT dep IN_LIST ONDREL_HEADLESS)
@@ -94,10 +98,18 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
                 math(EXPR faults "${faults} + 1")
             endif()
         endforeach()
+        foreach(dep IN LISTS ONDREL_ALLOWED_${lib})
+            if(ONDREL_WINDOW_JUCE_${dep})
+                link_path(${lib} ${dep} chain)
+                message("${lib} is headless but reaches ondrel_juce_gui, JUCE's window modules: ${chain} -> ondrel_juce_gui (a headless library links ondrel_juce_audio: the dsp or devices precompiled header)")
+                math(EXPR faults "${faults} + 1")
+                break()
+            endif()
+        endforeach()
     endif()
 
     set(included "")
-    file(GLOB_RECURSE files "${ONDREL_FOLDER_${lib}}/*.h" "${ONDREL_FOLDER_${lib}}/*.cpp")
+    file(GLOB_RECURSE files "${ONDREL_FOLDER_${lib}}/*.h" "${ONDREL_FOLDER_${lib}}/*.cpp" "${ONDREL_FOLDER_${lib}}/*.inc")
     foreach(file IN LISTS files)
         owner_of("${file}" file_owner)
         if(NOT file_owner STREQUAL lib)
@@ -108,13 +120,11 @@ foreach(lib IN LISTS ONDREL_LIBRARIES)
         foreach(line IN LISTS lines)
             string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]+)[\">].*$" "\\1" header "${line}")
 
-            if(headless)
-                foreach(module IN LISTS window_modules)
-                    if(header MATCHES "^${module}/")
-                        message("${file}: includes <${header}>, a module of windows, in headless ${lib}")
-                        math(EXPR faults "${faults} + 1")
-                    endif()
-                endforeach()
+            if(headless AND header MATCHES "^(juce_[a-z0-9_]+)/")
+                if(NOT CMAKE_MATCH_1 IN_LIST ONDREL_JUCE_AUDIO_MODULES)
+                    message("${file}: includes <${header}>, a module of windows, in headless ${lib}")
+                    math(EXPR faults "${faults} + 1")
+                endif()
             endif()
 
             # Next to the including file (quoted includes only), else below src/.

@@ -119,33 +119,57 @@ void runBlocks (benchmark::State& state, std::vector<std::unique_ptr<EngineChann
 }
 
 // One engine block as a live set uses it: N channels (makeChannels) without inserts, on
-// noise. Arguments: channels, filters on (high-pass 80 Hz and low-pass 12 kHz), frames.
+// noise. Arguments: channels, filters (0 off, 1 the high-pass at 80 Hz and the low-pass at
+// 12 kHz, 2 the high-pass alone), frames.
 void BM_EngineBlock (benchmark::State& state)
 {
     const int numChannels = (int) state.range (0);
-    const bool filters = state.range (1) != 0;
+    const int filters = (int) state.range (1);
     const int frames = (int) state.range (2);
 
     // ONDREL_BENCH_SSE2=1 measures the SSE2 code on a processor that has AVX.
     engineDsp::allowWideVectors (std::getenv ("ONDREL_BENCH_SSE2") == nullptr);
 
-    auto channels = makeChannels (numChannels, filters ? 80.0f : 20.0f, filters ? 12000.0f : 20000.0f);
+    auto channels = makeChannels (numChannels, filters != 0 ? 80.0f : 20.0f, filters == 1 ? 12000.0f : 20000.0f);
     runBlocks (state, channels, frames, false, 16);   // past the fades
 }
 
 BENCHMARK (BM_EngineBlock)
     ->ArgNames ({ "channels", "filters", "frames" })
-    ->ArgsProduct ({ { 8, 64, 256 }, { 0, 1 }, { 128, 512 } })
+    ->ArgsProduct ({ { 8, 64, 256 }, { 0, 1, 2 }, { 128, 512 } })
+    ->Unit (benchmark::kMicrosecond);
+
+// Bare channels (makeChannels, filters off) whose input is "None", as strips are before
+// a source is picked or after it went away. Arguments: channels, frames.
+void BM_EngineBlockNoSource (benchmark::State& state)
+{
+    const int numChannels = (int) state.range (0);
+    const int frames = (int) state.range (1);
+
+    engineDsp::allowWideVectors (std::getenv ("ONDREL_BENCH_SSE2") == nullptr);
+
+    auto channels = makeChannels (numChannels, 20.0f, 20000.0f);
+
+    for (auto& ch : channels)
+        ch->inputId = RoutingId::noInputSource;
+
+    runBlocks (state, channels, frames, false, 16);
+}
+
+BENCHMARK (BM_EngineBlockNoSource)
+    ->ArgNames ({ "channels", "frames" })
+    ->ArgsProduct ({ { 8, 64, 256 }, { 128, 512 } })
     ->Unit (benchmark::kMicrosecond);
 
 // The same with inserts: N channels with the high-pass on at 80 Hz and three inserts on
 // each, an EQ, a Compressor and a Limiter at their defaults. Arguments: channels, frames,
-// input (0 silence, 1 noise).
+// input (0 silence, 1 noise, 2 none: the input is "None").
 void BM_EngineBlockInserts (benchmark::State& state)
 {
     const int numChannels = (int) state.range (0);
     const int frames = (int) state.range (1);
-    const bool noise = state.range (2) != 0;
+    const int input = (int) state.range (2);
+    const bool noise = input == 1;
 
     engineDsp::allowWideVectors (std::getenv ("ONDREL_BENCH_SSE2") == nullptr);
 
@@ -154,6 +178,9 @@ void BM_EngineBlockInserts (benchmark::State& state)
 
     for (auto& ch : channels)
     {
+        if (input == 2)
+            ch->inputId = RoutingId::noInputSource;
+
         int slot = 0;
 
         for (auto make : { makeEqEffect, makeCompressor, makeLimiter })
@@ -168,8 +195,8 @@ void BM_EngineBlockInserts (benchmark::State& state)
 }
 
 BENCHMARK (BM_EngineBlockInserts)
-    ->ArgNames ({ "channels", "frames", "noise" })
-    ->ArgsProduct ({ { 8, 64 }, { 128, 256 }, { 0, 1 } })
+    ->ArgNames ({ "channels", "frames", "input" })
+    ->ArgsProduct ({ { 8, 64 }, { 128, 256 }, { 0, 1, 2 } })
     ->Unit (benchmark::kMicrosecond);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
+#include "pads/TakeLoader.h"
 #include "pads/views/RetroWaveform.h"
 
 #include <benchmark/benchmark.h>
@@ -120,6 +121,25 @@ void BM_RetroWaveformPeaks (benchmark::State& state)
     }
 }
 
+// The same peaks from the take's overview, as the Player window's resize computes them
+// for a take its loader read.
+void BM_RetroWaveformPeaksFromOverview (benchmark::State& state)
+{
+    const auto take = retroBenchTake (48000 * 600, 48000.0);
+    const auto overview = TakeOverview::of (*take);
+    std::vector<float> peaks;
+
+    for (auto _ : state)
+    {
+        toggleRetroCollection();
+        RetroUi::Waveform::computePeaks (*take, 820, peaks, overview.get());
+        toggleRetroCollection();
+        ++retroMeasured.count;
+        retroMeasured.frames += take->buffer.getNumSamples();
+        benchmark::DoNotOptimize (peaks.data());
+    }
+}
+
 /** ONDREL_BENCH_CALLS=n runs exactly n measured calls (callgrind-retro.sh sets it). */
 void retroCallsFromEnvironment (benchmark::internal::Benchmark* b)
 {
@@ -130,5 +150,6 @@ void retroCallsFromEnvironment (benchmark::internal::Benchmark* b)
 BENCHMARK (BM_RetroRecorderWrite)->Apply (retroCallsFromEnvironment);
 BENCHMARK (BM_RetroPlayerRender)->Apply (retroCallsFromEnvironment);
 BENCHMARK (BM_RetroWaveformPeaks)->Apply (retroCallsFromEnvironment)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_RetroWaveformPeaksFromOverview)->Apply (retroCallsFromEnvironment)->Unit (benchmark::kMillisecond);
 
 } // namespace

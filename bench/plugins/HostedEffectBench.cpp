@@ -2,10 +2,13 @@
 // path (the strip's buffers handed over) and on the general path (the mono-only variant),
 // beside the bare plug-in call with the buffer the effect hands it, so that the effect's
 // own part is the difference. The direct path at 1024 frames shows that part does not
-// grow with the block. Under callgrind only the measured calls are collected
-// (bench/plugins/callgrind-process.sh divides by the "measured calls" printed at exit).
+// grow with the block. The effect marks each call into the plug-in, as every hosted
+// effect of the program does; "marked:0" runs it without a mark, for what marking costs.
+// Under callgrind only the measured calls are collected (bench/plugins/callgrind-process.sh
+// divides by the "measured calls" printed at exit).
 
 #include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginCallMarks.h"
 
 #include "TestBundles.h"
 
@@ -23,8 +26,9 @@ using namespace ondrel;
 
 enum Path { direct = 0, general = 1 };
 
-/** "Test Gain" at a gain of 0.5, prepared at 48 kHz for blocks of `frames`. */
-std::unique_ptr<HostedPluginEffect> testGain (Path path, int frames)
+/** "Test Gain" at a gain of 0.5, prepared at 48 kHz for blocks of `frames`, its calls
+    marked unless `marked` is false. */
+std::unique_ptr<HostedPluginEffect> testGain (Path path, int frames, bool marked = true)
 {
     std::unique_ptr<test::ScopedMonoTestGain> mono;
     if (path == general)
@@ -35,6 +39,10 @@ std::unique_ptr<HostedPluginEffect> testGain (Path path, int frames)
         return {};
 
     auto effect = std::make_unique<HostedPluginEffect> (std::move (instance), ondrel::EffectTypeId::firstPlugin, false);
+
+    if (marked)
+        effect->setCrashGuard (nullptr, "VST3-Test Gain", "Test Gain", PluginCallMarks::take ("VST3-Test Gain", "Test Gain"));
+
     effect->prepare (48000.0, frames);
     test::findParameter (effect->plugin(), "Gain")->setValueNotifyingHost (0.5f / 4.0f);
     return effect;
@@ -44,7 +52,7 @@ void BM_HostedProcess (benchmark::State& state)
 {
     const auto path = (Path) state.range (0);
     const int frames = (int) state.range (1);
-    auto effect = testGain (path, frames);
+    auto effect = testGain (path, frames, state.range (2) != 0);
     if (effect == nullptr || effect->usesDirectPath() != (path == direct))
     {
         state.SkipWithError ("Test Gain did not load as asked");
@@ -62,7 +70,13 @@ void BM_HostedProcess (benchmark::State& state)
         benchmark::DoNotOptimize (left.data());
     }
 }
-BENCHMARK (BM_HostedProcess)->ArgNames ({ "path", "frames" })->Args ({ direct, 128 })->Args ({ general, 128 })->Args ({ direct, 1024 });
+BENCHMARK (BM_HostedProcess)
+    ->ArgNames ({ "path", "frames", "marked" })
+    ->Args ({ direct, 128, 1 })
+    ->Args ({ general, 128, 1 })
+    ->Args ({ direct, 1024, 1 })
+    ->Args ({ direct, 128, 0 })
+    ->Args ({ general, 128, 0 });
 
 /** The plug-in alone, called as the effect calls it: on the strip's two buffers (direct),
     or on a scratch buffer of two channels (general). */

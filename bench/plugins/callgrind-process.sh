@@ -4,10 +4,10 @@
 #   bench/plugins/callgrind-process.sh [build folder]
 #
 # Runs "Test Gain" in a hosted effect for 128-frame blocks on the direct and the general
-# (mono) path and for 1024-frame blocks on the direct path, and the bare plug-in call with
-# the same buffer shapes; counts only the measured calls (the bench toggles collection
-# around each one) and prints instructions per call and the effect's own part (the
-# difference). Needs valgrind (Debian package "valgrind") and a built plugins_bench
+# (mono) path and for 1024-frame blocks on the direct path, its calls marked as in the
+# program (and the 128-frame ones unmarked, marked:0), and the bare plug-in call with the
+# same buffer shapes; counts only the measured calls (the bench toggles collection around
+# each one) and prints instructions per call and the effect's own part (the difference). Needs valgrind (Debian package "valgrind") and a built plugins_bench
 # (scripts/build plugins_bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -23,10 +23,11 @@ perCall() {
     callgrind_per "$(callgrind_measured "measured calls")" "no measured calls for $1"
 }
 
-printf "%-22s %12s %12s %12s\n" case effect bare "effect's own"
+printf "%-31s %12s %12s %12s\n" case effect bare "effect's own"
 
-for args in 'path:0/frames:128' 'path:1/frames:128' 'path:0/frames:1024'; do
+for args in 'path:0/frames:128/marked:1' 'path:1/frames:128/marked:1' 'path:0/frames:1024/marked:1' \
+            'path:0/frames:128/marked:0' 'path:1/frames:128/marked:0'; do
     effect="$(perCall "BM_HostedProcess/${args}")"
-    bare="$(perCall "BM_BarePlugin/${args}")"
-    printf "%-22s %12s %12s %12s\n" "$args" "$effect" "$bare" "$((effect - bare))"
+    bare="$(perCall "BM_BarePlugin/${args%/marked:*}")"
+    printf "%-31s %12s %12s %12s\n" "$args" "$effect" "$bare" "$((effect - bare))"
 done

@@ -17,8 +17,11 @@
 #include "effects/space/SpaceEffects.h"
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/PluginCallMarks.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
+
+#include <utility>
 
 namespace ondrel
 {
@@ -154,6 +157,7 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
 
 OndrelApplication::~OndrelApplication()
 {
+    endSignals.reset();
     windowTimer.reset();
     contextMenuKey.reset();
     focusForwarder.reset();
@@ -176,6 +180,10 @@ void OndrelApplication::initialise (const juce::String& commandLine)
         }
         return;
     }
+
+    // A logout or a service manager ends the program through its shut-down, not in the
+    // middle of a take.
+    endSignals = std::make_unique<TerminationSignals> ([this] (int) { endOnSystemRequest(); });
 
     registerDynamicsEffects();
     registerSpaceEffects();
@@ -278,6 +286,21 @@ void OndrelApplication::systemRequestedQuit()
     hooks.quit();
 }
 
+void OndrelApplication::endOnSystemRequest()
+{
+    if (shuttingDown || std::exchange (endRequested, true))
+        return;
+
+    if (mainWindow != nullptr)
+        if (auto* mixer = mainWindow->mixer())
+        {
+            mixer->quitWithoutAsking();
+            return;
+        }
+
+    hooks.quit();
+}
+
 void OndrelApplication::shutdown()
 {
     if (scanWorker)
@@ -294,6 +317,13 @@ void OndrelApplication::shutdown()
     mainWindow.reset();
     contextMenuKey.reset();
     focusForwarder.reset();
+
+    // Nothing is left to finish: a signal from here on ends the process at once.
+    endSignals.reset();
+
+    // A plug-in call left to its thread (a plug-in that hung) would have its module
+    // unloaded under that thread by the framework's shut-down: the process ends here.
+    PluginCallMarks::endProcessIfCallsWereAbandoned (getApplicationReturnValue());
 }
 
 void showSettingsProblemAlert (const juce::String& message)

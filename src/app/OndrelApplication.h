@@ -5,6 +5,7 @@
 #include "ui/ContextMenuKey.h"
 #include "ui/WindowFocusForwarder.h"
 #include "platform/Clock.h"
+#include "platform/TerminationSignals.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -30,7 +31,8 @@ juce::Rectangle<int> mainWindowBounds (juce::Rectangle<int> userArea, juce::Bord
     installs the focus helpers, asks for the language on the very first start, runs the
     start step (default content, version marker, media folders, splash, and 150 ms later
     the hidden main window with the mixer), shows the main window when the splash has
-    finished, routes quit requests through the mixer and ends with a 6-second watchdog.
+    finished, routes quit requests through the mixer, ends without asking when the system
+    sends SIGTERM or SIGHUP, and ends with a 6-second watchdog.
     Message thread.
 */
 class OndrelApplication final : public juce::JUCEApplication
@@ -84,6 +86,12 @@ public:
     void shutdown() override;
     void systemRequestedQuit() override;
 
+    /** The system ends the program (SIGTERM, SIGHUP): it quits as Quit does, without
+        asking and without saving the project; settings are saved and takes and open
+        files finished while the main window goes, under the exit watchdog. */
+    void endOnSystemRequest();
+    bool isListeningForEndSignals() const noexcept { return endSignals != nullptr && endSignals->isListening(); }
+
     /** The start step: default content, version marker, media folders, splash, window timer. */
     void startApp();
 
@@ -114,6 +122,8 @@ private:
     std::unique_ptr<A11y::WindowFocusForwarder> focusForwarder;
     std::unique_ptr<A11y::ContextMenuKey> contextMenuKey;
     std::unique_ptr<DelayedStart> windowTimer;
+    std::unique_ptr<TerminationSignals> endSignals;
+    bool endRequested = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelApplication)
 };

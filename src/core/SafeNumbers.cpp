@@ -1,6 +1,7 @@
 #include "core/SafeNumbers.h"
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -111,6 +112,31 @@ double storedNumber (const juce::var& value)
 juce::String storedText (const juce::var& value, const juce::String& fallback)
 {
     return value.isString() ? value.toString() : fallback;
+}
+
+juce::String storedTextOrNumber (const juce::var& value, const juce::String& fallback)
+{
+    if (value.isString() || value.isInt() || value.isInt64())
+        return value.toString();
+
+    if (! value.isDouble())
+        return fallback;
+
+    const auto d = (double) value;
+
+    if (! std::isfinite (d))
+        return fallback;
+
+    if (d != std::trunc (d))
+        return value.toString();
+
+    if (d == 0.0)
+        return "0";   // negative zero included
+
+    // Every digit of a whole double, however large (at most 309 of them).
+    char digits[320];
+    std::snprintf (digits, sizeof (digits), "%.0f", d);
+    return digits;
 }
 
 } // namespace ondrel

@@ -37,6 +37,12 @@ double storedNumber (const juce::var& value);
     to an int, which is undefined. Any thread. */
 juce::String storedText (const juce::var& value, const juce::String& fallback = {});
 
+/** As storedText, but a finite number is read as its text too, for the stored values
+    whose readers take a number for a name: an integer (an int, a 64-bit int, or a double
+    without a fraction) in digits without a point ("42"), another double as the framework
+    writes it ("2.5"). NaN, infinity and every other kind give the fallback. Any thread. */
+juce::String storedTextOrNumber (const juce::var& value, const juce::String& fallback = {});
+
 /** The value, or the fallback when the value is not finite (a value read from a parameter,
     a meter or another thread, before it is drawn or shown). Any thread. */
 inline float finiteOr (float value, float fallback) noexcept

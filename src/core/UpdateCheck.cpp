@@ -143,8 +143,9 @@ UpdateCheck::Manifest parseManifest (const juce::String& text)
             return {};   // for other platforms only
     }
 
-    const auto version = textOf (hasProperty (entry, "version") ? entry.getProperty ("version", {})
-                                                                : root.getProperty ("version", {})).trim();
+    // A version written as a number is that number's text; a flag is no version.
+    const auto version = storedTextOrNumber (hasProperty (entry, "version") ? entry.getProperty ("version", {})
+                                                                            : root.getProperty ("version", {})).trim();
 
     if (! isValidVersionText (version))
         return {};

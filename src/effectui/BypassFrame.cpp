@@ -258,6 +258,9 @@ void BypassFrame::resized()
 {
     const auto w = getWidth();
     const auto h = getHeight();
+
+    if (! adopting && builtIn && designWidth > 0 && w > 0)
+        chosenScale = w / (double) designWidth;
     const auto row = juce::jmin (h, buttonRowHeight);
     const auto buttonY = 6;
     const auto buttonH = juce::jmax (0, row - 12);
@@ -378,9 +381,11 @@ void BypassFrame::childBoundsChanged (juce::Component* child)
 
 void BypassFrame::adoptDesignSize (int width, int height)
 {
-    const auto scale = getWidth() > 0 && designWidth > 0 ? getWidth() / (double) designWidth : 1.0;
+    const auto scale = chosenScale > 0.0 ? chosenScale
+                     : getWidth() > 0 && designWidth > 0 ? getWidth() / (double) designWidth : 1.0;
     designWidth = width;
     designHeight = height;
+    const juce::ScopedValueSetter<bool> own (adopting, true);
 
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
     {

@@ -57,8 +57,8 @@ public:
     /** Paste is enabled while the clipboard holds settings of this effect's type. */
     void updatePasteEnabled();
 
-    /** Resizes the window around a built-in editor that changed its own size to w x h,
-        keeping the scale where the display allows. */
+    /** Resizes the window around a built-in editor that changed its own size to w x h, at
+        the scale the window was last given a size at, where the display allows. */
     void adoptDesignSize (int width, int height);
 
     /** Places the editor in `area`: scaled and centred at its designed size for a built-in
@@ -161,6 +161,11 @@ private:
 
     bool builtIn = true;
     int designWidth = 0, designHeight = 0;
+    // The scale the window was last given a size at (its first fit, the user, Reset
+    // Window); an editor that changes its size returns to it where the display allows, so
+    // a size that did not fit for a while does not shrink the window for good.
+    double chosenScale = 0.0;
+    bool adopting = false;
     juce::Point<int> editorSize;
     bool placingEditor = false;
     std::unique_ptr<juce::Component> editor;

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "effectui/EffectWindow.h"
 #include "effectui/ShiftWheel.h"
 #include "ui/Announce.h"
 #include "ui/ServiceHooks.h"
@@ -13,6 +14,58 @@ namespace
 {
 constexpr int horizontalWidth = 1240, horizontalHeight = 640;
 constexpr int verticalWidth = 780, verticalHeight = 900;
+constexpr int chainMargin = StripContent::scrollBarThickness + 20;   // the scroll bar and the sides
+constexpr int slotGap = 8, rowGaps = 2 * slotGap;
+constexpr int slotsPerRow = 3;
+
+// The third of the default view's chain that a slot has beside a wide one: a row that
+// needs more widens the view rather than squeezing its other slots below this.
+constexpr int baseShare = (horizontalWidth - chainMargin - rowGaps) / slotsPerRow;
+
+/** The widths of a row of three slot places in a chain W wide, from what each place needs
+    (its open module's legible width; 0 for a place without a slot). Every place gets the
+    equal share (W - 16) / 3; a place that needs more takes what it needs and the others
+    share what is left, never less than their own needs nor than the smaller of the equal
+    share and baseShare. A row wider than W scrolls sideways. */
+std::array<int, slotsPerRow> rowWidths (const std::array<int, slotsPerRow>& needs, int W)
+{
+    const int equal = (W - rowGaps) / slotsPerRow;
+    const int floor = std::min (equal, baseShare);
+    std::array<bool, slotsPerRow> wide {};
+    int share = equal;
+
+    // Each pass can only add wide places, so three passes settle it.
+    for (int pass = 0; pass < slotsPerRow; ++pass)
+    {
+        int taken = 0, sharing = 0;
+
+        for (int i = 0; i < slotsPerRow; ++i)
+        {
+            taken += wide[(size_t) i] ? needs[(size_t) i] : 0;
+            sharing += wide[(size_t) i] ? 0 : 1;
+        }
+
+        if (sharing == 0)
+            break;
+
+        share = std::max ((W - rowGaps - taken) / sharing, floor);
+        bool more = false;
+
+        for (int i = 0; i < slotsPerRow; ++i)
+            if (! wide[(size_t) i] && needs[(size_t) i] > share)
+                wide[(size_t) i] = more = true;
+
+        if (! more)
+            break;
+    }
+
+    std::array<int, slotsPerRow> widths {};
+
+    for (int i = 0; i < slotsPerRow; ++i)
+        widths[(size_t) i] = wide[(size_t) i] ? needs[(size_t) i] : share;
+
+    return widths;
+}
 
 ParamDef trimDefNamed (const char* name)
 {
@@ -168,7 +221,8 @@ StripContent::StripContent (std::unique_ptr<EffectStrip::Model> chainModel)
     column.addAndMakeVisible (outputMeter);
 
     fullRefresh();
-    setSize (horizontal ? horizontalWidth : verticalWidth, horizontal ? horizontalHeight : verticalHeight);
+    ownSize = designSize();
+    setSize (ownSize.x, ownSize.y);
     startTimer (tickMs);
     juce::Desktop::getInstance().addFocusChangeListener (this);
 }
@@ -198,6 +252,49 @@ StripContent::LayoutRecord StripContent::layoutRecord() const
 
     r.dynamicEq = model->isDynamicEq();
     return r;
+}
+
+int StripContent::horizontalDesignWidth() const
+{
+    int widest = horizontalWidth;
+    const int n = shownSlotCount();
+
+    for (int first = 0; first < n; first += slotsPerRow)
+    {
+        int row = rowGaps + chainMargin;
+
+        for (int i = first; i < first + slotsPerRow; ++i)
+            row += std::max (baseShare, i < n ? slotPanels[i]->minimumWidth() : 0);
+
+        widest = std::max (widest, row);
+    }
+
+    // Past the screen's width the chain scrolls sideways instead.
+    if (const auto area = EffectWindow::userAreaHolding (getScreenBounds()); ! area.isEmpty())
+        widest = std::min (widest, std::max (horizontalWidth, area.getWidth()));
+
+    return widest;
+}
+
+juce::Point<int> StripContent::designSize() const
+{
+    return horizontal ? juce::Point<int> (horizontalDesignWidth(), horizontalHeight) : juce::Point<int> (verticalWidth, verticalHeight);
+}
+
+void StripContent::followDesignSize()
+{
+    if (getWidth() != ownSize.x || getHeight() != ownSize.y)
+    {
+        resized();
+        return;
+    }
+
+    ownSize = designSize();
+
+    if (ownSize.x != getWidth() || ownSize.y != getHeight())
+        setSize (ownSize.x, ownSize.y);
+    else
+        resized();
 }
 
 int StripContent::shownSlotCount() const
@@ -248,7 +345,7 @@ void StripContent::fullRefresh()
         panel->refresh();
 
     lastRecord = layoutRecord();
-    resized();
+    followDesignSize();
     syncFromModel();
 }
 
@@ -311,7 +408,8 @@ void StripContent::toggleLayout()
 
     updateLayoutButton();
     chainViewport.setViewPosition (0, 0);
-    setSize (horizontal ? horizontalWidth : verticalWidth, horizontal ? horizontalHeight : verticalHeight);
+    ownSize = designSize();
+    setSize (ownSize.x, ownSize.y);
     layoutChain();
     announce (horizontal ? "Layout horizontal: the slots are side by side" : "Layout vertical: the slots are in one column");
 }
@@ -355,48 +453,48 @@ void StripContent::layoutChain()
     int columnHeight = 0;
     int columnWidth = W;
 
-    // A slot whose open module needs more than its share gets it: its row then holds
-    // fewer slots, and the view scrolls sideways when one alone is wider than the view.
+    // A slot whose open module needs more than its share gets it (horizontally, its row's
+    // other slots share the rest); a row wider than the view scrolls sideways.
     const auto slotWidth = [this] (int i, int share) { return std::max (share, slotPanels[i]->minimumWidth()); };
 
     if (horizontal)
     {
-        const int g = (W - 16) / 3;
+        const int g = (W - rowGaps) / slotsPerRow;
         int y = 4;
 
-        for (int first = 0; first < n;)
+        for (int first = 0; first < n; first += slotsPerRow)
         {
-            int end = first, x = 0;
+            const int end = std::min (n, first + slotsPerRow);
+            std::array<int, slotsPerRow> needs {};
 
-            while (end < n && end - first < 3 && (end == first || x + slotWidth (end, g) <= W))
-                x += slotWidth (end++, g) + 8;
+            for (int i = first; i < end; ++i)
+                needs[(size_t) (i - first)] = slotPanels[i]->minimumWidth();
 
+            const auto widths = rowWidths (needs, W);
             int rowHeight = 0;
 
             for (int i = first; i < end; ++i)
-                rowHeight = std::max (rowHeight, slotPanels[i]->preferredHeight (slotWidth (i, g)));
+                rowHeight = std::max (rowHeight, slotPanels[i]->preferredHeight (widths[(size_t) (i - first)]));
 
-            x = 0;
-
-            for (int i = first; i < end; ++i)
+            for (int i = first, x = 0; i < end; ++i)
             {
-                const int w = slotWidth (i, g);
+                const int w = widths[(size_t) (i - first)];
                 slotPanels[i]->setBounds (x, y, w, rowHeight);
                 columnWidth = std::max (columnWidth, x + w);
-                x += w + 8;
+                x += w + slotGap;
             }
 
             y += rowHeight + 14;
-            first = end;
         }
 
+        // The output strip ends the chain at its right edge.
         inStripArea = { 0, y, g, 92 };
-        outStripArea = { W - g, y, g, 92 };
+        outStripArea = { columnWidth - g, y, g, 92 };
         inTrimCell->setBounds (16, y + 6, 66, 78);
         inputMeter.setBounds (92, y + 36, std::max (0, g - 106), 14);
-        outTrimCell->setBounds (W - g + 16, y + 6, 66, 78);
-        outputMeter.setBounds (W - g + 92, y + 36, std::max (0, g - 106), 14);
-        signalPathLabel.setBounds (g + 14, y + 6, std::max (W - 2 * g - 28, 40), 80);
+        outTrimCell->setBounds (columnWidth - g + 16, y + 6, 66, 78);
+        outputMeter.setBounds (columnWidth - g + 92, y + 36, std::max (0, g - 106), 14);
+        signalPathLabel.setBounds (g + 14, y + 6, std::max (columnWidth - 2 * g - 28, 40), 80);
         columnHeight = y + 100;
     }
     else

@@ -21,8 +21,10 @@ namespace ondrel
     The editor of the FX Chain effect: a header (latency, Live, Bypass all, the chain's key
     source), a row of slot chips with Fold all, Unfold all and the layout switch, and the
     scrolling chain: the input strip, the slot panels in processing order and the output
-    strip, three panels to a row (horizontal) or in one column (vertical). The layout is
-    shared by every view (fxChainHorizontal). A 66 ms timer polls the model and rebuilds
+    strip, three panels to a row (horizontal: a module keeps its legible width and the
+    view widens for its row, up to the screen's width, past which the chain scrolls
+    sideways) or in one column (vertical). The layout is shared by every view
+    (fxChainHorizontal). A 66 ms timer polls the model and rebuilds
     only when the chain's layout record changes. Message thread.
 */
 class StripContent : public juce::Component,
@@ -101,6 +103,11 @@ public:
 
     LayoutRecord layoutRecord() const;
     int shownSlotCount() const;
+    /** The width the view takes in the horizontal layout: 1240, or wider where a row of
+        three needs it (each slot at least its module's legible width, the others at least
+        the third of 1240 they have there), but no wider than the screen's work area, past
+        which the chain scrolls sideways. */
+    int horizontalDesignWidth() const;
     /** The module panel of an entry, made on first request; null for an entry outside
         0..71 or one whose module the chain has not created yet. */
     PanelBase* panelFor (int entry);
@@ -134,7 +141,13 @@ private:
     void refreshChips();
     void layoutChips();
     void updateLayoutButton();
+    /** The size the view gives itself in its current layout. */
+    juce::Point<int> designSize() const;
+    /** Takes that size when the view still has the last size it gave itself (a size set from
+        outside is kept). */
+    void followDesignSize();
 
+    juce::Point<int> ownSize;   // the last size the view gave itself
     int ticks = 0;
     int shownLatency = -1;
     double shownRate = 0.0;

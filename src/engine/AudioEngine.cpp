@@ -25,6 +25,16 @@ namespace
 
     std::atomic<AudioEngine*> processWideEngine { nullptr };
 
+    /** A source's stereo block that holds a NaN or an infinity becomes silence. */
+    void silenceIfNotFinite (float* left, float* right, int n) noexcept
+    {
+        if (! (engineDsp::allFinite (left, n) && engineDsp::allFinite (right, n)))
+        {
+            engineDsp::zero (left, n);
+            engineDsp::zero (right, n);
+        }
+    }
+
     void buildChannelMap (std::array<std::int32_t, AudioEngine::maxDeviceChannels>& map, const juce::BigInteger& active)
     {
         map.fill (-1);
@@ -406,11 +416,14 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const int n = numSamples;
     const auto tS = clock.highResolutionTicks();
 
-    // Sources.
+    // Sources, each silenced when it is not finite: the inserts' guard sees only what an
+    // insert passes, and these blocks also reach buses and outputs straight.
     padBuffer.clear = false;
     samplePads.render (padBuffer.channel (0), padBuffer.channel (1), n, sampleRate);
+    silenceIfNotFinite (padBuffer.channel (0), padBuffer.channel (1), n);
     playerBuffer.clear = false;
     retroPlayer.render (playerBuffer.channel (0), playerBuffer.channel (1), n, sampleRate);
+    silenceIfNotFinite (playerBuffer.channel (0), playerBuffer.channel (1), n);
 
     for (int i = 0; i < numCaptureSlots; ++i)
     {
@@ -420,6 +433,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         {
             captureBuffer.clear = false;
             readTapRing (ring, captureBuffer.channel (2 * i), captureBuffer.channel (2 * i + 1), n, sampleRate);
+            silenceIfNotFinite (captureBuffer.channel (2 * i), captureBuffer.channel (2 * i + 1), n);
         }
     }
 

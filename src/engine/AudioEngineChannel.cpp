@@ -295,11 +295,6 @@ void AudioEngine::fetchChannelInput (const BlockContext& ctx, EngineChannel& ch,
 void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, const float* L,
                                   const float* R, int n, WorkSet& work) noexcept
 {
-    ch.noInput = L == nullptr;
-
-    if (L == nullptr)
-        R = nullptr;
-
     std::array<InsertEffect*, EngineChannel::numInserts> cur;
     std::uintptr_t anyInsert = 0, anyChange = 0;
 
@@ -314,6 +309,17 @@ void AudioEngine::processChannel (const BlockContext& ctx, EngineChannel& ch, co
     const bool inPlay = anyInsert != 0 || anyChange != 0;
 
     ch.insertsInPlay = inPlay;
+
+    // Inserts in play without a source (none picked, a capture or an Aux output missing
+    // this block, a generator just bypassed) run on silence, as a muted channel's do: their
+    // meters fall and their tails ring out instead of holding until a source comes back.
+    if (L == nullptr && inPlay)
+        L = R = silenceBuffer.channel (0);
+
+    ch.noInput = L == nullptr;
+
+    if (L == nullptr)
+        R = nullptr;
 
     // Delay compensation line.
     const int inputDelay = ch.inputDelay.load (std::memory_order_relaxed);

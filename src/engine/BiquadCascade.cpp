@@ -14,13 +14,19 @@
  #define ONDREL_CASCADE_SSE2 0
 #endif
 
-// Four sections in one AVX register, on processors that have it (compiled for AVX in that
-// one function, with GCC or Clang on x86).
+// Four sections in one AVX register, and one or two in AVX's three-operand form, on
+// processors that have it (compiled for AVX in those functions, with GCC or Clang on x86).
 #if ONDREL_CASCADE_SSE2 && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
  #define ONDREL_CASCADE_AVX 1
  #include <immintrin.h>
 #else
  #define ONDREL_CASCADE_AVX 0
+#endif
+
+#if defined(__GNUC__)
+ #define ONDREL_CASCADE_INLINE inline __attribute__ ((always_inline))
+#else
+ #define ONDREL_CASCADE_INLINE inline
 #endif
 
 namespace ondrel
@@ -101,7 +107,7 @@ struct StagePair
     }
 };
 
-inline __m128 laneMask (bool first, bool second) noexcept
+ONDREL_CASCADE_INLINE __m128 laneMask (bool first, bool second) noexcept
 {
     const int a = first ? -1 : 0, b = second ? -1 : 0;
     return _mm_castsi128_ps (_mm_setr_epi32 (a, a, b, b));
@@ -109,7 +115,7 @@ inline __m128 laneMask (bool first, bool second) noexcept
 
 // Sample t of both sides in the two low lanes; zero past the end.
 template <bool stereo>
-inline __m128 loadFrame (const float* xl, const float* xr, int t) noexcept
+ONDREL_CASCADE_INLINE __m128 loadFrame (const float* xl, const float* xr, int t) noexcept
 {
     if constexpr (stereo)
         return _mm_unpacklo_ps (_mm_load_ss (xl + t), _mm_load_ss (xr + t));
@@ -119,7 +125,7 @@ inline __m128 loadFrame (const float* xl, const float* xr, int t) noexcept
 
 // The two high lanes of y into sample t of both sides.
 template <bool stereo>
-inline void storeFrame (float* xl, float* xr, int t, __m128 y) noexcept
+ONDREL_CASCADE_INLINE void storeFrame (float* xl, float* xr, int t, __m128 y) noexcept
 {
     const __m128 hi = _mm_movehl_ps (y, y);
     _mm_store_ss (xl + t, hi);
@@ -129,8 +135,8 @@ inline void storeFrame (float* xl, float* xr, int t, __m128 y) noexcept
 }
 
 // Biquad::processSample on four lanes, on values the caller keeps in registers.
-inline __m128 stepLanes (__m128 b0, __m128 b1, __m128 b2, __m128 a1, __m128 a2,
-                         __m128& z1, __m128& z2, __m128 x) noexcept
+ONDREL_CASCADE_INLINE __m128 stepLanes (__m128 b0, __m128 b1, __m128 b2, __m128 a1, __m128 a2,
+                                        __m128& z1, __m128& z2, __m128 x) noexcept
 {
     const __m128 y = _mm_add_ps (_mm_mul_ps (b0, x), z1);
     z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), z2);
@@ -138,65 +144,211 @@ inline __m128 stepLanes (__m128 b0, __m128 b1, __m128 b2, __m128 a1, __m128 a2,
     return y;
 }
 
-// Two sections: at step t section 0 takes sample t and section 1 gives sample t − 1.
-template <bool stereo>
-void runTwo (StagePair& p, float* xl, float* xr, int n) noexcept
+// One or two sections of both sides in four lanes, with coefficients and states in locals.
+// The kernels below are always inlined, so that each entry point compiles them for its
+// own instruction set (the AVX one with three-operand instructions and no register copies).
+struct NarrowLanes
 {
-    __m128 y = _mm_setzero_ps();
-    const int steps = n + 1;
+    __m128 b0, b1, b2, a1, a2, z1, z2;
+};
+
+ONDREL_CASCADE_INLINE __m128 narrowStep (const NarrowLanes& c, __m128& z1, __m128& z2, __m128 x) noexcept
+{
+    return stepLanes (c.b0, c.b1, c.b2, c.a1, c.a2, z1, z2, x);
+}
+
+// A step in which the lanes outside the mask keep their states (a wavefront's edges,
+// where a section has no sample yet or any more).
+ONDREL_CASCADE_INLINE __m128 maskedNarrowStep (const NarrowLanes& c, __m128& z1, __m128& z2, __m128 x,
+                                               __m128 mask) noexcept
+{
+    const __m128 old1 = z1, old2 = z2;
+    const __m128 y = narrowStep (c, z1, z2, x);
+    z1 = _mm_or_ps (_mm_and_ps (mask, z1), _mm_andnot_ps (mask, old1));
+    z2 = _mm_or_ps (_mm_and_ps (mask, z2), _mm_andnot_ps (mask, old2));
+    return y;
+}
+
+// Samples t .. t + 3 of both sides as two frames: left t, right t, left t + 1, right t + 1,
+// and the same for t + 2 and t + 3 (the right side silent for a mono run).
+template <bool stereo>
+ONDREL_CASCADE_INLINE void loadFrames (const float* xl, const float* xr, int t, __m128& f01, __m128& f23) noexcept
+{
+    const __m128 l = _mm_loadu_ps (xl + t);
+    const __m128 r = stereo ? _mm_loadu_ps (xr + t) : _mm_setzero_ps();
+    f01 = _mm_unpacklo_ps (l, r);
+    f23 = _mm_unpackhi_ps (l, r);
+}
+
+// Two frames (as loadFrames makes them) back into samples t .. t + 3 of both sides.
+template <bool stereo>
+ONDREL_CASCADE_INLINE void storeFrames (float* xl, float* xr, int t, __m128 f01, __m128 f23) noexcept
+{
+    _mm_storeu_ps (xl + t, _mm_shuffle_ps (f01, f23, _MM_SHUFFLE (2, 0, 2, 0)));
+
+    if constexpr (stereo)
+        _mm_storeu_ps (xr + t, _mm_shuffle_ps (f01, f23, _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
+// One section; lanes: left, right, and two whose coefficients are zero (their results
+// are never stored).
+template <bool stereo>
+ONDREL_CASCADE_INLINE void runOneLanes (NarrowLanes& c, float* xl, float* xr, int n) noexcept
+{
+    __m128 z1 = c.z1, z2 = c.z2;
     int t = 0;
 
-    // The first step, where section 1 has no sample yet.
-    for (; t < 1 && t < steps; ++t)
+    for (; t + 4 <= n; t += 4)
     {
-        y = p.maskedStep (_mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y), laneMask (true, false));
+        __m128 f01, f23;
+        loadFrames<stereo> (xl, xr, t, f01, f23);
+        const __m128 y0 = narrowStep (c, z1, z2, f01);
+        const __m128 y1 = narrowStep (c, z1, z2, _mm_movehl_ps (f01, f01));
+        const __m128 y2 = narrowStep (c, z1, z2, f23);
+        const __m128 y3 = narrowStep (c, z1, z2, _mm_movehl_ps (f23, f23));
+        storeFrames<stereo> (xl, xr, t, _mm_movelh_ps (y0, y1), _mm_movelh_ps (y2, y3));
     }
 
+    for (; t < n; ++t)
     {
-        const __m128 b0 = p.b0, b1 = p.b1, b2 = p.b2, a1 = p.a1, a2 = p.a2;
-        __m128 z1 = p.z1, z2 = p.z2;
+        const __m128 y = narrowStep (c, z1, z2, loadFrame<stereo> (xl, xr, t));
+        _mm_store_ss (xl + t, y);
 
-        for (; t < n; ++t)
-        {
-            y = stepLanes (b0, b1, b2, a1, a2, z1, z2, _mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y));
-            storeFrame<stereo> (xl, xr, t - 1, y);
-        }
+        if constexpr (stereo)
+            _mm_store_ss (xr + t, _mm_shuffle_ps (y, y, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
 
-        p.z1 = z1;
-        p.z2 = z2;
+    c.z1 = z1;
+    c.z2 = z2;
+}
+
+// Two sections as a wavefront; lanes: left and right of section 0, then of section 1. At
+// step t section 0 takes sample t and section 1 gives sample t − 1.
+template <bool stereo>
+ONDREL_CASCADE_INLINE void runTwoLanes (NarrowLanes& c, float* xl, float* xr, int n) noexcept
+{
+    __m128 z1 = c.z1, z2 = c.z2;
+
+    // The first step, where section 1 has no sample yet.
+    __m128 y = maskedNarrowStep (c, z1, z2, loadFrame<stereo> (xl, xr, 0), laneMask (true, false));
+    int t = 1;
+
+    // Four steps at a time: samples t .. t + 3 in, t − 1 .. t + 2 out (in the high lanes).
+    for (; t + 4 <= n; t += 4)
+    {
+        __m128 f01, f23;
+        loadFrames<stereo> (xl, xr, t, f01, f23);
+        const __m128 y0 = narrowStep (c, z1, z2, _mm_movelh_ps (f01, y));
+        const __m128 y1 = narrowStep (c, z1, z2, _mm_shuffle_ps (f01, y0, _MM_SHUFFLE (1, 0, 3, 2)));
+        const __m128 y2 = narrowStep (c, z1, z2, _mm_movelh_ps (f23, y1));
+        y = narrowStep (c, z1, z2, _mm_shuffle_ps (f23, y2, _MM_SHUFFLE (1, 0, 3, 2)));
+        storeFrames<stereo> (xl, xr, t - 1, _mm_movehl_ps (y1, y0), _mm_movehl_ps (y, y2));
+    }
+
+    for (; t < n; ++t)
+    {
+        y = narrowStep (c, z1, z2, _mm_movelh_ps (loadFrame<stereo> (xl, xr, t), y));
+        storeFrame<stereo> (xl, xr, t - 1, y);
     }
 
     // The last step, where section 0 has no sample any more.
-    for (; t < steps; ++t)
+    y = maskedNarrowStep (c, z1, z2, _mm_movelh_ps (_mm_setzero_ps(), y), laneMask (false, true));
+    storeFrame<stereo> (xl, xr, n - 1, y);
+
+    c.z1 = z1;
+    c.z2 = z2;
+}
+
+// One or two sections of both sides (of the left alone when mono), states written back.
+template <bool stereo, int numSections>
+ONDREL_CASCADE_INLINE void runNarrowLanes (Biquad* const* left, Biquad* const* right, float* xl, float* xr,
+                                           int n) noexcept
+{
+    // Lanes without a section (the right of a mono run, the second section of one) are
+    // all zero and stay so on their silent input.
+    const Biquad none { 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, -1.0f };
+    const Biquad& l0 = *left[0];
+    const Biquad& r0 = stereo ? *right[0] : none;
+    const Biquad& l1 = numSections > 1 ? *left[1] : none;
+    const Biquad& r1 = stereo && numSections > 1 ? *right[1] : none;
+
+    NarrowLanes c;
+    c.b0 = _mm_setr_ps (l0.b0, r0.b0, l1.b0, r1.b0);
+    c.b1 = _mm_setr_ps (l0.b1, r0.b1, l1.b1, r1.b1);
+    c.b2 = _mm_setr_ps (l0.b2, r0.b2, l1.b2, r1.b2);
+    c.a1 = _mm_setr_ps (l0.a1, r0.a1, l1.a1, r1.a1);
+    c.a2 = _mm_setr_ps (l0.a2, r0.a2, l1.a2, r1.a2);
+    c.z1 = _mm_setr_ps (l0.z1, r0.z1, l1.z1, r1.z1);
+    c.z2 = _mm_setr_ps (l0.z2, r0.z2, l1.z2, r1.z2);
+
+    if constexpr (numSections > 1)
+        runTwoLanes<stereo> (c, xl, xr, n);
+    else
+        runOneLanes<stereo> (c, xl, xr, n);
+
+    alignas (16) float s1[4], s2[4];
+    _mm_store_ps (s1, c.z1);
+    _mm_store_ps (s2, c.z2);
+
+    for (int k = 0; k < numSections; ++k)
     {
-        y = p.maskedStep (_mm_movelh_ps (_mm_setzero_ps(), y), laneMask (false, true));
-        storeFrame<stereo> (xl, xr, t - 1, y);
+        left[k]->z1 = s1[2 * k];
+        left[k]->z2 = s2[2 * k];
+
+        if constexpr (stereo)
+        {
+            right[k]->z1 = s1[2 * k + 1];
+            right[k]->z2 = s2[2 * k + 1];
+        }
     }
+}
+
+// One or two sections (numSections), each case compiled on its own.
+ONDREL_CASCADE_INLINE void runNarrowCases (Biquad* const* left, Biquad* const* right, int numSections,
+                                           float* xl, float* xr, int n) noexcept
+{
+    if (xr != nullptr)
+    {
+        if (numSections > 1) runNarrowLanes<true, 2> (left, right, xl, xr, n);
+        else                 runNarrowLanes<true, 1> (left, right, xl, xr, n);
+    }
+    else
+    {
+        if (numSections > 1) runNarrowLanes<false, 2> (left, right, xl, xr, n);
+        else                 runNarrowLanes<false, 1> (left, right, xl, xr, n);
+    }
+}
+
+void runNarrow (Biquad* const* left, Biquad* const* right, int numSections, float* xl, float* xr, int n) noexcept
+{
+    runNarrowCases (left, right, numSections, xl, xr, n);
+}
+
+// A step of the four sections' wavefront at its edges, where some sections have no sample.
+template <bool stereo>
+ONDREL_CASCADE_INLINE void fourEdgeStep (StagePair& pa, StagePair& pb, __m128& sa, __m128& sb,
+                                         float* xl, float* xr, int n, int at) noexcept
+{
+    const __m128 in = at < n ? loadFrame<stereo> (xl, xr, at) : _mm_setzero_ps();
+    const __m128 xa = _mm_movelh_ps (in, sa);
+    const __m128 xb = _mm_shuffle_ps (sa, sb, _MM_SHUFFLE (1, 0, 3, 2));
+    sa = pa.maskedStep (xa, laneMask (at < n, at >= 1 && at <= n));
+    sb = pb.maskedStep (xb, laneMask (at >= 2 && at <= n + 1, at >= 3));
+
+    if (at >= 3)
+        storeFrame<stereo> (xl, xr, at - 3, sb);
 }
 
 // Four sections: at step t section k works on sample t − k; section 3 gives sample t − 3.
 template <bool stereo>
-void runFour (StagePair& a, StagePair& b, float* xl, float* xr, int n) noexcept
+ONDREL_CASCADE_INLINE void runFour (StagePair& a, StagePair& b, float* xl, float* xr, int n) noexcept
 {
     __m128 ya = _mm_setzero_ps(), yb = _mm_setzero_ps();
     const int steps = n + 3;
     int t = 0;
 
-    // A step of the wavefront's edges, where some sections have no sample.
-    auto edge = [n, xl, xr] (StagePair& pa, StagePair& pb, __m128& sa, __m128& sb, int at) noexcept
-    {
-        const __m128 in = at < n ? loadFrame<stereo> (xl, xr, at) : _mm_setzero_ps();
-        const __m128 xa = _mm_movelh_ps (in, sa);
-        const __m128 xb = _mm_shuffle_ps (sa, sb, _MM_SHUFFLE (1, 0, 3, 2));
-        sa = pa.maskedStep (xa, laneMask (at < n, at >= 1 && at <= n));
-        sb = pb.maskedStep (xb, laneMask (at >= 2 && at <= n + 1, at >= 3));
-
-        if (at >= 3)
-            storeFrame<stereo> (xl, xr, at - 3, sb);
-    };
-
     for (; t < 3 && t < steps; ++t)
-        edge (a, b, ya, yb, t);
+        fourEdgeStep<stereo> (a, b, ya, yb, xl, xr, n, t);
 
     {
         const __m128 ab0 = a.b0, ab1 = a.b1, ab2 = a.b2, aa1 = a.a1, aa2 = a.a2;
@@ -217,7 +369,7 @@ void runFour (StagePair& a, StagePair& b, float* xl, float* xr, int n) noexcept
     }
 
     for (; t < steps; ++t)
-        edge (a, b, ya, yb, t);
+        fourEdgeStep<stereo> (a, b, ya, yb, xl, xr, n, t);
 }
 
 #endif
@@ -330,6 +482,13 @@ __attribute__ ((target ("avx"))) void runFourWide (Biquad* const* left, Biquad* 
     }
 }
 
+// The same kernels as runNarrow, in AVX's three-operand form.
+__attribute__ ((target ("avx"))) void runNarrowVex (Biquad* const* left, Biquad* const* right, int numSections,
+                                                   float* xl, float* xr, int n) noexcept
+{
+    runNarrowCases (left, right, numSections, xl, xr, n);
+}
+
 #endif
 
 } // namespace
@@ -341,7 +500,33 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
         return;
 
    #if ONDREL_CASCADE_SSE2
-    if (numSections == 2 || numSections == 4)
+    if (numSections <= 3)
+    {
+        // Three: the first two sections, then the third.
+        const int first = numSections < 3 ? numSections : 2;
+        Biquad* const* rest = xr != nullptr ? right + 2 : right;
+
+       #if ONDREL_CASCADE_AVX
+        if (engineDsp::wideVectors())
+        {
+            runNarrowVex (left, right, first, xl, xr, n);
+
+            if (numSections == 3)
+                runNarrowVex (left + 2, rest, 1, xl, xr, n);
+
+            return;
+        }
+       #endif
+
+        runNarrow (left, right, first, xl, xr, n);
+
+        if (numSections == 3)
+            runNarrow (left + 2, rest, 1, xl, xr, n);
+
+        return;
+    }
+
+    if (numSections == 4)
     {
         // A mono run leaves the right lanes on silence through sections of its own.
         Biquad spare[4];
@@ -351,7 +536,7 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
             r[k] = xr != nullptr ? right[k] : &spare[k];
 
        #if ONDREL_CASCADE_AVX
-        if (numSections == 4 && engineDsp::wideVectors())
+        if (engineDsp::wideVectors())
         {
             if (xr != nullptr) runFourWide<true> (left, r, xl, xr, n);
             else               runFourWide<false> (left, r, xl, xr, n);
@@ -362,28 +547,18 @@ void runBiquadCascade (Biquad* const* left, Biquad* const* right, int numSection
 
         StagePair a, b;
         a.load (*left[0], *r[0], *left[1], *r[1]);
+        b.load (*left[2], *r[2], *left[3], *r[3]);
 
-        if (numSections == 4)
-        {
-            b.load (*left[2], *r[2], *left[3], *r[3]);
-
-            if (xr != nullptr) runFour<true> (a, b, xl, xr, n);
-            else               runFour<false> (a, b, xl, xr, n);
-
-            b.storeStates (*left[2], *r[2], *left[3], *r[3]);
-        }
-        else
-        {
-            if (xr != nullptr) runTwo<true> (a, xl, xr, n);
-            else               runTwo<false> (a, xl, xr, n);
-        }
+        if (xr != nullptr) runFour<true> (a, b, xl, xr, n);
+        else               runFour<false> (a, b, xl, xr, n);
 
         a.storeStates (*left[0], *r[0], *left[1], *r[1]);
+        b.storeStates (*left[2], *r[2], *left[3], *r[3]);
         return;
     }
    #endif
 
-    // Without SSE2 (or for other section counts, at most four): one side after the other.
+    // Without SSE2 (or for more sections, at most four): one side after the other.
     const int count = numSections < 4 ? numSections : 4;
     runSide (left, count, xl, n);
 

@@ -5,8 +5,40 @@
 namespace ondrel
 {
 
+namespace
+{
+// JACK takes client names below 64 bytes and numbers a taken one with three more.
+constexpr int longestJackClientName = 60;
+constexpr int hashDigits = 6;
+} // namespace
+
+juce::String outputRouterJackClientNameFor (const juce::String& deviceName)
+{
+    const auto prefix = juce::String (outputRouterJackClientName) + " to ";
+    const auto whole = prefix + deviceName;
+
+    if ((int) whole.getNumBytesAsUTF8() <= longestJackClientName)
+        return whole;
+
+    // FNV-1a over the name's bytes: the same at every start and on every machine.
+    juce::uint32 hash = 2166136261u;
+    for (const auto* p = deviceName.toRawUTF8(); *p != 0; ++p)
+        hash = (hash ^ (juce::uint8) *p) * 16777619u;
+
+    const auto tail = " " + juce::String::toHexString ((juce::int64) (hash & 0xffffff)).paddedLeft ('0', hashDigits);
+    auto cut = deviceName;
+
+    while (cut.isNotEmpty() && (int) (prefix + cut + tail).getNumBytesAsUTF8() > longestJackClientName)
+        cut = cut.dropLastCharacters (1);
+
+    return prefix + cut.trimEnd() + tail;
+}
+
 bool isOwnJackClientName (const juce::String& name)
 {
+    if (name.startsWith (outputRouterJackClientName))
+        return true;
+
     for (const juce::String own : { ownJackClientName, startupSoundJackClientName })
     {
         if (name == own)

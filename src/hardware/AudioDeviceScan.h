@@ -31,8 +31,20 @@ constexpr const char* ownJackClientName = JUCE_JACK_CLIENT_NAME;
     and must not take the mixer's name. */
 constexpr const char* startupSoundJackClientName = "Ondrel Quen start-up sound";
 
-/** True for the program's own JACK client names: "Ondrel Quen", the start-up sound's, and
-    the server's suffixed forms of them ("Ondrel Quen-01", ...). */
+/** The start of the client names of the shared output devices (the Output Routers'
+    destinations) on JACK; the client that lists the destinations has it alone. */
+constexpr const char* outputRouterJackClientName = "Ondrel Quen Output Router";
+
+/** The client name of the shared output device that feeds the JACK client `deviceName`:
+    "Ondrel Quen Output Router to " and the name, the same at every start and distinct
+    for each destination. A name that would pass JACK's limit (with room for the
+    server's "-NN") is cut at a character and ends in six hex digits of a hash of the
+    whole name instead, so two long names still differ. */
+juce::String outputRouterJackClientNameFor (const juce::String& deviceName);
+
+/** True for the program's own JACK client names: "Ondrel Quen", the start-up sound's, the
+    server's suffixed forms of them ("Ondrel Quen-01", ...), and every name that begins
+    with the Output Router's. */
 bool isOwnJackClientName (const juce::String& name);
 
 /** True for a name the device type offers that is one of the program's own devices. */

@@ -1,7 +1,10 @@
 #include "hardware/JackPlayback.h"
 
+#include "hardware/AudioDeviceScan.h"
+
 #include <jack/jack.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <type_traits>
@@ -30,13 +33,16 @@ struct JackCalls
     decltype (&::jack_get_ports) getPorts = nullptr;
     decltype (&::jack_connect) connect = nullptr;
     decltype (&::jack_free) free = nullptr;
+    decltype (&::jack_port_connected) portConnected = nullptr;
+    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
 
     bool complete() const noexcept
     {
         return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
             && sampleRate != nullptr && bufferSize != nullptr && setProcessCallback != nullptr && onShutdown != nullptr
             && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr && portName != nullptr
-            && getPorts != nullptr && connect != nullptr && free != nullptr;
+            && getPorts != nullptr && connect != nullptr && free != nullptr && portConnected != nullptr
+            && setPortConnectCallback != nullptr;
     }
 };
 
@@ -69,6 +75,8 @@ const JackCalls* jackCalls()
         look (found.getPorts, "jack_get_ports");
         look (found.connect, "jack_connect");
         look (found.free, "jack_free");
+        look (found.portConnected, "jack_port_connected");
+        look (found.setPortConnectCallback, "jack_set_port_connect_callback");
         return found.complete() ? &found : nullptr;
     }();
     return calls;
@@ -83,13 +91,57 @@ jack_client_t* openClient (const JackCalls& jack, const juce::String& name)
 
 constexpr const char* playbackDeviceName = "system";
 
+/** The server's audio ports of these flags, as full names, in the server's order. */
+juce::StringArray audioPorts (const JackCalls& jack, jack_client_t* client, unsigned long flags)
+{
+    juce::StringArray names;
+
+    if (const char** ports = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
+    {
+        for (const char** p = ports; *p != nullptr; ++p)
+            names.add (juce::String::fromUTF8 (*p));
+
+        jack.free (ports);
+    }
+
+    return names;
+}
+
+/** Where a device's outputs go: the server's physical playback ports, or the audio inputs
+    of one client, by its name. */
+struct Destination
+{
+    juce::String clientName;   // empty: the physical playback ports
+
+    juce::StringArray ports (const JackCalls& jack, jack_client_t* client) const
+    {
+        if (clientName.isEmpty())
+            return audioPorts (jack, client, JackPortIsPhysical | JackPortIsInput);
+
+        juce::StringArray own;
+        for (const auto& port : audioPorts (jack, client, JackPortIsInput))
+            if (port.upToFirstOccurrenceOf (":", false, false) == clientName)
+                own.add (port);
+
+        return own;
+    }
+};
+
 //==============================================================================
-/** One output-only client; its ports exist while the device is open. */
-class JackPlaybackDevice final : public juce::AudioIODevice
+/** One output-only client; its ports exist while the device is open.
+
+    With `onConnectionsChanged` set (a device made and used on the message thread), the
+    active outputs are the ports that have a connection, as the server says after each
+    change of one, and the function hears of every change on the message thread; without
+    it they are the ports opened. */
+class JackPlaybackDevice final : public juce::AudioIODevice,
+                                 private juce::AsyncUpdater
 {
 public:
-    JackPlaybackDevice (const JackCalls& calls, const juce::String& clientName)
-        : juce::AudioIODevice (playbackDeviceName, "JACK"), jack (calls)
+    JackPlaybackDevice (const JackCalls& calls, const juce::String& deviceName, const juce::String& clientName,
+                        Destination where, std::function<void()> connectionsChanged = {})
+        : juce::AudioIODevice (deviceName, "JACK"), jack (calls), destination (std::move (where)),
+          onConnectionsChanged (std::move (connectionsChanged))
     {
         client = openClient (jack, clientName);
 
@@ -100,6 +152,14 @@ public:
         block = (int) jack.bufferSize (client);
         jack.setProcessCallback (client, &JackPlaybackDevice::process, this);
         jack.onShutdown (client, &JackPlaybackDevice::serverGone, this);
+
+        if (onConnectionsChanged)
+            jack.setPortConnectCallback (client, &JackPlaybackDevice::connectionChanged, this);
+
+        if (destination.clientName.isNotEmpty())
+            for (const auto& port : destination.ports (jack, client))
+                if (channelNames.size() < (int) ports.size())
+                    channelNames.add (port.fromFirstOccurrenceOf (":", false, false));
     }
 
     ~JackPlaybackDevice() override
@@ -108,9 +168,14 @@ public:
 
         if (client != nullptr)
             jack.clientClose (client);
+
+        cancelPendingUpdate();
     }
 
-    juce::StringArray getOutputChannelNames() override { return { "out_1", "out_2" }; }
+    juce::StringArray getOutputChannelNames() override
+    {
+        return destination.clientName.isEmpty() ? juce::StringArray { "out_1", "out_2" } : channelNames;
+    }
     juce::StringArray getInputChannelNames() override { return {}; }
     juce::Array<double> getAvailableSampleRates() override { return rate > 0.0 ? juce::Array<double> { rate } : juce::Array<double>(); }
     juce::Array<int> getAvailableBufferSizes() override { return block > 0 ? juce::Array<int> { block } : juce::Array<int>(); }
@@ -124,7 +189,7 @@ public:
             return "No JACK server is running";
 
         numPorts = 0;
-        for (int i = 0; i < (int) ports.size(); ++i)
+        for (int i = 0; i < std::min ((int) ports.size(), getOutputChannelNames().size()); ++i)
         {
             if (! outputs[i])
                 continue;
@@ -141,6 +206,9 @@ public:
             ports[(size_t) numPorts++] = port;
         }
 
+        if (numPorts == 0)
+            return "The JACK client has no audio inputs";
+
         activeOutputs.clear();
         activeOutputs.setRange (0, numPorts, true);
 
@@ -151,7 +219,7 @@ public:
         }
 
         opened = true;
-        connectToPlayback();
+        connectToDestination();
         return {};
     }
 
@@ -236,18 +304,40 @@ private:
         static_cast<JackPlaybackDevice*> (self)->lost = true;
     }
 
-    /** Port i to the server's i-th physical playback port, where there is one. */
-    void connectToPlayback()
+    /** The server's notification thread: a connection of some port changed. */
+    static void connectionChanged (jack_port_id_t, jack_port_id_t, int, void* self) noexcept
     {
-        const char** playback = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput);
+        static_cast<JackPlaybackDevice*> (self)->triggerAsyncUpdate();
+    }
 
-        if (playback == nullptr)
+    /** The message thread: the outputs that have a connection now. */
+    void handleAsyncUpdate() override
+    {
+        if (! opened)
             return;
 
-        for (int i = 0; i < numPorts && playback[i] != nullptr; ++i)
-            jack.connect (client, jack.portName (ports[(size_t) i]), playback[i]);
+        juce::BigInteger connected;
 
-        jack.free (playback);
+        for (int i = 0; i < numPorts; ++i)
+            if (jack.portConnected (ports[(size_t) i]) != 0)
+                connected.setBit (i);
+
+        if (connected == activeOutputs)
+            return;
+
+        activeOutputs = connected;
+
+        if (onConnectionsChanged)
+            onConnectionsChanged();
+    }
+
+    /** Port i to the destination's i-th port, where there is one. */
+    void connectToDestination()
+    {
+        const auto targets = destination.ports (jack, client);
+
+        for (int i = 0; i < numPorts && i < targets.size(); ++i)
+            jack.connect (client, jack.portName (ports[(size_t) i]), targets[i].toRawUTF8());
     }
 
     void unregisterPorts()
@@ -261,6 +351,9 @@ private:
     }
 
     const JackCalls& jack;
+    const Destination destination;
+    const std::function<void()> onConnectionsChanged;
+    juce::StringArray channelNames;   // of a client destination: its first two inputs
     jack_client_t* client = nullptr;
     std::array<jack_port_t*, 2> ports {};
     int numPorts = 0;
@@ -316,11 +409,73 @@ public:
         if (jack == nullptr || ! names.contains (outputName))
             return nullptr;
 
-        return new JackPlaybackDevice (*jack, clientName);
+        return new JackPlaybackDevice (*jack, playbackDeviceName, clientName, {});
     }
 
 private:
     juce::String clientName;
+    juce::StringArray names;
+};
+
+//==============================================================================
+class JackClientOutputType final : public juce::AudioIODeviceType
+{
+public:
+    JackClientOutputType (juce::String scanName, std::function<juce::String (const juce::String&)> namer)
+        : juce::AudioIODeviceType ("JACK"), scanClientName (std::move (scanName)), clientNameFor (std::move (namer))
+    {
+    }
+
+    void scanForDevices() override
+    {
+        names.clear();
+        const auto* jack = jackCalls();
+
+        if (jack == nullptr)
+            return;
+
+        if (auto* probe = openClient (*jack, scanClientName))
+        {
+            for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
+            {
+                const auto owner = port.upToFirstOccurrenceOf (":", false, false);
+
+                if (! isOwnJackClientName (owner))
+                    names.addIfNotAlreadyThere (owner);
+            }
+
+            jack->clientClose (probe);
+        }
+    }
+
+    juce::StringArray getDeviceNames (bool wantInputNames) const override
+    {
+        return wantInputNames ? juce::StringArray() : names;
+    }
+
+    int getDefaultDeviceIndex (bool forInput) const override { return forInput || names.isEmpty() ? -1 : 0; }
+
+    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
+    {
+        return device == nullptr || asInput ? -1 : names.indexOf (device->getName());
+    }
+
+    bool hasSeparateInputsAndOutputs() const override { return true; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
+    {
+        const auto* jack = jackCalls();
+
+        if (jack == nullptr || ! names.contains (outputName))
+            return nullptr;
+
+        return new JackPlaybackDevice (*jack, outputName, clientNameFor (outputName), { outputName },
+                                       [this] { callDeviceChangeListeners(); });
+    }
+
+private:
+    juce::String scanClientName;
+    std::function<juce::String (const juce::String&)> clientNameFor;
     juce::StringArray names;
 };
 } // namespace
@@ -328,6 +483,12 @@ private:
 std::unique_ptr<juce::AudioIODeviceType> makeJackPlaybackType (const juce::String& clientName)
 {
     return std::make_unique<JackPlaybackType> (clientName);
+}
+
+std::unique_ptr<juce::AudioIODeviceType> makeJackClientOutputType (const juce::String& scanClientName,
+                                                                   std::function<juce::String (const juce::String&)> clientNameFor)
+{
+    return std::make_unique<JackClientOutputType> (scanClientName, std::move (clientNameFor));
 }
 
 } // namespace ondrel

@@ -2,6 +2,7 @@
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -28,5 +29,22 @@ namespace ondrel
     on the JACK thread.
 */
 std::unique_ptr<juce::AudioIODeviceType> makeJackPlaybackType (const juce::String& clientName);
+
+/**
+    Output devices on the running JACK server, one for each other client that has audio
+    inputs (named as that client; the program's own clients are left out), as a JUCE
+    device type named "JACK". A device is a client of its own, named clientNameFor (the
+    device's name), whose outputs (at most two, as many as the destination has inputs)
+    connect to the destination's first inputs; a scan opens a client named scanClientName
+    for a moment. So the same destination gives the same client name at every start,
+    where JUCE's own JACK type gives every client the program's name and the server
+    numbers the second one by start order.
+
+    The devices' active outputs are those with a connection, as the server says after each
+    change; the type's listeners hear of every change, on the message thread. Devices are
+    made, opened and closed on the message thread; the callback runs on the JACK thread.
+*/
+std::unique_ptr<juce::AudioIODeviceType> makeJackClientOutputType (const juce::String& scanClientName,
+                                                                   std::function<juce::String (const juce::String&)> clientNameFor);
 
 } // namespace ondrel

@@ -2,6 +2,7 @@
 
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/HardwareSetup.h"
+#include "hardware/JackPlayback.h"
 
 #include <algorithm>
 
@@ -185,6 +186,15 @@ std::unique_ptr<juce::AudioIODeviceType> makeAudioDeviceType (const juce::String
         return std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());
 
     return nullptr;
+}
+
+std::unique_ptr<juce::AudioIODeviceType> makeSharedOutputDeviceType (const juce::String& typeName)
+{
+    if (typeName == "JACK")
+        return makeJackClientOutputType (outputRouterJackClientName,
+                                         [] (const juce::String& device) { return outputRouterJackClientNameFor (device); });
+
+    return makeAudioDeviceType (typeName);
 }
 
 std::map<juce::String, std::weak_ptr<SharedDevice>>& sharedDeviceRegistry()

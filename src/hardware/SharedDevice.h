@@ -113,6 +113,12 @@ DeviceTypeMaker& deviceTypeMaker();
 /** A new JUCE device type object of that type name ("JACK", "ALSA"), or null. */
 std::unique_ptr<juce::AudioIODeviceType> makeAudioDeviceType (const juce::String& typeName);
 
+/** A new device type object for the shared devices on the mixer's type: on JACK the
+    program's own output type, whose client for a destination is named after it
+    (outputRouterJackClientNameFor), so a patchbay finds it again at the next start;
+    otherwise JUCE's type of that name (makeAudioDeviceType). */
+std::unique_ptr<juce::AudioIODeviceType> makeSharedOutputDeviceType (const juce::String& typeName);
+
 /** Device name (compared exactly) -> the shared device open under it. Entries stay;
     one whose device has gone, or stopped, is replaced at the next attach of the name.
     Message thread only. */

@@ -7,6 +7,9 @@
 #include "mixer/learn/LearnedMaps.h"
 #include "plugins/PluginHost.h"
 
+#include <chrono>
+#include <thread>
+
 namespace ondrel
 {
 namespace
@@ -134,7 +137,13 @@ MainComponent::~MainComponent()
     juce::Desktop::getInstance().removeGlobalMouseListener (&presetModeWatcher);
     PluginHost::instance().removeChangeListener (&pluginListWatcher);
 
-    // 5. The owned windows.
+    // 5. The owned windows; the recorder's first, which finishes a take it records with
+    //    what the stopped device left in the ring. Saves still writing their file finish
+    //    it (the exit watchdog bounds the wait).
+    recorderWindow.reset();
+    recordingSetupWindow.reset();
+    while (savesWriting->load() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
     hardwareSetupWindow.reset();
     padWindow.reset();
     padDock.reset();

@@ -35,6 +35,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -212,9 +213,11 @@ public:
     /** The start's document after the question about each plug-in that stopped the
         program the last time (MixerStoppedPlugins.cpp), at once when there is none. */
     void openFirstDocumentAfterStoppedPlugins();
-    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; after the
-        last, the records are forgotten and the first document opens. */
-    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index);
+    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; the first
+        `named` ones (known to have stopped it) one by one, the rest (only uncertain) in one
+        question together. After the last, the records are forgotten and the first document
+        opens. */
+    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index, size_t named);
 
     //==============================================================================
     // Hooks: installation, emptying and the mixer's answers.
@@ -559,6 +562,9 @@ public:
     std::function<juce::String (const RetroRecorder::Take&, const juce::File&)> takeWriter;
     /** Saves started and not completed yet. */
     int savesRunning = 0;
+    /** Saves whose file is still being written, counted by their threads: the mixer waits
+        for them when it goes, so that no recording is cut off by the program's end. */
+    std::shared_ptr<std::atomic<int>> savesWriting = std::make_shared<std::atomic<int>> (0);
     // Zoom, strip width, peak hold and menu style (StripZoom.cpp)
 
     /** Gives the focused strip the zoom width and every other strip the default width;
@@ -727,6 +733,9 @@ public:
     void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
     /** Saves the device state, then quits once unsaved changes are settled. */
     void requestQuit();
+    /** Saves the device state and quits at once, the project as it was last saved: the
+        system ends the program (a logout, a service manager). */
+    void quitWithoutAsking();
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }

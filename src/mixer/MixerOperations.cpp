@@ -158,6 +158,13 @@ void MainComponent::requestQuit()
     confirmUnsaved ([this] { if (quitAction) quitAction(); });
 }
 
+void MainComponent::quitWithoutAsking()
+{
+    saveAudioDeviceState();
+    if (quitAction)
+        quitAction();
+}
+
 //==============================================================================
 // Strips
 

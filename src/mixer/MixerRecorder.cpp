@@ -228,9 +228,11 @@ void MainComponent::retroStop()
         writer = [] (const RetroRecorder::Take& t, const juce::File& f) { return writeTakeFile (t, f); };
 
     ++savesRunning;
-    std::thread ([safe = juce::Component::SafePointer<MainComponent> (this), take, file, writer]
+    ++*savesWriting;
+    std::thread ([safe = juce::Component::SafePointer<MainComponent> (this), take, file, writer, writing = savesWriting]
                  {
                      const auto error = writer (*take, file);
+                     --*writing;
                      juce::MessageManager::callAsync ([safe, error, file]
                                                       {
                                                           if (safe != nullptr)

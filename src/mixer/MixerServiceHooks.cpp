@@ -133,7 +133,7 @@ void MainComponent::installWindowHooks()
     deviceListRefresher() = [this] { deviceListStale = true; };
 
     // The Output Routers' devices open on the type the mixer runs on.
-    CableOut::deviceTypeMaker() = [this] { return CableOut::makeAudioDeviceType (deviceManager.getCurrentAudioDeviceType()); };
+    CableOut::deviceTypeMaker() = [this] { return CableOut::makeSharedOutputDeviceType (deviceManager.getCurrentAudioDeviceType()); };
     CableOut::deviceAttacher() = CableOut::sharedDeviceAttacher();
     channelNameProvider() = [this] (bool isInput, int channel) { return hardwareChannelName (isInput, channel); };
 }

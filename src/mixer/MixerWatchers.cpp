@@ -36,7 +36,10 @@ void MainComponent::refreshAllInsertSlotLists()
             const auto s = (size_t) k;
 
             if (! strip->listBuilt[s])
+            {
+                strip->refreshPluginItemText (k);
                 continue;
+            }
 
             strip->listBuilt[s] = false;
             strip->refreshInsertSlotBox (k);

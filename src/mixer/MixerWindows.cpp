@@ -1,6 +1,7 @@
 #include "mixer/MixerWindows.h"
 
 #include "core/Translation.h"
+#include "ui/KeyText.h"
 
 namespace ondrel
 {
@@ -25,6 +26,15 @@ void MixerToolWindow::closeButtonPressed()
         onClose();
     else
         setVisible (false);
+}
+
+bool MixerToolWindow::keyPressed (const juce::KeyPress& key)
+{
+    if (! isCloseWindowKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+
+    closeButtonPressed();
+    return true;
 }
 
 std::unique_ptr<juce::DocumentWindow> makeCpuWindow (std::unique_ptr<juce::Component> panel, std::function<void()> onClose)

@@ -22,6 +22,8 @@ public:
                      std::function<void()> onClose);
 
     void closeButtonPressed() override;
+    /** Ctrl+W and Escape close the window as its close button does. */
+    bool keyPressed (const juce::KeyPress&) override;
 
 private:
     std::function<void()> onClose;

@@ -1,10 +1,14 @@
 #include "pads/MpegAudioReader.h"
 
+#include "pads/DecodedStreamReader.h"
+
 #include <mpg123.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace ondrel
 {
@@ -26,11 +30,63 @@ off_t seekInStream (void* handle, off_t offset, int whence)
     return (off_t) stream->getPosition();
 }
 
-class MpegAudioReader final : public juce::AudioFormatReader
+std::uint32_t bigEndian32 (const std::uint8_t* b) noexcept
+{
+    return ((std::uint32_t) b[0] << 24) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[2] << 8) | (std::uint32_t) b[3];
+}
+
+/** The frames of sound the stream's first frame says the stream holds, in its Xing or
+    Info header (which follows the side information) or its VBRI header (32 bytes after
+    the frame header): the MPEG frames it names times the samples of a frame. -1 when the
+    stream begins (after an ID3v2 tag) with no layer III frame holding either header. */
+juce::int64 framesNamedByHeader (juce::InputStream& in)
+{
+    std::uint8_t tag[10] = {};
+    juce::int64 start = 0;
+    if (in.setPosition (0) && in.read (tag, 10) == 10 && std::memcmp (tag, "ID3", 3) == 0)
+    {
+        const auto size = ((juce::int64) (tag[6] & 0x7f) << 21) | ((tag[7] & 0x7f) << 14) | ((tag[8] & 0x7f) << 7) | (tag[9] & 0x7f);
+        start = 10 + size + ((tag[5] & 0x10) != 0 ? 10 : 0);
+    }
+
+    std::uint8_t frame[64] = {};
+    if (! in.setPosition (start) || in.read (frame, (int) sizeof (frame)) != (int) sizeof (frame))
+        return -1;
+
+    // The sync, layer III, a bit rate that is neither free nor invalid, a known rate.
+    const bool layer3 = frame[0] == 0xff && (frame[1] & 0xe0) == 0xe0 && (frame[1] & 0x06) == 0x02 && (frame[1] & 0x18) != 0x08
+                        && (frame[2] >> 4) != 0x0f && (frame[2] >> 4) != 0 && ((frame[2] >> 2) & 0x03) != 0x03;
+    if (! layer3)
+        return -1;
+
+    const bool mpeg1 = (frame[1] & 0x18) == 0x18;
+    const bool mono = (frame[3] >> 6) == 3;
+    const bool checked = (frame[1] & 0x01) == 0;
+    const juce::int64 samplesPerFrame = mpeg1 ? 1152 : 576;
+    const int sideInfo = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+
+    for (const int at : { 4 + sideInfo, 4 + sideInfo + (checked ? 2 : 0) })
+    {
+        const auto* xing = frame + at;
+        if ((std::memcmp (xing, "Xing", 4) == 0 || std::memcmp (xing, "Info", 4) == 0) && (bigEndian32 (xing + 4) & 1) != 0)
+            return (juce::int64) bigEndian32 (xing + 8) * samplesPerFrame;
+    }
+
+    if (std::memcmp (frame + 36, "VBRI", 4) == 0)
+        return (juce::int64) bigEndian32 (frame + 36 + 14) * samplesPerFrame;
+
+    return -1;
+}
+
+class MpegAudioReader final : public DecodedStreamReader
 {
 public:
-    explicit MpegAudioReader (juce::InputStream* source) : juce::AudioFormatReader (source, mpegAudioFormatName)
+    explicit MpegAudioReader (juce::InputStream* source) : DecodedStreamReader (source, mpegAudioFormatName)
     {
+        const auto named = framesNamedByHeader (*input);
+        if (! input->setPosition (0))
+            return;
+
         static const bool initialised = mpg123_init() == MPG123_OK;
         handle = initialised ? mpg123_new (nullptr, nullptr) : nullptr;
         if (handle == nullptr)
@@ -71,8 +127,26 @@ public:
         bitsPerSample = 32;
         usesFloatingPointData = true;
         lengthInSamples = (juce::int64) length;
+        claimed = lengthInSamples;
+
+        // The header's frames, less the encoder's delay and padding that the decoder leaves
+        // out; more than a frame beyond what the stream decodes to is a cut stream.
+        if (named > 0)
+        {
+            long delay = -1, padding = -1;
+            double unused = 0.0;
+            mpg123_getstate (handle, MPG123_ENC_DELAY, &delay, &unused);
+            mpg123_getstate (handle, MPG123_ENC_PADDING, &padding, &unused);
+            const auto expected = named - std::max (delay, 0L) - std::max (padding, 0L);
+            if (expected > lengthInSamples + (mpeg1Frames (rate) ? 1152 : 576))
+                claimed = expected;
+        }
+
         opened = true;
     }
+
+    /** What the stream's header says it holds, when it says more than it holds; else its length. */
+    juce::int64 claimedFrames() const noexcept { return claimed; }
 
     ~MpegAudioReader() override
     {
@@ -83,28 +157,14 @@ public:
         }
     }
 
-    bool isOpen() const noexcept { return opened; }
-
-    bool readSamples (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
-                      int numSamples) override
+private:
+    int decode (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer, juce::int64 startSampleInFile,
+                int numSamples) override
     {
-        clearSamplesBeyondAvailableLength (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples,
-                                           lengthInSamples);
-        if (numSamples <= 0)
-            return true;
-
-        const auto silenceFrom = [&] (int done)
-        {
-            for (int c = 0; c < numDestChannels; ++c)
-                if (destChannels[c] != nullptr)
-                    std::fill (destChannels[c] + startOffsetInDestBuffer + done, destChannels[c] + startOffsetInDestBuffer + numSamples, 0);
-            return false;
-        };
-
         if (position != startSampleInFile)
         {
             if (mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET) < 0)
-                return silenceFrom (0);
+                return 0;
             position = startSampleInFile;
         }
 
@@ -129,28 +189,36 @@ public:
             done += got;
             position += got;
 
+            // The stream decodes to less than its scan found: that is where it ends.
             if (got == 0 || (result != MPG123_OK && done < numSamples))
-                return done < numSamples ? silenceFrom (done) : true;
+            {
+                if (done < numSamples)
+                    lengthInSamples = std::min (lengthInSamples, position);
+                return done;
+            }
         }
 
-        return true;
+        return done;
     }
 
-private:
     static constexpr int framesPerRead = 1152 * 4;
 
+    /** MPEG-1 rates (32, 44.1 and 48 kHz) have frames of 1152 samples, the others 576. */
+    static bool mpeg1Frames (long rate) noexcept { return rate >= 32000; }
+
     mpg123_handle* handle = nullptr;
-    bool opened = false;
-    juce::int64 position = 0;
+    juce::int64 position = 0, claimed = 0;
     float buffer[framesPerRead * 2] = {};
 };
 } // namespace
 
-std::unique_ptr<juce::AudioFormatReader> createMpegAudioReader (juce::InputStream* source)
+std::unique_ptr<juce::AudioFormatReader> createMpegAudioReader (juce::InputStream* source, juce::int64* claimedFrames)
 {
     auto reader = std::make_unique<MpegAudioReader> (source);
     if (! reader->isOpen())
         return {};
+    if (claimedFrames != nullptr)
+        *claimedFrames = reader->claimedFrames();
     return reader;
 }
 

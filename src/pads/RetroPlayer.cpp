@@ -1,5 +1,7 @@
 #include "pads/RetroPlayer.h"
 
+#include "pads/Interpolation.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -159,8 +161,8 @@ void RetroPlayer::render (float* left, float* right, int n, double deviceRate) n
                 {
                     const auto k = (int) pos;
                     const auto frac = (float) (pos - (double) k);
-                    left[i] = (srcL[k] + (srcL[k + 1] - srcL[k]) * frac) * gain;
-                    right[i] = (srcR[k] + (srcR[k + 1] - srcR[k]) * frac) * gain;
+                    left[i] = interpolate (srcL[k], srcL[k + 1], frac) * gain;
+                    right[i] = interpolate (srcR[k], srcR[k + 1], frac) * gain;
                     pos += step;
                 }
             }
@@ -169,8 +171,8 @@ void RetroPlayer::render (float* left, float* right, int n, double deviceRate) n
             {
                 const auto k = (int) pos;
                 const auto frac = (float) (pos - (double) k);
-                left[i] = (srcL[k] + (srcL[k + 1] - srcL[k]) * frac) * gain;
-                right[i] = (srcR[k] + (srcR[k + 1] - srcR[k]) * frac) * gain;
+                left[i] = interpolate (srcL[k], srcL[k + 1], frac) * gain;
+                right[i] = interpolate (srcR[k], srcR[k + 1], frac) * gain;
                 pos += step;
             }
 
@@ -195,8 +197,8 @@ void RetroPlayer::render (float* left, float* right, int n, double deviceRate) n
 
         const auto k = (int) pos;
         const auto frac = (float) (pos - (double) k);
-        left[i] = (srcL[k] + (srcL[k + 1] - srcL[k]) * frac) * f * gain;
-        right[i] = (srcR[k] + (srcR[k + 1] - srcR[k]) * frac) * f * gain;
+        left[i] = interpolate (srcL[k], srcL[k + 1], frac) * f * gain;
+        right[i] = interpolate (srcR[k], srcR[k + 1], frac) * f * gain;
         pos += step;
         ++i;
 

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "pads/SafeAudioFile.h"
+#include "pads/TakeFileWriter.h"
 #include "platform/NoFollowFile.h"
 
 #include <algorithm>
@@ -13,9 +14,15 @@ namespace ondrel
 
 namespace
 {
-    constexpr int takeFileBufferBytes = 16384;
+    /** The frames a take is written in. */
+    constexpr int framesPerTakeWrite = 1 << 16;
     /** The frames a take file is read in. */
     constexpr int framesPerTakeRead = 1 << 16;
+
+    /** Thrown out of a read that its caller stopped. */
+    struct TakeReadStopped
+    {
+    };
 
     juce::String cannotWriteText (const juce::File& file)
     {
@@ -34,46 +41,35 @@ juce::String writeTakeFile (const RetroRecorder::Take& take, const juce::File& r
     if (extension != ".wav" && extension != ".aif" && extension != ".aiff")
         file = file.withFileExtension (".wav");
 
-    const bool aiff = file.hasFileExtension ("aif;aiff");
-
     // The name is taken only when nothing is there yet: a save never replaces a take,
     // not even one made in the same second by another save.
     file.getParentDirectory().createDirectory();
     if (! createNewFileExclusively (file))
         return cannotWriteText (file);
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file, takeFileBufferBytes);
-    if (! stream->openedOk())
-    {
-        stream.reset();
-        file.deleteFile();
-        return cannotWriteText (file);
-    }
-
-    std::unique_ptr<juce::AudioFormat> format;
-    if (aiff)
-        format = std::make_unique<juce::AiffAudioFormat>();
-    else
-        format = std::make_unique<juce::WavAudioFormat>();
-
-    std::unique_ptr<juce::AudioFormatWriter> writer (format->createWriterFor (stream.get(), take.sampleRate, 2, 24, {}, 0));
+    bool cannotOpen = false;
+    auto writer = TakeFileWriter::open (file, take.sampleRate, Clock::system(), &cannotOpen);
     if (writer == nullptr)
     {
-        stream.reset();
         file.deleteFile();
-        return translate ("The file format could not be created.");
+        return cannotOpen ? cannotWriteText (file) : translate ("The file format could not be created.");
     }
-    auto* output = stream.release(); // the writer owns it now
 
-    // Both channels of a stereo take; a mono one is written to both.
-    const float* channels[] = { take.buffer.getReadPointer (0),
-                                take.buffer.getReadPointer (take.buffer.getNumChannels() > 1 ? 1 : 0) };
-    const bool ok = writer->writeFromFloatArrays (channels, 2, take.buffer.getNumSamples());
-    output->flush();
-    const bool flushed = output->getStatus().wasOk();
-    writer.reset(); // completes the header and closes the file
+    // Both channels of a stereo take; a mono one is written to both. In pieces, so that
+    // the header grows with the file while a long take is written.
+    const float* left = take.buffer.getReadPointer (0);
+    const float* right = take.buffer.getReadPointer (take.buffer.getNumChannels() > 1 ? 1 : 0);
+    const int total = take.buffer.getNumSamples();
+    bool ok = true;
+    for (int done = 0; ok && done < total; done += framesPerTakeWrite)
+    {
+        const int n = std::min (framesPerTakeWrite, total - done);
+        ok = writer->write (left + done, right + done, n);
+    }
+    ok = writer->finish() && ok;
+    writer.reset();
 
-    if (! ok || ! flushed)
+    if (! ok)
     {
         file.deleteFile();
         return translate ("Writing the file failed (disk full?).");
@@ -152,7 +148,8 @@ TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::Fi
 }
 
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated)
+                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated,
+                                                   const std::function<bool (int, int)>& keepGoing)
 {
     fileFrames = 0;
     if (truncated != nullptr)
@@ -181,6 +178,9 @@ std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& for
         buffer.setSize (2, exact ? n : std::min (n, framesPerTakeRead));
         const int done = reader->readUpTo (n, framesPerTakeRead, [&] (int start, int frames)
         {
+            if (keepGoing && ! keepGoing (start, n))
+                throw TakeReadStopped();
+
             if (buffer.getNumSamples() < start + frames)
                 buffer.setSize (2, (int) std::min<juce::int64> (n, std::max<juce::int64> (start + frames, 2 * (juce::int64) buffer.getNumSamples())),
                                 true);
@@ -206,6 +206,10 @@ std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& for
         return take;
     }
     catch (const std::bad_alloc&)
+    {
+        return {};
+    }
+    catch (const TakeReadStopped&)
     {
         return {};
     }

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -59,18 +60,21 @@ struct TakeFileInfo
 };
 
 /** A reader for the file through openAudioFileSafely (never waits on a pipe, never hands
-    the file to a decoder its bytes are not for), else null. Message thread. */
+    the file to a decoder its bytes are not for), else null. Any thread. */
 std::unique_ptr<juce::AudioFormatReader> openTakeReader (juce::AudioFormatManager& formats, const juce::File& file);
 
-/** The header of a take file; all 0 when it cannot be read. Message thread. */
+/** The header of a take file; all 0 when it cannot be read. Any thread. */
 TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::File& file);
 
 /** Reads frames 0 .. min (length, frameLimit) - 1 of the file into a stereo take (a mono
     file in both channels, of more channels the first two), stopping at the first read
     the file cannot fill; null when it cannot be read, holds no readable frame, has no
     positive rate, or the memory cannot be had. `fileFrames` gets the frames the file
-    holds, `truncated` (when given) whether its header names more. Message thread. */
+    holds, `truncated` (when given) whether its header names more. `keepGoing` (when
+    given) is asked before each piece with the frames read and wanted; when it answers
+    false the read stops and gives null. Any thread, one call on a `formats` at a time. */
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
-                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated = nullptr);
+                                                   juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated = nullptr,
+                                                   const std::function<bool (int framesRead, int framesWanted)>& keepGoing = {});
 
 } // namespace ondrel

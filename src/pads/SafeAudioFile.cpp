@@ -2,6 +2,7 @@
 
 #include "core/SafeUtf8.h"
 #include "core/Translation.h"
+#include "pads/FlacAudioReader.h"
 #include "pads/MpegAudioReader.h"
 #include "platform/FileReading.h"
 
@@ -164,6 +165,45 @@ bool isMpegFrameHeader (const std::uint8_t* b) noexcept
 bool isSampleSize (int bits) noexcept
 {
     return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+/** What an extensible WAV's sub-format identifier names, of what the framework reads. */
+enum class ExtensibleKind
+{
+    integers,
+    floats,
+    other
+};
+
+/** What an AIFC's compression type names, of what the framework reads. */
+enum class AifcCompression
+{
+    integers,   ///< big- or little-endian
+    floats,
+    other
+};
+
+AifcCompression aifcCompressionOf (const std::uint8_t* type) noexcept
+{
+    if (isFourCc (type, "NONE") || isFourCc (type, "twos") || isFourCc (type, "sowt"))
+        return AifcCompression::integers;
+    if (isFourCc (type, "fl32") || isFourCc (type, "FL32"))
+        return AifcCompression::floats;
+    return AifcCompression::other;
+}
+
+ExtensibleKind extensibleKindOf (const std::uint8_t* guid) noexcept
+{
+    // In the file's byte order: the PCM and IEEE float sub-formats, and ambisonic PCM.
+    static constexpr std::uint8_t pcm[16] = { 1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    static constexpr std::uint8_t ieeeFloat[16] = { 3, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xaa, 0, 0x38, 0x9b, 0x71 };
+    static constexpr std::uint8_t ambisonic[16] = { 1, 0, 0, 0, 0x21, 0x07, 0xd3, 0x11, 0x86, 0x44, 0xc8, 0xc1, 0xca, 0, 0, 0 };
+
+    if (std::memcmp (guid, pcm, 16) == 0 || std::memcmp (guid, ambisonic, 16) == 0)
+        return ExtensibleKind::integers;
+    if (std::memcmp (guid, ieeeFloat, 16) == 0)
+        return ExtensibleKind::floats;
+    return ExtensibleKind::other;
 }
 
 /** Reads exactly n bytes at the position; false when the file holds fewer. */
@@ -331,10 +371,28 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     if (formatStart < 0 || ! haveData)
         return refused ("no format or no sample data");
 
-    if (formatTag != 1 && formatTag != 3 && formatTag != 0xfffe)
-        return refused ("not PCM or float samples");
+    // An extensible format names its samples by its sub-format: integers (plain or
+    // ambisonic) or floats, as the framework tells them apart.
+    bool floats = formatTag == 3;
+    if (formatTag == 0xfffe)
+    {
+        std::uint8_t subFormat[16];
+        if (formatSize < 40 || ! readAt (in, formatStart + 24, subFormat, 16))
+            return refused ("a damaged format chunk");
 
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits) || (formatTag == 3 && bits != 32)
+        const auto kind = extensibleKindOf (subFormat);
+        if (kind == ExtensibleKind::other)
+            return refused ("not PCM or float samples");
+
+        floats = kind == ExtensibleKind::floats;
+    }
+    else if (formatTag != 1 && formatTag != 3)
+    {
+        return refused ("not PCM or float samples");
+    }
+
+    // The framework reads floats of 32 bits only, any other size as integers.
+    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits) || (floats && bits != 32)
         || rate == 0 || (double) rate > highestAudioFileRate)
         return refused ("a sample format that cannot be read");
 
@@ -359,6 +417,11 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     if (! readAt (in, formatStart, head + 20, (int) formatSize))
         return refused ("unreadable format chunk");
 
+    // No channel mask: the framework's layout of one is never needed, and a mask that
+    // does not fit the channels reaches undefined behaviour there.
+    if (formatTag == 0xfffe)
+        putLittleEndian32 (head + 20 + 20, 0);
+
     auto* data = head + 20 + formatPadded;
     std::memcpy (data, "data", 4);
     putLittleEndian32 (data + 4, (std::uint32_t) layout.dataBytes);
@@ -374,6 +437,10 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
 
     const auto formSize = (juce::int64) bigEndian32 (top + 4);
     const auto end = formSize >= 4 && formSize + 8 <= fileSize ? formSize + 8 : fileSize;
+
+    // A plain AIFF's common chunk ends with its rate; only an AIFC's names a compression.
+    const bool aifc = isFourCc (top + 8, "AIFC");
+    auto compression = AifcCompression::integers;
 
     juce::int64 position = 12;
     juce::int64 commonStart = -1, commonSize = 0;
@@ -420,8 +487,10 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
 
             if (isFourCc (header, "COMM"))
             {
-                std::uint8_t common[8];
-                if (size < 18 || size > maxFormatChunkBytes || ! readAt (in, bodyStart, common, 8))
+                std::uint8_t common[22];
+                const auto wanted = aifc && size > 18 ? 22 : 8;
+                if (size < 18 || size > maxFormatChunkBytes || (aifc && size > 18 && size < 22)
+                    || ! readAt (in, bodyStart, common, wanted))
                     return refused ("a damaged common chunk");
 
                 commonStart = bodyStart;
@@ -429,6 +498,7 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
                 channels = bigEndian16 (common);
                 commonFrames = (juce::int64) bigEndian32 (common + 2);
                 bits = bigEndian16 (common + 6);
+                compression = wanted == 22 ? aifcCompressionOf (common + 18) : AifcCompression::integers;
             }
         }
 
@@ -438,7 +508,12 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     if (commonStart < 0 || ! haveData)
         return refused ("no common chunk or no sound data");
 
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits))
+    if (compression == AifcCompression::other)
+        return refused ("not PCM or float samples");
+
+    // The framework reads floats of 32 bits only, any other size as integers.
+    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits)
+        || (compression == AifcCompression::floats && bits != 32))
         return refused ("a sample format that cannot be read");
 
     Layout layout;
@@ -450,8 +525,12 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     const auto frames = std::min (commonFrames, layout.dataBytes / layout.bytesPerFrame);
     layout.dataBytes = frames * layout.bytesPerFrame;
 
-    // FORM, the form type, the common chunk with the frames really there, and the sound
-    // data chunk's header (no offset, no block size).
+    // FORM, the form type, the common chunk with the frames really there (a plain AIFF's
+    // without what follows its rate, which the framework would read as a compression), and
+    // the sound data chunk's header (no offset, no block size).
+    if (! aifc)
+        commonSize = 18;
+
     const auto commonPadded = commonSize + (commonSize & 1);
     layout.head.setSize ((size_t) (12 + 8 + commonPadded + 16), true);
     auto* head = static_cast<std::uint8_t*> (layout.head.getData());
@@ -533,13 +612,16 @@ juce::int64 framesPerByteOf (AudioFileKind kind) noexcept
                                               : mpegFramesPerByte;
 }
 
-void replaceNonFinite (int* const* channels, int numChannels, int offset, int numSamples) noexcept
+/** Float samples that are not finite made 0, the others held to ±heldSampleLimit. */
+void holdFloatSamples (int* const* channels, int numChannels, int offset, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
         if (auto* samples = reinterpret_cast<float*> (channels[c]))
             for (int i = offset; i < offset + numSamples; ++i)
-                if (! std::isfinite (samples[i]))
-                    samples[i] = 0.0f;
+            {
+                const auto v = samples[i];
+                samples[i] = std::isfinite (v) ? juce::jlimit (-heldSampleLimit, heldSampleLimit, v) : 0.0f;
+            }
 }
 } // namespace
 
@@ -639,6 +721,14 @@ bool CheckedAudioReader::readSamples (int* const* destChannels, int numDestChann
 
     const bool ok = inner->readSamples (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 
+    // A compressed stream's decoder found that its sound ends sooner: what it delivered is
+    // all there is (it filled the rest of the read with silence).
+    if (dataStart < 0 && inner->lengthInSamples < readable)
+    {
+        readable = std::max<juce::int64> (inner->lengthInSamples, 0);
+        lengthInSamples = readable;
+    }
+
     // A read the file could not fill: the frames before it are real, those after it are
     // silence, and none after it is offered again.
     if (dataStart >= 0 && source.shortReadAt >= 0)
@@ -657,13 +747,15 @@ bool CheckedAudioReader::readSamples (int* const* destChannels, int numDestChann
         lengthInSamples = readable;
     }
 
-    if (! ok)
+    if (! ok && ! (dataStart < 0 && readable < startSampleInFile + numSamples))
         return false;
 
     if (usesFloatingPointData)
-        replaceNonFinite (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
+        holdFloatSamples (destChannels, numDestChannels, startOffsetInDestBuffer, numSamples);
 
-    if (dataStart < 0)
+    // libFLAC and libmpg123 say where their streams end; the framework's Vorbis reader
+    // gives silence past it.
+    if (fileKind == AudioFileKind::oggVorbis)
         endAtDecoderSilence (destChannels, numDestChannels, startOffsetInDestBuffer, startSampleInFile, numSamples);
 
     return true;
@@ -738,10 +830,12 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
 
     for (const auto kind : kinds)
     {
-        // MPEG audio is decoded by libmpg123: the framework's MP3 reader writes past its
-        // arrays on damaged frames.
-        auto* format = kind == AudioFileKind::mp3 ? nullptr : formatFor (formats, kind);
-        if (format == nullptr && kind != AudioFileKind::mp3)
+        // MPEG audio is decoded by libmpg123 (the framework's MP3 reader writes past its
+        // arrays on damaged frames) and FLAC by libFLAC (the framework's FLAC reader plays
+        // a stream it cannot decode as silence, as long as its header claims).
+        const bool ownDecoder = kind == AudioFileKind::mp3 || kind == AudioFileKind::flac;
+        auto* format = ownDecoder ? nullptr : formatFor (formats, kind);
+        if (format == nullptr && ! ownDecoder)
             continue;
 
         Layout layout;
@@ -764,11 +858,16 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
         // The frames of an uncompressed file follow the header made for it.
         const auto framesStart = (juce::int64) layout.head.getSize();
         auto buffered = std::make_unique<juce::BufferedInputStream> (stream.release(), 32768, true);
+        juce::int64 mpegClaim = -1;
         auto* source = new CheckedAudioReader::Source (std::move (buffered), std::move (layout.head), layout.dataOffset, layout.dataBytes);
-        auto reader = format != nullptr ? std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (source, true))
-                                        : createMpegAudioReader (source);
+        auto reader = format != nullptr                 ? std::unique_ptr<juce::AudioFormatReader> (format->createReaderFor (source, true))
+                      : kind == AudioFileKind::flac ? createFlacAudioReader (source)
+                                                    : createMpegAudioReader (source, &mpegClaim);
         if (reader == nullptr)
+        {
+            why = ownDecoder ? "its decoder finds no sound in it" : "no decoder reads it";
             continue;
+        }
 
         if (! (reader->sampleRate > 0.0 && reader->sampleRate <= highestAudioFileRate) || reader->numChannels < 1
             || (int) reader->numChannels > maxAudioFileChannels || reader->lengthInSamples < 0)
@@ -778,7 +877,7 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
         }
 
         const bool uncompressed = kind == AudioFileKind::wav || kind == AudioFileKind::aiff;
-        const auto claimed = uncompressed ? layout.claimedFrames : reader->lengthInSamples;
+        const auto claimed = uncompressed ? layout.claimedFrames : kind == AudioFileKind::mp3 ? mpegClaim : reader->lengthInSamples;
         const auto bound = uncompressed ? layout.dataBytes / layout.bytesPerFrame
                                         : std::min (reader->lengthInSamples,
                                                     fileSize > std::numeric_limits<juce::int64>::max() / framesPerByteOf (kind)

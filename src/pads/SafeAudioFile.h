@@ -20,20 +20,26 @@ namespace ondrel
       decoder its extension names, then the MP3 decoder when the bytes begin as MP3 (an
       ID3 tag or an MPEG audio frame). No decoder sees bytes that are none of these, and
       the MP3 decoder never sees anything but MP3. MPEG audio is decoded by libmpg123
-      (MpegAudioReader), not by the framework's MP3 reader.
+      (MpegAudioReader) and FLAC by libFLAC (FlacAudioReader), not by the framework's
+      readers of them.
     - A WAV (RIFF, RF64) or AIFF (FORM) file's chunks are walked first: a chunk that runs
       past the end of the file (the sample data excepted: a cut file is read as far as
       it goes), an iXML or axml text that is not well-formed UTF-8, or a format the
-      framework cannot read right (other sample sizes, more than 256 channels) refuses
-      the file. The framework's reader then sees the format and sample-data chunks only,
-      laid out afresh with the data's true length, so no metadata reader of the
+      framework cannot read right (samples other than integers of 8, 16, 24 or 32 bits
+      or floats of 32, an AIFC compression other than none, byte-swapped or 32-bit float,
+      more than 64 channels) refuses the file. The framework's reader then sees the
+      format and sample-data chunks only, laid out afresh with the data's true length
+      (an extensible WAV's channel mask left out), so no metadata reader of the
       framework ever runs on outside bytes.
     - The length is bounded by what the file's bytes can hold: for WAV and AIFF the
       whole frames of the sample data really there, for the compressed formats the most
-      frames their smallest frames code per byte. Reading stops at the first read the
-      file cannot fill; for a compressed file, once its decoder has met the end of the
-      file, at the last sound before 65536 frames of the framework's silence.
-    - Samples that are not finite (NaN, infinity) read as 0.
+      frames their smallest frames code per byte, and what their decoder delivers. A
+      FLAC or MPEG stream whose first frames give no sound is refused. Reading stops at
+      the first read the file cannot fill; for an Ogg Vorbis file, once its decoder has
+      met the end of the file, at the last sound before 65536 frames of the framework's
+      silence.
+    - Samples that are not finite (NaN, infinity) read as 0, and float samples beyond
+      ±heldSampleLimit as that limit.
 
     Any thread, one reader on one thread at a time; opening reads the file's chunk
     headers and blocks for the file access only.
@@ -50,8 +56,13 @@ enum class AudioFileKind
     mp3
 };
 
-/** The most channels a file read here may have. */
-constexpr int maxAudioFileChannels = 256;
+/** The most channels a file read here may have (the mixer uses two). */
+constexpr int maxAudioFileChannels = 64;
+
+/** The largest |sample| a file read here gives, +60 dBFS: far above the peaks of any real
+    recording, float files over full scale included, and far enough below the largest
+    float that gains and the pads' and player's interpolation cannot overflow. */
+constexpr float heldSampleLimit = 1000.0f;
 
 /** The highest sample rate a file read here may have, in Hz. */
 constexpr double highestAudioFileRate = 768000.0;
@@ -69,7 +80,7 @@ class CheckedAudioReader;
 
 /** A reader of the file's audio through the checks above, or null when it is no
     regular file, no decoder of `formats` may read it, its chunks are refused, its rate
-    is not above 0 and at most 768 kHz, it has no channel or more than 256, or the
+    is not above 0 and at most 768 kHz, it has no channel or more than 64, or the
     decoder refuses it; `whyNot` (when given) then gets the reason, for logs and tests. */
 std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManager& formats, const juce::File& file,
                                                          juce::String* whyNot = nullptr);
@@ -82,10 +93,11 @@ juce::String truncatedAudioFileText (const juce::String& fileName);
 
 //==============================================================================
 /**
-    A framework reader behind the checks above: its lengthInSamples is the bounded
-    length, it reads every channel as the framework's reader of the format does, with
-    samples that are not finite made 0, and frames past the first read the file could
-    not fill as silence.
+    A decoder behind the checks above: its lengthInSamples is the bounded length, it
+    reads every channel as the decoder of the format does, with samples that are not
+    finite made 0 and float samples held to ±heldSampleLimit, and frames past the first
+    read the file could not fill, or past the end of what the decoder delivers, as
+    silence.
 */
 class CheckedAudioReader final : public juce::AudioFormatReader
 {
@@ -120,12 +132,12 @@ private:
     CheckedAudioReader (std::unique_ptr<juce::AudioFormatReader> reader, Source& source, AudioFileKind kind,
                         juce::int64 claimedFrames, juce::int64 boundFrames, juce::int64 dataStart, int bytesPerFrame);
 
-    /** After a compressed file's decoder met the end of the file: ends the readable
+    /** After the framework's Vorbis decoder met the end of the file: ends the readable
         frames at the last sound before a long silence. */
     void endAtDecoderSilence (int* const* destChannels, int numDestChannels, int startOffsetInDestBuffer,
                               juce::int64 startSampleInFile, int numSamples);
 
-    /** The silence, in frames, after which a decoder that met the end gives nothing more. */
+    /** The silence, in frames, after which the Vorbis decoder that met the end gives nothing more. */
     static constexpr juce::int64 silenceAfterTheEnd = 65536;
 
     std::unique_ptr<juce::AudioFormatReader> inner;

@@ -20,10 +20,17 @@ namespace
 /** The largest kit file read; a kit of sixteen pads is a few kilobytes. */
 constexpr std::size_t largestKitBytes = 4 * 1024 * 1024;
 
-float numberOr (const juce::var& object, const char* key, double fallback)
+double numberOr (const juce::var& object, const char* key, double fallback)
 {
     const auto& value = object[key];
-    return (float) (value.isDouble() || value.isInt() || value.isInt64() || value.isBool() ? (double) value : fallback);
+    return value.isDouble() || value.isInt() || value.isInt64() || value.isBool() ? (double) value : fallback;
+}
+
+/** A gain in dB held to the views' range in double, before it becomes a float (where
+    -1e308 would be -infinity); NaN gives 0 dB. */
+float heldGainDb (double gainDb) noexcept
+{
+    return std::isnan (gainDb) ? 0.0f : (float) juce::jlimit (-60.0, 6.0, gainDb);
 }
 
 int integerOr (const juce::var& object, const char* key, int fallback)
@@ -102,7 +109,7 @@ void SamplePads::fromVar (const juce::var& value)
     midiChannel = isBank ? integerOr (value, "midiChannel", 0) : 0;
     velocity.store (isBank ? (bool) value.getProperty ("velocity", true) : true);
     normalize.store (isBank ? (bool) value.getProperty ("normalize", true) : true);
-    setMasterGain (isBank ? numberOr (value, "masterGain", 0.0) : 0.0f);
+    setMasterGain (isBank ? heldGainDb (numberOr (value, "masterGain", 0.0)) : 0.0f);
 
     for (int i = 0; i < numPads; ++i)
     {
@@ -133,8 +140,7 @@ void SamplePads::fromVar (const juce::var& value)
             continue;
 
         // Held to the views' range like the master gain: a record's 1000 dB played infinite samples.
-        const auto gainDb = numberOr (*pv, "gain", 0.0);
-        pad.gainDb = std::isfinite (gainDb) ? juce::jlimit (-60.0f, 6.0f, gainDb) : 0.0f;
+        pad.gainDb = heldGainDb (numberOr (*pv, "gain", 0.0));
         pad.gain.store (linearGain (pad.gainDb));
         pad.midiNote.store (integerOr (*pv, "note", firstMidiNote + i));
         pad.choke.store (integerOr (*pv, "choke", 0));
@@ -152,7 +158,7 @@ void SamplePads::fromVar (const juce::var& value)
                 pad.name = (*pv)["name"].toString();
 
             // A record's region is held like any other: no record can send the voice outside its sample.
-            const auto region = std::make_pair (numberOr (*pv, "start", 0.0), numberOr (*pv, "end", 1.0));
+            const auto region = std::make_pair ((float) numberOr (*pv, "start", 0.0), (float) numberOr (*pv, "end", 1.0));
             const float s = std::isnan (region.first) ? 0.0f : juce::jlimit (0.0f, 0.999f, region.first);
             const float e = std::isnan (region.second) ? 1.0f : std::min (region.second, 1.0f);
             pad.start.store (s);

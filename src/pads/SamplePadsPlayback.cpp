@@ -1,6 +1,7 @@
 // The pads' sound and their MIDI triggers: the audio thread's render pass and the MIDI
 // input threads' handler. Neither allocates, locks, frees nor logs.
 
+#include "pads/Interpolation.h"
 #include "pads/SamplePads.h"
 
 #include <algorithm>
@@ -42,8 +43,8 @@ struct Voice
         const float tail = (float) std::min ((endPos - position) * tailScale, 1.0);
         const float head = std::min ((float) framesPlayed * (1.0f / rampSamples), 1.0f);
         const float gain = tail * head * g;
-        l = (sl[i0] + (sl[i1] - sl[i0]) * f) * gain;
-        r = (sr[i0] + (sr[i1] - sr[i0]) * f) * gain;
+        l = interpolate (sl[i0], sl[i1], f) * gain;
+        r = interpolate (sr[i0], sr[i1], f) * gain;
         ++framesPlayed;
         position += step;
         lastL = l;
@@ -74,9 +75,8 @@ struct Voice
         {
             const int i0 = (int) p;
             const float f = (float) (p - (double) i0);
-            const float a = sl[i0], b = sr[i0];
-            l = (a + (sl[i0 + 1] - a) * f) * g;
-            r = (b + (sr[i0 + 1] - b) * f) * g;
+            l = interpolate (sl[i0], sl[i0 + 1], f) * g;
+            r = interpolate (sr[i0], sr[i0 + 1], f) * g;
             p += step;
             outL[j] += l;
             outR[j] += r;

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <limits>
 
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+
 namespace ondrel
 {
 
@@ -105,6 +108,12 @@ HostedPluginEffect::~HostedPluginEffect()
     if (crashGuard != nullptr)
         crashGuard->endWatch (std::exchange (processingWatch, 0));
 
+    scratch.setSize (0, 0);
+    midiBuffer.clear();
+
+    // The mark goes with the members, once the plug-in is gone.
+    const auto call = markCall (PluginCrashGuard::Step::release);
+
     if (instance != nullptr)
     {
         instance->removeListener (this);
@@ -112,8 +121,6 @@ HostedPluginEffect::~HostedPluginEffect()
         instance->releaseResources();
     }
 
-    scratch.setSize (0, 0);
-    midiBuffer.clear();
     instance.reset();
 }
 
@@ -228,7 +235,7 @@ int HostedPluginEffect::latencySamples() const
 }
 
 void HostedPluginEffect::setCrashGuard (std::shared_ptr<PluginCrashGuard> guard, const juce::String& identifier,
-                                        const juce::String& name)
+                                        const juce::String& name, PluginCallMarks::Mark mark)
 {
     if (crashGuard != nullptr)
         crashGuard->endWatch (std::exchange (processingWatch, 0));
@@ -236,14 +243,62 @@ void HostedPluginEffect::setCrashGuard (std::shared_ptr<PluginCrashGuard> guard,
     crashGuard = std::move (guard);
     guardIdentifier = identifier;
     guardName = name;
+
+    if (mark.isValid())
+        callMark = std::move (mark);
 }
 
-PluginCrashGuard::Scope HostedPluginEffect::guardStep (PluginCrashGuard::Step step)
+HostedPluginEffect::GuardedCall HostedPluginEffect::guardStep (PluginCrashGuard::Step step)
 {
-    if (crashGuard == nullptr)
-        return {};
+    return { crashGuard != nullptr ? crashGuard->guard (guardIdentifier, guardName, step) : PluginCrashGuard::Scope(),
+             callMark, step };
+}
 
-    return crashGuard->guard (guardIdentifier, guardName, step);
+void HostedPluginEffect::activateOnce (double rate, int maxBlockSize)
+{
+    if (! layoutAccepted || instance == nullptr || ! (rate > 0.0))
+        return;
+
+    const int block = juce::jmax (minimumBlock, maxBlockSize);
+    const auto step = guardStep (PluginCrashGuard::Step::prepare);
+    auto& p = *instance;
+
+    // The framework's VST3 instance shows its component to a visitor.
+    struct ComponentOf final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    };
+
+    ComponentOf visitor;
+    p.getExtensions (visitor);
+    auto* component = visitor.component;
+
+    if (component == nullptr)
+    {
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+        p.releaseResources();
+        return;
+    }
+
+    using namespace Steinberg;
+    Vst::IAudioProcessor* processor = nullptr;
+
+    if (component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk
+        || processor == nullptr)
+        return;
+
+    Vst::ProcessSetup setup {};
+    setup.processMode = Vst::kRealtime;
+    setup.symbolicSampleSize = Vst::kSample32;
+    setup.maxSamplesPerBlock = block;
+    setup.sampleRate = rate;
+
+    if (processor->setupProcessing (setup) == kResultOk && component->setActive (true) == kResultOk)
+        component->setActive (false);
+
+    processor->release();
 }
 
 void HostedPluginEffect::prepare (double rate, int maxBlockSize)
@@ -299,6 +354,7 @@ void HostedPluginEffect::reset() noexcept
     if (instance == nullptr)
         return;
 
+    const auto call = markCall (PluginCrashGuard::Step::process);
     instance->reset();
 
     // The All Sound Off messages go with the next chunk's MIDI: the collector's queue
@@ -337,6 +393,7 @@ bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept
     // non-finite, and the engine silences it and resets the effect as for any such block.
     try
     {
+        const auto call = markCall (PluginCrashGuard::Step::process);
         instance->processBlock (buffer, midiBuffer);
         blocksDone.fetch_add (1, std::memory_order_relaxed);
         return true;
@@ -435,7 +492,10 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
 juce::String HostedPluginEffect::getState()
 {
     juce::MemoryBlock block;
-    instance->getStateInformation (block);
+    {
+        const auto call = markCall (PluginCrashGuard::Step::state);
+        instance->getStateInformation (block);
+    }
     return pluginStateToText (block);
 }
 
@@ -453,7 +513,10 @@ bool HostedPluginEffect::setState (const juce::String& text)
         until = 1;
 
     quietUntil.store (until);
-    instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    {
+        const auto call = markCall (PluginCrashGuard::Step::state);
+        instance->setStateInformation (bytes.getData(), (int) bytes.getSize());
+    }
     stateText = text;
     stateHandleText = storePluginState (text);
     stateEditCount = edits.load();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCrashGuard.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -23,6 +24,10 @@ namespace ondrel
     on the side-chain, and MIDI from its collector for an instrument), gives it a play
     head that follows the mixer's tempo and beat clock, reports its latency, counts the
     user's edits of the plug-in and keeps its state as a state text.
+
+    Every call into the plug-in is marked (PluginCallMarks) with its step, so a fatal
+    signal inside one names the plug-in: on the audio thread as a lock-free mark alone, its
+    prepares and editors also with a crash guard record.
 
     Threads: process, processWithKey and reset run on the audio thread and neither
     allocate nor lock on this side (the plug-in and the framework's VST3 layer may; the
@@ -92,12 +97,46 @@ public:
 
     //==============================================================================
     /** Has the guard keep records of this plug-in by its identifier string and name:
-        each prepare, and the first seconds of processing after a prepare. Message
-        thread, before the first prepare. */
-    void setCrashGuard (std::shared_ptr<PluginCrashGuard> guard, const juce::String& identifier, const juce::String& name);
+        each prepare, and the first seconds of processing after a prepare; its calls are
+        marked with `mark` (taken before the plug-in was made) until it is deleted.
+        Message thread, before the first prepare. */
+    void setCrashGuard (std::shared_ptr<PluginCrashGuard> guard, const juce::String& identifier, const juce::String& name,
+                        PluginCallMarks::Mark mark = {});
 
-    /** A record of this step for its lifetime (nothing without a guard). */
-    [[nodiscard]] PluginCrashGuard::Scope guardStep (PluginCrashGuard::Step step);
+    /** A guard record of a step and the mark of its call, for the lifetime of the object. */
+    class GuardedCall
+    {
+    public:
+        GuardedCall (PluginCrashGuard::Scope record, const PluginCallMarks::Mark& mark, PluginCrashGuard::Step step) noexcept
+            : scope (std::move (record)), call (mark, step)
+        {
+        }
+
+    private:
+        PluginCrashGuard::Scope scope;
+        PluginCallMarks::Call call;
+    };
+
+    /** A record of this step (none without a guard) and the mark of the call, for its
+        lifetime: a step that may hang or crash where only a record names it. */
+    [[nodiscard]] GuardedCall guardStep (PluginCrashGuard::Step step);
+
+    /** The mark of a call into the plug-in for its lifetime, without a record: lock-free,
+        for calls on any thread (the audio thread's, a parameter's text). */
+    [[nodiscard]] PluginCallMarks::Call markCall (PluginCrashGuard::Step step) const noexcept { return { callMark, step }; }
+
+    /** The plug-in's mark, for views that call into it themselves (the parameter editor). */
+    const PluginCallMarks::Mark& callMarkOfPlugin() const noexcept { return callMark; }
+
+    //==============================================================================
+    /** Activates the plug-in at this rate and block and deactivates it again through its
+        own VST3 interfaces, where a plug-in does the work of its prepare. The framework
+        prepares a VST3 plug-in only under the message thread's lock, so a plug-in that
+        hangs in its prepare would hang the window there; here it hangs on the calling
+        thread alone. A plug-in of another kind is prepared and released as it is. A
+        guarded prepare step. Any thread but the audio thread, before the first prepare and
+        while nothing else calls the plug-in. */
+    void activateOnce (double sampleRate, int maxBlockSize);
 
     //==============================================================================
     /** The plug-in's state as a state text now (empty for an empty state). Message thread. */
@@ -154,6 +193,7 @@ private:
 
     std::shared_ptr<juce::MidiMessageCollector> collector;
     std::shared_ptr<PluginCrashGuard> crashGuard;
+    PluginCallMarks::Mark callMark;
     juce::String guardIdentifier, guardName;
     int processingWatch = 0;
     std::atomic<int> edits { 0 };

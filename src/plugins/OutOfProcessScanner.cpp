@@ -30,18 +30,7 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
 {
     const std::lock_guard<std::mutex> l (scanLock);
 
-    // A reply that a plug-in wrote for an earlier file can reach the worker's link after
-    // that file's own reply and before this file's: it costs this file nothing but a new
-    // worker. Only once, so a worker that keeps doing it fails the file.
-    auto outcome = scanOneFile (format, result, fileOrIdentifier);
-
-    if (outcome == FileOutcome::again)
-    {
-        result.clear();
-        outcome = scanOneFile (format, result, fileOrIdentifier);
-    }
-
-    if (outcome == FileOutcome::scanned)
+    if (scanOneFile (format, result, fileOrIdentifier))
         return true;
 
     result.clear();
@@ -55,23 +44,19 @@ bool OutOfProcessScanner::findPluginTypesFor (juce::AudioPluginFormat& format,
     return true;
 }
 
-OutOfProcessScanner::FileOutcome OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format,
-                                                                   juce::OwnedArray<juce::PluginDescription>& result,
-                                                                   const juce::String& fileOrIdentifier)
+bool OutOfProcessScanner::scanOneFile (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                                       const juce::String& fileOrIdentifier)
 {
-    // A worker that went away while it waited for this file (a plug-in's own thread may
-    // have ended it), or that said something nobody asked for, is replaced, rather than
-    // costing this file.
-    if (superprocess != nullptr && (superprocess->hasWorkerEnded() || superprocess->isOutOfStep()))
-        dropWorker (0);
+    // A worker that has loaded a module is never given another file: the module can stay
+    // in the process after its own answer, read the next request and answer it as if it
+    // were that file. The worker of the previous file is ended before the new one starts,
+    // so it cannot reach the new link either.
+    dropWorker (0);
 
-    if (superprocess == nullptr)
-    {
-        superprocess = std::make_unique<Superprocess>();
-        superprocess->launch (executable);
-        currentWorker = superprocess->workerProcessId();
-        ++started;
-    }
+    superprocess = std::make_unique<Superprocess>();
+    superprocess->launch (executable);
+    currentWorker = superprocess->workerProcessId();
+    ++started;
 
     if (++lastRequestNumber == 0)
         lastRequestNumber = 1;
@@ -81,23 +66,23 @@ OutOfProcessScanner::FileOutcome OutOfProcessScanner::scanOneFile (juce::AudioPl
     if (! superprocess->sendRequest (makeScanRequest (format.getName(), fileOrIdentifier, number), number))
     {
         dropWorker (0);
-        return FileOutcome::failed;
+        return false;
     }
 
     for (int i = 0;; ++i)
     {
         // A cancelled scan: nothing found, nothing failed. The worker still owes the
-        // answer for this file, so it goes too, before a later file could be given it.
+        // answer for this file, so it goes too.
         if (shouldExit())
         {
             dropWorker (0);
-            return FileOutcome::scanned;
+            return true;
         }
 
         if (i >= maxWaits)
         {
             dropWorker (0);
-            return FileOutcome::failed;
+            return false;
         }
 
         auto [outcome, reply] = superprocess->waitForReply();
@@ -110,25 +95,24 @@ OutOfProcessScanner::FileOutcome OutOfProcessScanner::scanOneFile (juce::AudioPl
                 if (superprocess->hasWorkerEnded())
                 {
                     dropWorker (0);
-                    return FileOutcome::failed;
+                    return false;
                 }
                 continue;
 
             case Superprocess::Outcome::reply:
+                // The worker stays until the next file or the end of the scan, which
+                // end it; nothing it says after this answer is read.
                 addDescriptionsFromReply (reply.get(), fileOrIdentifier, result);
-                return FileOutcome::scanned;
-
-            case Superprocess::Outcome::staleReply:
-                dropWorker (0);
-                return FileOutcome::again;
+                return true;
 
             case Superprocess::Outcome::connectionLost:
             case Superprocess::Outcome::wrongReply:
+            case Superprocess::Outcome::staleReply:
                 break;
         }
 
         dropWorker (0);
-        return FileOutcome::failed;
+        return false;
     }
 }
 

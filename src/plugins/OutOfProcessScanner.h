@@ -17,13 +17,14 @@ namespace ondrel
     program started with the worker id), so a plug-in that crashes or hangs while it is
     loaded costs only that file, which the list then records as failed.
 
-    One worker serves the files of a scan until one fails or the worker says something it
-    was not asked; the next file gets a new worker. Each request carries a number that its
-    reply must repeat; what a reply describes is kept only as far as it can be true of the
-    requested file (addDescriptionsFromReply). Calls from several threads take turns. Each
-    file waits for its reply in steps of 50 ms, 601 of them by default (about 30 s). Runs
-    on the thread of the framework's scan (a pool thread in the program); needs no
-    message loop.
+    Each file gets a worker of its own, which has loaded no other module: a module can
+    stay in the worker after its own answer and answer a later request as if it were that
+    file. The worker of a file is ended when the next file starts or the scan ends. Each
+    request carries a number that its reply must repeat; what a reply describes is kept
+    only as far as it can be true of the requested file (addDescriptionsFromReply). Calls
+    from several threads take turns. Each file waits for its reply in steps of 50 ms, 601
+    of them by default (about 30 s). Runs on the thread of the framework's scan (a pool
+    thread in the program); needs no message loop.
 
     The framework records a failed file in the list's blacklist on the scanning thread,
     without the list's lock, while the message thread may be reading the blacklist (the
@@ -47,7 +48,7 @@ public:
 
     ~OutOfProcessScanner() override;
 
-    /** Scans one file in the worker. False (the file failed) when the worker cannot be
+    /** Scans one file in a worker of its own. False (the file failed) when the worker cannot be
         started or reached, crashes, does not answer in time, answers with another
         request's number or breaks the link's framing (true with nothing found,
         the file kept for the blacklist, when there is a list to blacklist in at the end);
@@ -72,15 +73,10 @@ private:
     /** Ends the worker (giving one that is idle graceMs to quit by itself) and drops the link. */
     void dropWorker (int graceMs);
 
-    enum class FileOutcome
-    {
-        scanned,   ///< answered (or the scan was cancelled)
-        failed,    ///< no usable answer: the file failed
-        again      ///< a reply of an earlier file came in its place: worth one more try
-    };
-
-    FileOutcome scanOneFile (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
-                             const juce::String& fileOrIdentifier);
+    /** Scans one file in a new worker: true when it answered (or the scan was cancelled),
+        false when no usable answer came. */
+    bool scanOneFile (juce::AudioPluginFormat& format, juce::OwnedArray<juce::PluginDescription>& result,
+                      const juce::String& fileOrIdentifier);
 
     const juce::File executable;
     const int maxWaits;

@@ -1,7 +1,11 @@
 #include "plugins/PluginCrashGuard.h"
 
+#include "core/SafeXml.h"
+#include "plugins/PluginCallMarks.h"
+
 #include <csignal>
 #include <cerrno>
+#include <iostream>
 #include <set>
 #include <unistd.h>
 
@@ -15,25 +19,52 @@ constexpr const char* rootTag = "PluginsInProgress";
 constexpr const char* recordTag = "Plugin";
 
 constexpr const char* leftPrefix = "left-";
+constexpr const char* faultSuffix = "-fault";
+constexpr const char* unreadablePrefix = "UnreadablePluginsInProgress-";
 
-/** The process id of a guard file's name, -1 for a file set aside as left behind, or 0
-    when the name is not one. */
-int processOfFile (const juce::File& file)
+/** What a guard file's name says: the process id (-1 for a file set aside as left behind,
+    0 when the name is not one of ours), whether it is the signal handler's record, and
+    the part that names the process (shared by its two files). */
+struct FileName
+{
+    int pid = 0;
+    bool fault = false;
+    juce::String process;
+};
+
+bool isDigits (const juce::String& text, int maxLength)
+{
+    return text.isNotEmpty() && text.length() <= maxLength && text.containsOnly ("0123456789");
+}
+
+FileName nameOfFile (const juce::File& file)
 {
     const auto name = file.getFileNameWithoutExtension();
 
     if (! name.startsWith (filePrefix) || file.getFileExtension() != ".xml")
-        return 0;
+        return {};
 
-    const auto digits = name.substring ((int) std::strlen (filePrefix));
+    auto rest = name.substring ((int) std::strlen (filePrefix));
+    const bool fault = rest.endsWith (faultSuffix);
 
-    if (digits.startsWith (leftPrefix))
-        return -1;
+    if (fault)
+        rest = rest.dropLastCharacters ((int) std::strlen (faultSuffix));
 
-    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
-        return 0;
+    if (rest.startsWith (leftPrefix))
+    {
+        // "left-<id>-<time>", as claimOwnFileLocked names it.
+        const auto parts = juce::StringArray::fromTokens (rest.substring ((int) std::strlen (leftPrefix)), "-", {});
 
-    return digits.getIntValue();
+        if (parts.size() != 2 || ! isDigits (parts[0], 9) || ! isDigits (parts[1], 20))
+            return {};
+
+        return { -1, fault, rest };
+    }
+
+    if (! isDigits (rest, 9))
+        return {};
+
+    return { rest.getIntValue(), fault, rest };
 }
 
 /** Whether a process of this id runs: one we may not signal runs too, one that has ended
@@ -55,8 +86,9 @@ std::multiset<juce::String> heldFiles;
 
 bool stepOfName (const juce::String& text, PluginCrashGuard::Step& step)
 {
-    for (const auto s : { PluginCrashGuard::Step::create, PluginCrashGuard::Step::prepare, PluginCrashGuard::Step::process,
-                          PluginCrashGuard::Step::editor })
+    using Step = PluginCrashGuard::Step;
+
+    for (const auto s : { Step::create, Step::prepare, Step::process, Step::editor, Step::release, Step::state, Step::parameter })
     {
         if (text == PluginCrashGuard::stepName (s))
         {
@@ -67,7 +99,178 @@ bool stepOfName (const juce::String& text, PluginCrashGuard::Step& step)
 
     return false;
 }
+
+/** What a record says of its plug-in, from the weakest to the strongest word. */
+enum class Seen
+{
+    otherThread,    // the handler found it inside a call on a thread that was not signalled
+    firstSeconds,   // a watch: in its first seconds of processing
+    unreturned,     // a step or watched call that never returned
+    faulting        // the handler found the signalled thread inside it
+};
+
+struct Found
+{
+    PluginCrashGuard::Record record;
+    Seen seen = Seen::unreturned;
+};
+
+/** The records of one file: false, with the reason, when it cannot be read as one. The
+    guard writes a few short records two levels deep; the limits leave room and no more. */
+bool readRecordFile (const juce::File& file, bool fault, std::vector<Found>& out, juce::String& whyNot)
+{
+    XmlLimits limits;
+    limits.maxDepth = 8;
+    limits.maxNodes = 200000;
+    limits.maxDistinctNames = 64;
+    limits.maxFileBytes = (std::size_t) 1024 * 1024;
+
+    const auto xml = parseXmlFileSafely (file, limits, &whyNot);
+
+    if (xml == nullptr || ! xml->hasTagName (rootTag))
+    {
+        if (whyNot.isEmpty())
+            whyNot = xml == nullptr ? "not XML" : "not a record of plug-ins in progress";
+
+        return false;
+    }
+
+    for (const auto* e : xml->getChildWithTagNameIterator (recordTag))
+    {
+        Found found;
+        auto& record = found.record;
+        record.identifier = e->getStringAttribute ("id").substring (0, 1024);
+        record.name = e->getStringAttribute ("name").substring (0, 256);
+
+        if (record.identifier.isEmpty() || ! stepOfName (e->getStringAttribute ("step"), record.step))
+            continue;
+
+        if (record.name.isEmpty())
+            record.name = record.identifier;
+
+        if (fault)
+            found.seen = e->getStringAttribute ("thread") == "faulting" ? Seen::faulting : Seen::otherThread;
+        else if (record.step == PluginCrashGuard::Step::process && ! e->getBoolAttribute ("call"))
+            found.seen = Seen::firstSeconds;
+
+        out.push_back (std::move (found));
+    }
+
+    return true;
+}
+
+/** Moves a file that cannot be read out of the guard's way and says so once. */
+void setAside (const juce::File& file, const juce::String& whyNot)
+{
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (
+        unreadablePrefix + file.getFileNameWithoutExtension().substring ((int) std::strlen (filePrefix)), ".xml", false);
+    const bool moved = file.moveFileTo (aside);
+    std::cerr << "Ondrel Quen: the record of plug-ins in progress \"" << file.getFullPathName() << "\" could not be read ("
+              << whyNot << ")"
+              << (moved ? juce::String ("; it is kept as \"" + aside.getFileName() + "\".") : juce::String ("."))
+              << std::endl;
+}
+
+/** Of one stopped process's records: the plug-ins named as the cause and those that are
+    only uncertain, each by its first record. */
+void weighProcess (const std::vector<Found>& found, std::vector<PluginCrashGuard::Record>& named,
+                   std::vector<PluginCrashGuard::Record>& uncertain)
+{
+    std::map<juce::String, Seen> strongest;
+    auto top = Seen::otherThread;
+
+    for (const auto& f : found)
+    {
+        auto& s = strongest.try_emplace (f.record.identifier, f.seen).first->second;
+        s = std::max (s, f.seen);
+        top = std::max (top, f.seen);
+    }
+
+    // Only a watch's first seconds: named when it is the one plug-in there was.
+    const bool single = top == Seen::firstSeconds && strongest.size() == 1;
+    std::set<juce::String> given;
+
+    for (const auto& f : found)
+    {
+        const auto& id = f.record.identifier;
+
+        if (! given.insert (id).second)
+            continue;
+
+        if (strongest[id] == top && (top >= Seen::unreturned || single))
+            named.push_back (f.record);
+        else if (top < Seen::unreturned && ! single)
+            uncertain.push_back (f.record);
+    }
+}
 } // namespace
+
+//==============================================================================
+/** Watches the marked calls from a thread of its own: a call that has not returned after
+    the limit gets a record of its step, which goes when the call does. */
+class PluginCrashGuard::CallWatchdog final : public juce::Thread
+{
+public:
+    CallWatchdog (PluginCrashGuard& owner, int limit) : juce::Thread ("Ondrel plug-in watchdog"), guard (owner), limitMs (limit) {}
+    ~CallWatchdog() override { stopThread (5000); }
+
+    void run() override
+    {
+        struct Watched
+        {
+            std::uint32_t begun = 0;
+            juce::uint32 sinceMs = 0;
+            int record = 0;
+        };
+
+        std::map<int, Watched> watched;
+
+        while (! threadShouldExit())
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            std::set<int> busyNow;
+
+            for (const auto& busy : PluginCallMarks::callsInProgress())
+            {
+                busyNow.insert (busy.slot);
+                const auto [at, isNew] = watched.try_emplace (busy.slot);
+                auto& w = at->second;
+
+                if (isNew || w.begun != busy.callsBegun)
+                {
+                    guard.end (std::exchange (w.record, 0));
+                    w.begun = busy.callsBegun;
+                    w.sinceMs = now;
+                }
+                else if (w.record == 0 && now - w.sinceMs >= (juce::uint32) limitMs)
+                {
+                    w.record = guard.begin (busy.identifier, busy.name, busy.step);
+                }
+            }
+
+            for (auto at = watched.begin(); at != watched.end();)
+            {
+                if (busyNow.count (at->first) == 0)
+                {
+                    guard.end (at->second.record);
+                    at = watched.erase (at);
+                }
+                else
+                {
+                    ++at;
+                }
+            }
+
+            wait (pollMs);
+        }
+    }
+
+    static constexpr int pollMs = 250;
+
+private:
+    PluginCrashGuard& guard;
+    const int limitMs;
+};
 
 //==============================================================================
 PluginCrashGuard::Scope::Scope (Scope&& other) noexcept
@@ -98,6 +301,7 @@ PluginCrashGuard::PluginCrashGuard (std::function<juce::File()> folderIn) : fold
 
 PluginCrashGuard::~PluginCrashGuard()
 {
+    callWatchdog.reset();
     stopTimer();
     const std::scoped_lock held (lock);
     watches.clear();
@@ -132,26 +336,63 @@ void PluginCrashGuard::claimOwnFileLocked() const
             heldFiles.erase (found);
 
     // A file no guard of this process holds was left by an earlier process that had the
-    // same id (a sandbox starts the program with the same id every time): set aside.
+    // same id (a sandbox starts the program with the same id every time): set aside, with
+    // the fault record such a process may have left (this process's is written only as it
+    // dies).
+    const auto aside = filePrefix + juce::String (leftPrefix) + juce::String ((int) ::getpid()) + "-"
+                       + juce::String (juce::Time::currentTimeMillis());
+
     if (heldFiles.count (path) == 0 && file.existsAsFile())
-        file.moveFileTo (file.getSiblingFile (filePrefix + juce::String (leftPrefix) + juce::String ((int) ::getpid()) + "-"
-                                              + juce::String (juce::Time::currentTimeMillis()) + ".xml"));
+        file.moveFileTo (file.getSiblingFile (aside + ".xml"));
+
+    if (const auto fault = file.getSiblingFile (PluginCallMarks::faultFileName()); fault.existsAsFile())
+        fault.moveFileTo (file.getSiblingFile (aside + faultSuffix + ".xml"));
 
     heldFiles.insert (path);
     claimed = path;
+
+    if (faultsHere.load())
+        PluginCallMarks::recordFaultsIn (file.getParentDirectory());
+}
+
+void PluginCrashGuard::recordFatalSignals()
+{
+    PluginCallMarks::installFatalSignalHandler();
+    faultsHere.store (true);
+
+    const std::scoped_lock held (lock);
+    claimOwnFileLocked();
+    PluginCallMarks::recordFaultsIn (ownFile().getParentDirectory());
+}
+
+void PluginCrashGuard::watchCalls (int limitMs)
+{
+    if (callWatchdog != nullptr)
+        return;
+
+    callWatchdog = std::make_unique<CallWatchdog> (*this, limitMs);
+    callWatchdog->startThread();
+}
+
+const char* PluginCrashGuard::stepText (Step step) noexcept
+{
+    switch (step)
+    {
+        case Step::create:    return "create";
+        case Step::prepare:   return "prepare";
+        case Step::process:   return "process";
+        case Step::editor:    return "editor";
+        case Step::release:   return "release";
+        case Step::state:     return "state";
+        case Step::parameter: return "parameter";
+    }
+
+    return "create";
 }
 
 juce::String PluginCrashGuard::stepName (Step step)
 {
-    switch (step)
-    {
-        case Step::create:  return "create";
-        case Step::prepare: return "prepare";
-        case Step::process: return "process";
-        case Step::editor:  return "editor";
-    }
-
-    return "create";
+    return stepText (step);
 }
 
 juce::File PluginCrashGuard::ownFile() const
@@ -179,10 +420,10 @@ void PluginCrashGuard::end (int record)
     writeLocked();
 }
 
-int PluginCrashGuard::beginLocked (const juce::String& identifier, const juce::String& name, Step step)
+int PluginCrashGuard::beginLocked (const juce::String& identifier, const juce::String& name, Step step, bool watch)
 {
     const auto number = nextNumber++;
-    live[number] = { identifier, name, step };
+    live[number] = { { identifier, name, step }, watch };
     return number;
 }
 
@@ -204,7 +445,7 @@ int PluginCrashGuard::watchProcessing (const juce::String& identifier, const juc
         watch.processed = std::move (processed);
         watch.needed = std::max<std::int64_t> (1, samplesNeeded);
         watch.lastChangeMs = juce::Time::getMillisecondCounter();
-        watch.record = beginLocked (identifier, name, Step::process);
+        watch.record = beginLocked (identifier, name, Step::process, true);
         number = nextNumber++;
         watches[number] = std::move (watch);
         writeLocked();
@@ -273,7 +514,7 @@ void PluginCrashGuard::pollWatches()
 
                 if (watch.record == 0)
                 {
-                    watch.record = beginLocked (watch.identifier, watch.name, Step::process);
+                    watch.record = beginLocked (watch.identifier, watch.name, Step::process, true);
                     changed = true;
                 }
             }
@@ -311,12 +552,16 @@ void PluginCrashGuard::writeLocked() const
 
     juce::XmlElement root (rootTag);
 
-    for (const auto& [number, record] : live)
+    for (const auto& [number, entry] : live)
     {
         auto* e = root.createNewChildElement (recordTag);
-        e->setAttribute ("id", record.identifier);
-        e->setAttribute ("name", record.name);
-        e->setAttribute ("step", stepName (record.step));
+        e->setAttribute ("id", entry.record.identifier);
+        e->setAttribute ("name", entry.record.name);
+        e->setAttribute ("step", stepName (entry.record.step));
+
+        // A process call that has not returned, not a watch of the first seconds.
+        if (entry.record.step == Step::process && ! entry.watch)
+            e->setAttribute ("call", 1);
     }
 
     // replaceWithText writes a temporary file beside the target and renames it over.
@@ -331,8 +576,8 @@ std::vector<PluginCrashGuard::Record> PluginCrashGuard::records() const
     const std::scoped_lock held (lock);
     std::vector<Record> out;
 
-    for (const auto& [number, record] : live)
-        out.push_back (record);
+    for (const auto& [number, entry] : live)
+        out.push_back (entry.record);
 
     return out;
 }
@@ -348,7 +593,7 @@ juce::Array<juce::File> PluginCrashGuard::filesOfStoppedProcesses() const
     const auto own = (int) ::getpid();
 
     for (const auto& file : folder().findChildFiles (juce::File::findFiles, false, juce::String (filePrefix) + "*.xml"))
-        if (const auto pid = processOfFile (file); pid < 0 || (pid > 0 && pid != own && ! processRuns (pid)))
+        if (const auto pid = nameOfFile (file).pid; pid < 0 || (pid > 0 && pid != own && ! processRuns (pid)))
             files.add (file);
 
     files.sort();
@@ -357,34 +602,62 @@ juce::Array<juce::File> PluginCrashGuard::filesOfStoppedProcesses() const
 
 std::vector<PluginCrashGuard::Record> PluginCrashGuard::leftBehind() const
 {
-    std::vector<Record> out;
-    std::set<juce::String> seen;
+    // Each stopped process's records: its own file's, then the signal handler's.
+    std::vector<std::pair<juce::String, std::vector<Found>>> processes;
+    std::map<juce::String, std::vector<Found>> faults;
 
     for (const auto& file : filesOfStoppedProcesses())
     {
-        // A small file of our own making: anything larger or of another shape is skipped.
-        if (file.getSize() > 1024 * 1024)
-            continue;
+        const auto name = nameOfFile (file);
+        std::vector<Found> found;
+        juce::String whyNot;
 
-        const auto xml = juce::parseXML (file);
-
-        if (xml == nullptr || ! xml->hasTagName (rootTag))
-            continue;
-
-        for (const auto* e : xml->getChildWithTagNameIterator (recordTag))
+        if (! readRecordFile (file, name.fault, found, whyNot))
         {
-            Record record;
-            record.identifier = e->getStringAttribute ("id").substring (0, 1024);
-            record.name = e->getStringAttribute ("name").substring (0, 256);
+            setAside (file, whyNot);
+            continue;
+        }
 
-            if (record.identifier.isEmpty() || ! stepOfName (e->getStringAttribute ("step"), record.step))
-                continue;
+        if (name.fault)
+        {
+            auto& f = faults[name.process];
+            f.insert (f.end(), found.begin(), found.end());
+        }
+        else
+        {
+            processes.emplace_back (name.process, std::move (found));
+        }
+    }
 
-            if (record.name.isEmpty())
-                record.name = record.identifier;
+    for (auto& [process, found] : faults)
+    {
+        const auto own = std::find_if (processes.begin(), processes.end(), [&p = process] (const auto& q) { return q.first == p; });
 
-            if (seen.insert (record.identifier).second)
-                out.push_back (std::move (record));
+        if (own != processes.end())
+            own->second.insert (own->second.end(), found.begin(), found.end());
+        else
+            processes.emplace_back (process, std::move (found));
+    }
+
+    std::vector<Record> named, uncertain;
+
+    for (const auto& [process, found] : processes)
+        weighProcess (found, named, uncertain);
+
+    // One record per plug-in: named wherever a process names it.
+    std::vector<Record> out;
+    std::set<juce::String> given;
+
+    for (const auto& record : named)
+        if (given.insert (record.identifier).second)
+            out.push_back (record);
+
+    for (auto record : uncertain)
+    {
+        if (given.insert (record.identifier).second)
+        {
+            record.uncertain = true;
+            out.push_back (std::move (record));
         }
     }
 

@@ -3,8 +3,10 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdint>
+#include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -28,13 +30,28 @@ namespace ondrel
     first block, and goes once the plug-in has processed provenSeconds of audio. A watch
     that sees no block for idleMs takes its record away until blocks come again.
 
+    Calls into a plug-in that no file record covers (its process calls after the first
+    seconds, its state, parameters and release) are marked without a file
+    (PluginCallMarks): the guard of the program's own host has the fatal-signal handler
+    write "PluginsInProgress-<process id>-fault.xml" beside the file when the program dies
+    inside one (recordFatalSignals), and a watchdog thread write a record for a call that
+    has not returned within a limit (watchCalls), which goes when the call returns.
+
     At a start, leftBehind() reads the files of processes that no longer run: each record
-    there is a step that never returned. Those files stay until forgetLeftBehind(), so a
-    start that stops before the user has answered asks again. A file with this process's
-    own id that no guard of this process holds was left by an earlier process with the
-    same id (a sandbox may start the program with the same id each time): the guard's
-    first use sets it aside as "PluginsInProgress-left-<id>-<time>.xml", read as left
-    behind. One guard a folder in a process (two would write over each other's file).
+    there is a step that never returned. Of each process it names the plug-in the
+    signalled thread was inside when the handler knows one; otherwise the plug-ins whose
+    creation, prepare, editor or watched call never returned; otherwise the one plug-in
+    that was in its first seconds of processing. When none of that singles a plug-in out,
+    the plug-ins that were in their first seconds or inside a call on another thread are
+    given as uncertain; a plug-in that was merely playing beside a named one is not given
+    at all. Those files stay until forgetLeftBehind(), so a start that stops before the
+    user has answered asks again. A file that cannot be read as a record (damaged,
+    foreign, too large) is set aside as "UnreadablePluginsInProgress-...xml", named once
+    on stderr, and read no more. A file with this process's own id that no guard of this
+    process holds was left by an earlier process with the same id (a sandbox may start
+    the program with the same id each time): the guard's first use sets it (and its fault
+    record) aside as "PluginsInProgress-left-<id>-<time>.xml", read as left behind. One
+    guard a folder in a process (two would write over each other's file).
 
     Thread-safe: any thread but the audio thread; the watches are polled on the message
     thread.
@@ -47,7 +64,10 @@ public:
         create,    ///< the plug-in is being made and its layout negotiated
         prepare,   ///< it is being prepared for playing
         process,   ///< its first seconds of processing
-        editor     ///< its editor is being made
+        editor,    ///< its editor is being made
+        release,   ///< it is being released and deleted
+        state,     ///< its state is being read or loaded
+        parameter  ///< one of its parameters is being read or set
     };
 
     struct Record
@@ -55,10 +75,12 @@ public:
         juce::String identifier;   ///< the plug-in description's identifier string
         juce::String name;         ///< its name, as the user knows it
         Step step = Step::create;
+        bool uncertain = false;    ///< left behind beside others, none of them known to be the cause
 
         bool operator== (const Record& other) const
         {
-            return identifier == other.identifier && name == other.name && step == other.step;
+            return identifier == other.identifier && name == other.name && step == other.step
+                   && uncertain == other.uncertain;
         }
     };
 
@@ -116,11 +138,21 @@ public:
     void pollWatches();
 
     //==============================================================================
+    /** For the program's own host: installs the fatal-signal handler and has it write its
+        record into this guard's folder (followed when the folder changes). Message thread. */
+    void recordFatalSignals();
+
+    /** Starts the watchdog thread: a call into a plug-in that has not returned after
+        `limitMs` gets a record of its step until it returns. Once; message thread. */
+    void watchCalls (int limitMs);
+
+    //==============================================================================
     /** This process's records as they are in its file, oldest first. */
     std::vector<Record> records() const;
 
-    /** The records of processes that no longer run, one per plug-in (its first), the
-        files read in name order. */
+    /** What processes that no longer run left behind, one record per plug-in (its first
+        one): the plug-ins named as the cause, in the order their files and records come,
+        then the uncertain ones. Sets unreadable files aside. */
     std::vector<Record> leftBehind() const;
     /** Deletes the files of processes that no longer run. */
     void forgetLeftBehind();
@@ -128,8 +160,10 @@ public:
     /** The file of this process. */
     juce::File ownFile() const;
 
-    /** "create", "prepare", "process", "editor". */
+    /** "create", "prepare", "process", "editor", "release", "state", "parameter". */
     static juce::String stepName (Step step);
+    /** The same as a literal (async-signal-safe). */
+    static const char* stepText (Step step) noexcept;
 
 private:
     struct Watch
@@ -141,8 +175,16 @@ private:
         int record = 0;   // 0 while idle
     };
 
+    struct Entry
+    {
+        Record record;
+        bool watch = false;   // a watch's record of the first seconds, not a call
+    };
+
+    class CallWatchdog;
+
     void timerCallback() override { pollWatches(); }
-    int beginLocked (const juce::String& identifier, const juce::String& name, Step step);
+    int beginLocked (const juce::String& identifier, const juce::String& name, Step step, bool watch = false);
     void endLocked (int record);
     void writeLocked() const;
     void claimOwnFileLocked() const;
@@ -150,10 +192,12 @@ private:
 
     std::function<juce::File()> folder;
     mutable std::mutex lock;
-    std::map<int, Record> live;      // by number: the order they began
+    std::map<int, Entry> live;       // by number: the order they began
     std::map<int, Watch> watches;
     int nextNumber = 1;
     mutable juce::String claimed;    // the own file's path this guard holds
+    std::atomic<bool> faultsHere { false };
+    std::unique_ptr<CallWatchdog> callWatchdog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginCrashGuard)
 };

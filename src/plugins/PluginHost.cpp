@@ -7,8 +7,13 @@
 #include "platform/FileReading.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/OutOfProcessScanner.h"
+#include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCategories.h"
 #include "plugins/PluginStateText.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace ondrel
 {
@@ -64,7 +69,10 @@ void installEffectHooks()
             return;
 
         juce::MemoryBlock state;
-        from->plugin().getStateInformation (state);
+        {
+            const auto call = from->markCall (PluginCrashGuard::Step::state);
+            from->plugin().getStateInformation (state);
+        }
         to->setState (pluginStateToText (state));
     };
 }
@@ -83,7 +91,40 @@ std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInsta
 
 constexpr double creationRate = 48000.0;
 constexpr int creationBlock = 512;
+
 } // namespace
+
+/** A prepare on a thread of its own: whichever comes first, its return or the limit,
+    decides what becomes of the effect. */
+struct PluginHost::PrepareJob
+{
+    std::unique_ptr<InsertEffect> effect;
+    PluginHost::PrepareCallback done;
+    double rate = 0.0;
+    int block = 0;
+    int id = 0;
+    juce::uint32 startMs = 0;
+    int limitMs = 0;
+    std::atomic<int> state { 0 };   // 0 running, 1 answered, 2 given up
+
+    static constexpr int running = 0, answered = 1, givenUp = 2;
+
+    bool settle (int outcome)
+    {
+        int expected = running;
+        return state.compare_exchange_strong (expected, outcome);
+    }
+
+    /** Message thread, once the plug-in has answered: the real prepare, then the slot's. */
+    void finish()
+    {
+        auto prepared = std::move (effect);
+        prepared->prepare (rate, block);
+
+        if (auto callback = std::exchange (done, nullptr))
+            callback (std::move (prepared), true);
+    }
+};
 
 //==============================================================================
 PluginHost::PluginHost (Options optionsIn)
@@ -105,7 +146,9 @@ PluginHost& PluginHost::instance()
 {
     static PluginHost& host = []() -> PluginHost&
     {
-        static PluginHost processHost { Options() };
+        Options options;
+        options.guardsProcess = true;
+        static PluginHost processHost { options };
         installEffectHooks();
         return processHost;
     }();
@@ -168,6 +211,13 @@ void PluginHost::ensureLoaded()
     rebuildIds();
     known.setCustomScanner (std::make_unique<OutOfProcessScanner> (options.scanWorkerProgram, options.scanWaits, &known));
     known.addChangeListener (this);
+
+    // The program's own host names a plug-in the program dies or hangs in.
+    if (options.guardsProcess)
+    {
+        guard->recordFatalSignals();
+        guard->watchCalls (options.answerLimitMs);
+    }
 }
 
 void PluginHost::unload()
@@ -240,6 +290,17 @@ juce::String PluginHost::nameForId (int id) const
 {
     const auto found = ids.find (id);
     return found != ids.end() ? found->second.name : juce::String();
+}
+
+juce::String PluginHost::missingFileOf (int id) const
+{
+    const auto found = ids.find (id);
+
+    if (found == ids.end())
+        return {};
+
+    const auto& path = found->second.fileOrIdentifier;
+    return juce::File::isAbsolutePath (path) && ! juce::File (path).exists() ? path : juce::String();
 }
 
 int PluginHost::idForIdentifier (const juce::String& identifier) const
@@ -443,9 +504,11 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
                                                      juce::String& error)
 {
     const auto identifier = description.createIdentifierString();
+    auto mark = PluginCallMarks::take (identifier, description.name);
     std::unique_ptr<InsertEffect> effect;
     {
         const auto step = guard->guard (identifier, description.name, PluginCrashGuard::Step::create);
+        const PluginCallMarks::Call call (mark, PluginCrashGuard::Step::create);
         auto instance = formats.createPluginInstance (description, creationRate, creationBlock, error);
 
         if (instance == nullptr)
@@ -458,7 +521,7 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
     }
 
     if (auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get()))
-        hosted->setCrashGuard (guard, identifier, description.name);
+        hosted->setCrashGuard (guard, identifier, description.name, std::move (mark));
 
     return effect;
 }
@@ -491,6 +554,87 @@ void PluginHost::createEffectAsync (int typeId, CreateCallback done)
         if (done)
             done (std::move (effect), error);
     });
+}
+
+void PluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
+                                     PrepareCallback done)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get());
+
+    if (hosted == nullptr || isNotResponding (hosted->typeId()))
+    {
+        const bool answered = hosted == nullptr;
+
+        if (answered && effect != nullptr)
+            effect->prepare (sampleRate, blockSize);
+        else
+            effect.reset();
+
+        if (done)
+            done (std::move (effect), answered);
+
+        return;
+    }
+
+    auto job = std::make_shared<PrepareJob>();
+    job->effect = std::move (effect);
+    job->done = std::move (done);
+    job->rate = sampleRate;
+    job->block = blockSize;
+
+    try
+    {
+        // Detached: a plug-in that never returns keeps its thread, and nothing waits for it.
+        std::thread ([job]
+        {
+            static_cast<HostedPluginEffect&> (*job->effect).activateOnce (job->rate, job->block);
+
+            if (job->settle (PrepareJob::answered))
+            {
+                juce::MessageManager::callAsync ([job] { job->finish(); });
+                return;
+            }
+
+            // It came back long after it was given up: deleted on the message thread.
+            PluginCallMarks::noteAbandoned (-1);
+            juce::MessageManager::callAsync ([job] { job->effect.reset(); });
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        job->settle (PrepareJob::answered);
+        job->finish();
+        return;
+    }
+
+    job->id = hosted->typeId();
+    job->startMs = juce::Time::getMillisecondCounter();
+    job->limitMs = options.answerLimitMs;
+    giveUpWhenDue (std::move (job), juce::WeakReference<PluginHost> (this));
+}
+
+void PluginHost::giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host)
+{
+    // The framework's timers may fire a little early: the limit is counted here.
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - job->startMs);
+
+    if (elapsed < job->limitMs)
+    {
+        juce::Timer::callAfterDelay (job->limitMs - elapsed, [job, host] { giveUpWhenDue (job, host); });
+        return;
+    }
+
+    if (! job->settle (PrepareJob::givenUp))
+        return;
+
+    PluginCallMarks::noteAbandoned (1);
+
+    if (auto* alive = host.get())
+        alive->unresponsive.insert (job->id);
+
+    if (auto callback = std::exchange (job->done, nullptr))
+        callback (nullptr, false);
 }
 
 } // namespace ondrel

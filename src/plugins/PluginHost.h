@@ -53,6 +53,10 @@ public:
         juce::File folder;               ///< the files' folder; empty: <XDG_CONFIG_HOME>/Ondrel, looked up at each use
         juce::File scanWorkerProgram;    ///< the scan worker; empty: this program
         int scanWaits = 601;             ///< 50 ms steps a file may take in the worker
+        int answerLimitMs = 10000;       ///< how long a plug-in may take to answer its prepare, and a
+                                         ///< call into one before the watchdog records it
+        bool guardsProcess = false;      ///< the program's own host (instance()): a fatal signal or a
+                                         ///< hung call inside a plug-in is recorded for the next start
     };
 
     /** The error text for an id that is not in the known list. */
@@ -128,6 +132,10 @@ public:
 
     /** The plug-in's name; empty for an unknown id. */
     juce::String nameForId (int id) const;
+
+    /** Where a known plug-in's file was when it is gone now (deleted or moved); empty for
+        one whose file is there, or an unknown id. */
+    juce::String missingFileOf (int id) const;
 
     /** The id of a plug-in by its identifier string (a "p:" recent key); 0 when unknown. */
     int idForIdentifier (const juce::String& identifier) const;
@@ -227,11 +235,31 @@ public:
         guarded by the effect. */
     void createEffectAsync (int typeId, CreateCallback done);
 
+    /** Receives the effect prepared, or null when its plug-in did not answer in time
+        (`answered` false), on the message thread. */
+    using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;
+
+    /** Prepares a new effect for its slot without holding up the message thread. A hosted
+        plug-in is first activated on a thread of its own (HostedPluginEffect::activateOnce)
+        and waited for up to answerLimitMs: one that answers is then prepared on the
+        message thread and handed to `done`; one that does not is left to its thread (never
+        joined; its prepare record stays, so the next start asks), counted as an abandoned
+        call, known as not responding for the rest of the run, and `done` gets null. One
+        known as not responding is not tried again. Any other effect is prepared at once.
+        `done` runs on the message thread, at once or later, exactly once. */
+    void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize, PrepareCallback done);
+
+    /** Whether the plug-in of this id did not answer a prepare in this run. */
+    bool isNotResponding (int typeId) const { return unresponsive.count (typeId) > 0; }
+
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override { saveKnownList (source); }
     void preferenceChanged (bool rebuild);
 
     std::unique_ptr<InsertEffect> createNow (int typeId, const juce::PluginDescription& description, juce::String& error);
+
+    struct PrepareJob;
+    static void giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host);
 
     Options options;
     std::shared_ptr<PluginCrashGuard> guard;
@@ -241,6 +269,7 @@ private:
     std::set<int> visibleEffects, visibleInstruments;
     PluginPrefs preferences;
     std::vector<PluginSearch::Entry> searchEntryCache;
+    std::set<int> unresponsive;
     static constexpr std::size_t maxCachedCategories = 20000;
     mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind -> category
     bool loaded = false;

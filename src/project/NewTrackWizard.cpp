@@ -64,7 +64,13 @@ TypeCards::TypeCards()
     refreshDescriptions();
 }
 
-TypeCards::~TypeCards() = default;
+TypeCards::~TypeCards()
+{
+    // A card that holds the focus would hand it, as it goes, to this component while it
+    // is being taken apart.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+}
 
 juce::Rectangle<int> TypeCards::cardBounds (int card) const
 {
@@ -233,7 +239,15 @@ Wizard::Wizard (MixerFacts mixerFacts, CreateHandler handler)
     setSize (680, 396);
 }
 
-Wizard::~Wizard() = default;
+Wizard::~Wizard()
+{
+    // The dialog is going: the focus leaves before the parts do, so no removed part hands
+    // it on to the wizard (whose focusGained would pass it to a card being removed).
+    closing = true;
+
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+}
 
 void Wizard::fillInputChoices()
 {
@@ -628,6 +642,9 @@ void Wizard::parentHierarchyChanged()
 
 void Wizard::focusGained (FocusChangeType)
 {
+    if (closing)
+        return;
+
     typeCardsView.item (juce::jlimit (0, 4, typeCardsView.getSelectedCard())).grabKeyboardFocus();
 }
 

@@ -169,6 +169,7 @@ private:
     juce::Rectangle<int> previewBox;
     juce::String note;
     bool focusedOnShow = false;
+    bool closing = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Wizard)
 };

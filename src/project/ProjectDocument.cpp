@@ -42,7 +42,7 @@ ProjectFileContents readProjectFile (const juce::File& file)
         if (state.getDynamicObject() == nullptr)
             continue;
 
-        const auto name = storedText (element["name"], "Scene");
+        const auto name = storedTextOrNumber (element["name"], "Scene");
         contents.scenes.push_back ({ name, state });
     }
 

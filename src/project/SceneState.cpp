@@ -32,7 +32,7 @@ private:
 
 bool hasKey (const juce::var& state, const char* key)
 {
-    const auto* object = state.getDynamicObject();
+    auto* object = state.getDynamicObject();
     return object != nullptr && object->hasProperty (key);
 }
 
@@ -187,15 +187,48 @@ void readEntries (MixerHost& mixer, const std::vector<Entry>& entries)
     mixer.closeRoutingBatch();
     mixer.relayoutStrips();
 }
-} // namespace
 
-//==============================================================================
-juce::String sceneStateText (const juce::var& state)
+/** The state without the strips' remembered editor sizes ("fxWin"), which follow the
+    windows a user opens and are no change of the mixer; the state itself when no strip
+    remembers one. Nothing of the state is changed: the copies are shallow. */
+juce::var withoutEditorSizes (const juce::var& state)
 {
-    return juce::JSON::toString (state, true, 15);
+    static const juce::Identifier stripsKey ("strips"), sizesKey ("fxWin");
+    auto* object = state.getDynamicObject();
+    const auto* strips = state[stripsKey].getArray();
+
+    if (object == nullptr || strips == nullptr
+        || std::none_of (strips->begin(), strips->end(), [] (const juce::var& e) { return e.hasProperty (sizesKey); }))
+        return state;
+
+    juce::Array<juce::var> trimmed;
+
+    for (const auto& entry : *strips)
+    {
+        auto* fields = entry.getDynamicObject();
+
+        if (fields == nullptr || ! fields->hasProperty (sizesKey))
+        {
+            trimmed.add (entry);
+            continue;
+        }
+
+        auto* copy = new juce::DynamicObject();
+        for (const auto& field : fields->getProperties())
+            if (field.name != sizesKey)
+                copy->setProperty (field.name, field.value);
+        trimmed.add (juce::var (copy));
+    }
+
+    auto* copy = new juce::DynamicObject();
+    for (const auto& field : object->getProperties())
+        copy->setProperty (field.name, field.name == stripsKey ? juce::var (trimmed) : field.value);
+    return juce::var (copy);
 }
 
-bool sameSceneStateText (const juce::var& a, const juce::var& b)
+/** Whether the two values are written as the same text, the members named `passedOver`
+    of dictionaries (if any) left out at this level. */
+bool sameWrittenText (const juce::var& a, const juce::var& b, const juce::Identifier* passedOver = nullptr)
 {
     // What the JSON writer writes, value kind by value kind: "null" for nothing and for a
     // number that is not finite, whole numbers in digits, other numbers in the framework's
@@ -248,7 +281,7 @@ bool sameSceneStateText (const juce::var& a, const juce::var& b)
             return true;
 
         for (int i = 0; i < listA->size(); ++i)
-            if (! sameSceneStateText (listA->getReference (i), listB->getReference (i)))
+            if (! sameWrittenText (listA->getReference (i), listB->getReference (i)))
                 return false;
 
         return true;
@@ -265,15 +298,24 @@ bool sameSceneStateText (const juce::var& a, const juce::var& b)
 
         const auto& membersA = objectA->getProperties();
         const auto& membersB = objectB->getProperties();
-        if (membersA.size() != membersB.size())
+        if (passedOver == nullptr && membersA.size() != membersB.size())
             return false;
 
-        for (int i = 0; i < membersA.size(); ++i)
-            if (membersA.getName (i) != membersB.getName (i)
-                || ! sameSceneStateText (*membersA.getVarPointerAt (i), *membersB.getVarPointerAt (i)))
+        // The members in their order, those passed over left out on both sides.
+        const auto next = [passedOver] (const juce::NamedValueSet& members, int i)
+        {
+            while (i < members.size() && passedOver != nullptr && members.getName (i) == *passedOver)
+                ++i;
+            return i;
+        };
+
+        int i = next (membersA, 0), j = next (membersB, 0);
+        for (; i < membersA.size() && j < membersB.size(); i = next (membersA, i + 1), j = next (membersB, j + 1))
+            if (membersA.getName (i) != membersB.getName (j)
+                || ! sameWrittenText (*membersA.getVarPointerAt (i), *membersB.getVarPointerAt (j)))
                 return false;
 
-        return true;
+        return i >= membersA.size() && j >= membersB.size();
     }
 
     if (a.isArray() || b.isArray() || a.isObject() || b.isObject())
@@ -281,6 +323,59 @@ bool sameSceneStateText (const juce::var& a, const juce::var& b)
 
     // Anything else the writer writes as its text.
     return a.isUndefined() == b.isUndefined() && a.toString() == b.toString();
+}
+} // namespace
+
+//==============================================================================
+juce::String sceneStateText (const juce::var& state)
+{
+    // What the windows remember of their sizes is kept with the state but is no change
+    // the user made: it neither makes an undo step nor marks the document unsaved.
+    return juce::JSON::toString (withoutEditorSizes (state), true, 15);
+}
+
+bool sameSceneStateText (const juce::var& a, const juce::var& b)
+{
+    // Two states: their strips' entries compare without the editor sizes, as in the text.
+    static const juce::Identifier stripsKey ("strips"), sizesKey ("fxWin");
+    auto* stateA = a.getDynamicObject();
+    auto* stateB = b.getDynamicObject();
+    const auto* stripsA = a[stripsKey].getArray();
+    const auto* stripsB = b[stripsKey].getArray();
+
+    if (stateA == nullptr || stateB == nullptr || stripsA == nullptr || stripsB == nullptr)
+        return sameWrittenText (a, b);
+
+    if (stateA == stateB)
+        return true;
+
+    const auto& membersA = stateA->getProperties();
+    const auto& membersB = stateB->getProperties();
+    if (membersA.size() != membersB.size())
+        return false;
+
+    for (int i = 0; i < membersA.size(); ++i)
+    {
+        if (membersA.getName (i) != membersB.getName (i))
+            return false;
+
+        if (membersA.getName (i) != stripsKey)
+        {
+            if (! sameWrittenText (*membersA.getVarPointerAt (i), *membersB.getVarPointerAt (i)))
+                return false;
+
+            continue;
+        }
+
+        if (stripsA->size() != stripsB->size())
+            return false;
+
+        for (int k = 0; k < stripsA->size(); ++k)
+            if (! sameWrittenText (stripsA->getReference (k), stripsB->getReference (k), &sizesKey))
+                return false;
+    }
+
+    return true;
 }
 
 juce::var captureMixerState (MixerHost& mixer, bool full)

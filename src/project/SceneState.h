@@ -33,12 +33,13 @@ juce::var captureMixerState (MixerHost& mixer, bool full);
     without a usable strip entry changes nothing but the device part. */
 void applyMixerState (MixerHost& mixer, const juce::var& state);
 
-/** The one-line JSON text (at most 15 decimal places) by which states compare. */
+/** The one-line JSON text (at most 15 decimal places) by which states compare. The strips'
+    remembered editor sizes are left out: they are no change the user made. */
 juce::String sceneStateText (const juce::var& state);
 
-/** Whether two states (or two parts of states) have the same text form, found without
-    writing it: the values are walked side by side, and two parts that are one object are
-    equal at once. */
+/** Whether two states (or two parts of states) have the same text form (sceneStateText),
+    found without writing it: the values are walked side by side, and two parts that are
+    one object are equal at once. */
 bool sameSceneStateText (const juce::var& a, const juce::var& b);
 
 /** The comparison capture as text: equal text, equal state. */

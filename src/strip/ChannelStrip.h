@@ -7,6 +7,7 @@
 #include "strip/widgets/FilterKnob.h"
 #include "strip/state/FilterScSettings.h"
 #include "strip/InsertEditorMaker.h"
+#include "strip/widgets/InsertBypassButton.h"
 #include "strip/widgets/InsertSlotBox.h"
 #include "strip/widgets/MeterOverlay.h"
 #include "strip/widgets/PanKnob.h"
@@ -532,6 +533,9 @@ public:
     void propagateSlotChange (int slot, int id);
     void refreshInsertRowCount();
     void refreshInsertSlotBox (int slot);
+    /** Gives the item of a slot's plug-in the text the host's list now calls for (marked
+        missing when the host no longer knows it), for a chooser whose list is not built. */
+    void refreshPluginItemText (int slot);
     void fillInsertEffectList (InsertSlotBox& box, int slot, int currentId);
     void addInsertSlotItem (int slot, int id, const juce::String& name);
     /** Index of the last slot whose id is above 1, -1 when none. */
@@ -660,7 +664,7 @@ public:
     bool filterLabelPin = false;
 
     std::array<InsertSlotBox, numInsertSlots> insertBoxes;
-    std::array<juce::TextButton, numInsertSlots> bypassButtons;
+    std::array<InsertBypassButton, numInsertSlots> bypassButtons;
     std::array<HoverRelay, numInsertSlots> bypassHoverRelays;
     std::array<HoverRelay, numSendSlots> sendMuteHoverRelays;
 

@@ -160,6 +160,10 @@ void applyPlugin (ChannelStrip& strip, size_t s, int id, const StripSettings& in
         strip.failedPluginId[s] = id;
         strip.keptPluginName[s] = in.insertPluginName[s];
 
+        // Still kept off: shown bypassed again, the record's bypass kept apart.
+        if (strip.keptOffSlot[s])
+            strip.bypassButtons[s].forceOn();
+
         if (state.isNotEmpty())
             strip.keptPluginState[s] = state;
     }
@@ -175,7 +179,7 @@ void applyInsert (ChannelStrip& strip, int slot, const StripSettings& in)
         strip.addInsertSlotItem (slot, id, in.insertPluginName[s]);
 
     box.setSelectedId (std::max (id, ChannelStrip::emptySlotId), juce::dontSendNotification);
-    strip.bypassButtons[s].setToggleState (in.insertBypassed[s], juce::dontSendNotification);
+    strip.bypassButtons[s].setUserBypassed (in.insertBypassed[s]);
 
     if (id <= ChannelStrip::emptySlotId)
     {

@@ -31,7 +31,7 @@ void captureInsert (ChannelStrip& strip, int slot, StripSettings& out)
     auto* effect = strip.insertEffects[s].get();
 
     out.insertId[s] = id;
-    out.insertBypassed[s] = strip.bypassButtons[s].getToggleState();
+    out.insertBypassed[s] = strip.bypassButtons[s].isBypassedByUser();
     out.insertPresetName[s] = effect != nullptr ? effect->presetName : juce::String();
 
     if (id >= EffectTypeId::firstPlugin)

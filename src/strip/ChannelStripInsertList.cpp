@@ -86,7 +86,40 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
         addInsertSlotItem (slot, id, {});
     }
 
+    // A plug-in that did not answer when it was prepared says so in its slot.
+    if (id >= EffectTypeId::firstPlugin && id == failedPluginId[s] && insertPluginHost().isNotResponding (id)
+        && box.indexOfItemId (id) >= 0)
+        box.changeItemText (id, translate ("{1} (not responding)",
+                                           keptPluginName[s].isNotEmpty() ? keptPluginName[s] : pluginEffectName (id)));
+
     box.setSelectedId (juce::jmax (id, emptySlotId), juce::dontSendNotification);
+}
+
+void ChannelStrip::refreshPluginItemText (int slot)
+{
+    if (! ChannelStrip::isInsertSlot (slot))
+        return;
+
+    const auto s = (size_t) slot;
+    auto& box = insertBoxes[s];
+    const int id = box.getSelectedId();
+
+    if (id < EffectTypeId::firstPlugin || box.indexOfItemId (id) < 0)
+        return;
+
+    const auto* effect = insertEffects[s].get();
+    auto name = effect != nullptr ? effect->name() : keptPluginName[s];
+
+    if (name.isEmpty())
+        name = pluginEffectName (id);
+
+    const auto text = pluginItemText (id, name);
+
+    if (box.getItemText (box.indexOfItemId (id)) == text)
+        return;
+
+    box.changeItemText (id, text);
+    box.setSelectedId (id, juce::dontSendNotification);   // shows the new text
 }
 
 void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name)

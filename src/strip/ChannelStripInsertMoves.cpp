@@ -45,7 +45,7 @@ SlotEntries takeSlots (ChannelStrip& strip)
     {
         SlotEntry e;
         e.id = juce::jmax (strip.insertBoxes[k].getSelectedId(), ChannelStrip::emptySlotId);
-        e.bypassed = strip.bypassButtons[k].getToggleState();
+        e.bypassed = strip.bypassButtons[k].isBypassedByUser();
         e.effect = std::move (strip.insertEffects[k]);
 
         if (isPluginId (e.id) && e.effect == nullptr)
@@ -137,7 +137,7 @@ void ChannelStrip::installInsertSlots (const std::array<int, numInsertSlots>& id
             addInsertSlotItem (k, ids[s], effects[s] != nullptr ? effects[s]->name() : juce::String());
 
         box.setSelectedId (ids[s] < 2 ? emptySlotId : ids[s], juce::dontSendNotification);
-        bypassButtons[s].setToggleState (bypass[s], juce::dontSendNotification);
+        bypassButtons[s].setUserBypassed (bypass[s]);
         setSlotEffect (k, std::move (effects[s]));
     }
 
@@ -171,7 +171,7 @@ int ChannelStrip::copyInsertFrom (ChannelStrip& source, int sourceSlot, int targ
     // The copy is taken before this strip's slots move: the source may be this strip.
     SlotEntry copy;
     copy.id = id;
-    copy.bypassed = source.bypassButtons[from].getToggleState();
+    copy.bypassed = source.bypassButtons[from].isBypassedByUser();
 
     if (auto* effect = source.insertEffects[from].get(); effect != nullptr && ! isPluginId (id))
     {

@@ -17,6 +17,35 @@ namespace ondrel
 namespace
 {
 constexpr float loadingAlpha = 0.55f;
+
+/** A slot whose plug-in did not answer when it was prepared: out of the slot, shown
+    bypassed (a save keeps the bypass the user chose), its name and settings kept for the
+    next save, and not tried again in this run. */
+void showNotResponding (ChannelStrip& strip, int slot, int pluginId)
+{
+    const auto s = (size_t) slot;
+    strip.pendingPluginId[s] = 0;
+    strip.pendingPluginState[s].clear();
+    strip.pendingPluginParams[s].clear();
+    strip.failedPluginId[s] = pluginId;
+    strip.bypassButtons[s].forceOn();
+    auto& box = strip.insertBoxes[s];
+    box.setAlpha (1.0f);
+    box.setTooltip (translate ("Not responding: this plug-in did not answer when it was prepared. The slot keeps it "
+                               "bypassed with its settings until Ondrel Quen starts again."));
+    strip.listBuilt[s] = false;
+    strip.refreshInsertSlotBox (slot);
+}
+
+bool isCurrentLoad (const ChannelStrip::PluginLoadTicket& ticket)
+{
+    const auto* strip = ticket.strip.getComponent();
+    return strip != nullptr && ChannelStrip::isInsertSlot (ticket.slot)
+           && strip->loadGeneration[(size_t) ticket.slot] == ticket.generation;
+}
+
+void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                       const juce::String& error, bool answered);
 } // namespace
 
 //==============================================================================
@@ -68,12 +97,16 @@ void ChannelStrip::syncInsertSlots()
             failedPluginId[s] = 0;
             failedBuiltInId[s] = 0;
             keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
         }
         else if (id == held)
         {
         }
         else if (id < EffectTypeId::firstPlugin)
         {
+            keptOffSlot[s] = false;
+            bypassButtons[s].releaseForced();
+
             // A built-in id that makes nothing is not tried again on every tick.
             auto effect = id == failedBuiltInId[s] ? nullptr : createPreparedEffect (id);
 
@@ -99,18 +132,25 @@ void ChannelStrip::syncInsertSlots()
             if (insertEffects[s] != nullptr)
                 setSlotEffect (k, nullptr);
 
-            // A plug-in kept off that was switched on again loads with the state kept.
-            if (keptOffSlot[s] && ! insertPluginHost().isKeptOff (id))
+            // A plug-in kept off that was switched on again loads with the state kept and
+            // the bypass the user had chosen. One the host no longer knows (its list was
+            // cleared) stays as it is.
+            auto& host = insertPluginHost();
+
+            if (keptOffSlot[s] && host.isKnownId (id) && ! host.isKeptOff (id))
             {
                 keptOffSlot[s] = false;
                 failedPluginId[s] = 0;
+                bypassButtons[s].releaseForced();
                 startPluginLoad (k, id, keptPluginName[s], keptPluginState[s], {}, false);
             }
         }
         else if (id != pendingPluginId[s])
         {
+            // Another plug-in: the size remembered for the one before is not its size.
             const bool open = ! suppressEditorOpen[s];
             suppressEditorOpen[s] = false;
+            editorSizes[s] = {};
             startPluginLoad (k, id, pluginEffectName (id), {}, {}, open);
         }
 
@@ -180,22 +220,31 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     if (host.isKeptOff (pluginId))
     {
         // A plug-in that stopped the program is not made: the slot keeps its name and
-        // state, bypassed, until the plug-in is switched on again.
+        // state, shown bypassed, until the plug-in is switched on again. The bypass the
+        // user chose is kept apart: a save keeps it, and the plug-in switched on gets it.
         pendingPluginId[s] = 0;
         failedPluginId[s] = pluginId;
         keptOffSlot[s] = true;
         pendingPluginState[s].clear();
         pendingPluginParams[s].clear();
-        bypassButtons[s].setToggleState (true, juce::dontSendNotification);
+        bypassButtons[s].forceOn();
         box.setAlpha (1.0f);
         box.setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Switch it on in Setup > Plug-Ins to load "
                                    "it again."));
         return;
     }
 
+    if (host.isNotResponding (pluginId))
+    {
+        keptOffSlot[s] = false;
+        showNotResponding (*this, slot, pluginId);
+        return;
+    }
+
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
     keptOffSlot[s] = false;
+    bypassButtons[s].releaseForced();
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
 
@@ -212,12 +261,35 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
 void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
                                    const juce::String& error)
 {
-    auto* strip = ticket.strip.getComponent();
-
-    if (strip == nullptr || ! ChannelStrip::isInsertSlot (ticket.slot)
-        || strip->loadGeneration[(size_t) ticket.slot] != ticket.generation)
+    if (! isCurrentLoad (ticket))
         return;   // the effect, if any, goes with this scope
 
+    auto* engine = AudioEngine::current();
+
+    if (effect == nullptr || engine == nullptr)
+    {
+        finishPluginLoad (ticket, std::move (effect), error, true);
+        return;
+    }
+
+    // Prepared before it reaches the slot: a hosted plug-in off the message thread, so one
+    // that hangs there leaves the window answering.
+    insertPluginHost().prepareEffectAsync (std::move (effect), engine->publishedRate.load(), engine->publishedBlock.load(),
+                                           [ticket, error] (std::unique_ptr<InsertEffect> prepared, bool answered)
+                                           {
+                                               finishPluginLoad (ticket, std::move (prepared), error, answered);
+                                           });
+}
+
+namespace
+{
+void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
+                       const juce::String& error, bool answered)
+{
+    if (! isCurrentLoad (ticket))
+        return;
+
+    auto* strip = ticket.strip.getComponent();
     const auto s = (size_t) ticket.slot;
     auto& box = strip->insertBoxes[s];
     auto& host = insertPluginHost();
@@ -227,6 +299,18 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
 
     if (box.getSelectedId() != ticket.pluginId)
         return;
+
+    if (! answered)
+    {
+        // Left to its thread; the record of its prepare stays, so the next start asks.
+        showNotResponding (*strip, ticket.slot, ticket.pluginId);
+        showInsertWarning (translate ("Plug-In"),
+                           translate ("The plug-in {1} is not responding. It stays out of the slot, bypassed, with its "
+                                      "settings kept; Ondrel Quen asks about it at the next start.",
+                                      strip->keptPluginName[s].isNotEmpty() ? strip->keptPluginName[s]
+                                                                            : pluginEffectName (ticket.pluginId)));
+        return;
+    }
 
     if (effect == nullptr)
     {
@@ -239,6 +323,15 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         if (name.isEmpty())
             name = strip->keptPluginName[s];
 
+        // A known plug-in whose file went: said so, with where it was.
+        if (const auto gone = host.missingFileOf (ticket.pluginId); gone.isNotEmpty())
+        {
+            showInsertWarning (translate ("Plug-In"),
+                               translate ("The file of the plug-in \"{1}\" is gone. It was at {2}. The slot keeps its "
+                                          "settings for when the file is back.", name, gone));
+            return;
+        }
+
         if (name.isNotEmpty())
             message << " \"" << name << "\"";
 
@@ -250,9 +343,6 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
         showInsertWarning (translate ("Plug-In"), message);
         return;
     }
-
-    if (auto* engine = AudioEngine::current())
-        effect->prepare (engine->publishedRate.load(), engine->publishedBlock.load());
 
     juce::String rejected, baseline;
 
@@ -294,7 +384,12 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
     strip->pendingPluginParams[s].clear();
     strip->keptPluginState[s].clear();
     strip->keptPluginName[s].clear();
+
+    // The size remembered for the slot's editor is this plug-in's: a project read while
+    // the plug-in loaded set it, and the plug-in's arrival keeps it.
+    const auto editorSize = strip->editorSizes[s];
     strip->setSlotEffect (ticket.slot, std::move (effect));
+    strip->editorSizes[s] = editorSize;
     strip->rejectedPluginState[s] = rejected;
     strip->rejectedPluginBaseline[s] = baseline;
 
@@ -304,6 +399,7 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
     if (ticket.openEditor)
         strip->openInsertEditor (ticket.slot);
 }
+} // namespace
 
 juce::String ChannelStrip::insertPluginStateForSave (int slot)
 {

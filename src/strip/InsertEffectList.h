@@ -18,8 +18,8 @@ struct InsertListEntry
 };
 
 /** The built-in effects of the insert choosers below "Channel Strip" and "FX Chain": the
-    registry's rows that have an insert menu position, in that order (53 entries; the Lip
-    Sync Delay is not offered). */
+    registry's rows that have an insert menu position, in that order (the Lip Sync Delay
+    has none: it is not offered). */
 const std::vector<InsertListEntry>& builtInInsertEffects();
 
 namespace InsertListIds

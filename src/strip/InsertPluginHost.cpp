@@ -36,6 +36,14 @@ public:
     bool isVisibleId (int pluginId) const override { return host().isVisibleId (pluginId); }
     std::vector<int> recentBuiltInIds() const override { return host().recentBuiltInIds(); }
     bool isKeptOff (int pluginId) const override { return host().isKeptOffId (pluginId); }
+    juce::String missingFileOf (int pluginId) const override { return host().missingFileOf (pluginId); }
+    bool isNotResponding (int pluginId) const override { return host().isNotResponding (pluginId); }
+
+    void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
+                             PrepareCallback done) override
+    {
+        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize, std::move (done));
+    }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,
@@ -128,6 +136,16 @@ InsertAlertSink& alertSink()
     return sink;
 }
 } // namespace
+
+void InsertPluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
+                                           PrepareCallback done)
+{
+    if (effect != nullptr)
+        effect->prepare (sampleRate, blockSize);
+
+    if (done)
+        done (std::move (effect), true);
+}
 
 InsertPluginHost& insertPluginHost()
 {

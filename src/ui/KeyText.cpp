@@ -54,4 +54,15 @@ juce::String keyPressText (const juce::KeyPress& key)
     return text + plain.substring (0, 1).toUpperCase() + plain.substring (1);
 }
 
+bool isCloseWindowKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto code = key.getKeyCode();
+
+    if (code == juce::KeyPress::escapeKey)
+        return ! mods.isShiftDown() && ! mods.isCtrlDown() && ! mods.isAltDown();
+
+    return (code == 'W' || code == 'w') && mods.isCtrlDown() && ! mods.isAltDown();
+}
+
 } // namespace ondrel

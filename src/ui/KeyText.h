@@ -14,4 +14,8 @@ juce::String toWindowsKeyNames (const juce::String& text);
     code 0. Pure. */
 juce::String keyPressText (const juce::KeyPress& key);
 
+/** The keys that close one of the program's own windows: Ctrl+W in either case without
+    Alt, and Escape without Shift, Ctrl or Alt. Pure. */
+bool isCloseWindowKey (const juce::KeyPress& key);
+
 } // namespace ondrel

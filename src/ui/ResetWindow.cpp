@@ -1,6 +1,7 @@
 #include "ui/ResetWindow.h"
 
 #include "core/Translation.h"
+#include "ui/KeyText.h"
 #include "ui/WindowPlacement.h"
 
 namespace ondrel
@@ -53,12 +54,7 @@ ResetWindow::Content& ResetWindow::getContent() const
 
 bool ResetWindow::keyPressed (const juce::KeyPress& key)
 {
-    const auto mods = key.getModifiers();
-    const bool escape = key.getKeyCode() == juce::KeyPress::escapeKey && ! mods.isShiftDown() && ! mods.isCtrlDown()
-                     && ! mods.isAltDown();
-    const bool closeKeys = (key.getKeyCode() == 'W' || key.getKeyCode() == 'w') && mods.isCtrlDown() && ! mods.isAltDown();
-
-    if (escape || closeKeys)
+    if (isCloseWindowKey (key))
     {
         setVisible (false);
         return true;

@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -200,6 +201,34 @@ TEST_F (Startup, QuitBeforeTheMainWindowExistsQuitsAtOnce)
     app.systemRequestedQuit();
     EXPECT_EQ (quitCalls, 1);
     app.shutdown();
+}
+
+TEST_F (Startup, TheEndSignalsAreHeardWhileTheProgramRunsAndBeforeTheMainWindowQuitAtOnce)
+{
+    const auto handlerOf = [] (int signalNumber)
+    {
+        struct sigaction now {};
+        ::sigaction (signalNumber, nullptr, &now);
+        return now.sa_handler;
+    };
+    const auto before = handlerOf (SIGTERM);
+
+    writeLanguageSettings (false);
+    OndrelApplication app (hooks());
+    app.initialise ({});
+    ASSERT_TRUE (app.isListeningForEndSignals());
+    EXPECT_NE (handlerOf (SIGTERM), before);
+
+    // What the signal's wake-up runs on the message thread (the end signals' own tests
+    // send real ones; the display test ends the program with them).
+    app.endOnSystemRequest();
+    EXPECT_EQ (quitCalls, 1);
+    app.endOnSystemRequest();   // asked once is enough
+    EXPECT_EQ (quitCalls, 1);
+
+    app.shutdown();
+    EXPECT_FALSE (app.isListeningForEndSignals());
+    EXPECT_EQ (handlerOf (SIGTERM), before);
 }
 
 TEST (MainWindowWidth, TotalStripsWidthCountsTheDefaultForStripsWithoutAWidthAndIsAtLeast1370)

@@ -114,4 +114,33 @@ TEST (StoredText, IsATextOnlyWhenATextWasStored)
                                juce::var (juce::Array<juce::var> { "a" }) })
         EXPECT_EQ (storedText (other, "Scene"), "Scene");
 }
+
+TEST (StoredTextOrNumber, ReadsAFiniteNumberAsItsTextAndNothingElse)
+{
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+
+    struct Row { juce::var value; const char* text; };
+    const Row rows[] = {
+        { "Show", "Show" },
+        { "", "" },
+        { 42, "42" },
+        { -7, "-7" },
+        { (juce::int64) 1 << 40, "1099511627776" },
+        { 42.0, "42" },                               // a whole double has no point
+        { -0.0, "0" },
+        { 1.0e20, "100000000000000000000" },          // past the 64-bit range, still every digit
+        { 2.5, "2.5" },
+        { -0.125, "-0.125" },
+        { nan, "Scene" },
+        { inf, "Scene" },
+        { -inf, "Scene" },
+        { true, "Scene" },
+        { juce::var(), "Scene" },
+        { juce::var (juce::Array<juce::var> { "a" }), "Scene" },
+        { juce::var (new juce::DynamicObject()), "Scene" },
+    };
+
+    for (const auto& row : rows)
+        EXPECT_EQ (storedTextOrNumber (row.value, "Scene"), row.text) << row.value.toString();
+}
 } // namespace

@@ -118,11 +118,13 @@ TEST_F (TranslationTest, EveryTermIsFoundAndPairsWinOverTerms)
     for (std::size_t i = 0; i < numTranslationPairs; ++i)
         paired.insert (translationPairs[i].english);
 
-    EXPECT_EQ (numEnglishTerms, 165u);
+    ASSERT_GT (numEnglishTerms, 0u);
+    std::set<std::string> listed;
 
     for (std::size_t i = 0; i < numEnglishTerms; ++i)
     {
         const auto term = juce::String::fromUTF8 (englishTerms[i]);
+        EXPECT_TRUE (listed.insert (englishTerms[i]).second) << englishTerms[i] << " is listed twice";
 
         if (paired.count (englishTerms[i]) == 0)
         {

@@ -111,6 +111,10 @@ TEST (UpdateManifest, ReadsVersionDateAndNotesWithThisPlatformsEntryFirst)
     EXPECT_EQ (m.version, "1.5");
     EXPECT_EQ (m.date, "then");
 
+    // A version written as a number is its text, a whole one without a point.
+    EXPECT_EQ (parseManifest (R"({"version":2})").version, "2");
+    EXPECT_EQ (parseManifest (R"({"version":3.0})").version, "3");
+
     // An empty "platforms" is ignored.
     EXPECT_TRUE (parseManifest (R"({"version":"1.0","platforms":{}})").ok);
 
@@ -131,6 +135,7 @@ TEST (UpdateManifest, RefusesWhatIsNotAManifestForThisPlatform)
         "",
         R"({"version":"1.2beta"})",
         R"({"version":{"major":1}})",
+        R"({"version":true})",
         R"({"notes":"no version"})",
     };
 

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/Compressor.h"
 #include "effects/dynamics/DynamicsEffects.h"
+#include "effects/framework/ChannelStripEffect.h"
 #include "effects/framework/EffectRegistry.h"
 #include "effects/space/Delay.h"
 #include "effects/space/ReverbEffect.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <typeinfo>
 
 namespace ondrel::test
 {
@@ -82,6 +84,14 @@ bool isGeneric (const std::unique_ptr<juce::Component>& c)
     return dynamic_cast<GenericEffectEditor*> (c.get()) != nullptr;
 }
 
+/** The creators of every built-in effect, the FX Chain's included. */
+void registerEveryBuiltInEffect()
+{
+    registerDynamicsEffects();
+    registerSpaceEffects();
+    registerFxChainEffect();
+}
+
 //==============================================================================
 TEST (EditorFactory, ReverbDelayAndCompressorOpenInTheGenericEditor)
 {
@@ -102,36 +112,60 @@ TEST (EditorFactory, ReverbDelayAndCompressorOpenInTheGenericEditor)
     }
 }
 
-TEST (EditorFactory, TheRowsStandInTheirOrderWithAMakerEach)
+/** The registry's name of a type id, for messages. */
+const char* registryNameOf (int typeId)
 {
-    const std::vector<int> order { 3, 12, 13, 14, 17, 33, 31, 20, 37, 42, 43, 68, 57, 72, 73, 74, 44, 45, 46, 28 };
-    std::vector<int> ids;
+    const auto* row = findBuiltInEffect (typeId);
+    return row != nullptr ? row->name : "an id without a registry row";
+}
+
+TEST (EditorFactory, EachRowServesOneCreatableBuiltInEffectWithAMaker)
+{
+    std::set<int> served;
 
     for (const auto& row : editorRows())
     {
-        ids.push_back (row.typeId);
-        EXPECT_NE (row.make, nullptr) << row.typeId;
-        EXPECT_GT (std::strlen (row.editorName), 0u) << row.typeId;
+        const auto* effect = findBuiltInEffect (row.typeId);
+        ASSERT_NE (effect, nullptr) << row.typeId << " (" << row.editorName << ") has no row in the registry's table";
+        EXPECT_TRUE (effect->isCreatable()) << effect->name;
+        EXPECT_TRUE (served.insert (row.typeId).second) << effect->name << " has a second row, which the first one hides";
+        EXPECT_EQ (findEditorRow (editorRows(), row.typeId), &row) << effect->name;
+        EXPECT_NE (row.make, nullptr) << effect->name;
+        EXPECT_GT (std::strlen (row.editorName), 0u) << effect->name;
     }
 
-    EXPECT_EQ (ids, order);
-    EXPECT_STREQ (findEditorRow (editorRows(), 37)->editorName, "StripContent");
-    EXPECT_EQ (findEditorRow (editorRows(), 5), nullptr);
+    for (const auto& effect : builtInEffects)
+    {
+        if (served.count (effect.typeId) == 0)
+        {
+            EXPECT_EQ (findEditorRow (editorRows(), effect.typeId), nullptr) << effect.name;
+        }
+    }
+
+    EXPECT_STREQ (findEditorRow (editorRows(), EffectTypeId::fxChain)->editorName, "StripContent");
     EXPECT_EQ (findEditorRow (editorRows(), EffectTypeId::firstPlugin), nullptr);
 }
 
-TEST (EditorFactory, AnEffectOfARowsTypeButNotItsClassStillGetsAnEditor)
+TEST (EditorFactory, AnEffectOfARowsTypeButNotItsClassGetsTheRowsEditorOrTheGenericOne)
 {
-    // These rows make their hand-drawn editor for any effect of their type; the others need
-    // their effect's own class and give such an effect the generic editor.
-    const std::set<int> built { 28, 45, 57, 72, 73, 74 };
+    // A row's maker may need more than the type id: the effect's interface class or its
+    // number of parameters. An effect of the type without them gets the generic editor,
+    // never another one; the registry's own effect of the type gets the row's editor.
+    registerEveryBuiltInEffect();
 
     for (const auto& row : editorRows())
     {
+        const auto* name = registryNameOf (row.typeId);
+        auto real = createEffect (row.typeId);
+        ASSERT_NE (real, nullptr) << name;
+        auto own = createCustomEditor (*real);
+        ASSERT_NE (own, nullptr) << name;
+        EXPECT_FALSE (isGeneric (own)) << name << " opens in " << row.editorName;
+
         TableEffect fx ({ { "Gain" } }, "Effect", row.typeId);
         auto editor = createCustomEditor (fx);
-        ASSERT_NE (editor, nullptr) << row.typeId;
-        EXPECT_EQ (isGeneric (editor), built.count (row.typeId) == 0) << row.typeId;
+        ASSERT_NE (editor, nullptr) << name;
+        EXPECT_TRUE (isGeneric (editor) || typeid (*editor) == typeid (*own)) << name;
     }
 }
 
@@ -205,25 +239,20 @@ TEST (EditorFactory, AHostedPluginOpensInTheSeamsHolder)
 
 TEST (EditorFactory, EveryBuiltInEffectGetsAnEditor)
 {
-    registerDynamicsEffects();
-    registerSpaceEffects();
-    auto made = 0;
+    registerEveryBuiltInEffect();
 
-    for (int id = 2; id <= EffectTypeId::maxBuiltIn; ++id)
+    for (const auto& row : builtInEffects)
     {
-        auto fx = createEffect (id);
-
-        if (fx == nullptr)
+        if (! row.isCreatable())
             continue;
 
+        auto fx = createEffect (row.typeId);
+        ASSERT_NE (fx, nullptr) << row.name;
         auto editor = createCustomEditor (*fx);
-        ASSERT_NE (editor, nullptr) << id;
-        EXPECT_GT (editor->getWidth(), 0) << id;
-        EXPECT_GT (editor->getHeight(), 0) << id;
-        ++made;
+        ASSERT_NE (editor, nullptr) << row.name;
+        EXPECT_GT (editor->getWidth(), 0) << row.name;
+        EXPECT_GT (editor->getHeight(), 0) << row.name;
     }
-
-    EXPECT_GT (made, 40);
 }
 
 } // namespace

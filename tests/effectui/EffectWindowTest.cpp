@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace ondrel::test
 {
 namespace
@@ -70,6 +72,35 @@ TEST (EffectWindowPlacement, ABuiltInEditorOpensScaledToFitTheMainDisplay)
         EXPECT_TRUE (window->isResizable());
         EXPECT_EQ (window->getName(), "Audio 1 - Compressor");
     }
+}
+
+TEST (EffectWindowSizing, AnEditorThatChangesItsSizeAndBackGetsTheWindowsSizeBack)
+{
+    // The FX Chain's two layouts on a 1920 x 1080 display: side by side the window opens
+    // at 1.28; one column (780 x 900) fits only at (1080 - 66) / 900; side by side again,
+    // the window is as big as it first was, not kept at the column's scale.
+    ScopedDisplayAreas areas ({ { 0, 0, 1920, 1080 } });
+    KeyedTableEffect effect ("FX Chain", 4);
+    auto window = builtInWindow (effect, 1240, 640);
+    const auto first = window->getBounds().getBottomRight() - window->getPosition();
+    EXPECT_EQ (first, juce::Point<int> (1587, 66 + 819));
+
+    auto* editor = window->getFrame()->getEditor();
+    editor->setSize (780, 900);
+    EXPECT_EQ (window->getHeight(), 1080);
+    EXPECT_EQ (window->getWidth(), (int) std::lround (780 * (1080.0 - 66.0) / 900.0));
+
+    editor->setSize (1240, 640);
+    EXPECT_EQ (window->getBounds().getBottomRight() - window->getPosition(), first);
+    EXPECT_EQ (window->getDefaultWidth(), first.x);
+
+    // A size the user gives the window is the one it comes back to.
+    window->setSize (930, 66 + 480);
+    editor->setSize (780, 900);
+    EXPECT_EQ (window->getWidth(), 585);
+    editor->setSize (1240, 640);
+    EXPECT_EQ (window->getWidth(), 930);
+    EXPECT_EQ (window->getHeight(), 66 + 480);
 }
 
 TEST (EffectWindowPlacement, AWindowWithoutAFrameKeepsItsContentsSizeAndIsNotResizable)

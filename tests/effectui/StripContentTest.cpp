@@ -1,6 +1,7 @@
 #include "FxChainTestSupport.h"
 
 #include "EffectUiTestSupport.h"
+#include "EffectWindowTestSupport.h"
 #include "MenuWalk.h"
 
 #include "effects/framework/EffectRegistry.h"
@@ -107,12 +108,13 @@ TEST_F (ChainView, TheHorizontalLayoutStandsThreeToARow)
 {
     setSlots ({ FxEntry::gate, FxEntry::eq, FxEntry::compressor });
     makeView (true);
-    EXPECT_EQ (view->getWidth(), 1240);
-    EXPECT_EQ (view->getHeight(), 640);
 
     // Folded, no module asks for more than a third of the view.
     for (auto* panel : view->slotPanels)
         panel->setFolded (true, false);
+
+    EXPECT_EQ (view->getWidth(), 1240);
+    EXPECT_EQ (view->getHeight(), 640);
 
     view->setSize (700, 640);
     EXPECT_EQ (view->column.getWidth(), 668);
@@ -128,19 +130,78 @@ TEST_F (ChainView, TheHorizontalLayoutStandsThreeToARow)
     view->setSize (200, 640);
     EXPECT_EQ (view->column.getWidth(), 200);
 
-    // The EQ opened needs more than the view: it stands in a row of its own, at the left,
-    // and the view scrolls sideways to it.
+    // The EQ opened needs more than the view, which was sized from outside and keeps its
+    // size: the EQ stays in its row at its legible width, the slots beside it keep their
+    // share, and the chain scrolls sideways to it.
     view->setSize (700, 640);
     view->slotPanels[1]->setFolded (false, false);
+    EXPECT_EQ (view->getWidth(), 700);
     const int eqWidth = view->slotPanels[1]->minimumWidth();
     ASSERT_GT (eqWidth, 668);
-    EXPECT_EQ (view->slotPanels[1]->getBounds().getTopLeft(), juce::Point<int> (0, view->slotPanels[0]->getBottom() + 14));
-    EXPECT_EQ (view->slotPanels[1]->getWidth(), eqWidth);
-    EXPECT_EQ (view->slotPanels[2]->getBounds().getTopLeft(), juce::Point<int> (0, view->slotPanels[1]->getBottom() + 14));
-    EXPECT_EQ (view->column.getWidth(), eqWidth);
+    EXPECT_EQ (view->slotPanels[1]->getBounds(), juce::Rectangle<int> (225, 4, eqWidth, view->slotPanels[0]->getHeight()));
+    EXPECT_EQ (view->slotPanels[2]->getBounds().getTopLeft(), juce::Point<int> (225 + eqWidth + 8, 4));
+    EXPECT_EQ (view->slotPanels[2]->getWidth(), 217);
+    EXPECT_EQ (view->slotPanels[3]->getX(), 0);
+    EXPECT_EQ (view->column.getWidth(), 225 + eqWidth + 8 + 217);
+    EXPECT_EQ (view->outStripArea.getRight(), view->column.getWidth());
     EXPECT_TRUE (view->chainViewport.getHorizontalScrollBar().isVisible());
     view->goToSlot (1);
-    EXPECT_EQ (view->chainViewport.getViewPositionX(), 0);
+    EXPECT_EQ (view->chainViewport.getViewPositionX(), 225 - 6);
+}
+
+TEST_F (ChainView, ARowOfWideModulesWidensTheViewUpToTheScreenAndThenScrollsSideways)
+{
+    // Gate and EQ open side by side need more than a third of 1240 each: the view widens
+    // so that the three stand in one row, each module at its legible width and the third
+    // slot at the share it has in a view of 1240.
+    setSlots ({ FxEntry::gate, FxEntry::eq, FxEntry::compressor });
+    makeModules();
+    makeView (true);
+    auto& gate = *view->slotPanels[0];
+    auto& eq = *view->slotPanels[1];
+    auto& third = *view->slotPanels[2];
+    ASSERT_GT (gate.minimumWidth(), 397);
+    ASSERT_GT (eq.minimumWidth(), 397);
+
+    const int thirdNeeds = std::max (397, third.minimumWidth());
+    const int wanted = gate.minimumWidth() + eq.minimumWidth() + thirdNeeds + 16 + 32;
+    EXPECT_EQ (view->getWidth(), wanted);
+    EXPECT_EQ (view->horizontalDesignWidth(), wanted);
+    EXPECT_EQ (view->getHeight(), 640);
+    EXPECT_EQ (gate.getY(), eq.getY());
+    EXPECT_EQ (eq.getY(), third.getY());
+    EXPECT_EQ (gate.getWidth(), gate.minimumWidth());
+    EXPECT_EQ (eq.getWidth(), eq.minimumWidth());
+    EXPECT_EQ (third.getWidth(), thirdNeeds);
+    EXPECT_EQ (view->column.getWidth(), wanted - 32);
+    EXPECT_FALSE (view->chainViewport.getHorizontalScrollBar().isVisible());
+
+    // Folded, the view goes back to 1240; opened again, it widens again.
+    eq.setFolded (true, false);
+    EXPECT_EQ (view->getWidth(), std::max (1240, gate.minimumWidth() + 397 + thirdNeeds + 16 + 32));
+    eq.setFolded (false, false);
+    EXPECT_EQ (view->getWidth(), wanted);
+
+    // On a screen narrower than that the view takes the screen's width and the row
+    // scrolls sideways, still three to a row.
+    {
+        test::ScopedDisplayAreas areas ({ { 0, 0, 1600, 900 } });
+        StripContent narrow (std::make_unique<EffectStrip::FxModel> (chain.get()));
+        ASSERT_LT (1600, wanted);
+        EXPECT_EQ (narrow.getWidth(), 1600);
+        EXPECT_EQ (narrow.slotPanels[0]->getY(), narrow.slotPanels[2]->getY());
+        EXPECT_EQ (narrow.slotPanels[1]->getWidth(), eq.minimumWidth());
+        EXPECT_GT (narrow.column.getWidth(), 1600 - 32);
+        EXPECT_TRUE (narrow.chainViewport.getHorizontalScrollBar().isVisible());
+    }
+
+    // Six filled: two rows of three.
+    setSlots ({ FxEntry::gate, FxEntry::eq, FxEntry::compressor, FxEntry::expander, FxEntry::limiter, FxEntry::delay });
+    makeModules();
+    view->timerCallback();
+    EXPECT_EQ (view->slotPanels[3]->getX(), 0);
+    EXPECT_GT (view->slotPanels[3]->getY(), view->slotPanels[0]->getY());
+    EXPECT_EQ (view->slotPanels[3]->getY(), view->slotPanels[5]->getY());
 }
 
 TEST_F (ChainView, EveryModuleKeepsItsTextLegibleAndWidensItsSlotInstead)
@@ -188,6 +249,7 @@ TEST_F (ChainView, TheVerticalLayoutIsOneColumn)
 
 TEST_F (ChainView, SwitchingTheLayoutResizesAndIsKept)
 {
+    setSlots ({});
     makeView (true);
     juce::Array<bool> told;
     fxChainHorizontalChangedHook() = [&told] (bool h) { told.add (h); };
@@ -207,6 +269,18 @@ TEST_F (ChainView, SwitchingTheLayoutResizesAndIsKept)
     view->toggleLayout();
     StripContent second (std::make_unique<EffectStrip::FxModel> (chain.get()));
     EXPECT_FALSE (second.isHorizontal());
+
+    // A widened view comes back at its width after a switch and back.
+    view->toggleLayout();
+    setSlots ({ FxEntry::gate, FxEntry::eq, FxEntry::compressor });
+    makeModules();
+    view->timerCallback();
+    const auto wide = view->getBounds();
+    ASSERT_GT (wide.getWidth(), 1240);
+    view->toggleLayout();
+    EXPECT_EQ (view->getBounds().getBottomRight(), juce::Point<int> (780, 900));
+    view->toggleLayout();
+    EXPECT_EQ (view->getBounds(), wide);
 }
 
 TEST_F (ChainView, ASlotChangedThroughTheModelAloneRebuildsOnTheNextTick)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace ondrel::test
@@ -284,6 +285,142 @@ TEST (AudioEngine, MutedChannelKeepsRunningItsInsertsOnSilence)
     EXPECT_FLOAT_EQ (ch.workL[100], 0.1f);         // silence in, the tail goes on
     EXPECT_EQ (ch.tapL[100], 0.0f);                 // muted: the tap is zero
     EXPECT_FLOAT_EQ (rig.out (0)[100], 0.1f);       // an ordinary channel is muted at its input
+    ch.inserts[0] = nullptr;
+}
+
+//==============================================================================
+// The ways a strip's source goes away; its inserts go on, on silence.
+enum class SourceLoss { inputSetToNone, captureGone, auxNotProduced, generatorBypassed };
+
+struct SourceLossRow
+{
+    const char* name;
+    SourceLoss loss;
+    int blocksToSilence;   // a change that crossfades (input, bypass) takes its own block
+};
+
+void PrintTo (const SourceLossRow& row, std::ostream* os) { *os << row.name; }
+
+class SourceGoesAway : public ::testing::TestWithParam<SourceLossRow> {};
+
+TEST_P (SourceGoesAway, TheMeteringInsertReadsSilenceWithinABlock)
+{
+    const auto row = GetParam();
+    EngineRig rig;
+    rig.constantInput (0.5f);
+
+    auto& ring = rig.engine->captureRings[2];
+    std::vector<float> captured (2 * 4096, 0.25f);
+    EngineChannel* aux = nullptr;
+    int type = EngineChannel::audio, input = hwIn1;
+
+    if (row.loss == SourceLoss::captureGone)
+    {
+        ring.appHash = 0x123;
+        ring.write (captured.data(), 4096, 2);
+        input = 0x50000123;
+    }
+    else if (row.loss == SourceLoss::auxNotProduced)
+    {
+        aux = &rig.addChannel (EngineChannel::aux, 1, hwIn1, noOutput);   // runs first
+        input = 0x61000001;                                               // its output
+    }
+    else if (row.loss == SourceLoss::generatorBypassed)
+    {
+        type = EngineChannel::instrument;
+        input = RoutingId::noInputSource;
+    }
+
+    auto& ch = rig.addChannel (type, 1, input, masterOut);
+    TestEffect tone, meter;
+    tone.custom = [] (float* l, float* r, const float*, const float*, int n)
+    {
+        for (int i = 0; i < n; ++i) { l[i] += 0.3f; r[i] += 0.3f; }
+    };
+
+    const size_t meterSlot = row.loss == SourceLoss::generatorBypassed ? 1 : 0;
+
+    if (meterSlot == 1)
+    {
+        ch.inserts[0] = &tone;
+        ch.hasGenerator = true;
+    }
+
+    ch.inserts[meterSlot] = &meter;
+    rig.start();
+    rig.device.runBlocks (4);
+    ASSERT_GT (meter.inputLevelDb.load(), -20.0f);
+
+    switch (row.loss)
+    {
+        case SourceLoss::inputSetToNone:    ch.inputId = RoutingId::noInputSource; break;
+        case SourceLoss::captureGone:       ring.appHash = 0; break;
+        case SourceLoss::auxNotProduced:    aux->active = false; break;
+        case SourceLoss::generatorBypassed: ch.insertBypass[0] = true; ch.hasGenerator = false; break;
+    }
+
+    const int processed = meter.processCount;
+    rig.device.runBlocks (row.blocksToSilence);
+    EXPECT_EQ (meter.processCount, processed + row.blocksToSilence);
+    EXPECT_EQ (meter.inputLevelDb.load(), InsertEffect::silenceDb);
+    EXPECT_EQ (meter.outputLevelDb.load(), InsertEffect::silenceDb);
+
+    ch.inserts[0] = ch.inserts[1] = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SourceGoesAway, ::testing::Values (
+    SourceLossRow { "InputSetToNone", SourceLoss::inputSetToNone, 2 },
+    SourceLossRow { "CaptureGone", SourceLoss::captureGone, 1 },
+    SourceLossRow { "AuxOutputNotProduced", SourceLoss::auxNotProduced, 1 },
+    SourceLossRow { "GeneratorBypassed", SourceLoss::generatorBypassed, 2 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (AudioEngine, ADelaysTailRingsOutWhenTheSourceGoesAwayAndStaysGoneWhenItComesBack)
+{
+    EngineRig rig;
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+
+    // Each side delayed by 200 samples, longer than a block.
+    constexpr int delay = 200;
+    std::vector<float> lineL (delay), lineR (delay);
+    int pos = 0;
+    TestEffect echo;
+    echo.custom = [&] (float* l, float* r, const float*, const float*, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            std::swap (l[i], lineL[(size_t) pos]);
+            std::swap (r[i], lineR[(size_t) pos]);
+            pos = (pos + 1) % delay;
+        }
+    };
+    ch.inserts[0] = &echo;
+    rig.start();
+    rig.device.runBlocks (6);
+    ASSERT_FLOAT_EQ (ch.tapL[0], 0.5f);
+
+    // The block of the change fades the input out; the one after still plays what went
+    // in before it, and then the echo has nothing left.
+    ch.inputId = RoutingId::noInputSource;
+    rig.device.runBlocks (2);
+    EXPECT_FLOAT_EQ (ch.tapL[0], 0.5f);
+    EXPECT_FLOAT_EQ (ch.workL[0], 0.5f);
+    EXPECT_GT (std::abs (rig.out (0)[0]), 0.1f);
+    rig.device.runBlocks (2);
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (ch.tapL[(size_t) i], 0.0f) << i;
+
+    // Back: the echo starts from silence, with no old tail left to resume.
+    ch.inputId = hwIn1;
+    rig.device.runBlocks (1);
+
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ (ch.tapL[(size_t) i], 0.0f) << i;
+
+    rig.device.runBlocks (2);
+    EXPECT_FLOAT_EQ (ch.tapL[127], 0.5f);
     ch.inserts[0] = nullptr;
 }
 
@@ -1173,6 +1310,45 @@ TEST (AudioEngine, APadHitSoundsThroughTheSamplePadsSourceAndRecordsIntoAPadWith
     EXPECT_EQ (pads.recordingTap.writePosition.load(), 4 * 128);
     EXPECT_FLOAT_EQ (pads.recordingTap.left[200], 0.5f);
     EXPECT_FLOAT_EQ (pads.recordingTap.right[200], 0.25f);
+}
+
+// The pads' and the Player's blocks reach channels, buses and outputs without an insert on
+// the way: one that holds a NaN or an infinity is silence on each of those roads.
+TEST (AudioEngine, APadOrPlayerBlockThatIsNotFiniteIsSilenceOnEveryRoad)
+{
+    EngineRig rig ({ 2, 4, 48000.0, 128 });
+    auto sample = std::make_shared<PadSample>();
+    sample->left.assign (48000, 0.5f);
+    sample->right.assign (48000, 0.5f);
+    sample->left[300] = std::numeric_limits<float>::quiet_NaN();   // in the third block
+    sample->length = 48000;
+    sample->sampleRate = 48000.0;
+    auto& pads = rig.engine->samplePads;
+    pads.normalize = false;
+    pads.installSample (0, sample);
+    pads.pads[0].trigger = 1.0f;
+
+    rig.playTake ([] (int) { return 0.25f; }, [] (int i) { return i == 300 ? std::numeric_limits<float>::infinity() : 0.25f; });
+    rig.engine->playerOutIds[0] = 11;   // hardware output pair 2, straight
+
+    auto& padStrip = rig.addChannel (EngineChannel::audio, 1, RoutingId::samplePadsSource, masterOut);
+    auto& playerStrip = rig.addChannel (EngineChannel::audio, 2, RoutingId::playerSource, masterOut);
+    rig.addChannel (EngineChannel::master, 1, 0, hwPair1);
+    rig.start();
+
+    for (int block = 0; block < 5; ++block)
+    {
+        rig.device.runBlocks (1);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (rig.out (c)[i])) << "block " << block << ", output " << c << ", sample " << i;
+
+        // The block holding frame 300 of both is silence through the strips and straight out.
+        const bool poisoned = block == 2;
+        EXPECT_EQ (padStrip.tapL[64] == 0.0f, poisoned) << block;
+        EXPECT_EQ (playerStrip.tapR[64] == 0.0f, poisoned) << block;
+        EXPECT_EQ (rig.out (3)[64] == 0.0f, poisoned) << block;
+    }
 }
 
 TEST (AudioEngine, RecorderTakesMasterOneAfterItsFader)

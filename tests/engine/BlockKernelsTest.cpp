@@ -47,14 +47,16 @@ protected:
     void TearDown() override { engineDsp::allowWideVectors (true); }
 };
 
-const int lengths[] = { 1, 3, 4, 7, 8, 9, 15, 37, 128, 259 };
+const int lengths[] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 15, 37, 128, 259 };
 
 //==============================================================================
 TEST_P (BothCodes, CascadeEqualsSectionsRunOneAfterAnother)
 {
     for (const int n : lengths)
     {
-        for (const int sections : { 2, 4 })
+        // The strip's filters are cascades of 2 (one filter) and 4 (both); 1 and 3 have
+        // their own lanes and loop.
+        for (const int sections : { 1, 2, 3, 4 })
         {
             for (const bool stereo : { false, true })
             {

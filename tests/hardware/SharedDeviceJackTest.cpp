@@ -73,7 +73,7 @@ namespace
             if (! hasTestJackServer())
                 GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
 
-            CableOut::deviceTypeMaker() = [] { return CableOut::makeAudioDeviceType ("JACK"); };
+            CableOut::deviceTypeMaker() = [] { return CableOut::makeSharedOutputDeviceType ("JACK"); };
             CableOut::deviceAttacher() = CableOut::sharedDeviceAttacher();
         }
 
@@ -122,11 +122,14 @@ TEST_F (SharedDeviceOnJack, TheProbeIsListedAsAnOutputDeviceAndNoClientOfTheProg
     initSinkTap (tap);
     ASSERT_TRUE (attachSinkToDevice (tap, "ondrel-probe"));
 
+    // The shared device's client is named after its destination, never numbered.
     const auto clients = probe.clientsWithPorts();
     int ownClients = 0;
     for (const auto& name : clients)
         ownClients += name.startsWith (ownJackClientName) ? 1 : 0;
     ASSERT_GE (ownClients, 2) << clients.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (clients.contains ("Ondrel Quen Output Router to ondrel-probe")) << clients.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (clients.contains (ownJackClientName)) << clients.joinIntoString (", ").toStdString();
 
     const auto listed = scanAudioDevices (*type, main.get());
     const OndrelCables::Device* found = nullptr;
@@ -174,6 +177,44 @@ TEST_F (SharedDeviceOnJack, TapsReachTheProbeAtTheirLevelAndASecondTapAddsItsSig
     detachSinkFromDevice (second);
     EXPECT_TRUE (runMessageLoopUntil ([&] { return ! probe.isConnected (0) && ! probe.isConnected (1); }, 2000))
         << "the program's extra client left";
+}
+
+TEST_F (SharedDeviceOnJack, TwoDestinationsOpenAtOnceGetAClientNameEachAndOnlyClientsWithInputsAreListed)
+{
+    JackProbe first ("ondrel-probe");
+    JackProbe second ("ondrel-probe-two");
+    ASSERT_TRUE (first.isRunning() && second.isRunning()) << first.error().toStdString() << second.error().toStdString();
+
+    auto type = CableOut::makeSharedOutputDeviceType ("JACK");
+    ASSERT_NE (type, nullptr);
+    EXPECT_EQ (type->getTypeName(), "JACK");
+    type->scanForDevices();
+    const auto listed = type->getDeviceNames (false);
+    EXPECT_TRUE (listed.contains ("system") && listed.contains ("ondrel-probe") && listed.contains ("ondrel-probe-two"))
+        << listed.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (type->getDeviceNames (true).isEmpty());
+
+    SinkTap a, b;
+    initSinkTap (a);
+    initSinkTap (b);
+    ToneWriter toneA (*a.ring, 1000.0), toneB (*b.ring, 1500.0);
+    ASSERT_TRUE (attachSinkToDevice (a, "ondrel-probe"));
+    ASSERT_TRUE (attachSinkToDevice (b, "ondrel-probe-two"));
+    EXPECT_NE (a.device, b.device);
+    EXPECT_TRUE (levelsReach (first, false, -12.0f, 0.5f, 2000)) << levels (first);
+    EXPECT_TRUE (levelsReach (second, false, -12.0f, 0.5f, 2000)) << levels (second);
+
+    const auto clients = first.clientsWithPorts();
+    EXPECT_TRUE (clients.contains ("Ondrel Quen Output Router to ondrel-probe")) << clients.joinIntoString (", ").toStdString();
+    EXPECT_TRUE (clients.contains ("Ondrel Quen Output Router to ondrel-probe-two")) << clients.joinIntoString (", ").toStdString();
+
+    // The program's own clients are no destinations.
+    type->scanForDevices();
+    for (const auto& name : type->getDeviceNames (false))
+        EXPECT_FALSE (isOwnJackClientName (name)) << name;
+
+    detachSinkFromDevice (a);
+    detachSinkFromDevice (b);
 }
 
 TEST_F (SharedDeviceOnJack, AProbeThatLeavesReadsAsNotOpenAndTheSameNameReattachesWhenItIsBack)

@@ -140,11 +140,44 @@ TEST_F (SharedDeviceTest, TheProgramsOwnJackClientsAreNeverOpened)
                              Row { "Ondrel Quen-", false }, Row { "Ondrel Quen-1a", false }, Row { "Ondrel QuenX", false },
                              Row { "Ondrel Quen 01", false }, Row { "system", false }, Row { "ondrel quen", false },
                              Row { "JUCEJack", false }, Row { "Ondrel Quen start-up sound", true },
-                             Row { "Ondrel Quen start-up sound-01", true }, Row { "Ondrel Quen start-up", false } })
+                             Row { "Ondrel Quen start-up sound-01", true }, Row { "Ondrel Quen start-up", false },
+                             Row { "Ondrel Quen Output Router", true }, Row { "Ondrel Quen Output Router to system", true },
+                             Row { "Ondrel Quen Output Router to obs-01", true }, Row { "Ondrel Quen Output", false } })
         EXPECT_EQ (isOwnJackClientName (row.name), row.own) << row.name;
 
     EXPECT_TRUE (isOwnDeviceOfType ("JACK", "Ondrel Quen-02"));
     EXPECT_FALSE (isOwnDeviceOfType ("ALSA", "Ondrel Quen-02"));
+}
+
+TEST (OutputRouterJackClientName, IsTheDestinationsNameAfterTheProgramsAndFitsJack)
+{
+    EXPECT_EQ (outputRouterJackClientNameFor ("system"), "Ondrel Quen Output Router to system");
+    EXPECT_EQ (outputRouterJackClientNameFor ("ondrel-probe"), "Ondrel Quen Output Router to ondrel-probe");
+    EXPECT_TRUE (isOwnJackClientName (outputRouterJackClientNameFor ("obs")));
+
+    // Exactly 60 bytes stays whole; longer is cut at a character and ends in a hash of
+    // the whole name, so names that differ only past the cut stay apart.
+    const auto prefix = juce::String ("Ondrel Quen Output Router to ");
+    const auto fits = juce::String::repeatedString ("a", 60 - prefix.length());
+    EXPECT_EQ (outputRouterJackClientNameFor (fits), prefix + fits);
+
+    const auto longA = juce::String ("PulseAudio JACK Sink for the streaming program, first");
+    const auto longB = juce::String ("PulseAudio JACK Sink for the streaming program, second");
+    const auto a = outputRouterJackClientNameFor (longA);
+    const auto b = outputRouterJackClientNameFor (longB);
+    EXPECT_LE ((int) a.getNumBytesAsUTF8(), 60);
+    EXPECT_TRUE (a.startsWith (prefix + "PulseAudio JACK"));
+    EXPECT_NE (a, b);
+    EXPECT_EQ (a, outputRouterJackClientNameFor (longA));   // the same at every call
+    EXPECT_TRUE (a.fromLastOccurrenceOf (" ", false, false).containsOnly ("0123456789abcdef")) << a;
+    EXPECT_EQ (a.fromLastOccurrenceOf (" ", false, false).length(), 6);
+
+    // Two-byte characters are never split.
+    const auto accents = juce::String::repeatedString (juce::CharPointer_UTF8 ("\xc3\xa9"), 40);
+    const auto cut = outputRouterJackClientNameFor (accents);
+    EXPECT_LE ((int) cut.getNumBytesAsUTF8(), 60);
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (cut.toRawUTF8(), (int) cut.getNumBytesAsUTF8()));
+    EXPECT_TRUE (cut.contains (juce::CharPointer_UTF8 ("\xc3\xa9")));
 }
 
 //==============================================================================

@@ -1,3 +1,4 @@
+#include "MessageLoop.h"
 #include "MixerTestRig.h"
 
 #include "core/AppFolders.h"
@@ -10,6 +11,7 @@
 #include "hardware/SharedDevice.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/PluginHost.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"
 
@@ -275,6 +277,37 @@ TEST_F (MixerTest, QuitRequestRunsTheQuitActionWhenNothingIsUnsaved)
     mixer->quitAction = [&] { ++quits; };
     mixer->requestQuit();
     EXPECT_EQ (quits, 1);
+}
+
+TEST_F (MixerTest, TheStartAsksAboutTheNamedPlugInAloneAndThenAboutThoseOnlyInUseTogether)
+{
+    // One stopped run named Alpha (its creation never returned); in another, Beta and
+    // Gamma were both in their first seconds and neither is known to be the cause.
+    const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
+    folder.getChildFile ("PluginsInProgress-999999991.xml")
+        .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-A-1\" name=\"Alpha\" step=\"create\"/></PluginsInProgress>");
+    folder.getChildFile ("PluginsInProgress-999999992.xml")
+        .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-B-2\" name=\"Beta\" step=\"process\"/>"
+                          "<Plugin id=\"VST3-C-3\" name=\"Gamma\" step=\"process\"/></PluginsInProgress>");
+
+    juce::StringArray questions, buttons;
+    auto mixer = makeMixerWithoutDevice();
+    mixer->showAlert = [&] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
+    {
+        questions.add (o.getMessage());
+        buttons.add (o.getButtonText (0) + " / " + o.getButtonText (1));
+        if (done)
+            done (questions.size() == 1 ? 1 : 0);   // load Alpha, keep the others off
+    };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return questions.size() == 2; }, 5000));
+    test::runMessageLoopFor (50);
+
+    EXPECT_EQ (questions, (juce::StringArray { "The plug-in Alpha stopped Ondrel Quen the last time it was used. Load it again?",
+                                               "Ondrel Quen stopped the last time while these plug-ins were in use: Beta, Gamma. "
+                                               "It is not known which one caused it. Load them again?" }));
+    EXPECT_EQ (buttons, (juce::StringArray { "Load / Keep it off", "Load / Keep them off" }));
+    EXPECT_EQ (PluginHost::instance().prefs().keptOff, (std::set<juce::String> { "VST3-B-2", "VST3-C-3" }));
+    EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty());
 }
 
 } // namespace

@@ -117,12 +117,14 @@ TEST_F (MixerHostileFilesDisplayTest, ThePlayerListsARecordingFolderOfHostileTak
     for (int i = 0; i < 5; ++i)
     {
         content.takeList.selectRow (i);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isLoadingTake(); }, 5000)) << i;
         EXPECT_TRUE (loopTurns()) << i;
         EXPECT_EQ (content.message(), expected[i]) << i;
         EXPECT_EQ (content.loadedTake() == nullptr, i < 3) << i;
     }
 
     content.takeList.selectRow (5);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isLoadingTake(); }, 5000));
     EXPECT_TRUE (loopTurns());
     ASSERT_NE (content.loadedTake(), nullptr);
     const auto& buffer = content.loadedTake()->buffer;

@@ -38,15 +38,19 @@ protected:
         return { test::writeListPastEndWav (file ("list.wav")), test::writeBadIxmlWav (file ("ixml.wav")),
                  test::writeJunkFile (file ("junk.wav")),        test::writeJunkFile (file ("junk.mp3")),
                  test::writeHugeClaimWav (file ("huge.wav")),    test::writeCutWav (file ("cut.wav")),
-                 test::writeNanFloatWav (file ("nan.wav")),      test::toneWav (1000).writeTo (file ("good.wav")) };
+                 test::writeNanFloatWav (file ("nan.wav")),      test::toneWav (1000).writeTo (file ("good.wav")),
+                 test::writeJunkFlac (file ("junk.flac")),       test::infoMp3 (20, 10).writeTo (file ("cut.mp3")),
+                 test::writeHugeFloatWav (file ("loud.wav")) };
     }
 
     /** The box the files above give, whatever road they came by. */
     static juce::String expectedNotice()
     {
         return "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
+               "Cannot read \"junk.flac\".\n"
                "\"huge.wav\" holds less than its header says: only that part is used.\n"
-               "\"cut.wav\" holds less than its header says: only that part is used.";
+               "\"cut.wav\" holds less than its header says: only that part is used.\n"
+               "\"cut.mp3\" holds less than its header says: only that part is used.";
     }
 
     /** A bank record holding the files on pads 1.. in order. */
@@ -100,6 +104,15 @@ protected:
 
         ASSERT_TRUE (pads[7].isLoaded());
         EXPECT_EQ (pads[7].sample.load()->length, 1000);
+
+        EXPECT_FALSE (pads[8].isLoaded());
+        ASSERT_TRUE (pads[9].isLoaded());
+        EXPECT_EQ (pads[9].sample.load()->length, 10 * 1152);
+
+        // Samples of ±3e38 are held to ±1000 (+60 dBFS) as they are read.
+        ASSERT_TRUE (pads[10].isLoaded());
+        for (float v : pads[10].sample.load()->left)
+            ASSERT_EQ (std::abs (v), 1000.0f);
     }
 
     struct Alert
@@ -173,8 +186,8 @@ TEST_F (MixerHostileFilesTest, AKitOfHostileFilesLoadsFromThePadDockWithOneNotic
     ASSERT_EQ (dialogs.asked().size(), 2u);
     EXPECT_EQ (dialogs.last().box.title, "Load kit");
     EXPECT_EQ (dialogs.last().box.message,
-               "These samples of the kit could not be found or read:\nlist.wav\nixml.wav\njunk.wav\njunk.mp3\n\n"
-               "These samples of the kit hold less than their headers say; only that part is used:\nhuge.wav\ncut.wav");
+               "These samples of the kit could not be found or read:\nlist.wav\nixml.wav\njunk.wav\njunk.mp3\njunk.flac\n\n"
+               "These samples of the kit hold less than their headers say; only that part is used:\nhuge.wav\ncut.wav\ncut.mp3");
 
     // The kit's box named them: the mixer adds none of its own.
     ticks (40);

@@ -1,7 +1,9 @@
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
+#include "PeerClicks.h"
 
 #include "engine/RoutingIds.h"
+#include "pads/TakeLoader.h"
 #include "pads/views/RecorderUi.h"
 #include "pads/views/RecordingSetupWindow.h"
 #include "platform/ShellOpen.h"
@@ -115,6 +117,7 @@ TEST_F (MixerRecorderDisplayTest, APadRecordedThroughThePlayerWindowPlaysIntoAPl
     test::runMessageLoopFor (1200);
     content.stopButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isRecordingTake(); }, 1000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isLoadingTake(); }, 5000));
 
     ASSERT_FALSE (content.takes().empty());
     EXPECT_TRUE (content.takes()[0].file.getFileName().startsWith ("Take "));
@@ -167,6 +170,94 @@ TEST_F (MixerRecorderDisplayTest, APadRecordedThroughThePlayerWindowPlaysIntoAPl
     ASSERT_GE (gapMs, -20.0) << "the take did not start again";
     EXPECT_LE (gapMs, 100.0);
     EXPECT_TRUE (player.playing.load());
+}
+
+TEST_F (MixerRecorderDisplayTest, ThePlayerWindowAnswersAClickWithinASecondWhileALongTakeLoads)
+{
+    // A long take and a short one in the recording folder, the long one newest.
+    const auto folder = tempHome.home().getChildFile ("Takes");
+    folder.createDirectory();
+    const auto writeTake = [&folder] (const char* name, int frames, juce::int64 modified)
+    {
+        const auto file = folder.getChildFile (name);
+        juce::AudioBuffer<float> buffer (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            buffer.setSample (0, i, 0.25f * (float) std::sin (i * 0.01));
+            buffer.setSample (1, i, 0.0f);
+        }
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new juce::FileOutputStream (file), 48000.0, 2, 24, {}, 0));
+        writer->writeFromAudioSampleBuffer (buffer, 0, frames);
+        writer.reset();
+        file.setLastModificationTime (juce::Time (modified));
+        return file;
+    };
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const auto longTake = writeTake ("long.wav", 30 * 48000, now - 1000);
+    writeTake ("short.wav", 48000, now - 2000);
+
+    mixer->settings().write ("retroFolder", folder.getFullPathName());
+    mixer->playerButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([this] { return recorderWindow() != nullptr; }, 2000));
+    auto* window = recorderWindow();
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->isShowing(); }, 2000));
+    test::focusWindowOf (*window);
+    auto& content = window->content();
+    ASSERT_EQ (content.takes().size(), 2u);
+
+    // The disk gives the take slowly: a tenth of a second a piece of 65536 frames, some
+    // two seconds for the long one.
+    content.replaceTakeReader ([] (const juce::File& file, int memory, const std::function<bool (double)>& keepGoing)
+    {
+        return TakeLoader::readTake (file, memory, [&keepGoing] (double fraction)
+        {
+            juce::Thread::sleep (100);
+            return keepGoing (fraction);
+        });
+    });
+
+    // A click on the long take's row starts its load; the row says so.
+    const auto clickRow = [&content] (int row)
+    {
+        test::clickThroughPeer (content.takeList, content.takeList.getRowPosition (row, true).getCentre(), 1,
+                                juce::ModifierKeys::leftButtonModifier, 20);
+    };
+    clickRow (0);
+    ASSERT_TRUE (content.isLoadingTake());
+    EXPECT_EQ (content.loadingTakeFile(), longTake);
+    EXPECT_TRUE (content.takeList.getModel()->getNameForRow (0).contains ("Loading...")) << content.takeList.getModel()->getNameForRow (0);
+
+    // LOOP, clicked while it loads, answers at once.
+    test::movePointerTo (content.loopButton.getScreenBounds().getCentre());
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = peer->globalToLocal (content.loopButton.getScreenBounds().getCentre().toFloat());
+    const auto wasOn = content.loopButton.getToggleState();
+    const auto clickedAt = juce::Time::getMillisecondCounterHiRes();
+    test::sendThroughPeer (*peer, at, juce::ModifierKeys::leftButtonModifier, 0);
+    test::sendThroughPeer (*peer, at, {}, 0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return content.loopButton.getToggleState() != wasOn; }, 1000));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - clickedAt, 1000.0);
+    EXPECT_TRUE (content.isLoadingTake()) << "the take loaded before the click was answered";
+
+    // The short take's row stops that load and loads its own.
+    const auto* before = mixer->engine.retroPlayer.take.get();
+    clickRow (1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! content.isLoadingTake(); }, 5000));
+    ASSERT_NE (content.loadedTake(), nullptr);
+    EXPECT_EQ (content.loadedTake()->buffer.getNumSamples(), 48000);
+    EXPECT_EQ (mixer->engine.retroPlayer.take, content.loadedTake());
+    EXPECT_NE (mixer->engine.retroPlayer.take.get(), before);
+
+    // A second click on a row that loads stops it, and the player keeps the short take.
+    clickRow (0);
+    ASSERT_TRUE (content.isLoadingTake());
+    test::runMessageLoopFor (600);   // past a double click
+    clickRow (0);
+    EXPECT_FALSE (content.isLoadingTake());
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (content.loadedTake()->buffer.getNumSamples(), 48000);
 }
 
 TEST_F (MixerRecorderDisplayTest, RecordingSetupFollowsTheMainWindowAndShowsAnOddFolderSafely)

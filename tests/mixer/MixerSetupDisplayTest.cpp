@@ -98,6 +98,7 @@ TEST_F (MixerSetupDisplayTest, StopSavesTheTakeOffTheMessageThreadAndListsIt)
     ASSERT_NE (window, nullptr);
     ASSERT_EQ (window->content().takes().size(), 1u);
     EXPECT_EQ (window->content().selectedTakeFiles(), juce::Array<juce::File> { file });
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return ! window->content().isLoadingTake(); }, 5000));
     ASSERT_NE (window->content().loadedTake(), nullptr);   // selecting it loaded it
 
     // A second save in the same second gets a bracketed sibling, listed and selected first.
@@ -110,9 +111,9 @@ TEST_F (MixerSetupDisplayTest, StopSavesTheTakeOffTheMessageThreadAndListsIt)
     ASSERT_EQ (window->content().selectedTakeFiles().size(), 1);
     EXPECT_EQ (window->content().selectedTakeFiles()[0].getFileName(), "Recording 2026-03-07 21.15.00(2).wav");
 
-    // Playing the selected take plays the one it loaded.
+    // Playing the selected take plays the one it loads, once it has been read.
     window->content().playSelection();
-    EXPECT_TRUE (mixer->engine.retroPlayer.playing.load());
+    EXPECT_TRUE (test::runMessageLoopUntil ([this] { return mixer->engine.retroPlayer.playing.load(); }, 5000));
     ASSERT_NE (mixer->engine.retroPlayer.take, nullptr);
     EXPECT_EQ (mixer->engine.retroPlayer.take->buffer.getNumSamples(), 24000);
 }

@@ -149,6 +149,58 @@ TEST_F (OutputRouterOnJack, AProjectsRoutersFeedTheProbeAndLeaveWithTheirInserts
     EXPECT_LT (probe.clientsWithPorts().size(), clientsBefore.size()) << "one client fewer";
 }
 
+TEST_F (OutputRouterOnJack, FiveStartsWithARouterInTheSavedProjectGiveTheSameTwoClientNames)
+{
+    JackProbe probe;
+    ASSERT_TRUE (probe.isRunning()) << probe.error().toStdString();
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
+
+    // The project the next starts open: a router to the probe.
+    toneIntoRouter (audioStrip (1), 1000.0, "ondrel-probe");
+    ASSERT_NE (routerOf (audioStrip (1)), nullptr);
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Router.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+    mixer.reset();
+
+    const auto ownClients = [&probe]
+    {
+        juce::StringArray own;
+        for (const auto& name : probe.clientsWithPorts())
+            if (isOwnJackClientName (name))
+                own.add (name);
+        own.sort (false);
+        return own;
+    };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ownClients().isEmpty(); }, 3000)) << ownClients().joinIntoString (", ");
+
+    const juce::StringArray expected { "Ondrel Quen", "Ondrel Quen Output Router to ondrel-probe" };
+
+    for (int start = 0; start < 5; ++start)
+    {
+        SCOPED_TRACE (start);
+        writeSettings ({ { "recentFiles", file.getFullPathName() } });
+
+        auto options = testOptions();
+        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        {
+            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        };
+        mixer = std::make_unique<MainComponent> (options);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+
+        auto* router = routerOf (audioStrip (1));
+        ASSERT_NE (router, nullptr) << "the start opened the project";
+        EXPECT_TRUE (test::runMessageLoopUntil ([router] { return router->isDestinationOpen (0); }, 3000));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ownClients() == expected; }, 3000))
+            << ownClients().joinIntoString (", ");
+        EXPECT_TRUE (levelsReach (probe, false, -12.0f, 0.5f, 2000)) << levels (probe);
+
+        mixer.reset();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ownClients().isEmpty(); }, 3000)) << ownClients().joinIntoString (", ");
+    }
+}
+
 TEST_F (OutputRouterOnJack, AProbeThatExitsLeavesTheRouterNotOpenUntilTheSameNameIsSetAgain)
 {
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);

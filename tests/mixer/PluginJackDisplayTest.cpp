@@ -134,6 +134,23 @@ protected:
         return hosted;
     }
 
+    /** A new Instrument strip, as the Add Channel button makes one, with "Test Synth" chosen
+        in its first slot; null when the strip or the synth did not come within 5 s. */
+    ChannelStrip* instrumentStripWithSynth()
+    {
+        auto* strip = mixer->addChannel (ChannelStrip::ChannelType::instrument);
+        if (strip == nullptr)
+            return nullptr;
+
+        strip->addInsertSlotItem (0, synthId, {});
+        strip->insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
+        const auto arrived = test::runMessageLoopUntil ([strip]
+        {
+            return dynamic_cast<HostedPluginEffect*> (strip->insertEffects[0].get()) != nullptr;
+        }, 5000);
+        return arrived ? strip : nullptr;
+    }
+
     static float gainValueOf (HostedPluginEffect& effect)
     {
         auto* param = test::findParameter (effect.plugin(), "Gain");
@@ -254,20 +271,12 @@ TEST_F (PluginOnJack, TestSynthOnAnInstrumentStripPlaysANoteFromTheStripsMidiRou
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
     ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
 
-    // A new Instrument strip, as the Add Channel button makes one, with the synth chosen in
-    // its first slot and the strip listening to one MIDI input on every channel.
-    auto* added = mixer->addChannel (ChannelStrip::ChannelType::instrument);
-    ASSERT_NE (added, nullptr);
+    // A new Instrument strip with the synth in its first slot, listening to one MIDI input
+    // on every channel.
+    auto* added = instrumentStripWithSynth();
+    ASSERT_NE (added, nullptr) << warnings.joinIntoString ("\n");
     auto& strip = *added;
-    strip.addInsertSlotItem (0, synthId, {});
-    strip.insertBoxes[0].setSelectedId (synthId, juce::sendNotificationSync);
-    HostedPluginEffect* synth = nullptr;
-    test::runMessageLoopUntil ([&]
-    {
-        synth = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
-        return synth != nullptr;
-    }, 5000);
-    ASSERT_NE (synth, nullptr) << warnings.joinIntoString ("\n");
+    auto* synth = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
     EXPECT_TRUE (synth->isInstrument());
 
     auto settings = captureStripSettings (strip);
@@ -299,6 +308,47 @@ TEST_F (PluginOnJack, TestSynthOnAnInstrumentStripPlaysANoteFromTheStripsMidiRou
     EXPECT_LT (stereoPeakOver (*mixer, *master, 200), -80.0f) << "the note has ended";
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
+}
+
+TEST_F (PluginOnJack, AnInstrumentStripsMidiRouteCarriesEveryChannelOnAllAndOnlyItsOwnChannelOnThree)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    ASSERT_TRUE (PluginHost::instance().isKnownId (synthId));
+
+    auto* added = instrumentStripWithSynth();
+    ASSERT_NE (added, nullptr) << warnings.joinIntoString ("\n");
+    auto& strip = *added;
+
+    // A note on one channel from the strip's input: whether the strip plays it.
+    const auto plays = [&] (int channel)
+    {
+        const auto now = [] { return juce::Time::getMillisecondCounterHiRes() * 0.001; };
+        mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOn (channel, 69, (juce::uint8) 100).withTimeStamp (now()));
+        const auto played = stereoPeakOver (*mixer, strip, 250);
+        mixer->midiRouter.deliver ("Test Keys", juce::MidiMessage::noteOff (channel, 69).withTimeStamp (now()));
+        test::runMessageLoopFor (250);
+        return played > -20.0f;
+    };
+
+    struct Row { int stored; const char* shown; std::vector<int> heard, unheard; };
+    const Row rows[] = { { 0, "All", { 1, 3, 16 }, {} }, { 3, "3", { 3 }, { 1, 4, 16 } } };
+
+    for (const auto& row : rows)
+    {
+        auto settings = captureStripSettings (strip);
+        settings.midiPort = "Test Keys";
+        settings.midiChannel = row.stored;
+        applyStripSettings (strip, settings);
+        EXPECT_EQ (strip.midiChannelBox.getText(), row.shown);
+        test::runMessageLoopFor (300);   // the routes follow on the interface timer
+
+        for (const int channel : row.heard)
+            EXPECT_TRUE (plays (channel)) << row.shown << ": channel " << channel;
+        for (const int channel : row.unheard)
+            EXPECT_FALSE (plays (channel)) << row.shown << ": channel " << channel;
+    }
+
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 }
 
 struct GoneRow
@@ -346,6 +396,11 @@ TEST_P (PluginGoneOnJack, AProjectOpensWithOneWarningAndKeepsTheSlotForTheNextSa
 
     ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
     EXPECT_TRUE (warnings[0].contains ("\"Test Gain\"")) << warnings[0];
+    if (! GetParam().unknownId)
+    {
+        const auto where = test::userVst3Folder().getChildFile ("Test Gain.vst3").getFullPathName();
+        EXPECT_TRUE (warnings[0].contains ("is gone. It was at " + where)) << warnings[0];
+    }
     EXPECT_TRUE (alerts.isEmpty()) << alerts.joinIntoString ("\n");
 
     auto& strip = audioStrip (2);

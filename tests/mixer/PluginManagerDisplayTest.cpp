@@ -18,8 +18,10 @@
 #include "plugins/views/ManagerWindow.h"
 #include "plugins/views/PluginEditorHolder.h"
 #include "plugins/views/PluginHostUi.h"
+#include "plugins/views/PluginParameterEditor.h"
 #include "plugins/views/SearchPanel.h"
 #include "strip/InsertPluginHost.h"
+#include "strip/StripCapture.h"
 #include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
@@ -390,6 +392,154 @@ TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOn
         window.closeButtonPressed();
         test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
     }
+}
+
+TEST_F (PluginUiDisplay, APlugInWithoutAnEditorShowsItsControlsAndReadingsAndNothingItHides)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Params" });
+    makeMixer();
+    knowBundles ({ "Test Params" });
+
+    // Chosen in the slot, it opens its window at once.
+    auto& strip = audioStrip (1);
+    strip.onInsertListOpening (0);
+    strip.insertBoxes[0].setSelectedId (idOfName ("Test Params"), juce::sendNotificationSync);
+    auto* hosted = waitForHosted ("Test Params");
+    ASSERT_NE (hosted, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEditors[0] != nullptr; }, 3000));
+    auto* frame = strip.insertEditors[0]->getFrame();
+    ASSERT_NE (frame, nullptr);
+    auto* holder = dynamic_cast<PluginEditorHolder*> (frame->getEditor());
+    ASSERT_NE (holder, nullptr);
+    ASSERT_TRUE (holder->isGenericEditor());
+    auto* editor = dynamic_cast<PluginParameterEditor*> (&holder->getEditor());
+    ASSERT_NE (editor, nullptr);
+
+    // Shown: the two controls, then the reading; the MIDI mapping and the program are not.
+    const auto& parameters = hosted->plugin().getParameters();
+    juce::StringArray controls, readings;
+    for (const int i : editor->controlIndices())
+        controls.add (parameters[i]->getName (64));
+    for (const int i : editor->outputIndices())
+        readings.add (parameters[i]->getName (64));
+    EXPECT_EQ (controls, (juce::StringArray { "Level", "Mode" }));
+    EXPECT_EQ (readings, juce::StringArray ("Peak"));
+    EXPECT_EQ (editor->getHeight(), 3 * PluginParameterEditor::rowHeight + 2 * PluginParameterEditor::margin);
+
+    for (const int i : editor->controlIndices())
+    {
+        auto* row = editor->rowOf (i);
+        ASSERT_NE (row, nullptr);
+        EXPECT_TRUE (row->isShowing()) << parameters[i]->getName (64);
+    }
+    EXPECT_TRUE (editor->rowOf (editor->outputIndices()[0])->isShowing());
+    EXPECT_EQ (editor->shownValue (editor->outputIndices()[0]), "0.00");
+
+    strip.insertEditors[0]->closeButtonPressed();
+    test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+}
+
+TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndTheSlotsShowTheirPlugInsAsUnknown)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
+    makeMixer();
+    knowBundles ({ "Test Gain", "Test Key" });
+    const int gainId = idOfName ("Test Gain"), keyId = idOfName ("Test Key");
+    host().keepOff (host().idMap().at (gainId).createIdentifierString());
+
+    // Audio 1 holds the kept-off Test Gain, Audio 2 a plug-in no list knows, Audio 3 a
+    // loaded Test Key.
+    struct SlotRow { int strip; int id; const char* name; };
+    const SlotRow rows[] = { { 1, gainId, "Test Gain" }, { 2, 0x4abcdef0, "Gone Verb" }, { 3, keyId, "Test Key" } };
+    for (const auto& row : rows)
+    {
+        auto& strip = audioStrip (row.strip);
+        auto settings = captureStripSettings (strip);
+        settings.insertId[0] = row.id;
+        settings.insertPluginName[0] = row.name;
+        settings.insertPluginState[0] = {};
+        applyStripSettings (strip, settings);
+    }
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return audioStrip (3).insertEffects[0] != nullptr; }, 5000));
+    test::runMessageLoopFor (300);
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");   // the unknown one, once
+    warnings.clear();
+    EXPECT_TRUE (audioStrip (1).bypassButtons[0].getToggleState());
+
+    // Setup > Plug-Ins > Options... > Clear list.
+    host().knownList().clear();
+    test::runMessageLoopFor (1000);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    EXPECT_EQ (audioStrip (1).insertEffects[0], nullptr) << "the kept-off plug-in is not loaded";
+    EXPECT_TRUE (audioStrip (1).bypassButtons[0].getToggleState());
+    EXPECT_NE (audioStrip (3).insertEffects[0], nullptr) << "a loaded plug-in keeps playing";
+
+    for (const auto& row : rows)
+    {
+        auto& box = audioStrip (row.strip).insertBoxes[0];
+        EXPECT_EQ (box.getSelectedId(), row.id) << row.name;
+        EXPECT_EQ (box.getText(), "(missing) " + juce::String (row.name)) << row.name;
+    }
+}
+
+TEST_F (PluginUiDisplay, OpeningAnEditorIsNoUnsavedChangeAndNoSlotLosesItsRememberedSizeAfterARestart)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
+    makeMixer();
+    knowBundles ({ "Test Gain" });
+    const int gainId = idOfName ("Test Gain");
+
+    // Test Gain in the first two slots of Audio 1, each editor with a size of its own.
+    {
+        auto& strip = audioStrip (1);
+        auto settings = captureStripSettings (strip);
+        settings.insertId[0] = settings.insertId[1] = gainId;
+        applyStripSettings (strip, settings);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEffects[1] != nullptr; }, 5000));
+        strip.editorSizes[0] = { 520, 380 };
+        strip.editorSizes[1] = { 540, 400 };
+    }
+    const auto file = tempHome.home().getChildFile ("Sizes.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+
+    // The next start opens it; the plug-ins arrive after the sizes were read.
+    mixer.reset();
+    makeMixer();
+    ASSERT_TRUE (mixer->project().openSession (file));
+    auto& strip = audioStrip (1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEffects[0] != nullptr && strip.insertEffects[1] != nullptr; },
+                                            5000));
+    test::runMessageLoopFor (1500);   // the document settles on what it opened
+    ASSERT_FALSE (mixer->documentDirty);
+    EXPECT_EQ (strip.editorSizes[0].width, 520);
+    EXPECT_EQ (strip.editorSizes[1].width, 540);
+
+    // The first slot's editor opened from the slot; the plug-in sizes its editor anew, as
+    // plug-ins do once they are shown, and the window remembers that size; then closed.
+    // The user's press on the slot ends the document's settling after the opening, so a
+    // change from now on would count.
+    mixer->undoResetTime = -1;
+    ASSERT_TRUE (strip.insertBoxes[0].onBodyClick());
+    ASSERT_NE (strip.insertEditors[0], nullptr);
+    test::runMessageLoopFor (300);
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[0].get());
+    ASSERT_NE (hosted, nullptr);
+    auto* editorSize = test::findParameter (hosted->plugin(), "Editor Size");
+    ASSERT_NE (editorSize, nullptr);
+    editorSize->setValueNotifyingHost (1.0f / 3.0f);   // "600x300"
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return strip.editorSizes[0].width != 520; }, 5000))
+        << "the window remembers the editor's new size";
+    test::runMessageLoopFor (300);
+    strip.insertEditors[0]->closeButtonPressed();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000));
+    test::runMessageLoopFor (1500);
+
+    EXPECT_FALSE (mixer->documentDirty) << "remembering a size is no change the user made";
+    EXPECT_EQ (strip.editorSizes[1].width, 540);
+    EXPECT_EQ (strip.editorSizes[1].height, 400);
+    const auto again = tempHome.home().getChildFile ("Again.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (again));
+    EXPECT_TRUE (again.loadFileAsString().contains ("540")) << "the second slot's size is saved";
 }
 
 /** Every control of the frame's header is shown whole: as wide as its text, inside the

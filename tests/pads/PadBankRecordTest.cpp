@@ -100,11 +100,13 @@ TEST (SamplePads, StoredIntegersBeyondTheIntRangeReadAsTheirDefaults)
     EXPECT_EQ (juce::JSON::toString (again.toVar()), juce::JSON::toString (pads.toVar()));
 }
 
-TEST (SamplePads, AStoredPadGainIsHeldToTheViewsRange)
+TEST (SamplePads, AStoredPadOrMasterGainIsHeldToTheViewsRange)
 {
-    // A kit's "gain": 1000 played infinite samples, 60 a thousand times louder than a view can set.
+    // A kit's "gain": 1000 played infinite samples, 60 a thousand times louder than a view
+    // can set; -1e308 (-infinity as a float) played at 0 dB.
     struct Row { juce::var stored; float db; float linear; };
     const Row rows[] = { { 1000, 6.0f, 1.9952623f }, { 60.0, 6.0f, 1.9952623f }, { -1000.0, -60.0f, 0.0f },
+                         { -1.0e308, -60.0f, 0.0f }, { 1.0e308, 6.0f, 1.9952623f }, { -1.0e-308, 0.0f, 1.0f },
                          { std::numeric_limits<double>::quiet_NaN(), 0.0f, 1.0f }, { -6.0, -6.0f, 0.5011872f },
                          { "12", 0.0f, 1.0f } };
 
@@ -112,10 +114,15 @@ TEST (SamplePads, AStoredPadGainIsHeldToTheViewsRange)
     {
         auto* pad = new juce::DynamicObject();
         pad->setProperty ("gain", row.stored);
+        auto* bank = new juce::DynamicObject();
+        bank->setProperty ("masterGain", row.stored);
+        bank->setProperty ("pads", juce::Array<juce::var> { juce::var (pad) });
         SamplePads pads;
-        pads.fromVar (juce::Array<juce::var> { juce::var (pad) });
+        pads.fromVar (juce::var (bank));
         EXPECT_FLOAT_EQ (pads.pads[0].gainDb, row.db) << row.stored.toString();
         EXPECT_NEAR (pads.pads[0].gain.load(), row.linear, 1e-6f) << row.stored.toString();
+        EXPECT_FLOAT_EQ (pads.masterGainDb, row.db) << row.stored.toString();
+        EXPECT_NEAR (pads.masterGain.load(), row.linear, 1e-6f) << row.stored.toString();
     }
 }
 

@@ -218,6 +218,28 @@ TEST_F (RetroPlayerTest, VolumeScalesAndTheSliderFormulaHasItsFloor)
     EXPECT_NEAR (left[299], 0.5f * 0.501f, 0.0005f);
 }
 
+// Read between two frames of opposite signs near the largest float, a + (b - a) × f
+// overflowed to infinity and gave NaN.
+TEST_F (RetroPlayerTest, SamplesNearTheLargestFloatPlayFiniteBetweenTheirFrames)
+{
+    auto take = constantTake (48000, 44100.0, 0.0f);
+    for (int k = 0; k < 48000; ++k)
+    {
+        take->buffer.setSample (0, k, k % 2 == 0 ? 3.0e38f : -3.0e38f);
+        take->buffer.setSample (1, k, k % 2 == 0 ? -3.0e38f : 3.0e38f);
+    }
+    player.load (take);
+    player.play();
+    render (1024);   // the fade-in, then the steady run
+
+    for (int i = 0; i < 1024; ++i)
+    {
+        ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << i;
+        ASSERT_LE (std::abs (left[(size_t) i]), 3.0e38f) << i;
+    }
+    EXPECT_GT (std::abs (left[700]), 1.0e37f);
+}
+
 TEST_F (RetroPlayerTest, LoadingStopsAndKeepsTheOldTakeThreeSeconds)
 {
     auto first = constantTake (48000, 48000.0, 0.5f);

@@ -40,6 +40,34 @@ protected:
 };
 
 //==============================================================================
+/** An extensible WAV ("RIFF" size patched by finishRiff) whose 40-byte format chunk names
+    the sub-format (1 integers, 3 floats) and the channel mask, and `frames` frames of
+    zero bytes. */
+ByteWriter extensibleWav (int subFormat, int channels, int bits, std::uint32_t mask, int frames)
+{
+    const int frameBytes = channels * bits / 8;
+    ByteWriter w;
+    w.tag ("RIFF").le32 (0).tag ("WAVE");
+    w.tag ("fmt ").le32 (40).le16 (0xfffe).le16 (channels).le32 (48000).le32 ((std::uint32_t) (48000 * frameBytes))
+        .le16 (frameBytes).le16 (bits).le16 (22).le16 (bits).le32 (mask)
+        .le32 ((std::uint32_t) subFormat).le16 (0).le16 (0x10).raw ("\x80\0\0\xaa\0\x38\x9b\x71", 8);
+    w.tag ("data").le32 ((std::uint32_t) (frames * frameBytes)).fill (frames * frameBytes, 0);
+    finishRiff (w);
+    return w;
+}
+
+/** An AIFC of one channel at 44.1 kHz whose common chunk names the compression, and 100
+    frames of zero bytes. */
+ByteWriter aifc (const char* compression, int bits)
+{
+    ByteWriter w;
+    w.tag ("FORM").be32 (0).tag ("AIFC").tag ("FVER").be32 (4).be32 (0xa2805140);
+    w.tag ("COMM").be32 (24).be16 (1).be32 (100).be16 (bits).be16 (0x400e).be32 (0xac440000).be32 (0).tag (compression).be16 (0);
+    w.tag ("SSND").be32 ((std::uint32_t) (8 + 100 * bits / 8)).be32 (0).be32 (0).fill (100 * bits / 8, 0);
+    w.patch32 (4, (std::uint32_t) (w.size() - 8), true);
+    return w;
+}
+
 struct RefusedRow
 {
     const char* what;
@@ -133,10 +161,184 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
                          .tag ("MARK").be32 (5000).be16 (300).fill (4, 0);
                      w.writeTo (f);
                  }, "a chunk runs past the end of the file" },
+    RefusedRow { "16-bit floats of an extensible WAV", "f16x.wav", [] (const juce::File& f) { extensibleWav (3, 2, 16, 3, 1000).writeTo (f); },
+                 "a sample format that cannot be read" },
+    RefusedRow { "24-bit floats of an extensible WAV", "f24x.wav", [] (const juce::File& f) { extensibleWav (3, 1, 24, 4, 1000).writeTo (f); },
+                 "a sample format that cannot be read" },
+    RefusedRow { "16-bit floats of a plain WAV", "f16.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (3, 1, 44100, 16);
+                     w.tag ("data").le32 (200).fill (200, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "an extensible WAV of another sub-format", "alaw.wav", [] (const juce::File& f) { extensibleWav (6, 1, 8, 4, 100).writeTo (f); },
+                 "not PCM or float samples" },
+    RefusedRow { "an extensible format chunk too short for its sub-format", "short.wav", [] (const juce::File& f)
+                 {
+                     ByteWriter w;
+                     w.tag ("RIFF").le32 (0).tag ("WAVE").tag ("fmt ").le32 (18).le16 (0xfffe).le16 (1).le32 (44100).le32 (88200)
+                         .le16 (2).le16 (16).le16 (0).tag ("data").le32 (200).fill (200, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a damaged format chunk" },
+    RefusedRow { "16-bit floats of an AIFC (fl32)", "f16.aifc", [] (const juce::File& f) { aifc ("fl32", 16).writeTo (f); },
+                 "a sample format that cannot be read" },
+    RefusedRow { "8-bit floats of an AIFC (FL32)", "f8.aif", [] (const juce::File& f) { aifc ("FL32", 8).writeTo (f); },
+                 "a sample format that cannot be read" },
+    RefusedRow { "64-bit floats of an AIFC (fl64)", "f64.aif", [] (const juce::File& f) { aifc ("fl64", 64).writeTo (f); },
+                 "not PCM or float samples" },
+    RefusedRow { "an AIFC of mu-law", "ulaw.aif", [] (const juce::File& f) { aifc ("ulaw", 16).writeTo (f); }, "not PCM or float samples" },
+    RefusedRow { "an AIFC common chunk cut inside its compression", "comm.aif", [] (const juce::File& f)
+                 {
+                     ByteWriter w;
+                     w.tag ("FORM").be32 (0).tag ("AIFC").tag ("COMM").be32 (20).be16 (1).be32 (100).be16 (16).be16 (0x400e)
+                         .be32 (0xac440000).be32 (0).text ("fl");
+                     w.tag ("SSND").be32 (208).be32 (0).be32 (0).fill (200, 0);
+                     w.patch32 (4, (std::uint32_t) (w.size() - 8), true);
+                     w.writeTo (f);
+                 }, "a damaged common chunk" },
+    RefusedRow { "200 channels (868 bytes) with a channel mask", "wide200.wav",
+                 [] (const juce::File& f)
+                 {
+                     const auto w = extensibleWav (1, 200, 16, 0x3ffff, 2);
+                     EXPECT_EQ (w.size(), 868u);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "65 channels", "wide65.wav", [] (const juce::File& f)
+                 {
+                     auto w = test::wavStart (1, 65, 44100, 16);
+                     w.tag ("data").le32 (130).fill (130, 0);
+                     test::finishRiff (w);
+                     w.writeTo (f);
+                 }, "a sample format that cannot be read" },
+    RefusedRow { "a FLAC header over junk frames (24 KB claiming 48.8 M frames)", "junk.flac",
+                 [] (const juce::File& f) { test::writeJunkFlac (f); }, "its decoder finds no sound in it" },
+    RefusedRow { "FLAC frames that all fail their check sum", "damaged.flac", [] (const juce::File& f)
+                 {
+                     auto w = test::flacStart (2, 20 * 4096);
+                     for (int i = 0; i < 20; ++i)
+                         test::addFlacConstantFrame (w, i, 1000, true);
+                     w.writeTo (f);
+                 }, "its decoder finds no sound in it" },
+    RefusedRow { "an MP3 frame header over junk", "junkframe.mp3", [] (const juce::File& f)
+                 {
+                     ByteWriter w;
+                     w.raw ("\xff\xfb\x50\xc4", 4).text ("no sound at all in these bytes");
+                     w.writeTo (f);
+                 }, "its decoder finds no sound in it" },
     RefusedRow { "junk named as a WAV", "junk.wav", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
     RefusedRow { "junk named as an MP3", "junk.mp3", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
     RefusedRow { "junk named as nothing", "junk", [] (const juce::File& f) { test::writeJunkFile (f); }, "neither its name nor its bytes name a format that is read" },
     RefusedRow { "an empty file", "empty.wav", [] (const juce::File& f) { f.create(); }, "neither its name nor its bytes name a format that is read" }));
+
+static std::vector<float> readInChunks (CheckedAudioReader& reader);
+
+struct ReadRow
+{
+    const char* what;
+    const char* name;
+    std::function<void (const juce::File&)> write;
+    juce::int64 frames, claimed;   ///< the frames read, and what the header says
+    float peak;                    ///< the largest |sample| of channel 1
+};
+
+class ReadAudioFile : public SafeAudioFileTest, public ::testing::WithParamInterface<ReadRow> {};
+
+// Each is read as the sound it holds: as many frames as there are, held samples, and a
+// header that names more than that marked as such (the notice of a cut file).
+TEST_P (ReadAudioFile, GivesTheSoundItHolds)
+{
+    const auto& row = GetParam();
+    const auto f = file (row.name);
+    row.write (f);
+    juce::String why;
+    auto reader = open (f, &why);
+    ASSERT_NE (reader, nullptr) << row.what << ": " << why;
+
+    const auto left = readInChunks (*reader);
+    EXPECT_EQ ((juce::int64) left.size(), row.frames) << row.what;
+    EXPECT_EQ (reader->readableFrames(), row.frames) << row.what;
+    EXPECT_EQ (reader->claimedFrames(), row.claimed) << row.what;
+    EXPECT_EQ (reader->isTruncated(), row.claimed > row.frames) << row.what;
+
+    float peak = 0.0f;
+    for (float v : left)
+    {
+        ASSERT_TRUE (std::isfinite (v)) << row.what;
+        peak = std::max (peak, std::abs (v));
+    }
+    EXPECT_NEAR (peak, row.peak, 1.0e-3f * std::max (row.peak, 1.0f)) << row.what;
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
+    ReadRow { "floats of ±3e38, held to ±heldSampleLimit", "huge.wav", [] (const juce::File& f) { test::writeHugeFloatWav (f); },
+              1000, 1000, heldSampleLimit },
+    ReadRow { "float peaks 12 dB over full scale, kept", "loud.wav", [] (const juce::File& f)
+              {
+                  auto w = test::wavStart (3, 1, 48000, 32);
+                  w.tag ("data").le32 (400);
+                  for (int i = 0; i < 100; ++i)
+                      w.floatLe (i == 50 ? -3.98f : 0.5f);
+                  test::finishRiff (w);
+                  w.writeTo (f);
+              }, 100, 100, 3.98f },
+    ReadRow { "32-bit floats of an extensible WAV", "f32x.wav", [] (const juce::File& f)
+              {
+                  auto w = extensibleWav (3, 1, 32, 4, 0);
+                  for (int i = 0; i < 100; ++i)
+                      w.floatLe (0.25f);
+                  w.patch32 (64, 400);
+                  test::finishRiff (w);
+                  w.writeTo (f);
+              }, 100, 100, 0.25f },
+    ReadRow { "64 channels whose channel mask names more", "wide64.wav", [] (const juce::File& f)
+              { extensibleWav (1, 64, 16, 0xffffffffu, 10).writeTo (f); }, 10, 10, 0.0f },
+    ReadRow { "a plain AIFF whose common chunk runs on into \"fl32\"", "ints.aiff", [] (const juce::File& f)
+              {
+                  ByteWriter w;
+                  w.tag ("FORM").be32 (0).tag ("AIFF").tag ("COMM").be32 (22).be16 (1).be32 (100).be16 (16).be16 (0x400e)
+                      .be32 (0xac440000).be32 (0).tag ("fl32");
+                  w.tag ("SSND").be32 (208).be32 (0).be32 (0);
+                  for (int i = 0; i < 100; ++i)
+                      w.be16 (16384);
+                  w.patch32 (4, (std::uint32_t) (w.size() - 8), true);
+                  w.writeTo (f);
+              }, 100, 100, 0.5f },
+    ReadRow { "byte-swapped integers of an AIFC (sowt)", "sowt.aif", [] (const juce::File& f)
+              {
+                  auto w = aifc ("sowt", 16);
+                  w.patch32 (w.size() - 4, 0x40004000);   // the last two frames: 0x4000, little-endian
+                  w.writeTo (f);
+              }, 100, 100, 0.5f },
+    ReadRow { "one intact FLAC frame, then frames that fail their check sum", "damaged.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 21 * 4096);
+                  test::addFlacConstantFrame (w, 0, 8192, false);
+                  for (int i = 1; i < 21; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, true);
+                  w.writeTo (f);
+              }, 4096, 21 * 4096, 0.25f },
+    ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 3 * 4096);
+                  for (int i = 0; i < 3; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, i == 1);
+                  w.writeTo (f);
+              }, 3 * 4096, 3 * 4096, 0.25f },
+    ReadRow { "a FLAC stream that holds fewer frames than STREAMINFO says", "short.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 10 * 4096);
+                  for (int i = 0; i < 4; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, false);
+                  w.writeTo (f);
+              }, 4 * 4096, 10 * 4096, 0.25f },
+    ReadRow { "an MP3 holding 10 of the 20 frames its Info header names", "cut.mp3", [] (const juce::File& f) { test::infoMp3 (20, 10).writeTo (f); },
+              10 * 1152, 20 * 1152, 0.0f },
+    ReadRow { "an MP3 holding 10 of the 20 frames its VBRI header names", "cutvbri.mp3", [] (const juce::File& f) { test::vbriMp3 (20, 10).writeTo (f); },
+              10 * 1152, 20 * 1152, 0.0f },
+    ReadRow { "an MP3 holding the frames its Info header names (less the decoder's delay)", "whole.mp3",
+              [] (const juce::File& f) { test::infoMp3 (10, 10).writeTo (f); }, 10 * 1152 - 529, 10 * 1152 - 529, 0.0f }));
 
 TEST_F (SafeAudioFileTest, NeitherNameNorBytesOfAFormatMeansNoDecoderAtAll)
 {

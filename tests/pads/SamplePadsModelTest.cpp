@@ -4,6 +4,8 @@
 #include "ManualClock.h"
 #include "TempHome.h"
 
+#include "pads/SafeAudioFile.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -160,7 +162,8 @@ TEST_F (SamplePadsModel, HostileFilesAreRefusedOrCutToWhatTheyHoldAndNamed)
     const auto* good = pads.pads[0].sample.load();
 
     for (const auto& bad : { test::writeListPastEndWav (file ("list.wav")), test::writeBadIxmlWav (file ("ixml.wav")),
-                             test::writeJunkFile (file ("junk.wav")), test::writeJunkFile (file ("junk.mp3")) })
+                             test::writeJunkFile (file ("junk.wav")), test::writeJunkFile (file ("junk.mp3")),
+                             test::writeJunkFlac (file ("junk.flac")) })
     {
         EXPECT_FALSE (pads.loadSample (0, bad)) << bad.getFileName();
         EXPECT_EQ (pads.pads[0].sample.load(), good);
@@ -181,13 +184,20 @@ TEST_F (SamplePadsModel, HostileFilesAreRefusedOrCutToWhatTheyHoldAndNamed)
     EXPECT_NEAR (cut->left[25], 0.5f, 1.0e-3f);
     EXPECT_FALSE (good->truncated);
 
+    // An MP3 holding 10 of the 20 frames its Info header names: the same notice.
+    ASSERT_TRUE (pads.loadSample (3, test::infoMp3 (20, 10).writeTo (file ("cut.mp3"))));
+    EXPECT_EQ (pads.pads[3].sample.load()->length, 10 * 1152);
+    EXPECT_TRUE (pads.pads[3].sample.load()->truncated);
+
     const auto notices = pads.takeFileNotices();
-    EXPECT_EQ (notices.unreadable, juce::StringArray ({ "list.wav", "ixml.wav", "junk.wav", "junk.mp3" }));
-    EXPECT_EQ (notices.truncated, juce::StringArray ({ "huge.wav", "cut.wav" }));
+    EXPECT_EQ (notices.unreadable, juce::StringArray ({ "list.wav", "ixml.wav", "junk.wav", "junk.mp3", "junk.flac" }));
+    EXPECT_EQ (notices.truncated, juce::StringArray ({ "huge.wav", "cut.wav", "cut.mp3" }));
     EXPECT_EQ (SamplePads::fileNoticeText (notices),
                "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
+               "Cannot read \"junk.flac\".\n"
                "\"huge.wav\" holds less than its header says: only that part is used.\n"
-               "\"cut.wav\" holds less than its header says: only that part is used.");
+               "\"cut.wav\" holds less than its header says: only that part is used.\n"
+               "\"cut.mp3\" holds less than its header says: only that part is used.");
     EXPECT_TRUE (pads.takeFileNotices().isEmpty());
 
     // A file that is not there is no news.
@@ -260,6 +270,29 @@ TEST_F (SamplePadsModel, ANaNFilePlaysSilenceWhereTheNaNWasAndSoundElsewhere)
         }
     }
     EXPECT_NEAR (out.right[500], 0.25f, 1.0e-6f);
+}
+
+TEST_F (SamplePadsModel, AFileOfHugeSamplesPlaysItsHeldSoundAndNeverNaN)
+{
+    // ±3e38 in turn: held to ±1000 as it is read, normalized to 0.891, read between frames
+    // on a 44.1 kHz device.
+    ASSERT_TRUE (pads.loadSample (0, test::writeHugeFloatWav (file ("huge.wav"))));
+    const auto* s = pads.pads[0].sample.load();
+    ASSERT_EQ (s->length, 1000);
+    EXPECT_EQ (s->left[0], heldSampleLimit);
+    EXPECT_EQ (s->right[0], -heldSampleLimit);
+    EXPECT_FLOAT_EQ (s->normalizeGain, 0.891f / heldSampleLimit);
+
+    pads.pads[0].trigger = 1.0f;
+    const auto out = test::renderPads (pads, 4, 256, 44100.0);
+    float peak = 0.0f;
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        peak = std::max ({ peak, std::abs (out.left[i]), std::abs (out.right[i]) });
+    }
+    EXPECT_GT (peak, 0.5f);
+    EXPECT_LE (peak, 0.8911f);
 }
 
 //==============================================================================

@@ -201,6 +201,28 @@ TEST_F (PadPlayback, TheMasterRampsAcrossOneBlockAndLeavesSamplesAloneAt0dB)
     EXPECT_NEAR (out.left[5], 0.5f * target, 1e-7f);
 }
 
+// Read between two frames of opposite signs near the largest float, a + (b - a) × f
+// overflowed to infinity and gave NaN.
+TEST_F (PadPlayback, SamplesNearTheLargestFloatPlayFiniteBetweenTheirFrames)
+{
+    auto s = makeSample (4000, 0.0f, 44100.0);
+    for (std::size_t i = 0; i < s->left.size(); ++i)
+    {
+        s->left[i] = i % 2 == 0 ? 3.0e38f : -3.0e38f;
+        s->right[i] = -s->left[i];
+    }
+    put (0, s);
+    pads.pads[0].trigger = 1.0f;
+    const auto out = run (8);   // 0.91875 frames a sample: every fraction, the steady run included
+
+    for (std::size_t i = 0; i < out.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (out.left[i]) && std::isfinite (out.right[i])) << i;
+        ASSERT_LE (std::abs (out.left[i]), 3.0e38f) << i;
+    }
+    EXPECT_GT (std::abs (out.left[500]), 1.0e37f);
+}
+
 TEST_F (PadPlayback, NormalizeAndVelocityScaleTheHit)
 {
     auto s = makeSample (48000, 0.25f);

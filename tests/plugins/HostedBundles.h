@@ -15,6 +15,34 @@ namespace ondrel::test
 {
 
 //==============================================================================
+/** A plug-in host of the test's own (files in the temporary home, the build's program as
+    scan worker, these options otherwise) that knows the named test plug-ins, installed
+    in ~/.vst3 and read in this process; null, with a test failure, when it does not. */
+inline std::unique_ptr<PluginHost> hostKnowing (const juce::StringArray& names, PluginHost::Options options = {})
+{
+    const auto bundles = installTestBundles (userVst3Folder(), names);
+    options.scanWorkerProgram = builtProgram();
+    auto host = std::make_unique<PluginHost> (options);
+    host->ensureLoaded();
+
+    juce::VST3PluginFormat format;
+    for (const auto& bundle : bundles)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        for (const auto* d : found)
+            host->knownList().addType (*d);
+    }
+
+    if (! runMessageLoopUntil ([&] { return host->idMap().size() == (size_t) names.size(); }, 5000))
+    {
+        ADD_FAILURE() << "the host does not know " << names.joinIntoString (", ");
+        return {};
+    }
+
+    return host;
+}
+
 /**
     A plug-in host of the test's own (files in the temporary home, the build's program
     as scan worker) that knows "Test Gain", "Test Key" and "Test Synth" from ~/.vst3,
@@ -25,23 +53,10 @@ class HostedBundlesTest : public TempHomeTest
 protected:
     void SetUp() override
     {
-        bundles = installTestBundles (userVst3Folder(), { "Test Gain", "Test Key", "Test Synth" });
         PluginHost::Options options;
-        options.scanWorkerProgram = builtProgram();
         options.scanWaits = 160;
-        host = std::make_unique<PluginHost> (options);
-        host->ensureLoaded();
-
-        juce::VST3PluginFormat format;
-        for (const auto& bundle : bundles)
-        {
-            juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, bundle.getFullPathName());
-            for (const auto* d : found)
-                host->knownList().addType (*d);
-        }
-
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return host->idMap().size() == 3; }, 5000));
+        host = hostKnowing ({ "Test Gain", "Test Key", "Test Synth" }, options);
+        ASSERT_NE (host, nullptr);
     }
 
     void TearDown() override { host.reset(); }
@@ -91,7 +106,6 @@ protected:
             param->endChangeGesture();
     }
 
-    juce::Array<juce::File> bundles;
     std::unique_ptr<PluginHost> host;
 };
 

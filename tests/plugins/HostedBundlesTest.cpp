@@ -226,6 +226,18 @@ TEST_F (HostedBundlesTest, AKnownPluginWhoseBundleWentFailsWithATextBothWays)
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return replied; }, 5000));
 }
 
+TEST_F (HostedBundlesTest, AKnownPluginWhoseBundleWentIsNamedWithWhereItWas)
+{
+    const auto id = idOf ("Test Gain");
+    const auto bundle = test::userVst3Folder().getChildFile ("Test Gain.vst3");
+    EXPECT_TRUE (host->missingFileOf (id).isEmpty());
+    EXPECT_TRUE (host->missingFileOf (0x40000001).isEmpty()) << "an unknown id";
+
+    ASSERT_TRUE (bundle.deleteRecursively());
+    EXPECT_EQ (host->missingFileOf (id), bundle.getFullPathName());
+    EXPECT_TRUE (host->missingFileOf (idOf ("Test Key")).isEmpty());
+}
+
 //==============================================================================
 /** Allocations counted on this thread while `body` runs. */
 template <typename Body>

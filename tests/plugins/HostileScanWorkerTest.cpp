@@ -122,4 +122,37 @@ TEST_F (HostileScanWorkerTest, AReplyThatRepeatsAnEarlierRequestsNumberIsDropped
     scanner.scanFinished();
 }
 
+TEST_F (HostileScanWorkerTest, AModuleThatStaysInItsWorkerAfterItsAnswerNeverSpeaksForTheNextFile)
+{
+    const juce::StringArray names { "Test Spoof", "Test Gain", "Test Key" };
+    const auto installed = test::installTestBundles (test::userVst3Folder(), names);
+    juce::KnownPluginList list;
+    auto owner = std::make_unique<OutOfProcessScanner> (test::builtProgram(), 200);
+    auto& scanner = *owner;
+    list.setCustomScanner (std::move (owner));
+
+    // The module answers for itself, then waits in its worker for a next request.
+    for (const auto& bundle : installed)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        EXPECT_TRUE (list.scanAndAddFile (bundle.getFullPathName(), true, found, format)) << bundle.getFileName();
+        EXPECT_EQ (found.size(), 1) << bundle.getFileName();
+    }
+
+    ASSERT_EQ (list.getNumTypes(), 3);
+    for (const auto& type : list.getTypes())
+    {
+        const auto index = installed.indexOf (juce::File (type.fileOrIdentifier));
+        ASSERT_GE (index, 0) << type.fileOrIdentifier;
+        EXPECT_EQ (type.name, names[index]);
+        EXPECT_EQ (type.manufacturerName, "Ondrel Tests") << type.name;
+        EXPECT_FALSE (type.isInstrument) << type.name;
+        EXPECT_NE (type.uniqueId, (int) 0xdeadbeef) << type.name;
+    }
+
+    EXPECT_TRUE (list.getBlacklistedFiles().isEmpty());
+    EXPECT_EQ (scanner.workersStarted(), 3);
+    scanner.scanFinished();
+}
+
 } // namespace

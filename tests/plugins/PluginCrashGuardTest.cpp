@@ -1,3 +1,4 @@
+#include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCrashGuard.h"
 
 #include "HostedBundles.h"
@@ -6,7 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include <sys/resource.h>
 #include <unistd.h>
+
+namespace ondrel
+{
+/** A record as a failed expectation shows it. */
+void PrintTo (const PluginCrashGuard::Record& record, std::ostream* out)
+{
+    *out << "{ " << record.identifier << ", " << record.name << ", " << PluginCrashGuard::stepName (record.step)
+         << (record.uncertain ? ", uncertain }" : " }");
+}
+} // namespace ondrel
 
 namespace
 {
@@ -153,6 +171,294 @@ TEST_F (PluginCrashGuardTest, AFileWithTheOwnIdLeftByAnEarlierProcessIsSetAsideA
 }
 
 //==============================================================================
+// What a stopped run left, file by file, and what the start names of it.
+
+/** A record as the guard or the signal handler writes one. */
+juce::String recordText (const char* id, const char* name, const char* step, const char* more = "")
+{
+    return juce::String ("<Plugin id=\"") + id + "\" name=\"" + name + "\" step=\"" + step + "\"" + more + "/>";
+}
+
+juce::String fileText (std::initializer_list<juce::String> records)
+{
+    juce::String text ("<PluginsInProgress>");
+
+    for (const auto& r : records)
+        text << r;
+
+    return text + "</PluginsInProgress>";
+}
+
+struct LeftRow
+{
+    const char* what;
+    std::vector<std::pair<juce::String, juce::String>> files;   // the name after "PluginsInProgress-", the text
+    std::vector<PluginCrashGuard::Record> named;
+};
+
+std::vector<LeftRow> leftRows()
+{
+    const auto a = [] (const char* step, const char* more = "") { return recordText ("VST3-A-1", "Alpha", step, more); };
+    const auto b = [] (const char* step, const char* more = "") { return recordText ("VST3-B-2", "Beta", step, more); };
+    const auto c = [] (const char* step, const char* more = "") { return recordText ("VST3-C-3", "Gamma", step, more); };
+    const char* faulting = " thread=\"faulting\"";
+    const char* other = " thread=\"other\"";
+    const auto alpha = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-A-1", "Alpha", step, uncertain }; };
+    const auto beta = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-B-2", "Beta", step, uncertain }; };
+    const auto gamma = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-C-3", "Gamma", step, uncertain }; };
+
+    return {
+        { "one playing in its first seconds beside one whose creation never returned",
+          { { "999999999", fileText ({ a ("process"), b ("create") }) } }, { beta (Step::create) } },
+        { "the signalled thread inside a creation, another plug-in playing",
+          { { "999999999", fileText ({ a ("process"), b ("create") }) },
+            { "999999999-fault", fileText ({ b ("create", faulting), a ("process", other) }) } },
+          { beta (Step::create) } },
+        { "a crash long after the first seconds, a state read on the message thread meanwhile",
+          { { "999999999-fault", fileText ({ a ("process", faulting), b ("state", other) }) } }, { alpha (Step::process) } },
+        { "the handler's word before a creation that had not returned",
+          { { "999999999", fileText ({ b ("create") }) }, { "999999999-fault", fileText ({ a ("process", faulting) }) } },
+          { alpha (Step::process) } },
+        { "a process call the watchdog found hung beside one in its first seconds",
+          { { "999999999", fileText ({ a ("process"), b ("process", " call=\"1\"") }) } }, { beta (Step::process) } },
+        { "the one plug-in in its first seconds", { { "999999999", fileText ({ a ("process") }) } }, { alpha (Step::process) } },
+        { "two in their first seconds: neither is known",
+          { { "999999999", fileText ({ a ("process"), b ("process") }) } },
+          { alpha (Step::process, true), beta (Step::process, true) } },
+        { "the signalled thread in no plug-in, one in its first seconds and one in a call elsewhere",
+          { { "999999999", fileText ({ b ("process") }) }, { "999999999-fault", fileText ({ a ("state", other) }) } },
+          { beta (Step::process, true), alpha (Step::state, true) } },
+        { "named by one run, uncertain in another",
+          { { "999999997", fileText ({ a ("process"), c ("process") }) }, { "999999998", fileText ({ a ("prepare") }) } },
+          { alpha (Step::prepare), gamma (Step::process, true) } },
+        { "runs set aside with the same id pair their files",
+          { { "left-5-100", fileText ({ a ("process"), b ("process") }) }, { "left-5-100-fault", fileText ({ b ("process", faulting) }) },
+            { "left-5-200", fileText ({ c ("process") }) } },
+          { beta (Step::process), gamma (Step::process) } },
+    };
+}
+
+TEST_F (PluginCrashGuardTest, TheStartNamesThePlugInThatWasInsideACallAndNeverAnInnocentOneFirst)
+{
+    for (const auto& row : leftRows())
+    {
+        folder().deleteRecursively();
+
+        for (const auto& [name, text] : row.files)
+            leaveFile (name, text);
+
+        auto guard = makeGuard();
+        EXPECT_EQ (guard->leftBehind(), row.named) << row.what;
+        guard->forgetLeftBehind();
+        EXPECT_TRUE (guard->leftBehind().empty()) << row.what;
+    }
+}
+
+//==============================================================================
+/** Bytes exactly as they lie in a damaged record file. */
+juce::MemoryBlock bytesOf (const std::string& bytes)
+{
+    return { bytes.data(), bytes.size() };
+}
+
+struct UnreadableRow
+{
+    const char* what;
+    juce::MemoryBlock bytes;
+};
+
+std::vector<UnreadableRow> unreadableRows()
+{
+    // 45 bytes: the framework's parser loops for ever on the text after the instruction.
+    const std::string instruction = "<PluginsInProgress><?x?>a</PluginsInProgress>";
+
+    // 1 MiB of elements inside each other: the framework's parser recurses once a level.
+    std::string nested = "<PluginsInProgress>";
+    while (nested.size() + 3 <= 1024 * 1024)
+        nested += "<a>";
+    nested.resize (1024 * 1024, ' ');
+
+    // 4 bytes ending inside a character: read past the end of its buffer.
+    const std::string cut { '<', 'a', '>', '\xE2' };
+
+    return {
+        { "a processing instruction inside an element", bytesOf (instruction) },
+        { "nested a megabyte deep", bytesOf (nested) },
+        { "ill-formed UTF-8", bytesOf (cut) },
+        { "larger than a megabyte", bytesOf (std::string (1024 * 1024 + 1, ' ')) },
+        { "another root", bytesOf ("<KNOWNPLUGINS/>") },
+        { "empty", bytesOf ("") },
+    };
+}
+
+TEST_F (PluginCrashGuardTest, ARecordThatCannotBeReadIsSetAsideAndNamedOnceAndTheRestIsRead)
+{
+    const auto rows = unreadableRows();
+    EXPECT_EQ (rows[0].bytes.getSize(), 45u);
+    EXPECT_EQ (rows[1].bytes.getSize(), 1024u * 1024u);
+    EXPECT_EQ (rows[2].bytes.getSize(), 4u);
+
+    for (const auto& row : rows)
+    {
+        folder().deleteRecursively();
+        folder().createDirectory();
+        const auto damaged = folder().getChildFile ("PluginsInProgress-999999998.xml");
+        // (The framework deletes a file it is to fill with no bytes.)
+        ASSERT_TRUE (row.bytes.isEmpty() ? damaged.create().wasOk() : damaged.replaceWithData (row.bytes.getData(), row.bytes.getSize()))
+            << row.what;
+        leaveFile (stoppedPid, fileText ({ recordText ("VST3-A-1", "Alpha", "create") }));
+
+        std::ostringstream said;
+        auto* const before = std::cerr.rdbuf (said.rdbuf());
+        auto guard = makeGuard();
+        const auto first = guard->leftBehind();
+        const auto second = guard->leftBehind();
+        std::cerr.rdbuf (before);
+
+        const std::vector<PluginCrashGuard::Record> alpha { { "VST3-A-1", "Alpha", Step::create } };
+        EXPECT_EQ (first, alpha) << row.what;
+        EXPECT_EQ (second, alpha) << row.what;
+        EXPECT_FALSE (damaged.exists()) << row.what;
+
+        const auto aside = folder().findChildFiles (juce::File::findFiles, false, "UnreadablePluginsInProgress-*.xml");
+        ASSERT_EQ (aside.size(), 1) << row.what;
+        EXPECT_EQ (aside[0].getSize(), (juce::int64) row.bytes.getSize()) << row.what << ": kept as it was";
+
+        const juce::String text (said.str());
+        EXPECT_EQ (juce::StringArray::fromLines (text.trim()).size(), 1) << row.what << ":\n" << text;
+        EXPECT_TRUE (text.contains (damaged.getFullPathName()) && text.contains (aside[0].getFileName())) << text;
+
+        // Forgetting leaves the damaged bytes where they were set aside.
+        guard->forgetLeftBehind();
+        EXPECT_TRUE (aside[0].existsAsFile()) << row.what;
+    }
+}
+
+//==============================================================================
+TEST_F (PluginCrashGuardTest, ACallThatHasNotReturnedAfterTheLimitIsRecordedUntilItReturns)
+{
+    auto guard = makeGuard();
+    guard->watchCalls (300);
+    const auto mark = PluginCallMarks::take ("VST3-A-1", "Alpha");
+    ASSERT_TRUE (mark.isValid());
+
+    std::atomic<bool> release { false }, inside { false };
+    std::thread caller ([&]
+    {
+        const PluginCallMarks::Call call (mark, Step::state);
+        inside = true;
+        while (! release)
+            juce::Thread::sleep (5);
+    });
+
+    // Calls that return in time leave nothing behind, however many there are.
+    const auto quick = PluginCallMarks::take ("VST3-B-2", "Beta");
+    const auto until = juce::Time::getMillisecondCounter() + 800;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const PluginCallMarks::Call call (quick, Step::process);
+        juce::Thread::sleep (2);
+    }
+
+    const std::vector<PluginCrashGuard::Record> hung { { "VST3-A-1", "Alpha", Step::state } };
+    EXPECT_TRUE (inside.load());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return guard->records() == hung; }, 2000));
+    EXPECT_TRUE (guard->ownFile().loadFileAsString().contains ("step=\"state\""));
+
+    release = true;
+    caller.join();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return guard->records().empty(); }, 2000));
+}
+
+//==============================================================================
+/** A plug-in call on this thread that ends the process with a fatal signal, another
+    plug-in inside a call on a second thread meanwhile; run in a child process. */
+[[noreturn]] void dieInsideAPlugInCall (const char* folder, int signal)
+{
+    const rlimit noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
+
+    PluginCrashGuard guard ([place = juce::File (folder)] { return place; });
+    guard.recordFatalSignals();
+    const auto playing = PluginCallMarks::take ("VST3-P-9", "Playing");
+    const auto crashing = PluginCallMarks::take ("VST3-A-1", "A & \"B\"");
+
+    std::atomic<bool> inside { false };
+    std::thread ([&]
+    {
+        const PluginCallMarks::Call call (playing, Step::process);
+        inside = true;
+        for (;;)
+            ::pause();
+    }).detach();
+
+    while (! inside)
+        juce::Thread::sleep (1);
+
+    const PluginCallMarks::Call call (crashing, Step::state);
+
+    if (signal == SIGSEGV)
+        *static_cast<volatile int*> (nullptr) = 1;
+    else if (signal == SIGABRT)
+        std::abort();
+    else
+        ::raise (signal);
+
+    std::_Exit (3);
+}
+
+/** A plug-in holds a mark but no call is running when the process aborts. */
+[[noreturn]] void abortOutsideAnyPlugInCall (const char* folder)
+{
+    const rlimit noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
+    PluginCrashGuard guard ([place = juce::File (folder)] { return place; });
+    guard.recordFatalSignals();
+    const auto idle = PluginCallMarks::take ("VST3-A-1", "Alpha");
+    std::abort();
+}
+
+class PluginCrashGuardSignals : public PluginCrashGuardTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P (PluginCrashGuardSignals, ASignalInsideAPlugInCallNamesItAndEndsTheProcessAsIfUnhandled)
+{
+    folder().createDirectory();
+
+    // The child process is this program again, with this folder (not its own home's).
+    ::setenv ("ONDREL_TEST_FAULT_FOLDER", folder().getFullPathName().toRawUTF8(), 0);
+    const auto* place = std::getenv ("ONDREL_TEST_FAULT_FOLDER");
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (dieInsideAPlugInCall (place, GetParam()), ::testing::KilledBySignal (GetParam()), "");
+    ::unsetenv ("ONDREL_TEST_FAULT_FOLDER");
+
+    const auto faults = folder().findChildFiles (juce::File::findFiles, false, "PluginsInProgress-*-fault.xml");
+    ASSERT_EQ (faults.size(), 1);
+    const auto text = faults[0].loadFileAsString();
+    EXPECT_TRUE (text.contains ("id=\"VST3-A-1\" name=\"A &amp; &quot;B&quot;\" step=\"state\" thread=\"faulting\"")) << text;
+    EXPECT_TRUE (text.contains ("id=\"VST3-P-9\" name=\"Playing\" step=\"process\" thread=\"other\"")) << text;
+
+    auto guard = makeGuard();
+    EXPECT_EQ (guard->leftBehind(), (std::vector<PluginCrashGuard::Record> { { "VST3-A-1", "A & \"B\"", Step::state } }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Fatal, PluginCrashGuardSignals, ::testing::Values (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT),
+                          [] (const auto& info) { return std::string (sigabbrev_np (info.param)); });
+
+TEST_F (PluginCrashGuardTest, ASignalOutsideAnyPlugInCallWritesNothing)
+{
+    folder().createDirectory();
+    ::setenv ("ONDREL_TEST_FAULT_FOLDER", folder().getFullPathName().toRawUTF8(), 0);
+    const auto* place = std::getenv ("ONDREL_TEST_FAULT_FOLDER");
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (abortOutsideAnyPlugInCall (place), ::testing::KilledBySignal (SIGABRT), "");
+    ::unsetenv ("ONDREL_TEST_FAULT_FOLDER");
+
+    EXPECT_TRUE (folder().findChildFiles (juce::File::findFiles, false, "PluginsInProgress-*").isEmpty());
+}
+
+//==============================================================================
 class GuardedBundlesTest : public test::HostedBundlesTest
 {
 protected:
@@ -222,3 +528,141 @@ TEST_F (GuardedBundlesTest, KeptOffIsSwitchedOffUntilSwitchedOnAgain)
 }
 
 } // namespace
+
+//==============================================================================
+/** A host of the test's own that knows "Test Prepare Hang" and "Test Gain" and waits
+    600 ms for a prepare; the hanging plug-in hangs while the gate file exists. */
+class PrepareOffTheMessageThread : public test::TempHomeTest
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv ("ONDREL_TEST_PREPARE_HANG", gate().getFullPathName().toRawUTF8(), 1);
+        PluginHost::Options options;
+        options.answerLimitMs = limitMs;
+        host = test::hostKnowing ({ "Test Prepare Hang", "Test Gain" }, options);
+        ASSERT_NE (host, nullptr);
+    }
+
+    void TearDown() override
+    {
+        // The plug-in returns, and the effect its thread kept is deleted on this thread.
+        gate().deleteFile();
+        EXPECT_TRUE (test::runMessageLoopUntil ([] { return PluginCallMarks::abandonedCalls() == 0; }, 5000));
+        test::runMessageLoopFor (100);
+        host.reset();
+        ::unsetenv ("ONDREL_TEST_PREPARE_HANG");
+    }
+
+    juce::File gate() const { return tempHome.home().getChildFile ("hang"); }
+
+    int idOf (const juce::String& name) const
+    {
+        for (const auto& [id, d] : host->idMap())
+            if (d.name == name)
+                return id;
+        return 0;
+    }
+
+    std::unique_ptr<InsertEffect> make (const juce::String& name)
+    {
+        juce::String error;
+        auto effect = host->createEffect (idOf (name), error);
+        EXPECT_NE (effect, nullptr) << name << ": " << error;
+        return effect;
+    }
+
+    /** The longest time between two ticks of a 20 ms timer while it runs. */
+    struct Ticks final : juce::Timer
+    {
+        Ticks() { startTimer (20); }
+        ~Ticks() override { stopTimer(); }
+        void timerCallback() override
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+            longestGapMs = juce::jmax (longestGapMs, now - last);
+            last = now;
+        }
+        juce::uint32 last = juce::Time::getMillisecondCounter(), longestGapMs = 0;
+    };
+
+    static constexpr int limitMs = 600;
+    std::unique_ptr<PluginHost> host;
+};
+
+TEST_F (PrepareOffTheMessageThread, APlugInThatDoesNotAnswerItsPrepareIsLeftToItsThreadAndTheMessageThreadGoesOn)
+{
+    ASSERT_TRUE (gate().create());
+    auto effect = make ("Test Prepare Hang");
+    ASSERT_NE (effect, nullptr);
+
+    std::unique_ptr<InsertEffect> handed;
+    int answers = 0;
+    bool answered = true;
+    const auto prepare = [&] (std::unique_ptr<InsertEffect> e)
+    {
+        host->prepareEffectAsync (std::move (e), 48000.0, 512, [&] (std::unique_ptr<InsertEffect> got, bool yes)
+        {
+            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
+            handed = std::move (got);
+            answered = yes;
+            ++answers;
+        });
+    };
+
+    Ticks ticks;
+    const auto started = juce::Time::getMillisecondCounter();
+    prepare (std::move (effect));
+    EXPECT_EQ (answers, 0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answers == 1; }, 5000));
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) limitMs - 30);
+    EXPECT_LT (ticks.longestGapMs, 250u) << "the message thread waited for the plug-in";
+    EXPECT_FALSE (answered);
+    EXPECT_EQ (handed, nullptr);
+    EXPECT_EQ (PluginCallMarks::abandonedCalls(), 1);
+
+    // Its prepare's record stays for the next start; it is not tried again in this run.
+    juce::PluginDescription d;
+    ASSERT_TRUE (host->getDescription (idOf ("Test Prepare Hang"), d));
+    const std::vector<PluginCrashGuard::Record> preparing { { d.createIdentifierString(), "Test Prepare Hang", Step::prepare } };
+    EXPECT_EQ (host->crashGuard().records(), preparing);
+    EXPECT_TRUE (host->isNotResponding (idOf ("Test Prepare Hang")));
+    EXPECT_FALSE (host->isNotResponding (idOf ("Test Gain")));
+    prepare (make ("Test Prepare Hang"));
+    EXPECT_EQ (answers, 2) << "answered at once";
+    EXPECT_FALSE (answered);
+
+    // Once it returns, long after, its thread's effect is deleted and the record goes.
+    gate().deleteFile();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return PluginCallMarks::abandonedCalls() == 0 && host->crashGuard().records().empty(); },
+                                            5000));
+}
+
+TEST_F (PrepareOffTheMessageThread, APlugInThatAnswersIsPreparedOnTheMessageThreadAndHandedOn)
+{
+    for (const auto* name : { "Test Gain", "Test Prepare Hang" })
+    {
+        std::unique_ptr<InsertEffect> handed;
+        bool answered = false;
+        host->prepareEffectAsync (make (name), 44100.0, 256, [&] (std::unique_ptr<InsertEffect> got, bool yes)
+        {
+            handed = std::move (got);
+            answered = yes;
+        });
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return handed != nullptr; }, 5000)) << name;
+        EXPECT_TRUE (answered);
+        auto* hosted = dynamic_cast<HostedPluginEffect*> (handed.get());
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_TRUE (hosted->isPrepared()) << name;
+        EXPECT_EQ (hosted->blockSize(), 256);
+        EXPECT_EQ (hosted->plugin().getSampleRate(), 44100.0);
+
+        // It plays as any prepared plug-in.
+        std::vector<float> l (256, 0.25f), r (256, -0.25f);
+        hosted->process (l.data(), r.data(), 256);
+        EXPECT_FLOAT_EQ (r[100], -0.25f) << name;
+        EXPECT_FALSE (host->isNotResponding (idOf (name)));
+    }
+
+    EXPECT_EQ (PluginCallMarks::abandonedCalls(), 0);
+}

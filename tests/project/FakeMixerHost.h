@@ -15,7 +15,7 @@ namespace ondrel::test
 /**
     A mixer without a window for the document code: strips are small records whose
     entry is {"type", "index", "fader", "plugin"} (the plug-in state inline or as a pool
-    handle, as the inline flag says), devices are a list the test sets, and every call
+    handle, as the inline flag says) and "fxWin" when the strip remembers editor sizes, devices are a list the test sets, and every call
     the document makes is counted. Removal of faded strips runs when the test says so.
 */
 class FakeMixerHost : public MixerHost
@@ -28,6 +28,7 @@ public:
         std::uint64_t serial = 0;
         double fader = 0.0;
         juce::String pluginState;
+        juce::var editorSizes;   ///< "fxWin" when set
         bool leaving = false;
         bool visible = true;
         int removalCount = 0;
@@ -109,6 +110,8 @@ public:
                             : inlineState              ? strip->pluginState
                                                        : storePluginState (strip->pluginState);
         value.getDynamicObject()->setProperty ("plugin", plugin);
+        if (! strip->editorSizes.isVoid())
+            value.getDynamicObject()->setProperty ("fxWin", strip->editorSizes);
         return value;
     }
     void loadEntryIntoStrip (HostStrip* s, const juce::var& value) override

@@ -213,6 +213,35 @@ TEST_F (Undo, AChangeBecomesAStepAfterHalfASecondOfRest)
     }
 }
 
+TEST_F (Undo, AnEditorSizeTheWindowRemembersIsNoStepAndLeavesTheDocumentClean)
+{
+    document.documentDirty = false;
+    const auto sizes = [] (int width, int height)
+    {
+        juce::Array<juce::var> list;
+        for (const int v : { width, height, 0, 0, 0, 0, 0, 0 })
+            list.add (v);
+        return juce::var (list);
+    };
+
+    // An editor opened and closed: only its remembered size changed.
+    host.strips[0]->editorSizes = sizes (460, 191);
+    tickAfter (5000);
+    tickAfter (500);
+    EXPECT_EQ (document.undoHistory.size(), 1u);
+    EXPECT_FALSE (document.documentDirty);
+    EXPECT_FALSE (host.undoButton.isEnabled());
+    EXPECT_FALSE (document.canUndo());
+
+    // A real change is a step, and its snapshot keeps the sizes.
+    change (-6.0);
+    tickAfter (5000);
+    tickAfter (500);
+    ASSERT_EQ (document.undoHistory.size(), 2u);
+    EXPECT_TRUE (document.documentDirty);
+    EXPECT_EQ (juce::JSON::toString (document.undoHistory.back()["strips"][0]["fxWin"], true), "[460, 191, 0, 0, 0, 0, 0, 0]");
+}
+
 TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilAPress)
 {
     document.resetUndoHistory();

@@ -122,7 +122,7 @@ TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)
         ASSERT_TRUE (project->openSession (file));
         ASSERT_EQ (document.scenes.size(), 3u);
         EXPECT_EQ (document.scenes[0].name, "Scene");
-        EXPECT_EQ (document.scenes[1].name, "Scene");   // a name that is no text reads as the default
+        EXPECT_EQ (document.scenes[1].name, "42");   // a name stored as a number reads as its text
         EXPECT_EQ (document.activeSceneIndex, row.expected);
         EXPECT_EQ (host.strips[0]->fader, -1.0 - row.expected);   // the active scene is live
         EXPECT_EQ ((int) host.pads["kept"], 1);                    // no pads in the file: kept
@@ -178,23 +178,30 @@ TEST_F (Project, NumbersOutOfRangeDamagedElementsAndCarriageReturnsComeBackAsThe
     EXPECT_EQ (again.loadFileAsString(), saved.loadFileAsString());
 }
 
-TEST_F (Project, TextsStoredAsNumbersReadAsTheirDefaults)
+TEST_F (Project, SceneNamesStoredAsNumbersReadAsTheirTextsAndOtherTextsAsTheirDefaults)
 {
     // A damaged or hostile file: a scene name and a slot's plug-in name stored as NaN (the
-    // framework's text of a NaN casts it to an int), the next scene's name as a number.
+    // framework's text of a NaN casts it to an int), the next scene's name as infinity,
+    // then names stored as an integer, a whole real, a real and a flag.
     const auto file = folder.getChildFile ("Numbers.ondquen");
+    const auto scene = [] (const char* name)
+    {
+        return juce::String ("<dict><key>name</key>") + name + "<key>state</key><dict><key>strips</key><array/></dict></dict>";
+    };
     file.replaceWithText ("<plist version=\"1.0\"><dict><key>scenes</key><array>"
                           "<dict><key>name</key><real>nan</real><key>state</key><dict><key>strips</key><array>"
                           "<dict><key>type</key><integer>0</integer><key>index</key><integer>1</integer><key>fader</key><real>-1</real>"
                           "<key>settings</key><dict><key>insertPluginName</key><array><real>nan</real><string>Synth</string></array></dict>"
                           "</dict></array></dict></dict>"
-                          "<dict><key>name</key><real>-inf</real><key>state</key><dict><key>strips</key><array/></dict></dict>"
-                          "</array></dict></plist>");
+                          + scene ("<real>-inf</real>") + scene ("<integer>7</integer>") + scene ("<real>42.0</real>")
+                          + scene ("<real>2.5</real>") + scene ("<true/>")
+                          + "</array></dict></plist>");
 
     ASSERT_TRUE (project->openSession (file));
-    ASSERT_EQ (document.scenes.size(), 2u);
-    EXPECT_EQ (document.scenes[0].name, "Scene");
-    EXPECT_EQ (document.scenes[1].name, "Scene");
+    juce::StringArray names;
+    for (const auto& s : document.scenes)
+        names.add (s.name);
+    EXPECT_EQ (names, (juce::StringArray { "Scene", "Scene", "7", "42", "2.5", "Scene" }));
 
     const auto settings = stripSettingsFromVar (document.scenes[0].state["strips"][0]["settings"]);
     EXPECT_EQ (settings.insertPluginName, (std::array<juce::String, 4> { "", "Synth", "", "" }));
@@ -202,7 +209,10 @@ TEST_F (Project, TextsStoredAsNumbersReadAsTheirDefaults)
     // Saved, the names are texts.
     const auto saved = folder.getChildFile ("Saved.ondquen");
     ASSERT_TRUE (project->buildSessionDocument (saved));
-    EXPECT_TRUE (readPlistFile (saved)["scenes"][0]["name"].isString());
+    const auto written = readPlistFile (saved)["scenes"];
+    EXPECT_TRUE (written[0]["name"].isString());
+    EXPECT_TRUE (written[2]["name"].isString());
+    EXPECT_EQ (written[2]["name"].toString(), "7");
 }
 
 TEST_F (Project, SaveAsGivesTheProjectExtension)

@@ -102,6 +102,9 @@ TEST (SceneStateText, ValuesCompareWithoutTheirTextAsTheirTextsWould)
     const auto nan = std::numeric_limits<double>::quiet_NaN();
     const auto infinity = std::numeric_limits<double>::infinity();
     const auto entry = objectOf ({ { "type", 0 }, { "fader", -3.0 } });
+    const auto sized = objectOf ({ { "type", 0 }, { "fader", -3.0 }, { "fxWin", juce::Array<juce::var> { 400, 300 } } });
+    const auto resized = objectOf ({ { "type", 0 }, { "fader", -3.0 }, { "fxWin", juce::Array<juce::var> { 500, 300 } } });
+    const auto moved = objectOf ({ { "type", 0 }, { "fxWin", juce::Array<juce::var> { 400, 300 } }, { "fader", -2.0 } });
     const juce::Array<juce::var> list { 1, 2.5, "x" };
 
     // Pairs whose texts are equal and pairs whose texts differ, each kind of value.
@@ -121,6 +124,16 @@ TEST (SceneStateText, ValuesCompareWithoutTheirTextAsTheirTextsWould)
         { entry, objectOf ({ { "type", 0 }, { "fade", -3.0 } }) }, { entry, objectOf ({ { "type", 0 }, { "fader", -3.5 } }) },
         { objectOf ({ { "strips", juce::Array<juce::var> { entry } } }), objectOf ({ { "strips", juce::Array<juce::var> { entry.clone() } } }) },
         { objectOf ({}), objectOf ({}) }, { objectOf ({}), juce::Array<juce::var>() },
+        // The editor sizes of a state's strips are left out of its text, an entry's own are not.
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized } } }), objectOf ({ { "strips", juce::Array<juce::var> { entry } } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized } } }), objectOf ({ { "strips", juce::Array<juce::var> { resized } } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized, entry } }, { "tempo", 120.0 } }),
+          objectOf ({ { "strips", juce::Array<juce::var> { entry, resized } }, { "tempo", 120.0 } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized } }, { "tempo", 120.0 } }),
+          objectOf ({ { "strips", juce::Array<juce::var> { entry } }, { "tempo", 121.0 } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized } } }), objectOf ({ { "strips", juce::Array<juce::var> { moved } } }) },
+        { objectOf ({ { "strips", juce::Array<juce::var> { sized } } }), objectOf ({ { "strips", entry } }) },
+        { sized, entry }, { sized, resized },
     };
 
     for (const auto& [a, b] : pairs)

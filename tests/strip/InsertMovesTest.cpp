@@ -335,12 +335,16 @@ TEST (InsertList, TheBuiltInMenuInItsOrder)
     auto* builtIn = subMenuNamed (root, "Default Plug-In");
     ASSERT_NE (builtIn, nullptr);
 
+    // Search, Channel Strip and FX Chain, then the registry's insert list in its order.
     const auto ids = itemIds (*builtIn);
-    ASSERT_EQ (ids.size(), 56u);
-    EXPECT_EQ ((Ids (ids.begin(), ids.begin() + 6)), (Ids { 0x3FFFFF04, 42, 37, 3, 33, 2 }));
-    EXPECT_EQ (ids.back(), 27);
+    Ids expected { InsertListIds::searchDefault, InsertListIds::channelStrip, InsertListIds::fxChain };
+
+    for (const auto& e : builtInInsertEffects())
+        expected.push_back (e.id);
+
+    EXPECT_EQ (ids, expected);
     EXPECT_EQ (std::count (ids.begin(), ids.end(), 50), 0);
-    EXPECT_EQ (rig.host.searchEntries.size(), 55u);
+    EXPECT_EQ (rig.host.searchEntries.size(), builtInInsertEffects().size() + 2);
     EXPECT_EQ (rig.host.searchEntries[1].category, "Multi Effects");
     EXPECT_EQ (rig.host.searchEntries[2].name, "EQ");
     EXPECT_EQ (rig.host.searchEntries[2].category, "Equaliser");

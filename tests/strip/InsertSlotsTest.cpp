@@ -6,6 +6,9 @@
 #include "engine/AudioEngine.h"
 #include "MessageLoop.h"
 #include "strip/InsertPluginHost.h"
+#include "strip/StripCapture.h"
+#include "strip/state/StripEntry.h"
+#include "strip/state/StripSettingsVar.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +196,58 @@ TEST (PluginLoads, AKnownPluginThatFailsIsNamedAndKeepsItsState)
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
 }
 
+TEST (PluginLoads, TheEditorSizesAnEntryRemembersOutliveThePlugInsArrivalAndGoWithAnotherPlugIn)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    auto& s = rig.area.add (Type::audio, 1);
+
+    // A project read at the start: two plug-ins load while their sizes are read.
+    StripSettings settings;
+    settings.insertId[0] = pluginA;
+    settings.insertId[1] = pluginB;
+    auto entry = writeStripEntry (s);
+    entry.getDynamicObject()->setProperty ("settings", stripSettingsToVar (settings));
+    juce::Array<juce::var> sizes;
+    for (const int v : { 300, 200, 460, 191, 0, 0, 0, 0 })
+        sizes.add (v);
+    entry.getDynamicObject()->setProperty ("fxWin", sizes);
+    readStripEntry (s, entry);
+    ASSERT_EQ (rig.host.waiting.size(), 2u);
+
+    rig.host.completeNext();
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[0], nullptr);
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 460, 191, 0, 0, 0, 0]");
+
+    // Another plug-in in the second slot starts at its own size; the first keeps its size.
+    InsertRig::choose (s, 1, pluginA);
+    rig.host.completeNext();
+    ASSERT_NE (s.insertEffects[1], nullptr);
+    EXPECT_EQ (s.insertEffects[1]->typeId(), pluginA);
+    EXPECT_EQ (juce::JSON::toString (writeStripEntry (s)["fxWin"], true), "[300, 200, 0, 0, 0, 0, 0, 0]");
+}
+
+TEST (PluginLoads, AKnownPluginWhoseFileIsGoneSaysWhereItWasAndKeepsItsState)
+{
+    InsertRig rig;
+    rig.host.immediate = false;
+    rig.host.missingFiles[pluginB] = "/home/someone/.vst3/Beta.vst3";
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 2, pluginB, false);
+    s.startPluginLoad (2, pluginB, "", "saved", {}, false);
+    rig.host.completeNext (true);
+
+    ASSERT_EQ (rig.ui.alertMessages.size(), 1);
+    EXPECT_EQ (rig.ui.alertMessages[0], "The file of the plug-in \"Beta\" is gone. It was at /home/someone/.vst3/Beta.vst3. "
+                                        "The slot keeps its settings for when the file is back.");
+    EXPECT_EQ (s.failedPluginId[2], pluginB);
+    EXPECT_EQ (s.insertBoxes[2].getSelectedId(), pluginB);
+    EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
+    EXPECT_EQ (s.keptPluginName[2], "Beta");
+}
+
 TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilItIsOnAgain)
 {
     InsertRig rig;
@@ -222,6 +277,81 @@ TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilIt
     EXPECT_EQ (rig.host.requested.size(), 1u);
     EXPECT_EQ (static_cast<FakeInsert&> (*s.insertEffects[1]).state, "kept-settings");
     EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+}
+
+TEST (PluginLoads, APluginThatDoesNotAnswerItsPrepareIsLeftOutNotRespondingBypassedWithItsState)
+{
+    EngineFixture engine;
+    InsertRig rig;
+    rig.host.holdPrepares = true;
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 1, pluginB, false);
+    s.startPluginLoad (1, pluginB, "Beta", "kept-settings", {}, true);
+    ASSERT_EQ (rig.host.heldPrepares.size(), 1u);
+
+    // While it is prepared the slot is loading: ticks start nothing more.
+    for (int i = 0; i < 3; ++i)
+        s.syncInsertSlots();
+
+    EXPECT_EQ (rig.host.requested.size(), 1u);
+    EXPECT_EQ (s.insertEffects[1], nullptr);
+    EXPECT_EQ (s.pendingPluginId[1], pluginB);
+    EXPECT_LT (s.insertBoxes[1].getAlpha(), 1.0f);
+
+    rig.host.answerNextPrepare (false);
+    EXPECT_EQ (s.insertEffects[1], nullptr);
+    EXPECT_EQ (s.pendingPluginId[1], 0);
+    EXPECT_EQ (s.insertBoxes[1].getAlpha(), 1.0f);
+    EXPECT_TRUE (s.bypassButtons[1].getToggleState());
+    EXPECT_EQ (s.insertBoxes[1].getSelectedId(), pluginB);
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (not responding)");
+    EXPECT_TRUE (s.insertBoxes[1].getTooltip().startsWith ("Not responding: "));
+    EXPECT_EQ (rig.ui.windowsMade, 0);
+    ASSERT_EQ (rig.ui.alertMessages.size(), 1);
+    EXPECT_EQ (rig.ui.alertMessages[0], "The plug-in Beta is not responding. It stays out of the slot, bypassed, with its settings "
+                                        "kept; Ondrel Quen asks about it at the next start.");
+
+    // Saved with its name and state; tried again neither here nor in another slot.
+    const auto settings = captureStripSettings (s);
+    EXPECT_EQ (settings.insertId[1], pluginB);
+    EXPECT_FALSE (settings.insertBypassed[1]) << "the bypass the user chose";
+    EXPECT_EQ (settings.insertPluginName[1], "Beta");
+    EXPECT_EQ (settings.insertPluginState[1], "kept-settings");
+
+    InsertRig::choose (s, 2, pluginB);
+    for (int i = 0; i < 3; ++i)
+        s.syncInsertSlots();
+
+    EXPECT_EQ (rig.host.requested.size(), 1u);
+    EXPECT_TRUE (rig.host.heldPrepares.empty());
+    EXPECT_EQ (s.insertBoxes[2].getText(), "Beta (not responding)");
+    EXPECT_EQ (rig.ui.alertMessages.size(), 1) << "said once";
+}
+
+TEST (PluginLoads, APreparedPluginGoesIntoItsSlotOnlyWhileTheSlotStillWantsIt)
+{
+    EngineFixture engine;
+    InsertRig rig;
+    rig.host.holdPrepares = true;
+    auto& s = rig.area.add (Type::audio, 1);
+    InsertRig::choose (s, 0, pluginA, false);
+    s.startPluginLoad (0, pluginA, "", "user-settings", {}, true);
+    rig.host.answerNextPrepare();
+    ASSERT_NE (s.insertEffects[0], nullptr);
+    auto& fake = static_cast<FakeInsert&> (*s.insertEffects[0]);
+    EXPECT_EQ (fake.state, "user-settings");
+    EXPECT_EQ (fake.preparedBlock, engine.engine->publishedBlock.load()) << "prepared at the engine's block";
+    EXPECT_EQ (rig.ui.windowsMade, 1);
+
+    // The slot emptied while its plug-in was prepared: the prepared one is deleted unused.
+    const auto deletedBefore = *rig.host.deletions;
+    InsertRig::choose (s, 1, pluginB, false);
+    s.startPluginLoad (1, pluginB, "", {}, {}, false);
+    InsertRig::choose (s, 1, 1);
+    rig.host.answerNextPrepare();
+    EXPECT_EQ (s.insertEffects[1], nullptr);
+    EXPECT_EQ (*rig.host.deletions, deletedBefore + 1);
+    EXPECT_TRUE (rig.ui.alertMessages.isEmpty());
 }
 
 TEST (PluginLoads, ARejectedStateIsReportedAndKeptForTheNextSave)

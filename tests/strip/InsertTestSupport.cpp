@@ -97,6 +97,38 @@ void FakePluginHost::createEffectAsync (int id, CreateCallback callback)
         completeNext();
 }
 
+void FakePluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
+                                        PrepareCallback done)
+{
+    if (! holdPrepares)
+    {
+        InsertPluginHost::prepareEffectAsync (std::move (effect), sampleRate, blockSize, std::move (done));
+        return;
+    }
+
+    heldPrepares.push_back ({ std::move (effect), sampleRate, blockSize, std::move (done) });
+}
+
+void FakePluginHost::answerNextPrepare (bool answered)
+{
+    if (heldPrepares.empty())
+        return;
+
+    auto next = std::move (heldPrepares.front());
+    heldPrepares.erase (heldPrepares.begin());
+
+    if (answered)
+    {
+        next.effect->prepare (next.rate, next.block);
+        next.done (std::move (next.effect), true);
+        return;
+    }
+
+    notResponding.insert (next.effect->typeId());
+    next.effect.reset();
+    next.done (nullptr, false);
+}
+
 void FakePluginHost::completeNext (bool fail)
 {
     if (waiting.empty())

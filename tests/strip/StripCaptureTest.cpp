@@ -270,6 +270,54 @@ TEST (StripCapture, APlugInThatCannotLoadIsTriedOnceAndKept)
     EXPECT_TRUE (out.insertParams[2].empty());
 }
 
+TEST (StripCapture, AKeptOffSlotShowsBypassedButKeepsTheUsersBypassForTheSaveAndForTheLoad)
+{
+    // The record's bypass, the clicks on the switch while the plug-in is kept off, and the
+    // bypass the user has chosen at the end.
+    struct Row { bool stored; int clicks; bool chosen; };
+    const Row rows[] = { { false, 0, false }, { true, 0, true }, { true, 1, false }, { false, 2, true } };
+
+    for (const auto& row : rows)
+    {
+        CaptureRig rig;
+        rig.host.keptOff.insert (pluginB);
+        auto& s = rig.area.add (Type::audio, 1);
+        StripSettings in;
+        in.insertId[1] = pluginB;
+        in.insertBypassed[1] = row.stored;
+        in.insertPluginName[1] = "Plug B";
+        in.insertPluginState[1] = "kept-settings";
+
+        applyStripSettings (s, in);
+        EXPECT_EQ (s.insertEffects[1], nullptr) << row.stored << row.clicks;
+        EXPECT_TRUE (s.bypassButtons[1].getToggleState()) << "shown bypassed while kept off";
+
+        for (int i = 0; i < row.clicks; ++i)
+            s.bypassButtons[1].setToggleState (! s.bypassButtons[1].getToggleState(), juce::sendNotificationSync);
+
+        // A save keeps the user's bypass; so does applying that save again.
+        const auto saved = captureStripSettings (s);
+        EXPECT_EQ (saved.insertBypassed[1], row.chosen) << row.stored << row.clicks;
+        applyStripSettings (s, saved);
+        EXPECT_EQ (captureStripSettings (s).insertBypassed[1], row.chosen) << row.stored << row.clicks;
+
+        // Answered "Load" at the next start: the saved slot loads as the user left it.
+        auto& next = rig.area.add (Type::audio, 2);
+        rig.host.keptOff.clear();
+        applyStripSettings (next, saved);
+        ASSERT_NE (next.insertEffects[1], nullptr) << row.stored << row.clicks;
+        EXPECT_EQ (next.bypassButtons[1].getToggleState(), row.chosen) << row.stored << row.clicks;
+
+        // Switched on in the manager: the next tick loads it as the user left it.
+        s.syncInsertSlots();
+        ASSERT_NE (s.insertEffects[1], nullptr) << row.stored << row.clicks;
+        EXPECT_EQ (static_cast<FakeInsert&> (*s.insertEffects[1]).state, "kept-settings");
+        EXPECT_EQ (s.bypassButtons[1].getToggleState(), row.chosen) << row.stored << row.clicks;
+        EXPECT_EQ (s.engineChannel.insertBypass[1].load(), row.chosen) << row.stored << row.clicks;
+        EXPECT_EQ (captureStripSettings (s).insertBypassed[1], row.chosen) << row.stored << row.clicks;
+    }
+}
+
 TEST (StripCapture, PlugInStateInlineOrAsAPoolHandle)
 {
     CaptureRig rig;

@@ -31,6 +31,15 @@ TEST (AssertionHook, ALogCaptureCollectsTheLinesAndStillFailsOnAnAssertion)
     EXPECT_EQ (capture.lines, juce::StringArray ("one line"));
 }
 
+TEST (AssertionHook, AnAssertInTheProjectsOwnCodeIsCompiledIn)
+{
+    // JUCE's CMake support defines NDEBUG for its modules; the project's code compiles
+    // without it (cmake/OndrelJuce.cmake), so that an assert() there fires.
+   #ifdef NDEBUG
+    ADD_FAILURE() << "NDEBUG is defined: an assert() in the project's code would never fire";
+   #endif
+}
+
 TEST (AssertionHook, OnlyTheNamedFrameworkAssertionsAreNotes)
 {
     EXPECT_TRUE (isFrameworkOnlyAssertion ("juce_VST3PluginFormat.cpp:3635"));

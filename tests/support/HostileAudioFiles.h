@@ -195,4 +195,113 @@ inline juce::File writeClaimingFlac (const juce::File& file, int frames, double 
     return file;
 }
 
+/** A valid 32-bit float stereo WAV of 1000 frames at 48 kHz whose samples alternate
+    between +3e38 and -3e38 (left) and the opposite (right): read between two of its
+    frames as a + (b - a) × f, it overflows to infinity and NaN. */
+inline juce::File writeHugeFloatWav (const juce::File& file)
+{
+    auto w = wavStart (3, 2, 48000, 32);
+    w.tag ("data").le32 (1000 * 8);
+    for (int i = 0; i < 1000; ++i)
+    {
+        const float v = i % 2 == 0 ? 3.0e38f : -3.0e38f;
+        w.floatLe (v).floatLe (-v);
+    }
+    finishRiff (w);
+    return w.writeTo (file);
+}
+
+//==============================================================================
+/** The check sums of FLAC: CRC-8 of a frame header, CRC-16 of a whole frame. */
+inline std::uint32_t flacCrc (const std::vector<std::uint8_t>& bytes, int width)
+{
+    const std::uint32_t poly = width == 8 ? 0x07u : 0x8005u, top = 1u << (width - 1), mask = (1u << width) - 1;
+    std::uint32_t crc = 0;
+    for (auto b : bytes)
+    {
+        crc ^= (std::uint32_t) b << (width - 8);
+        for (int k = 0; k < 8; ++k)
+            crc = ((crc & top) != 0 ? (crc << 1) ^ poly : crc << 1) & mask;
+    }
+    return crc;
+}
+
+/** "fLaC" and a STREAMINFO of 4096-frame blocks at 44.1 kHz, 16 bits, the channels
+    given, claiming `totalFrames` frames. */
+inline ByteWriter flacStart (int channels, std::uint64_t totalFrames)
+{
+    ByteWriter w;
+    w.tag ("fLaC").raw ("\x80\0\0\x22", 4);   // the last metadata block: STREAMINFO, 34 bytes
+    w.be16 (4096).be16 (4096).fill (6, 0);        // block sizes; frame sizes unknown
+    const auto packed = ((std::uint64_t) 44100 << 44) | ((std::uint64_t) (channels - 1) << 41) | ((std::uint64_t) 15 << 36)
+                        | (totalFrames & 0xfffffffffull);
+    w.be32 ((std::uint32_t) (packed >> 32)).be32 ((std::uint32_t) packed);
+    return w.fill (16, 0);                        // no MD5
+}
+
+/** One FLAC frame of 4096 stereo 16-bit frames at 44.1 kHz, number `index`, both channels
+    the constant `value`; its CRC-16 made wrong when `damaged` (libFLAC gives such a frame
+    as silence). */
+inline void addFlacConstantFrame (ByteWriter& w, int index, int value, bool damaged)
+{
+    std::vector<std::uint8_t> frame { 0xff, 0xf8, 0xc9, 0x18, (std::uint8_t) index };
+    frame.push_back ((std::uint8_t) flacCrc (frame, 8));
+    for (int c = 0; c < 2; ++c)
+    {
+        frame.push_back (0x00);   // a constant subframe
+        frame.push_back ((std::uint8_t) (value >> 8));
+        frame.push_back ((std::uint8_t) value);
+    }
+    const auto crc = flacCrc (frame, 16) ^ (damaged ? 0x5a5au : 0u);
+    frame.push_back ((std::uint8_t) (crc >> 8));
+    frame.push_back ((std::uint8_t) crc);
+    w.raw (reinterpret_cast<const char*> (frame.data()), frame.size());
+}
+
+/** 24 KB with a FLAC header claiming 48.8 million frames over 20 junk frames: each frame
+    header is well formed (its CRC-8 right) and names 7 channels, junk follows it. The
+    framework's FLAC reader gave 120 s of silence for it (libFLAC decodes none of it). */
+inline juce::File writeJunkFlac (const juce::File& file)
+{
+    auto w = flacStart (2, 48800000);
+    juce::Random random (4242);
+    for (int f = 0; f < 20; ++f)
+    {
+        std::vector<std::uint8_t> header { 0xff, 0xf8, 0x19, 0x60, (std::uint8_t) f };
+        header.push_back ((std::uint8_t) flacCrc (header, 8));
+        w.raw (reinterpret_cast<const char*> (header.data()), header.size());
+        for (int i = 0; i < 1200; ++i)
+            w.fill (1, (std::uint8_t) random.nextInt (256));
+    }
+    return w.writeTo (file);
+}
+
+//==============================================================================
+/** MPEG-1 layer III frames of 208 bytes (64 kbit/s, 44.1 kHz, mono) whose side
+    information and data are zeros: silence of 1152 frames each. */
+inline ByteWriter& addSilentMpegFrames (ByteWriter& w, int count)
+{
+    for (int i = 0; i < count; ++i)
+        w.raw ("\xff\xfb\x50\xc4", 4).fill (204, 0);
+    return w;
+}
+
+/** An MP3 whose first frame is a Xing "Info" header naming `named` frames, then `present`
+    frames: with fewer present, an MP3 cut short. */
+inline ByteWriter infoMp3 (int named, int present)
+{
+    ByteWriter w;
+    w.raw ("\xff\xfb\x50\xc4", 4).fill (17, 0).tag ("Info").be32 (1).be32 ((std::uint32_t) named).fill (208 - 33, 0);
+    return addSilentMpegFrames (w, present);
+}
+
+/** An MP3 whose first frame is a VBRI header naming `named` frames, then `present` frames. */
+inline ByteWriter vbriMp3 (int named, int present)
+{
+    ByteWriter w;
+    w.raw ("\xff\xfb\x50\xc4", 4).fill (32, 0).tag ("VBRI").be16 (1).be16 (0).be16 (75).be32 (208u * (std::uint32_t) named)
+        .be32 ((std::uint32_t) named).be16 (0).be16 (1).be16 (2).be16 (1).fill (208 - 58, 0);
+    return addSilentMpegFrames (w, present);
+}
+
 } // namespace ondrel::test

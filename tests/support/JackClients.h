@@ -19,4 +19,30 @@ inline juce::StringArray jackClientsOfPorts()
             clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
     return clients;
 }
+
+/** Whether the private JACK server answers jack_lsp within `timeoutMs` with no port of
+    the program's client: the client of a process that died goes only once the server
+    has noticed, and a client opened before then may be refused. */
+inline bool jackServerFreeOfTheProgram (int timeoutMs)
+{
+    const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    do
+    {
+        juce::ChildProcess lsp;
+
+        if (lsp.start (juce::StringArray { "jack_lsp" }))
+        {
+            const auto output = lsp.readAllProcessOutput();
+
+            if (lsp.waitForProcessToFinish (5000) && lsp.getExitCode() == 0 && ! output.contains ("Ondrel Quen:"))
+                return true;
+        }
+
+        juce::Thread::sleep (200);
+    }
+    while (juce::Time::getMillisecondCounter() < until);
+
+    return false;
+}
 } // namespace ondrel::test

@@ -72,9 +72,14 @@ inline bool focusWindowOf (juce::Component& c)
 }
 
 /** Sends one mouse event of `mods` to the peer at `at` (in the peer's coordinates), then runs
-    the message loop for `stepMs`. */
+    the message loop for `stepMs`. Nothing is sent to a peer that has gone: the display's own
+    news of the pointer (a leave that says no button is down) can end a press early, and a
+    button whose click closes its window then takes the peer with it. */
 inline void sendThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at, juce::ModifierKeys mods, int stepMs)
 {
+    if (! juce::ComponentPeer::isValidPeer (&peer))
+        return;
+
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
                            juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
     if (stepMs > 0)

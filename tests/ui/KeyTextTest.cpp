@@ -28,6 +28,28 @@ TEST (KeyText, KeysReadWithTheirModifiersInOneOrder)
         EXPECT_EQ (keyPressText (row.key), row.text) << row.text;
 }
 
+TEST (KeyText, CtrlWAndEscapeCloseAWindow)
+{
+    using M = juce::ModifierKeys;
+    struct Row
+    {
+        juce::KeyPress key;
+        bool closes;
+    };
+    const Row rows[] = { { juce::KeyPress ('w', M::ctrlModifier, 0), true },
+                         { juce::KeyPress ('W', M::ctrlModifier, 0), true },
+                         { juce::KeyPress ('W', M (M::ctrlModifier | M::shiftModifier), 0), true },
+                         { juce::KeyPress ('w', M (M::ctrlModifier | M::altModifier), 0), false },
+                         { juce::KeyPress ('w'), false },
+                         { juce::KeyPress (juce::KeyPress::escapeKey), true },
+                         { juce::KeyPress (juce::KeyPress::escapeKey, M::shiftModifier, 0), false },
+                         { juce::KeyPress (juce::KeyPress::escapeKey, M::ctrlModifier, 0), false },
+                         { juce::KeyPress (juce::KeyPress::escapeKey, M::altModifier, 0), false },
+                         { juce::KeyPress ('q', M::ctrlModifier, 0), false } };
+    for (const auto& row : rows)
+        EXPECT_EQ (isCloseWindowKey (row.key), row.closes) << row.key.getTextDescription();
+}
+
 TEST (KeyText, MacKeyNamesBecomeThisPlatformsNames)
 {
     EXPECT_EQ (toWindowsKeyNames ("Shift+Cmd+Z"), "Ctrl+Shift+Z");

@@ -32,16 +32,12 @@ namespace
 
 //==============================================================================
 AutoWah::AutoWah() noexcept
+    : BuiltInInsertEffect (autoWahParams)
 {
     initParamValues();
 }
 
 AutoWah::~AutoWah() = default;
-
-const ParamDef* AutoWah::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &autoWahParams[i] : nullptr;
-}
 
 void AutoWah::prepare (double newRate, int)
 {

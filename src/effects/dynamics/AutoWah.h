@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace ondrel
     from "Min" to "Max" with the signal's level. The filter's coefficients are computed
     every 8 samples, the cutoff never above 0.45 x the rate.
 */
-class AutoWah final : public InsertEffect
+class AutoWah final : public BuiltInInsertEffect<EffectTypeId::autoWah>
 {
 public:
     enum Param
@@ -26,10 +27,6 @@ public:
     AutoWah() noexcept;
     ~AutoWah() override;
 
-    int typeId() const override { return EffectTypeId::autoWah; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::autoWah>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

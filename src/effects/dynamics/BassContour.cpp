@@ -44,17 +44,13 @@ namespace
 
 //==============================================================================
 BassContour::BassContour() noexcept
+    : BuiltInInsertEffect (bassContourParams)
 {
     initParamValues();
     prepare (sampleRate, 0);
 }
 
 BassContour::~BassContour() = default;
-
-const ParamDef* BassContour::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &bassContourParams[i] : nullptr;
-}
 
 void BassContour::prepare (double newRate, int)
 {

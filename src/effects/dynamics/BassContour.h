@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ namespace ondrel
     Two double-precision low-pass sections per channel, designed when "Tune" changes.
     meterValues[0] is minus the block's largest side-chain reduction in dB.
 */
-class BassContour final : public InsertEffect
+class BassContour final : public BuiltInInsertEffect<EffectTypeId::bassContour>
 {
 public:
     enum Param
@@ -30,10 +31,6 @@ public:
     BassContour() noexcept;
     ~BassContour() override;
 
-    int typeId() const override { return EffectTypeId::bassContour; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::bassContour>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate and its time coefficients, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -210,14 +210,10 @@ struct BusComp::Block
 };
 
 BusComp::BusComp() noexcept
+    : BuiltInInsertEffect (busCompParams)
 {
     initParamValues();
     meterValues[1].store ((float) fadeGain, std::memory_order_relaxed);
-}
-
-const ParamDef* BusComp::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &busCompParams[i] : nullptr;
 }
 
 float BusComp::attackMs (int step) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/Biquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/BusCompEffect.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace ondrel
     fade level, which survives reset: a completed fade-out stays silent until "Fade" is
     set back to "Off".
 */
-class BusComp final : public BusCompEffect
+class BusComp final : public BuiltInInsertEffect<EffectTypeId::masterBusY, BusCompEffect>
 {
 public:
     enum Param
@@ -33,10 +34,6 @@ public:
 
     BusComp() noexcept;
 
-    int typeId() const override { return EffectTypeId::masterBusY; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::masterBusY>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;
     /** Audio thread. */

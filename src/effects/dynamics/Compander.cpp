@@ -60,16 +60,12 @@ struct Compander::Block
 };
 
 Compander::Compander() noexcept
+    : BuiltInInsertEffect (companderParams)
 {
     initParamValues();
 }
 
 Compander::~Compander() = default;
-
-const ParamDef* Compander::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &companderParams[i] : nullptr;
-}
 
 void Compander::prepare (double newRate, int)
 {

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/LookaheadRing.h"
 #include "effects/dynamics/KeyInput.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ namespace ondrel
     change and meterValues[1] the smallest expander gain change (dB, 0 or below); the
     meters' range is 36 dB. Unprepared, audio passes unchanged.
 */
-class Compander final : public InsertEffect
+class Compander final : public BuiltInInsertEffect<EffectTypeId::compander>
 {
 public:
     enum Param
@@ -37,10 +38,6 @@ public:
     Compander() noexcept;
     ~Compander() override;
 
-    int typeId() const override { return EffectTypeId::compander; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::compander>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 10 ms of look-ahead at the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -86,13 +86,9 @@ struct Compressor::Block
 };
 
 Compressor::Compressor() noexcept
+    : BuiltInInsertEffect (compressorParams)
 {
     initParamValues();
-}
-
-const ParamDef* Compressor::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &compressorParams[i] : nullptr;
 }
 
 void Compressor::prepare (double newRate, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/KeyInput.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace ondrel
 
     meterValues[0] is the block's lowest envelope value (dB, 0 or below).
 */
-class Compressor final : public InsertEffect
+class Compressor final : public BuiltInInsertEffect<EffectTypeId::compressor>
 {
 public:
     enum Param
@@ -31,10 +32,6 @@ public:
 
     Compressor() noexcept;
 
-    int typeId() const override { return EffectTypeId::compressor; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::compressor>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;
     /** Audio thread. */

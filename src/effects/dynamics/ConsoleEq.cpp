@@ -56,16 +56,12 @@ namespace
 
 //==============================================================================
 ConsoleEq::ConsoleEq() noexcept
+    : BuiltInInsertEffect (consoleEqParams)
 {
     initParamValues();
 }
 
 ConsoleEq::~ConsoleEq() = default;
-
-const ParamDef* ConsoleEq::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &consoleEqParams[i] : nullptr;
-}
 
 double ConsoleEq::highPassHz (int index) noexcept { return highPassSteps[std::clamp (index, 0, 4)]; }
 double ConsoleEq::lowShelfHz (int index) noexcept { return lowShelfSteps[std::clamp (index, 0, 3)]; }

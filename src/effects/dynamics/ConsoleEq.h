@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrel
     high shelf) in double precision, each output rounded to single precision. They are
     designed when a step index or a gain changes; gains are not smoothed.
 */
-class ConsoleEq final : public InsertEffect
+class ConsoleEq final : public BuiltInInsertEffect<EffectTypeId::consoleEq>
 {
 public:
     enum Param
@@ -33,10 +34,6 @@ public:
     ConsoleEq() noexcept;
     ~ConsoleEq() override;
 
-    int typeId() const override { return EffectTypeId::consoleEq; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::consoleEq>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

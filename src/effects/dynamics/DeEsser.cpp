@@ -47,16 +47,12 @@ namespace
 }
 
 DeEsser::DeEsser() noexcept
+    : BuiltInInsertEffect (deEsserParams)
 {
     initParamValues();
 }
 
 DeEsser::~DeEsser() = default;
-
-const ParamDef* DeEsser::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &deEsserParams[i] : nullptr;
-}
 
 void DeEsser::prepare (double newRate, int)
 {

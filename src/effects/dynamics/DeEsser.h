@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/BandPassBiquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrel
     No latency. meterValues[0] is the block's smallest gain change (dB, 0 .. -"Range"); the
     meter's range is the base's 24 dB.
 */
-class DeEsser final : public InsertEffect
+class DeEsser final : public BuiltInInsertEffect<EffectTypeId::deEsser>
 {
 public:
     enum Param { frequency, q, threshold, range, attack, release, mode, listen, keySource, numParameters };
@@ -27,10 +28,6 @@ public:
     DeEsser() noexcept;
     ~DeEsser() override;
 
-    int typeId() const override { return EffectTypeId::deEsser; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::deEsser>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -29,13 +29,9 @@ namespace
 }
 
 Ducking::Ducking() noexcept
+    : BuiltInInsertEffect (duckingParams)
 {
     initParamValues();
-}
-
-const ParamDef* Ducking::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &duckingParams[i] : nullptr;
 }
 
 void Ducking::prepare (double newRate, int)

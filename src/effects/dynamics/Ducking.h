@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ namespace ondrel
     ducks; it offers all seven extra key sources. meterValues[0] is 20 log10 of the block's
     lowest gain, never below -80 dB; the meter's range is 60 dB.
 */
-class Ducking final : public InsertEffect
+class Ducking final : public BuiltInInsertEffect<EffectTypeId::ducking>
 {
 public:
     enum Param
@@ -31,10 +32,6 @@ public:
 
     Ducking() noexcept;
 
-    int typeId() const override { return EffectTypeId::ducking; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::ducking>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;
     /** Audio thread. */

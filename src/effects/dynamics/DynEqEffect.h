@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/EqEffect.h"
 #include "effects/framework/BandPassBiquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/DynEqInfo.h"
 #include "effects/framework/InsertEffect.h"
 
@@ -29,7 +30,7 @@ namespace ondrel
     at "Off" gives the EQ's output bit for bit. No gain-reduction meter; every block goes
     to the analysis ring.
 */
-class DynEqEffect final : public InsertEffect,
+class DynEqEffect final : public BuiltInInsertEffect<EffectTypeId::dynamicEq>,
                           public DynEq::Info
 {
 public:
@@ -52,8 +53,6 @@ public:
     DynEqEffect() noexcept;
     ~DynEqEffect() override;
 
-    int typeId() const override { return EffectTypeId::dynamicEq; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::dynamicEq>; }
     int numParams() const override { return numParameters; }
     const ParamDef* paramDef (int i) const override;
     /** Stores and publishes the rate, sizes the analysis ring, resets. Message thread. */

@@ -84,16 +84,12 @@ namespace
 
 //==============================================================================
 EqEffect::EqEffect() noexcept
+    : BuiltInInsertEffect (eqParams)
 {
     initParamValues();
 }
 
 EqEffect::~EqEffect() = default;
-
-const ParamDef* EqEffect::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &eqParams[i] : nullptr;
-}
 
 double EqEffect::cascadeQ (int slope, int j) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrel
     the start of every block (a design is reused while its inputs are unchanged, which
     gives the same numbers) and run in single precision, transposed direct form II.
 */
-class EqEffect final : public InsertEffect
+class EqEffect final : public BuiltInInsertEffect<EffectTypeId::eq>
 {
 public:
     enum Param
@@ -53,10 +54,6 @@ public:
     EqEffect() noexcept;
     ~EqEffect() override;
 
-    int typeId() const override { return EffectTypeId::eq; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::eq>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores and publishes the rate, sizes the analysis ring, resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

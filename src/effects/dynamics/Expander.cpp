@@ -31,16 +31,12 @@ namespace
 }
 
 Expander::Expander() noexcept
+    : BuiltInInsertEffect (expanderParams)
 {
     initParamValues();
 }
 
 Expander::~Expander() = default;
-
-const ParamDef* Expander::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &expanderParams[i] : nullptr;
-}
 
 ExpanderSettings Expander::settingsFrom (const InsertEffect& fx, int first) noexcept
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/ExpanderCore.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrel
     latencies). meterValues[0] is 20 log10 of the block's smallest gain (-80 .. 0 dB); the
     meter's range is 60 dB. Unprepared, audio passes unchanged.
 */
-class Expander final : public InsertEffect
+class Expander final : public BuiltInInsertEffect<EffectTypeId::expander>
 {
 public:
     enum Param
@@ -32,10 +33,6 @@ public:
     Expander() noexcept;
     ~Expander() override;
 
-    int typeId() const override { return EffectTypeId::expander; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::expander>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the core's rings, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -42,6 +42,7 @@ namespace
 
 //==============================================================================
 FeedbackKiller::FeedbackKiller()
+    : BuiltInInsertEffect (feedbackKillerParams)
 {
     constexpr double pi = juce::MathConstants<double>::pi;
 
@@ -56,11 +57,6 @@ FeedbackKiller::FeedbackKiller()
 }
 
 FeedbackKiller::~FeedbackKiller() = default;
-
-const ParamDef* FeedbackKiller::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &feedbackKillerParams[i] : nullptr;
-}
 
 void FeedbackKiller::prepare (double newRate, int)
 {

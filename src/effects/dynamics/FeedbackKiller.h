@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -25,7 +26,7 @@ namespace ondrel
     meterValues: [0] the number of active notches, [1..3] the frequencies (Hz) of the three
     set earliest (0 when fewer). No gain-reduction meter, no latency.
 */
-class FeedbackKiller final : public InsertEffect
+class FeedbackKiller final : public BuiltInInsertEffect<EffectTypeId::feedbackKiller>
 {
 public:
     enum Param
@@ -63,10 +64,6 @@ public:
     FeedbackKiller();
     ~FeedbackKiller() override;
 
-    int typeId() const override { return EffectTypeId::feedbackKiller; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::feedbackKiller>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. */
     void prepare (double sampleRate, int maxBlockSize) override;
     /** Forgets the analysis, the candidates and every notch. Audio thread. */

@@ -42,16 +42,12 @@ struct Gate::Block
 };
 
 Gate::Gate() noexcept
+    : BuiltInInsertEffect (gateParams)
 {
     initParamValues();
 }
 
 Gate::~Gate() = default;
-
-const ParamDef* Gate::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &gateParams[i] : nullptr;
-}
 
 void Gate::prepare (double newRate, int)
 {

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/LookaheadRing.h"
 #include "effects/dynamics/KeyInput.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace ondrel
     at "Follow Setup" it is dropped. meterValues[0] is 20 log10 of the block's smallest
     gain (-80 .. 0 dB); the meter's range is 60 dB. Unprepared, audio passes unchanged.
 */
-class Gate final : public InsertEffect
+class Gate final : public BuiltInInsertEffect<EffectTypeId::gate>
 {
 public:
     enum Param
@@ -34,10 +35,6 @@ public:
     Gate() noexcept;
     ~Gate() override;
 
-    int typeId() const override { return EffectTypeId::gate; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::gate>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 10 ms of look-ahead at the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

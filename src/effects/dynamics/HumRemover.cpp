@@ -40,16 +40,12 @@ namespace
 
 //==============================================================================
 HumRemover::HumRemover() noexcept
+    : BuiltInInsertEffect (humRemoverParams)
 {
     initParamValues();
 }
 
 HumRemover::~HumRemover() = default;
-
-const ParamDef* HumRemover::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &humRemoverParams[i] : nullptr;
-}
 
 void HumRemover::prepare (double newRate, int)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -18,7 +19,7 @@ namespace ondrel
     a reset until the next block. Single-precision sections, designed when the design key
     (whole dB of depth, tenths of Hz, harmonics, whole Q) changes.
 */
-class HumRemover final : public InsertEffect
+class HumRemover final : public BuiltInInsertEffect<EffectTypeId::humRemover>
 {
 public:
     enum Param
@@ -38,10 +39,6 @@ public:
     HumRemover() noexcept;
     ~HumRemover() override;
 
-    int typeId() const override { return EffectTypeId::humRemover; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::humRemover>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

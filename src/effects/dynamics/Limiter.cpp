@@ -161,13 +161,9 @@ namespace
 }
 
 Limiter::Limiter() noexcept
+    : BuiltInInsertEffect (limiterParams)
 {
     initParamValues();
-}
-
-const ParamDef* Limiter::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &limiterParams[i] : nullptr;
 }
 
 void Limiter::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -22,17 +23,13 @@ namespace ondrel
     meterValues[0] is 20 log10 of the block's lowest gain (-80 .. 0 dB). Unprepared, audio
     passes unchanged and the meter is not written.
 */
-class Limiter final : public InsertEffect
+class Limiter final : public BuiltInInsertEffect<EffectTypeId::limiter>
 {
 public:
     enum Param { gain, ceiling, release, lookahead, liveModeChoice, numParameters };
 
     Limiter() noexcept;
 
-    int typeId() const override { return EffectTypeId::limiter; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::limiter>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the rings for 5 ms of look-ahead at the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

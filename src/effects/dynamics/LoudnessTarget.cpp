@@ -31,17 +31,13 @@ namespace
 }
 
 LoudnessTarget::LoudnessTarget() noexcept
+    : BuiltInInsertEffect (loudnessParams)
 {
     prepare (sampleRate, 0);
     initParamValues();
 }
 
 LoudnessTarget::~LoudnessTarget() = default;
-
-const ParamDef* LoudnessTarget::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &loudnessParams[i] : nullptr;
-}
 
 void LoudnessTarget::designKWeighting (double fs, BiquadCoeffs& s1, BiquadCoeffs& s2) noexcept
 {

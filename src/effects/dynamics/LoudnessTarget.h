@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace ondrel
     No gain-reduction meter; meterValues hold the short-term loudness (LUFS), the gain (dB),
     the momentary loudness (LUFS) and the ceiling's deepest reduction of the block (dB).
 */
-class LoudnessTarget final : public InsertEffect
+class LoudnessTarget final : public BuiltInInsertEffect<EffectTypeId::loudnessTarget>
 {
 public:
     enum Param { target, range, ceiling, speed, gate, numParameters };
@@ -33,10 +34,6 @@ public:
     LoudnessTarget() noexcept;
     ~LoudnessTarget() override;
 
-    int typeId() const override { return EffectTypeId::loudnessTarget; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::loudnessTarget>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, designs the K-weighting and the block length, then resets. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -33,17 +33,13 @@ namespace
 
 //==============================================================================
 Megaphone::Megaphone() noexcept
+    : BuiltInInsertEffect (megaphoneParams)
 {
     initParamValues();
     reset();
 }
 
 Megaphone::~Megaphone() = default;
-
-const ParamDef* Megaphone::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &megaphoneParams[i] : nullptr;
-}
 
 void Megaphone::prepare (double newRate, int)
 {

@@ -3,6 +3,7 @@
 #include "effects/dynamics/AntiAliasedSaturator.h"
 #include "effects/dynamics/DoubleSection.h"
 #include "effects/dynamics/NoiseGenerator.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -20,7 +21,7 @@ namespace ondrel
     The sections run in double precision and hand each other floats; they are designed
     when a band or horn setting changes.
 */
-class Megaphone final : public InsertEffect
+class Megaphone final : public BuiltInInsertEffect<EffectTypeId::megaphone>
 {
 public:
     enum Param
@@ -42,10 +43,6 @@ public:
     Megaphone() noexcept;
     ~Megaphone() override;
 
-    int typeId() const override { return EffectTypeId::megaphone; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::megaphone>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -126,13 +126,9 @@ struct MultibandComp::Block
 };
 
 MultibandComp::MultibandComp() noexcept
+    : BuiltInInsertEffect (multibandParams)
 {
     initParamValues();
-}
-
-const ParamDef* MultibandComp::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &multibandParams[i] : nullptr;
 }
 
 void MultibandComp::prepare (double newRate, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/Biquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace ondrel
     meterValues[0] is the lowest of the four left-channel band envelopes at the end of the
     block (the right channel does not reach the meter).
 */
-class MultibandComp final : public InsertEffect
+class MultibandComp final : public BuiltInInsertEffect<EffectTypeId::multibandCompressor>
 {
 public:
     enum Param
@@ -44,10 +45,6 @@ public:
 
     MultibandComp() noexcept;
 
-    int typeId() const override { return EffectTypeId::multibandCompressor; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::multibandCompressor>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;
     /** Audio thread. */

@@ -60,16 +60,12 @@ namespace
 
 //==============================================================================
 PassiveEq::PassiveEq() noexcept
+    : BuiltInInsertEffect (passiveEqParams)
 {
     initParamValues();
 }
 
 PassiveEq::~PassiveEq() = default;
-
-const ParamDef* PassiveEq::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &passiveEqParams[i] : nullptr;
-}
 
 double PassiveEq::lowFreqHz (float value) noexcept   { return lowSteps[tone::steppedIndex (value, 0, 3)]; }
 double PassiveEq::highFreqHz (float value) noexcept  { return highSteps[tone::steppedIndex (value, 0, 6)]; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace ondrel
     Four single-precision sections in series (low boost, low cut, high bell, high cut).
     They are designed only when a step or a knob's tenth changes, from the exact values.
 */
-class PassiveEq final : public InsertEffect
+class PassiveEq final : public BuiltInInsertEffect<EffectTypeId::passiveEq>
 {
 public:
     enum Param
@@ -39,10 +40,6 @@ public:
     PassiveEq() noexcept;
     ~PassiveEq() override;
 
-    int typeId() const override { return EffectTypeId::passiveEq; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::passiveEq>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

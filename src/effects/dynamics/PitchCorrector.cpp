@@ -53,17 +53,13 @@ namespace
 
 //==============================================================================
 PitchCorrector::PitchCorrector()
+    : BuiltInInsertEffect (initPitchCorrectorParams(), numParameters)
 {
     initPitchCorrectorParams();
     initParamValues();
 }
 
 PitchCorrector::~PitchCorrector() = default;
-
-const ParamDef* PitchCorrector::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &initPitchCorrectorParams()[i] : nullptr;
-}
 
 int PitchCorrector::rangeIndexFor (float latencyValue, float rangeValue) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/ChordDetector.h"
 #include "effects/framework/ChromaAnalyser.h"
 #include "effects/framework/KeyDetector.h"
@@ -26,7 +27,7 @@ namespace ondrel
     Meter values, written at every analysis frame: detected note, target note, deviation
     in cents, 1 while voiced. Status and meters are relaxed atomics for the editor.
 */
-class PitchCorrector final : public PitchCorrectorEffect,
+class PitchCorrector final : public BuiltInInsertEffect<EffectTypeId::pitchCorrector, PitchCorrectorEffect>,
                              public PitchFrameHandler
 {
 public:
@@ -42,10 +43,6 @@ public:
     PitchCorrector();
     ~PitchCorrector() override;
 
-    int typeId() const override { return EffectTypeId::pitchCorrector; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::pitchCorrector>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the shifter, the chroma analyser and its transform for the rate, takes the
         range and resets. Allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -38,17 +38,13 @@ namespace
 }
 
 SibilanceControl::SibilanceControl() noexcept
+    : BuiltInInsertEffect (sibilanceParams)
 {
     prepare (sampleRate, 0);
     initParamValues();
 }
 
 SibilanceControl::~SibilanceControl() = default;
-
-const ParamDef* SibilanceControl::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &sibilanceParams[i] : nullptr;
-}
 
 void SibilanceControl::designBand (double freqHz, double rate, BiquadCoeffs& highPass, BiquadCoeffs& lowPass) noexcept
 {

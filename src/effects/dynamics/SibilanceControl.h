@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -19,7 +20,7 @@ namespace ondrel
 
     No key, no latency; meterValues[0] is minus the block's largest reduction (dB).
 */
-class SibilanceControl final : public InsertEffect
+class SibilanceControl final : public BuiltInInsertEffect<EffectTypeId::sibilanceControl>
 {
 public:
     enum Param { frequency, threshold, maxReduction, listen, numParameters };
@@ -27,10 +28,6 @@ public:
     SibilanceControl() noexcept;
     ~SibilanceControl() override;
 
-    int typeId() const override { return EffectTypeId::sibilanceControl; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::sibilanceControl>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -83,7 +83,8 @@ namespace
 
 //==============================================================================
 StripG::StripG()
-    : keyL (std::make_unique<KeyBuffer>()), keyR (std::make_unique<KeyBuffer>())
+    : BuiltInInsertEffect (stripParams),
+      keyL (std::make_unique<KeyBuffer>()), keyR (std::make_unique<KeyBuffer>())
 {
     initParamValues();
 
@@ -104,11 +105,6 @@ StripG::StripG()
 }
 
 StripG::~StripG() = default;
-
-const ParamDef* StripG::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &stripParams[i] : nullptr;
-}
 
 int StripG::findParamIndex (int module, const char* paramName) const
 {

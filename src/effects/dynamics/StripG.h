@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/Biquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/ChannelStripCore.h"
 #include "effects/framework/StripGEffect.h"
 
@@ -24,7 +25,7 @@ namespace ondrel
     Latency: the core's (the dynamics module's and the Limiter's look-ahead). No
     gain-reduction meter of its own; the editor reads the StripGEffect values.
 */
-class StripG final : public StripGEffect
+class StripG final : public BuiltInInsertEffect<EffectTypeId::channelStrip, StripGEffect>
 {
 public:
     enum Param
@@ -45,10 +46,6 @@ public:
     StripG();
     ~StripG() override;
 
-    int typeId() const override { return EffectTypeId::channelStrip; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::channelStrip>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Prepares the core, keys every module on its own input and syncs. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

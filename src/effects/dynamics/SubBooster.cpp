@@ -58,16 +58,12 @@ bool SubBooster::Design::operator== (const Design& o) const noexcept
 
 //==============================================================================
 SubBooster::SubBooster() noexcept
+    : BuiltInInsertEffect (subBoosterParams)
 {
     initParamValues();
 }
 
 SubBooster::~SubBooster() = default;
-
-const ParamDef* SubBooster::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &subBoosterParams[i] : nullptr;
-}
 
 void SubBooster::prepare (double newRate, int)
 {

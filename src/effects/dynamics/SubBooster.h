@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/AntiAliasedSaturator.h"
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -21,7 +22,7 @@ namespace ondrel
     Every section runs in double precision and hands the next a float. Designed when a
     frequency, Q, the bell gain or the mode changes.
 */
-class SubBooster final : public InsertEffect
+class SubBooster final : public BuiltInInsertEffect<EffectTypeId::subBooster>
 {
 public:
     enum Param
@@ -41,10 +42,6 @@ public:
     SubBooster() noexcept;
     ~SubBooster() override;
 
-    int typeId() const override { return EffectTypeId::subBooster; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::subBooster>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

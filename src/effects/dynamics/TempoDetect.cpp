@@ -25,16 +25,12 @@ namespace
 }
 
 TempoDetect::TempoDetect() noexcept
+    : BuiltInInsertEffect (tempoParams)
 {
     initParamValues();
 }
 
 TempoDetect::~TempoDetect() = default;
-
-const ParamDef* TempoDetect::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &tempoParams[i] : nullptr;
-}
 
 void TempoDetect::prepare (double newRate, int)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/TempoTracker.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +25,7 @@ namespace ondrel
     No gain-reduction meter; meterValues hold the shown tempo (BPM, 0 for none), the
     confidence (0..1), the onsets since the last reset and the lock (1 or 0).
 */
-class TempoDetect final : public InsertEffect, private TempoTracker::Spectrum
+class TempoDetect final : public BuiltInInsertEffect<EffectTypeId::tempoDetector>, private TempoTracker::Spectrum
 {
 public:
     enum Param { apply, mode, minBpm, maxBpm, sensitivity, octave, resetSwitch, numParameters };
@@ -34,10 +35,6 @@ public:
     TempoDetect() noexcept;
     ~TempoDetect() override;
 
-    int typeId() const override { return EffectTypeId::tempoDetector; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::tempoDetector>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Prepares the tracker and makes the transform for the rate. Allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -46,16 +46,12 @@ struct Utility::Block
 
 //==============================================================================
 Utility::Utility() noexcept
+    : BuiltInInsertEffect (utilityParams)
 {
     initParamValues();
 }
 
 Utility::~Utility() = default;
-
-const ParamDef* Utility::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &utilityParams[i] : nullptr;
-}
 
 void Utility::prepare (double newRate, int)
 {

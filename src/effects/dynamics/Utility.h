@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ namespace ondrel
     pan and output gain, in that order. Gain, width and pan are smoothed per sample
     (0.2 % of the remaining way), from their targets at once after a reset.
 */
-class Utility final : public InsertEffect
+class Utility final : public BuiltInInsertEffect<EffectTypeId::utility>
 {
 public:
     enum Param
@@ -29,10 +30,6 @@ public:
     Utility() noexcept;
     ~Utility() override;
 
-    int typeId() const override { return EffectTypeId::utility; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::utility>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sets the DC filter for the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -53,17 +53,13 @@ namespace
 
 //==============================================================================
 VoiceChanger::VoiceChanger()
+    : BuiltInInsertEffect (initVoiceChangerParams(), numParameters)
 {
     initVoiceChangerParams();
     initParamValues();
 }
 
 VoiceChanger::~VoiceChanger() = default;
-
-const ParamDef* VoiceChanger::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &initVoiceChangerParams()[i] : nullptr;
-}
 
 const VoiceChanger::Character& VoiceChanger::characterFor (float value) noexcept
 {

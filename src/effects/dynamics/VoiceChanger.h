@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/PitchShifter.h"
 
@@ -21,7 +22,7 @@ namespace ondrel
 
     meterValues[0] is the block's input peak, 0..1. No gain-reduction meter.
 */
-class VoiceChanger final : public InsertEffect
+class VoiceChanger final : public BuiltInInsertEffect<EffectTypeId::voiceChanger>
 {
 public:
     enum Param
@@ -42,10 +43,6 @@ public:
     VoiceChanger();
     ~VoiceChanger() override;
 
-    int typeId() const override { return EffectTypeId::voiceChanger; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::voiceChanger>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Sizes the shifter for the rate, takes the range and resets. Allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
     /** Audio thread. */

@@ -130,16 +130,12 @@ float VoiceDenoise::SequencedValues::read (int i) const noexcept
 
 //==============================================================================
 VoiceDenoise::VoiceDenoise()
+    : BuiltInInsertEffect (voiceDenoiseParams)
 {
     initParamValues();
 }
 
 VoiceDenoise::~VoiceDenoise() = default;
-
-const ParamDef* VoiceDenoise::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &voiceDenoiseParams[i] : nullptr;
-}
 
 void VoiceDenoise::allocate()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -37,7 +38,7 @@ namespace ondrel
 
     meterValues[0] is the smoothed mean gain between 100 Hz and 10 kHz in dB (0 or below).
 */
-class VoiceDenoise final : public InsertEffect
+class VoiceDenoise final : public BuiltInInsertEffect<EffectTypeId::voiceDenoise>
 {
 public:
     enum Param
@@ -52,11 +53,6 @@ public:
 
     VoiceDenoise();
     ~VoiceDenoise() override;
-
-    int typeId() const override { return EffectTypeId::voiceDenoise; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::voiceDenoise>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Chooses the base size for the rate and, when it changed, makes the transforms,
         windows and buffers; then forgets the noise estimate (a stored profile is applied

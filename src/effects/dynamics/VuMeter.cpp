@@ -36,17 +36,13 @@ namespace
 
 //==============================================================================
 VuMeter::VuMeter() noexcept
+    : BuiltInInsertEffect (vuMeterParams)
 {
     initParamValues();
     reset();
 }
 
 VuMeter::~VuMeter() = default;
-
-const ParamDef* VuMeter::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? &vuMeterParams[i] : nullptr;
-}
 
 float VuMeter::calibrationDbfs (float value) noexcept
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/VuMeterEffect.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace ondrel
 
     meterValues: [0] left and [1] right level in dB, [2] left and [3] right lamp.
 */
-class VuMeter final : public VuMeterEffect
+class VuMeter final : public BuiltInInsertEffect<EffectTypeId::vuMeter, VuMeterEffect>
 {
 public:
     enum Param
@@ -28,10 +29,6 @@ public:
     VuMeter() noexcept;
     ~VuMeter() override;
 
-    int typeId() const override { return EffectTypeId::vuMeter; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::vuMeter>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
     void reset() noexcept override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/ChannelStripCore.h"
 #include "effects/framework/FxChainParams.h"
 
@@ -22,7 +23,7 @@ namespace ondrel::EffectStrip
     values: the Voice Denoise profile, each position's key choice and toolbar link, and
     its seven extra key sources.
 */
-class Effect : public InsertEffect,
+class Effect : public BuiltInInsertEffect<EffectTypeId::fxChain>,
                private juce::Timer
 {
 public:
@@ -39,8 +40,6 @@ public:
     ~Effect() override;
 
     //==============================================================================
-    int typeId() const override                    { return EffectTypeId::fxChain; }
-    juce::String name() const override             { return builtInEffectName<EffectTypeId::fxChain>; }
     int numParams() const override;
     const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -6,10 +6,11 @@ namespace ondrel
 //==============================================================================
 /*
     The effect registry's table: one row per built-in effect, holding every fact about it
-    that the layers below the effect windows keep. Each effect class reads its typeId()
-    and name() from here; the registry its labels, which ids have a creator and the
-    catalogue; the insert chooser its list; the FX Chain slot menu its order; the effect
-    windows its categories; the strips the tails that ring out. Nothing else lists the
+    that the layers below the effect windows keep. Each effect class's base
+    (BuiltInInsertEffect) reads its name() here by its type id; the registry its labels,
+    which ids have a creator and the catalogue; the insert chooser its list; the FX Chain
+    slot menu its order; the effect windows its categories; the strips the tails that ring
+    out. Nothing else lists the
     built-in effects. The editor and visual tables of the effect windows and the
     dictionary are tied to these rows by the registry-wide tests.
 

@@ -46,13 +46,9 @@ struct AnalogWarmer::Block
 };
 
 AnalogWarmer::AnalogWarmer()
+    : BuiltInInsertEffect (analogWarmerParams)
 {
     initParamValues();
-}
-
-const ParamDef* AnalogWarmer::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? analogWarmerParams + i : nullptr;
 }
 
 void AnalogWarmer::prepare (double newRate, int)

@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/AntiAliasedSaturator.h"
 #include "effects/dynamics/DoubleSection.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/ColourStages.h"
 
@@ -21,7 +22,7 @@ namespace ondrel
     low-pass are redesigned only when their controls move; the drift moves every 64
     samples. No gain-reduction meter.
 */
-class AnalogWarmer final : public InsertEffect
+class AnalogWarmer final : public BuiltInInsertEffect<EffectTypeId::analogWarmer>
 {
 public:
     enum Param { warmth, saturation, tone, soften, drift, output, numParameters };
@@ -31,10 +32,6 @@ public:
 
     AnalogWarmer();
 
-    int typeId() const override { return EffectTypeId::analogWarmer; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::analogWarmer>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Clears every state; the drift phases restart at 0 (left) and 0.37 (right), and the

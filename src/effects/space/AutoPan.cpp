@@ -30,13 +30,9 @@ namespace
 
 //==============================================================================
 AutoPan::AutoPan()
+    : BuiltInInsertEffect (autoPanParams)
 {
     initParamValues();
-}
-
-const ParamDef* AutoPan::paramDef (int i) const
-{
-    return (i >= 0 && i < numAutoPanParams) ? autoPanParams + i : nullptr;
 }
 
 void AutoPan::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace ondrel
     clock at a note length. In Tempo mode a stopped transport leaves the audio as it is.
     Publishes the smoothed pan position (-1 left .. +1 right) in meterValues[0].
 */
-class AutoPan : public InsertEffect
+class AutoPan : public BuiltInInsertEffect<EffectTypeId::autoPan>
 {
 public:
     enum Param { sync, rate, note, shape, depth, phase, smooth, centre, numAutoPanParams };
@@ -26,11 +27,6 @@ public:
     AutoPan();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::autoPan; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::autoPan>; }
-    int numParams() const override { return numAutoPanParams; }
-    const ParamDef* paramDef (int i) const override;
-
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Restarts the free phase; the next sample's pan jumps to its target. Audio thread. */

@@ -41,6 +41,7 @@ namespace
 
 //==============================================================================
 CableOutEffect::CableOutEffect()
+    : BuiltInInsertEffect (cableOutParams(), numCableOutParams)
 {
     for (auto& d : destinations)
         initSinkTap (d.tap);
@@ -57,11 +58,6 @@ CableOutEffect::~CableOutEffect()
         destroySinkTap (d.tap);
         d.name = {};
     }
-}
-
-const ParamDef* CableOutEffect::paramDef (int i) const
-{
-    return (i >= 0 && i < numCableOutParams) ? cableOutParams() + i : nullptr;
 }
 
 float CableOutEffect::gainOfDb (float db) noexcept

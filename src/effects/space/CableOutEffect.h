@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "hardware/CableOutSink.h"
 #include "hardware/SinkTap.h"
@@ -21,7 +22,7 @@ namespace ondrel
     are set and read on the message thread only, and the audio thread reads just each
     destination's atomic active flag, so no name is ever copied while it is freed.
 */
-class CableOutEffect : public InsertEffect, public CableOut::Sink
+class CableOutEffect : public BuiltInInsertEffect<EffectTypeId::outputRouter>, public CableOut::Sink
 {
 public:
     enum Param { gain, mode, gain2, numCableOutParams };
@@ -35,11 +36,6 @@ public:
     ~CableOutEffect() override;
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::outputRouter; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::outputRouter>; }
-    int numParams() const override { return numCableOutParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate, tells both rings the writer's new rate, resets. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

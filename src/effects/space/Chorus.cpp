@@ -41,13 +41,9 @@ namespace
 
 //==============================================================================
 Chorus::Chorus()
+    : BuiltInInsertEffect (chorusParams)
 {
     initParamValues();
-}
-
-const ParamDef* Chorus::paramDef (int i) const
-{
-    return (i >= 0 && i < numChorusParams) ? chorusParams + i : nullptr;
 }
 
 int Chorus::lineLengthFor (double r) noexcept

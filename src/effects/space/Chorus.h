@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrel
     spread between the channels, a high cut and an equal-power mix. Voice count, delay and
     depth changes glide, and voices fade in after a reset, so nothing clicks.
 */
-class Chorus : public InsertEffect
+class Chorus : public BuiltInInsertEffect<EffectTypeId::chorus>
 {
 public:
     enum Param { rate, depth, voices, delay, feedback, spread, hiCut, mix, numChorusParams };
@@ -23,11 +24,6 @@ public:
     Chorus();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::chorus; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::chorus>; }
-    int numParams() const override { return numChorusParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Sizes both lines for the rate (52 ms and a margin, a power of two); allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

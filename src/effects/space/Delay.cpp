@@ -53,6 +53,7 @@ DelayLinePair::DelayLinePair (int n) : length (n)
 
 //==============================================================================
 Delay::Delay()
+    : BuiltInInsertEffect (delayParams)
 {
     initParamValues();
 }
@@ -61,11 +62,6 @@ Delay::~Delay()
 {
     delete pending.exchange (nullptr);
     delete retired.exchange (nullptr);
-}
-
-const ParamDef* Delay::paramDef (int i) const
-{
-    return (i >= 0 && i < numDelayParams) ? delayParams + i : nullptr;
 }
 
 double Delay::leftTimeMs() const noexcept

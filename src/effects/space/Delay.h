@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <atomic>
@@ -36,7 +37,7 @@ struct DelayLinePair
     message thread frees on its next call. Until then, longer times read at the end of
     the current line.
 */
-class Delay : public InsertEffect
+class Delay : public BuiltInInsertEffect<EffectTypeId::delay>
 {
 public:
     enum Param { mode, base, time, note, rightRatio, feedback, loCut, hiCut, mix, numDelayParams };
@@ -46,11 +47,6 @@ public:
     ~Delay() override;
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::delay; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::delay>; }
-    int numParams() const override { return numDelayParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Sizes a new line pair for the current parameters at this rate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -39,14 +39,10 @@ namespace
 }
 
 DigitalHall::DigitalHall()
+    : BuiltInInsertEffect (hallParams)
 {
     std::copy (std::begin (baseDelays48k), std::end (baseDelays48k), delays);
     initParamValues();
-}
-
-const ParamDef* DigitalHall::paramDef (int i) const
-{
-    return (i >= 0 && i < numHallParams) ? hallParams + i : nullptr;
 }
 
 void DigitalHall::prepare (double newRate, int)

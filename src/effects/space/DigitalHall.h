@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/RingLine.h"
 
@@ -17,7 +18,7 @@ namespace ondrel
     below it) and is damped above "Treble Decay". Six-tap early reflections per side,
     "Depth" between them and the late reverb, a pre-delay up to 255 ms and a linear mix.
 */
-class DigitalHall : public InsertEffect
+class DigitalHall : public BuiltInInsertEffect<EffectTypeId::digitalHall>
 {
 public:
     enum Param { program, reverbTime, bassTime, crossover, trebleDecay, depth, preDelay, mix, numHallParams };
@@ -26,11 +27,6 @@ public:
     static constexpr int numLines = 8;
 
     DigitalHall();
-
-    int typeId() const override { return EffectTypeId::digitalHall; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::digitalHall>; }
-    int numParams() const override { return numHallParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes every line for the rate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

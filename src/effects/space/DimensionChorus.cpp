@@ -48,13 +48,9 @@ namespace
 
 //==============================================================================
 DimensionChorus::DimensionChorus()
+    : BuiltInInsertEffect (dimensionParams)
 {
     initParamValues();
-}
-
-const ParamDef* DimensionChorus::paramDef (int i) const
-{
-    return (i >= 0 && i < numDimensionParams) ? dimensionParams + i : nullptr;
 }
 
 int DimensionChorus::voicesOfMode (int m) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ namespace ondrel
     soft-clipped, narrowed by "Width" and added to a partly reduced dry signal. "Off"
     leaves the audio, the lines and the phases as they are.
 */
-class DimensionChorus : public InsertEffect
+class DimensionChorus : public BuiltInInsertEffect<EffectTypeId::dimensionChorus>
 {
 public:
     enum Param { mode, width, mix, numDimensionParams };
@@ -24,11 +25,6 @@ public:
     DimensionChorus();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::dimensionChorus; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::dimensionChorus>; }
-    int numParams() const override { return numDimensionParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Sizes the lines (30 ms and 4 samples), designs the low-passes; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -62,13 +62,9 @@ double Distortion::HardClip::process (double u) noexcept
 
 //==============================================================================
 Distortion::Distortion()
+    : BuiltInInsertEffect (distortionParams)
 {
     initParamValues();
-}
-
-const ParamDef* Distortion::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? distortionParams + i : nullptr;
 }
 
 void Distortion::prepare (double newRate, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/AntiAliasedSaturator.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/ColourStages.h"
 
@@ -18,7 +19,7 @@ namespace ondrel
     from 800 Hz to 20 kHz, an output level and a dry/wet mix. Each channel runs on its own
     state. No gain-reduction meter.
 */
-class Distortion final : public InsertEffect
+class Distortion final : public BuiltInInsertEffect<EffectTypeId::distortion>
 {
 public:
     enum Param { mode, drive, bias, tone, bits, down, output, mix, numParameters };
@@ -28,10 +29,6 @@ public:
 
     Distortion();
 
-    int typeId() const override { return EffectTypeId::distortion; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::distortion>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Clears every state; each curve starts at rest where silence puts it, so silence after

@@ -66,14 +66,10 @@ namespace
 
 //==============================================================================
 EnvShaper::EnvShaper()
+    : BuiltInInsertEffect (paramTable().rows, numEnvShaperParams)
 {
     paramTable();
     initParamValues();
-}
-
-const ParamDef* EnvShaper::paramDef (int i) const
-{
-    return (i >= 0 && i < numEnvShaperParams) ? paramTable().rows + i : nullptr;
 }
 
 void EnvShaper::prepare (double newRate, int)

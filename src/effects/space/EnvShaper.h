@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <atomic>
@@ -30,7 +31,7 @@ public:
 
     meterValues[0] is the gain in dB (0 or below).
 */
-class EnvShaper : public EnvShaperEffect
+class EnvShaper : public BuiltInInsertEffect<EffectTypeId::envShaper, EnvShaperEffect>
 {
 public:
     enum Param
@@ -47,11 +48,6 @@ public:
     EnvShaper();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::envShaper; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::envShaper>; }
-    int numParams() const override { return numEnvShaperParams; }
-    const ParamDef* paramDef (int i) const override;
-
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Puts the curve past its end and clears the key detector. Audio thread. */

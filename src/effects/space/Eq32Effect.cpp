@@ -69,15 +69,11 @@ bool eq32BandFitsRate (int band, double sampleRate) noexcept
 
 //==============================================================================
 Eq32Effect::Eq32Effect()
+    : BuiltInInsertEffect (eq32Table().defs.data(), numEq32Params)
 {
     eq32Table();
     reset();
     initParamValues();
-}
-
-const ParamDef* Eq32Effect::paramDef (int i) const
-{
-    return (i >= 0 && i < numEq32Params) ? &eq32Table().defs[(size_t) i] : nullptr;
 }
 
 void Eq32Effect::prepare (double newRate, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/Biquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -36,7 +37,7 @@ bool eq32BandFitsRate (int band, double sampleRate) noexcept;
     0 is skipped and its state cleared. Every block is pushed into the base's analysis ring
     for the editor's analyser.
 */
-class Eq32Effect final : public InsertEffect
+class Eq32Effect final : public BuiltInInsertEffect<EffectTypeId::eq32>
 {
 public:
     enum Param
@@ -57,11 +58,6 @@ public:
     Eq32Effect();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::eq32; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::eq32>; }
-    int numParams() const override { return numEq32Params; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate, sizes the analysis ring, forgets the Q, resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -32,13 +32,9 @@ namespace
 
 //==============================================================================
 Flanger::Flanger()
+    : BuiltInInsertEffect (flangerParams)
 {
     initParamValues();
-}
-
-const ParamDef* Flanger::paramDef (int i) const
-{
-    return (i >= 0 && i < numFlangerParams) ? flangerParams + i : nullptr;
 }
 
 int Flanger::ringLengthFor (double r) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrel
     channel's sweep runs "Spread" degrees ahead. Free at a rate in hertz or locked to the
     beat clock; it keeps running while the transport stands (the sweep then stands).
 */
-class Flanger : public InsertEffect
+class Flanger : public BuiltInInsertEffect<EffectTypeId::flanger>
 {
 public:
     enum Param { sync, rate, note, delay, depth, feedback, hiCut, spread, mix, numFlangerParams };
@@ -23,11 +24,6 @@ public:
     Flanger();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::flanger; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::flanger>; }
-    int numParams() const override { return numFlangerParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Sizes both rings (20 ms and a margin, a power of two of at least 512); allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -36,13 +36,9 @@ namespace
 }
 
 GateReverb::GateReverb()
+    : BuiltInInsertEffect (gateReverbParams)
 {
     initParamValues();
-}
-
-const ParamDef* GateReverb::paramDef (int i) const
-{
-    return (i >= 0 && i < numGateReverbParams) ? gateReverbParams + i : nullptr;
 }
 
 void GateReverb::prepare (double newRate, int)

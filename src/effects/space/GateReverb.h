@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/ReverbCore.h"
 
@@ -18,18 +19,13 @@ namespace ondrel
     Meters: entry 0 the lowest gate gain of the block in dB (-60 when closed), entry 1 the
     key level at the end of the block in dB.
 */
-class GateReverb : public InsertEffect
+class GateReverb : public BuiltInInsertEffect<EffectTypeId::gateReverb>
 {
 public:
     enum Param { mode, preDelay, size, decay, threshold, hold, release, damping, width, loCut, hiCut, mix,
                  keySource, numGateReverbParams };
 
     GateReverb();
-
-    int typeId() const override { return EffectTypeId::gateReverb; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::gateReverb>; }
-    int numParams() const override { return numGateReverbParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the engine for the rate and closes the gate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -117,6 +117,7 @@ namespace
 
 //==============================================================================
 Harmonizer::Harmonizer()
+    : BuiltInInsertEffect (harmonizerParams)
 {
     for (auto& n : voiceNotes)
         n.store (-1, std::memory_order_relaxed);
@@ -126,11 +127,6 @@ Harmonizer::Harmonizer()
     initParamValues();
     readDerivedValues();
     latencyInUse.store (latencyFor (sampleRate, rangeIndex), std::memory_order_relaxed);
-}
-
-const ParamDef* Harmonizer::paramDef (int i) const
-{
-    return (i >= 0 && i < numHarmonizerParams) ? harmonizerParams + i : nullptr;
 }
 
 void Harmonizer::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/ChordDetector.h"
 #include "effects/framework/ChromaAnalyser.h"
 #include "effects/framework/KeyDetector.h"
@@ -27,7 +28,7 @@ namespace ondrel
     Threads: prepare on the message thread (allocates); process, processWithKey and reset
     on the audio thread; getStatus on the message thread, from relaxed atomics.
 */
-class Harmonizer final : public HarmonizerEffect,
+class Harmonizer final : public BuiltInInsertEffect<EffectTypeId::harmonizer, HarmonizerEffect>,
                          public PitchFrameHandler
 {
 public:
@@ -47,11 +48,6 @@ public:
     static constexpr int chunkSize = 512;   ///< samples analysed and mixed at a time
 
     Harmonizer();
-
-    int typeId() const override { return EffectTypeId::harmonizer; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::harmonizer>; }
-    int numParams() const override { return numHarmonizerParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the tracker, the chroma analyser, the rings and the work buffers for the
         rate, takes the range and resets. Allocates. */

@@ -21,13 +21,9 @@ namespace
 
 //==============================================================================
 LipSync::LipSync()
+    : BuiltInInsertEffect (lipSyncParams(), numLipSyncParams)
 {
     initParamValues();
-}
-
-const ParamDef* LipSync::paramDef (int i) const
-{
-    return (i >= 0 && i < numLipSyncParams) ? lipSyncParams() + i : nullptr;
 }
 
 void LipSync::prepare (double newRate, int)

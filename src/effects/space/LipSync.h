@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrel
     the delay in frames); processing does not read it. Changes glide with a 62.5 ms time
     constant. No latency is reported: the delay is the effect.
 */
-class LipSync : public InsertEffect
+class LipSync : public BuiltInInsertEffect<EffectTypeId::lipSyncDelay>
 {
 public:
     enum Param { delayMs, frameRate, numLipSyncParams };
@@ -23,11 +24,6 @@ public:
     LipSync();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::lipSyncDelay; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::lipSyncDelay>; }
-    int numParams() const override { return numLipSyncParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate and sizes both lines (8 + 2.05 x rate samples). */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -112,15 +112,11 @@ KWeighting KWeighting::design (double rate) noexcept
 
 //==============================================================================
 Meter::Meter()
+    : BuiltInInsertEffect (meterParams)
 {
     binMeanSquares();   // built here, never first on the audio thread
     weighting[0] = weighting[1] = KWeighting::design (sampleRate);
     initParamValues();
-}
-
-const ParamDef* Meter::paramDef (int i) const
-{
-    return (i >= 0 && i < numMeterParams) ? meterParams + i : nullptr;
 }
 
 void Meter::prepare (double newRate, int)

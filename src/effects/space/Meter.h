@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/space/MeterEffect.h"
 
 #include <array>
@@ -47,7 +48,7 @@ struct KWeighting
     the meter runs. "Reset" is a one-shot command: the block that sees it on clears the
     statistics and switches it back off.
 */
-class Meter : public MeterEffect
+class Meter : public BuiltInInsertEffect<EffectTypeId::meter, MeterEffect>
 {
 public:
     enum Param { resetCommand, target, zoom, numMeterParams };
@@ -60,11 +61,6 @@ public:
     Meter();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::meter; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::meter>; }
-    int numParams() const override { return numMeterParams; }
-    const ParamDef* paramDef (int i) const override;
-
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Clears the filters, blocks, accumulators and scope, then the statistics. Audio thread. */

@@ -76,13 +76,9 @@ namespace
 }
 
 NonLinReverb::NonLinReverb()
+    : BuiltInInsertEffect (nonLinParams)
 {
     initParamValues();
-}
-
-const ParamDef* NonLinReverb::paramDef (int i) const
-{
-    return (i >= 0 && i < numNonLinParams) ? nonLinParams + i : nullptr;
 }
 
 void NonLinReverb::prepare (double newRate, int)

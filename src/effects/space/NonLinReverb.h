@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/RingLine.h"
 
@@ -32,7 +33,7 @@ struct NonLinTapSet
     fixed arrays whenever shape, length, pre-delay or density change, and the output
     crossfades from the old sets to the new over 40 ms.
 */
-class NonLinReverb : public InsertEffect
+class NonLinReverb : public BuiltInInsertEffect<EffectTypeId::nonLinReverb>
 {
 public:
     enum Param { shape, length, preDelay, density, width, loCut, hiCut, mix, numNonLinParams };
@@ -41,11 +42,6 @@ public:
     static constexpr int numAllpasses = 3;
 
     NonLinReverb();
-
-    int typeId() const override { return EffectTypeId::nonLinReverb; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::nonLinReverb>; }
-    int numParams() const override { return numNonLinParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the input and allpass lines for the rate; the next block makes new taps
         without a crossfade. Allocates. */

@@ -42,13 +42,9 @@ namespace
 
 //==============================================================================
 Phaser::Phaser()
+    : BuiltInInsertEffect (phaserParams)
 {
     initParamValues();
-}
-
-const ParamDef* Phaser::paramDef (int i) const
-{
-    return (i >= 0 && i < numPhaserParams) ? phaserParams + i : nullptr;
 }
 
 float Phaser::sweepFrequency (float freqHz, float sweep, float depth, double rate) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ namespace ondrel
     unlike the tremolo it keeps running while the transport stands (the sweep then stands
     at the beat position).
 */
-class Phaser : public InsertEffect
+class Phaser : public BuiltInInsertEffect<EffectTypeId::phaser>
 {
 public:
     enum Param { sync, rate, note, stages, freq, depth, feedback, spread, mix, numPhaserParams };
@@ -25,11 +26,6 @@ public:
     Phaser();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::phaser; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::phaser>; }
-    int numParams() const override { return numPhaserParams; }
-    const ParamDef* paramDef (int i) const override;
-
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Clears the filters and the feedback and restarts the free phase. Audio thread. */

@@ -36,13 +36,9 @@ namespace
 }
 
 PlateReverb::PlateReverb()
+    : BuiltInInsertEffect (plateParams)
 {
     initParamValues();
-}
-
-const ParamDef* PlateReverb::paramDef (int i) const
-{
-    return (i >= 0 && i < numPlateParams) ? plateParams + i : nullptr;
 }
 
 void PlateReverb::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/RingLine.h"
 
@@ -15,7 +16,7 @@ namespace ondrel
     matrix, with per-line decay gains and damping low-passes; fixed sign taps give the
     stereo pair, then a mid/side width, a second-order low cut and a linear mix.
 */
-class PlateReverb : public InsertEffect
+class PlateReverb : public BuiltInInsertEffect<EffectTypeId::plateReverb>
 {
 public:
     enum Param { decay, damping, preDelay, lowCut, mix, width, numPlateParams };
@@ -24,11 +25,6 @@ public:
     static constexpr int numDiffusers = 4;
 
     PlateReverb();
-
-    int typeId() const override { return EffectTypeId::plateReverb; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::plateReverb>; }
-    int numParams() const override { return numPlateParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes every line for the rate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

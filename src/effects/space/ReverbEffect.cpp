@@ -29,13 +29,9 @@ namespace
 }
 
 ReverbEffect::ReverbEffect()
+    : BuiltInInsertEffect (reverbParams)
 {
     initParamValues();
-}
-
-const ParamDef* ReverbEffect::paramDef (int i) const
-{
-    return (i >= 0 && i < numReverbParams) ? reverbParams + i : nullptr;
 }
 
 void ReverbEffect::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/ReverbCore.h"
 
@@ -11,18 +12,13 @@ namespace ondrel
 //==============================================================================
 /** The plain reverb (type 5, "Reverb"): the shared reverb engine with every setting
     exposed and an equal-power wet/dry mix. */
-class ReverbEffect : public InsertEffect
+class ReverbEffect : public BuiltInInsertEffect<EffectTypeId::reverb>
 {
 public:
     enum Param { mode, preDelay, size, decay, damping, diffusion, modulation, width, loCut, hiCut, mix,
                  numReverbParams };
 
     ReverbEffect();
-
-    int typeId() const override { return EffectTypeId::reverb; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::reverb>; }
-    int numParams() const override { return numReverbParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the engine for the rate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -27,13 +27,9 @@ namespace
 
 //==============================================================================
 SampleDelay::SampleDelay()
+    : BuiltInInsertEffect (sampleDelayParams(), numSampleDelayParams)
 {
     initParamValues();
-}
-
-const ParamDef* SampleDelay::paramDef (int i) const
-{
-    return (i >= 0 && i < numSampleDelayParams) ? sampleDelayParams() + i : nullptr;
 }
 
 void SampleDelay::prepare (double newRate, int)

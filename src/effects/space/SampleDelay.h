@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace ondrel
 
     Meter values 0 and 1 are the left and right target delays in samples.
 */
-class SampleDelay : public InsertEffect
+class SampleDelay : public BuiltInInsertEffect<EffectTypeId::sampleDelay>
 {
 public:
     enum Param { mode, delayMs, samples, delayMsRight, samplesRight, numSampleDelayParams };
@@ -29,11 +30,6 @@ public:
     SampleDelay();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::sampleDelay; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::sampleDelay>; }
-    int numParams() const override { return numSampleDelayParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate and sizes both lines. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

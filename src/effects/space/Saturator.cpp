@@ -45,13 +45,9 @@ struct Saturator::Block
 };
 
 Saturator::Saturator()
+    : BuiltInInsertEffect (saturatorParams)
 {
     initParamValues();
-}
-
-const ParamDef* Saturator::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? saturatorParams + i : nullptr;
 }
 
 void Saturator::prepare (double newRate, int)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/AntiAliasedSaturator.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/space/ColourStages.h"
 
@@ -17,7 +18,7 @@ namespace ondrel
     down to 2.4 kHz, an automatic gain that keeps the level about even, an output level and
     a dry/wet mix. Each channel runs on its own state. No gain-reduction meter.
 */
-class Saturator final : public InsertEffect
+class Saturator final : public BuiltInInsertEffect<EffectTypeId::saturator>
 {
 public:
     enum Param { mode, drive, soften, autoGain, output, mix, numParameters };
@@ -27,10 +28,6 @@ public:
 
     Saturator();
 
-    int typeId() const override { return EffectTypeId::saturator; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::saturator>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Clears every state; the curves start where silence puts them, so silence after a

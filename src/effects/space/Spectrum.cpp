@@ -67,13 +67,9 @@ juce::String noteNameOfFrequency (double hertz)
 
 //==============================================================================
 Spectrum::Spectrum()
+    : BuiltInInsertEffect (spectrumParams)
 {
     initParamValues();
-}
-
-const ParamDef* Spectrum::paramDef (int i) const
-{
-    return (i >= 0 && i < numSpectrumParams) ? spectrumParams + i : nullptr;
 }
 
 void Spectrum::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/space/SpectrumEffect.h"
 
 #include <memory>
@@ -13,7 +14,7 @@ namespace ondrel
     editor, which runs the transform; the audio passes untouched. Its parameters are
     view settings that only the editor reads.
 */
-class Spectrum : public SpectrumEffect
+class Spectrum : public BuiltInInsertEffect<EffectTypeId::spectrum, SpectrumEffect>
 {
 public:
     enum Param { source, resolution, mode, decay, slope, range, hold, numSpectrumParams };
@@ -21,11 +22,6 @@ public:
     Spectrum();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::spectrum; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::spectrum>; }
-    int numParams() const override { return numSpectrumParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate and sizes both rings (once), then resets. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

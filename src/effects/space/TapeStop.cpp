@@ -78,14 +78,10 @@ struct TapeStop::Block
 };
 
 TapeStop::TapeStop()
+    : BuiltInInsertEffect (tapeStopParams(), numParameters)
 {
     lineSize = lineLengthFor (sampleRate);
     initParamValues();
-}
-
-const ParamDef* TapeStop::paramDef (int i) const
-{
-    return i >= 0 && i < numParameters ? tapeStopParams() + i : nullptr;
 }
 
 void TapeStop::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/space/TapeStopEffect.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ namespace ondrel
     meterValues 0, 1 and 2 are the speed, the state and the cycle time (TapeStopEffect).
     Unprepared, the effect leaves the audio untouched.
 */
-class TapeStop final : public TapeStopEffect
+class TapeStop final : public BuiltInInsertEffect<EffectTypeId::tapeStop, TapeStopEffect>
 {
 public:
     enum Param
@@ -37,11 +38,6 @@ public:
     static constexpr double lineSeconds = 12.0;
 
     TapeStop();
-
-    int typeId() const override { return EffectTypeId::tapeStop; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::tapeStop>; }
-    int numParams() const override { return numParameters; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes both lines for 12 seconds at the rate, sets "Stop" to Off and resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;

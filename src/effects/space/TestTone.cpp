@@ -49,13 +49,9 @@ namespace
 
 //==============================================================================
 TestTone::TestTone()
+    : BuiltInInsertEffect (testToneParams)
 {
     initParamValues();
-}
-
-const ParamDef* TestTone::paramDef (int i) const
-{
-    return (i >= 0 && i < numTestToneParams) ? testToneParams + i : nullptr;
 }
 
 double TestTone::phaseIncrement (double frequencyHz, double sampleRate) noexcept

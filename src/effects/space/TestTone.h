@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace ondrel
     Noise comes from a 32-bit LCG that starts from 0x12345678 at construction and after
     every reset, so the sequence repeats exactly.
 */
-class TestTone final : public InsertEffect
+class TestTone final : public BuiltInInsertEffect<EffectTypeId::testTone>
 {
 public:
     enum Param { wave, freq, level, channels, mode, sweep, numTestToneParams };
@@ -34,11 +35,6 @@ public:
     TestTone();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::testTone; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::testTone>; }
-    int numParams() const override { return numTestToneParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Stores the rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -44,13 +44,9 @@ namespace
 
 //==============================================================================
 TransposerEffect::TransposerEffect()
+    : BuiltInInsertEffect (transposerParams)
 {
     initParamValues();
-}
-
-const ParamDef* TransposerEffect::paramDef (int i) const
-{
-    return (i >= 0 && i < numTransposerParams) ? transposerParams + i : nullptr;
 }
 
 int TransposerEffect::windowLengthFor (float windowMs, double rate) noexcept

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ namespace ondrel
     "Toolbar" only links the effect to the main window's transpose control; the
     processing never reads it.
 */
-class TransposerEffect final : public InsertEffect
+class TransposerEffect final : public BuiltInInsertEffect<EffectTypeId::transposer>
 {
 public:
     enum Param { transpose, fine, window, mix, toolbar, numTransposerParams };
@@ -38,11 +39,6 @@ public:
     };
 
     TransposerEffect();
-
-    int typeId() const override { return EffectTypeId::transposer; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::transposer>; }
-    int numParams() const override { return numTransposerParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the rings (only when their length changes), the window table and the
         correlation scratch for the rate, then resets. Allocates. */

@@ -34,13 +34,9 @@ namespace
 
 //==============================================================================
 Tremolo::Tremolo()
+    : BuiltInInsertEffect (tremoloParams)
 {
     initParamValues();
-}
-
-const ParamDef* Tremolo::paramDef (int i) const
-{
-    return (i >= 0 && i < numTremoloParams) ? tremoloParams + i : nullptr;
 }
 
 void Tremolo::prepare (double newRate, int)

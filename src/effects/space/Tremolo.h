@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -15,7 +16,7 @@ namespace ondrel
     or locked to the beat clock at a note length. In Tempo mode a stopped transport leaves
     the audio as it is.
 */
-class Tremolo : public InsertEffect
+class Tremolo : public BuiltInInsertEffect<EffectTypeId::tremolo>
 {
 public:
     enum Param { sync, rate, note, shape, depth, stereo, phase, smooth, numTremoloParams };
@@ -26,11 +27,6 @@ public:
     Tremolo();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::tremolo; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::tremolo>; }
-    int numParams() const override { return numTremoloParams; }
-    const ParamDef* paramDef (int i) const override;
-
     void prepare (double sampleRate, int maxBlockSize) override;
 
     /** Restarts the free phase; both gains back to 1. Audio thread. */

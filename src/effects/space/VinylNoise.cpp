@@ -135,18 +135,14 @@ float VinylNoise::warpDelaySamples (double phase, float warpShare, float rateHz,
 }
 
 VinylNoise::VinylNoise()
-    : instance (nextInstance.fetch_add (1, std::memory_order_relaxed))
+    : BuiltInInsertEffect (vinylTable(), numVinylParams),
+      instance (nextInstance.fetch_add (1, std::memory_order_relaxed))
 {
     const auto seeds = seedsFor (instance);
     stateLeft = seeds.left;
     stateRight = seeds.right;
     stateRumble = seeds.rumble;
     initParamValues();
-}
-
-const ParamDef* VinylNoise::paramDef (int i) const
-{
-    return (i >= 0 && i < numVinylParams) ? vinylTable() + i : nullptr;
 }
 
 void VinylNoise::prepare (double newRate, int)

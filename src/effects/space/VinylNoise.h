@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/Biquad.h"
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 
 #include <cstdint>
@@ -23,7 +24,7 @@ namespace ondrel
     instances sound alike; reset and prepare keep the generators running. Tick, rumble and
     hum are the same in both channels; crackle and hiss are not.
 */
-class VinylNoise final : public InsertEffect
+class VinylNoise final : public BuiltInInsertEffect<EffectTypeId::vinylNoise>
 {
 public:
     enum Param
@@ -54,11 +55,6 @@ public:
     VinylNoise();
 
     //==============================================================================
-    int typeId() const override { return EffectTypeId::vinylNoise; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::vinylNoise>; }
-    int numParams() const override { return numVinylParams; }
-    const ParamDef* paramDef (int i) const override;
-
     /** Sizes the warp lines for 60 ms at this rate, then resets. Message thread. */
     void prepare (double sampleRate, int maxBlockSize) override;
 

@@ -41,13 +41,9 @@ namespace
 }
 
 VocalReverb::VocalReverb()
+    : BuiltInInsertEffect (vocalReverbParams)
 {
     initParamValues();
-}
-
-const ParamDef* VocalReverb::paramDef (int i) const
-{
-    return (i >= 0 && i < numVocalReverbParams) ? vocalReverbParams + i : nullptr;
 }
 
 void VocalReverb::prepare (double newRate, int)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/framework/BuiltInInsertEffect.h"
 #include "effects/framework/InsertEffect.h"
 #include "effects/framework/ReverbCore.h"
 
@@ -17,18 +18,13 @@ namespace ondrel
     Meters: entry 0 the lowest duck gain of the block in dB, entry 1 the de-ess reduction
     of the block in dB.
 */
-class VocalReverb : public InsertEffect
+class VocalReverb : public BuiltInInsertEffect<EffectTypeId::vocalReverb>
 {
 public:
     enum Param { mode, preDelay, size, decay, damping, deEss, duck, duckRelease, width, loCut, hiCut, mix,
                  numVocalReverbParams };
 
     VocalReverb();
-
-    int typeId() const override { return EffectTypeId::vocalReverb; }
-    juce::String name() const override { return builtInEffectName<EffectTypeId::vocalReverb>; }
-    int numParams() const override { return numVocalReverbParams; }
-    const ParamDef* paramDef (int i) const override;
 
     /** Sizes the engine and designs the detector for the rate; allocates. */
     void prepare (double sampleRate, int maxBlockSize) override;

@@ -51,7 +51,7 @@ public:
     explicit EqEditor (EqEffect& effect);
     ~EqEditor() override;
 
-    /** Selects a band (from a chip or the graph): announces translate ("EQ band ") and its
+    /** Selects a band (from a chip or the graph): announces translate ("EQ band {1}") with its
         label when it changed and the editor is on screen, shows its cells and shape
         button, and refreshes. */
     void selectBand (int band);

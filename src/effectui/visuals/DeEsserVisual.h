@@ -30,7 +30,7 @@ public:
         1 - exp (-(ln (hz / bandHz) q 1.4)^2) depth. Pure. */
     static float afterFactor (float hz, float bandHz, float q, float depth) noexcept;
 
-    /** The band's label: the frequency in kHz with one decimal + translate (" kHz"). */
+    /** The band's label: translate ("{1} kHz") with the frequency in kHz with one decimal. */
     static juce::String frequencyText (float bandHz);
 
     void drawContent (juce::Graphics& g, juce::Rectangle<float> plot) override;

@@ -71,7 +71,7 @@ juce::String FeedbackVisual::summaryText (int count)
 juce::String FeedbackVisual::descriptionFor (int count, const float* newestHz, int newestCount)
 {
     if (count == 0)
-        return "No notches";
+        return translate ("No notches");
 
     juce::String list;
 

@@ -31,15 +31,15 @@ public:
     /** The x of `hz` on an axis from `x` (80 Hz and below) over `w` px (10 kHz). Pure. */
     static float axisX (float hz, float x, float w) noexcept;
 
-    /** A notch's label: below 1000 Hz the rounded frequency + " Hz" ("1000 Hz" for
-        999.6), else the kHz with two decimals + translate (" kHz") ("1.25 kHz"). */
+    /** A notch's label: below 1000 Hz the rounded frequency and " Hz" ("1000 Hz" for
+        999.6), else translate ("{1} kHz") with the kHz with two decimals ("1.25 kHz"). */
     static juce::String notchLabel (float hz);
 
-    /** The summary: n + translate (" notch") when n is 1, else n + translate (" notches"). */
+    /** The summary: translate ("{1} notch") with n when n is 1, else translate ("{1} notches"). */
     static juce::String summaryText (int count);
 
-    /** The description: "No notches" for none, else n + translate (" notches. Newest: ")
-        + the newest frequencies, rounded, each with " Hz", joined by ", ". */
+    /** The description: translate ("No notches") for none, else translate ("{1} notches. Newest: {2}")
+        with n and the newest frequencies, rounded, each with " Hz", joined by ", ". */
     static juce::String descriptionFor (int count, const float* newestHz, int newestCount);
 
     /** The active notch count (meter entry 0), rounded and kept within 0..1000. */

@@ -52,7 +52,7 @@ public:
     /** The lamp's text: translate ("OPEN") or translate ("CLOSED"). */
     static juce::String lampText (bool open);
 
-    /** The ceiling line's label: translate ("CEILING ") + the ceiling with one decimal + " dB". */
+    /** The ceiling line's label: translate ("CEILING {1} dB") with the ceiling with one decimal. */
     static juce::String ceilingText (float ceilingDb);
 
     /** True for the Limiter's picture (ceiling lines), false for the Gate's. */

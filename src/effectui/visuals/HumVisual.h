@@ -29,7 +29,7 @@ public:
         "Harmonics" and i x mains at most 1000 Hz. Pure. */
     static int markerCount (float mainsHz, float harmonics) noexcept;
 
-    /** The label at the top right: translate ("mains ") + mains with one decimal + " Hz". */
+    /** The label at the top right: translate ("mains {1} Hz") with mains with one decimal. */
     static juce::String mainsText (float mainsHz);
 
     void drawContent (juce::Graphics& g, juce::Rectangle<float> plot) override;

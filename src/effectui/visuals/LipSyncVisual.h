@@ -29,7 +29,7 @@ public:
     /** The audio bar's shift as a share of the usable width: 0.22 clamp (delay / 2000, 0, 1). Pure. */
     static float shiftFraction (float delayMs) noexcept;
 
-    /** The frames text: frames with one decimal + translate (" frames @ ") + fps + translate (" fps"). */
+    /** The frames text: translate ("{1} frames @ {2} fps") with the frames with one decimal and fps. */
     static juce::String framesText (float delayMs, int fps);
 
     /** The accessible description of a delay (ms) at `fps`. */

@@ -37,7 +37,8 @@ public:
     /** A loudness with one decimal, or "--" for silence. */
     static juce::String loudnessText (float lufs);
 
-    /** The applied gain: "+" when 0 or more, the gain with one decimal and translate (" dB applied"). */
+    /** The applied gain: translate ("{1} dB applied") with the gain with one decimal, "+" before
+        it when 0 or more. */
     static juce::String gainText (float gainDb);
 
     /** The bar's share (0..1) for a loudness: -30 LUFS empty, 0 LUFS full. Pure. */
@@ -46,7 +47,8 @@ public:
     /** The bar's colour: red above target + 3, yellow above target + 1, else green. Pure. */
     static juce::Colour barColour (float lufs, float target) noexcept;
 
-    /** The footer: translate ("target ") + target + translate ("     momentary ") + momentary. */
+    /** The footer: translate ("target {1}     momentary {2}") with the target with one decimal
+        and the momentary loudness as loudnessText gives it. */
     static juce::String footerText (const Readings& r);
 
     /** The accessible description of these readings. */

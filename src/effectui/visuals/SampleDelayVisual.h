@@ -25,8 +25,8 @@ public:
     /** A bar's share (0..1) of the track for a delay in samples. Pure. */
     static float barFraction (float samples) noexcept;
 
-    /** A row's text: the samples with one decimal + translate (" samples   =   ") + the
-        milliseconds at 48 kHz with three decimals + translate (" ms @ 48 kHz"). */
+    /** A row's text: translate ("{1} samples   =   {2} ms @ 48 kHz") with the samples with one
+        decimal and the milliseconds at 48 kHz with three decimals. */
     static juce::String delayText (float samples);
 
     /** The mode label: translate ("dual mono") or translate ("stereo (both the same)"). */

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"
+#include "ui/KeyText.h"
 
 #include <algorithm>
 
@@ -129,6 +130,7 @@ RecorderUi::Content::Content (Host h, Clock& c) : host (std::move (h)), clock (c
     freeBytesOf = [] (const juce::File& f) { return f.getBytesFreeOnVolume(); };
     memoryMegabytes = [] { return juce::SystemStats::getMemorySizeInMegabytes(); };
 
+    makeLoader ({});
     fillSources();
     updateOutputButton();
     refreshTakes();
@@ -275,6 +277,14 @@ void RecorderUi::Content::timerCallback()
 {
     updateOutputButton();
 
+    // The loading row follows the load in whole percents.
+    const auto percent = isLoadingTake() ? (int) (loader->progress() * 100.0) : -1;
+    if (percent != shownLoadPercent)
+    {
+        shownLoadPercent = percent;
+        repaintRowOf (loadingTakeFile());
+    }
+
     if (takeRecording)
     {
         pumpTake();
@@ -347,6 +357,15 @@ void RecorderUi::Window::closeButtonPressed()
         onClose();
     else
         setVisible (false);
+}
+
+bool RecorderUi::Window::keyPressed (const juce::KeyPress& key)
+{
+    if (! isCloseWindowKey (key))
+        return juce::DocumentWindow::keyPressed (key);
+
+    closeButtonPressed();
+    return true;
 }
 
 RecorderUi::Content& RecorderUi::Window::content() const

@@ -4,6 +4,8 @@
 #include "pads/RecordSource.h"
 #include "pads/RetroPlayer.h"
 #include "pads/RetroRecorder.h"
+#include "pads/TakeFileWriter.h"
+#include "pads/TakeLoader.h"
 #include "pads/views/RetroWaveform.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -24,8 +26,8 @@ namespace ondrel
     volume; REC, STOP, PLAY and LOOP with the elapsed time and the position; the
     waveform of the loaded take; the takes of the recording folder, newest first; and a
     message line. REC streams a take from the recorder's ring into a new WAV file every
-    50 ms (RecorderUiTakes.cpp); the list loads, plays, renames, reveals and trashes
-    takes (RecorderUiList.cpp). It reaches the mixer only through its host and the
+    50 ms (RecorderUiTakes.cpp); the list loads (on a thread of its own), plays, renames,
+    reveals and trashes takes (RecorderUiList.cpp). It reaches the mixer only through its host and the
     engine's recorder and player. Message thread.
 */
 namespace RecorderUi
@@ -94,9 +96,18 @@ namespace RecorderUi
         /** Lists the takes of the recording folder again, newest first, and selects the
             rows of `toSelect` (which loads it). */
         void refreshTakes (const juce::File& toSelect = {});
-        /** Reads the file into a take for the player and the waveform. */
+        /** Starts reading the file into a take for the player and the waveform, on the
+            loader's thread, stopping a load under way; the take reaches the player when it
+            has been read. Its row shows that it loads. */
         void loadTake (const juce::File& file);
-        /** Plays the loaded take, loading the first selected one when there is none. */
+        /** Stops the load under way: the player keeps what it has. */
+        void cancelLoad();
+        bool isLoadingTake() const noexcept { return loader->isLoading(); }
+        const juce::File& loadingTakeFile() const noexcept { return loader->loadingFile(); }
+        /** Reads take files with `read` from now on instead of TakeLoader::readTake (for tests). */
+        void replaceTakeReader (TakeLoader::Read read);
+        /** Plays the loaded take, loading the first selected one when there is none (and
+            playing it once it is read). */
         void playSelection();
         /** Moves the files to the trash (unloading the loaded one first), then lists again. */
         void moveToTrash (const juce::Array<juce::File>& files);
@@ -121,7 +132,7 @@ namespace RecorderUi
         //==============================================================================
         void paint (juce::Graphics&) override;
         void resized() override;
-        /** The 50 ms tick: output button, take pump and labels, position, loop. */
+        /** The 50 ms tick: output button, the loading row, take pump and labels, position, loop. */
         void timerCallback() override;
 
         /** The free bytes of the volume of a file for this user; -1 or 0 when unknown
@@ -158,6 +169,12 @@ namespace RecorderUi
         void returnKeyPressed (int lastRowSelected) override;
 
         void setMessage (const juce::String& text);
+        /** A load has ended: the take goes to the player and the waveform, or the file is
+            named as unreadable (the loaded take stays). */
+        void takeLoaded (TakeLoader::Result result);
+        void makeLoader (TakeLoader::Read read);
+        int rowOfFile (const juce::File& file) const;
+        void repaintRowOf (const juce::File& file);
         void showTakeMenu (int row);
         void stopPressed();
         void volumeMoved();
@@ -179,13 +196,22 @@ namespace RecorderUi
         std::shared_ptr<const RetroRecorder::Take> loaded;
         std::unique_ptr<RetroUi::Waveform> waveformView;
         bool wasPlaying = false;
+        /** PLAY came while the take was still being read. */
+        bool playWhenLoaded = false;
+        /** Set while the selection that a click made starts a load, so that the same
+            click does not count as the second one, which stops it. */
+        bool loadStartedByThisClick = false;
+        /** The load of a take just stopped, whose message stays in view. */
+        bool keepMessageOnLoad = false;
+        /** The percent of the load that the row shows. */
+        int shownLoadPercent = -1;
         juce::Rectangle<int> waveArea, headerArea;
 
         // The take recorder.
         bool takeRecording = false;
         double takeRate = 0.0;
         juce::File takeFile;
-        std::unique_ptr<juce::AudioFormatWriter> takeWriter;
+        std::unique_ptr<TakeFileWriter> takeWriter;
         std::int64_t takeReadPos = 0;
         double takeSeconds = 0.0;
         bool takeGap = false;
@@ -194,6 +220,9 @@ namespace RecorderUi
         bool stopForMaxTime = false;
         std::uint32_t lastDiskCheck = 0;
         juce::AudioBuffer<float> transfer { 2, 16384 };
+
+        // Last, so that its thread stops before anything it reports to goes.
+        std::unique_ptr<TakeLoader> loader;
 
         JUCE_DECLARE_WEAK_REFERENCEABLE (Content)
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Content)
@@ -208,6 +237,8 @@ namespace RecorderUi
         ~Window() override;
 
         void closeButtonPressed() override;
+        /** Ctrl+W and Escape close the window as its close button does. */
+        bool keyPressed (const juce::KeyPress&) override;
         Content& content() const;
 
         /** Runs when the close button is pressed; without it the window hides. */

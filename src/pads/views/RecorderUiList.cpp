@@ -14,6 +14,7 @@
 #include "ui/OndrelLookAndFeel.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ondrel
 {
@@ -27,6 +28,12 @@ enum TakeMenuItem
     takeMenuTrash,
     takeMenuSelectAll
 };
+
+/** What a row that loads shows in place of its date: "Loading... 42%". */
+juce::String loadingText (double progress)
+{
+    return translate ("Loading... {1}%", juce::String ((int) (juce::jlimit (0.0, 1.0, progress) * 100.0)));
+}
 
 bool isTakeFileName (const juce::File& file)
 {
@@ -84,49 +91,109 @@ juce::Array<juce::File> RecorderUi::Content::selectedTakeFiles() const
 }
 
 //==============================================================================
+void RecorderUi::Content::makeLoader (TakeLoader::Read read)
+{
+    loader = std::make_unique<TakeLoader> ([this] (TakeLoader::Result result) { takeLoaded (std::move (result)); },
+                                           std::move (read));
+}
+
+void RecorderUi::Content::replaceTakeReader (TakeLoader::Read read)
+{
+    cancelLoad();
+    makeLoader (std::move (read));
+}
+
+void RecorderUi::Content::repaintRowOf (const juce::File& file)
+{
+    const auto row = rowOfFile (file);
+    if (row >= 0)
+        takeList.repaintRow (row);
+}
+
+int RecorderUi::Content::rowOfFile (const juce::File& file) const
+{
+    if (file == juce::File())
+        return -1;
+
+    for (size_t i = 0; i < takeEntries.size(); ++i)
+        if (takeEntries[i].file == file)
+            return (int) i;
+    return -1;
+}
+
 void RecorderUi::Content::loadTake (const juce::File& file)
 {
+    if (host.player == nullptr)
+        return;
+
+    repaintRowOf (loadingTakeFile());
+    loader->load (file, memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes());
+    shownLoadPercent = 0;
+    keepMessageOnLoad = false;
+    repaintRowOf (file);
+}
+
+void RecorderUi::Content::cancelLoad()
+{
+    if (! isLoadingTake())
+        return;
+
+    repaintRowOf (loadingTakeFile());
+    loader->cancel();
+    playWhenLoaded = false;
+    shownLoadPercent = -1;
+}
+
+void RecorderUi::Content::takeLoaded (TakeLoader::Result result)
+{
+    repaintRowOf (result.file);
+    shownLoadPercent = -1;
+    const bool play = std::exchange (playWhenLoaded, false);
+    const bool keepMessage = std::exchange (keepMessageOnLoad, false);
+    const auto show = [this, keepMessage] (const juce::String& text)
+    {
+        if (! keepMessage)
+            setMessage (text);
+    };
+
     auto* player = host.player;
     if (player == nullptr)
         return;
 
-    const auto cannotRead = [this, &file] { setMessage (unreadableAudioFileText (file.getFileName())); };
-
-    auto reader = openTakeReader (formats, file);
-    const double rate = reader != nullptr ? reader->sampleRate : 0.0;
-    reader.reset();
-    const auto limit = takeFrameLimit (memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes(), rate);
-
-    juce::int64 fileFrames = 0;
-    bool truncated = false;
-    auto take = readTakeFile (formats, file, limit, fileFrames, &truncated);
-    if (take == nullptr)
+    const auto& file = result.file;
+    if (result.take == nullptr)
     {
         // Unreadable, empty or too big for the memory: the loaded take stays.
-        cannotRead();
+        show (unreadableAudioFileText (file.getFileName()));
         return;
     }
 
-    std::shared_ptr<const RetroRecorder::Take> shared = std::move (take);
+    std::shared_ptr<const RetroRecorder::Take> shared = std::move (result.take);
     player->load (shared);
     loaded = shared;
 
     if (waveformView != nullptr)
         removeChildComponent (waveformView.get());
-    waveformView = std::make_unique<RetroUi::Waveform> (loaded, player);
+    waveformView = std::make_unique<RetroUi::Waveform> (loaded, player, std::move (result.overview));
     waveformView->onSeek = [player] (double seconds) { player->seek (seconds); };
     addAndMakeVisible (*waveformView);
     waveformView->setBounds (waveArea);
 
     const auto frames = loaded->buffer.getNumSamples();
-    if (truncated)
-        setMessage (truncatedAudioFileText (file.getFileName()));
-    else if (limit < fileFrames)
-        setMessage (translate ("Only the first {1} minutes of this long take are played here (the file holds all of it).",
-                               juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))));
+    if (result.truncated)
+        show (truncatedAudioFileText (file.getFileName()));
+    else if (result.frameLimit < result.fileFrames)
+        show (translate ("Only the first {1} minutes of this long take are played here (the file holds all of it).",
+                         juce::String ((juce::int64) (frames / loaded->sampleRate / 60.0))));
     else
-        setMessage (translate ("Output: choose \"Player\" in a channel's INPUT (or tick it on top of the input)."));
+        show (translate ("Output: choose \"Player\" in a channel's INPUT (or tick it on top of the input)."));
     repaint();
+
+    if (play && ! takeRecording)
+    {
+        player->play();
+        wasPlaying = true;
+    }
 }
 
 void RecorderUi::Content::playSelection()
@@ -135,11 +202,22 @@ void RecorderUi::Content::playSelection()
     if (takeRecording || player == nullptr)
         return;
 
+    // A take still being read plays once it is read.
+    if (isLoadingTake())
+    {
+        playWhenLoaded = true;
+        return;
+    }
+
     if (loaded == nullptr || player->take == nullptr)
     {
         const auto files = selectedTakeFiles();
         if (! files.isEmpty())
+        {
             loadTake (files[0]);
+            playWhenLoaded = true;
+            return;
+        }
     }
 
     player->play();
@@ -150,6 +228,9 @@ void RecorderUi::Content::moveToTrash (const juce::Array<juce::File>& files)
 {
     for (const auto& file : files)
     {
+        if (file == loadingTakeFile())
+            cancelLoad();
+
         const auto row = takeList.getLastRowSelected();
         if (loaded != nullptr && juce::isPositiveAndBelow (row, (int) takeEntries.size()) && takeEntries[(size_t) row].file == file)
         {
@@ -267,8 +348,9 @@ void RecorderUi::Content::paintListBoxItem (int row, juce::Graphics& g, int widt
     g.drawText (take.file.getFileNameWithoutExtension(), 12, 0, width - 400, height, juce::Justification::centredLeft, true);
     g.drawText (formatMinutesSeconds (take.seconds), width - 330, 0, 70, height, juce::Justification::centredLeft);
     g.setColour (juce::Colour (0xff909098));
-    g.drawText (juce::Time (take.modified).formatted ("%d %b %Y  %H:%M"), width - 250, 0, 200, height,
-                juce::Justification::centredLeft);
+    const auto date = take.file == loadingTakeFile() ? loadingText (loader->progress())
+                                                     : juce::Time (take.modified).formatted ("%d %b %Y  %H:%M");
+    g.drawText (date, width - 250, 0, 200, height, juce::Justification::centredLeft);
 }
 
 juce::String RecorderUi::Content::getNameForRow (int row)
@@ -277,13 +359,23 @@ juce::String RecorderUi::Content::getNameForRow (int row)
         return {};
 
     const auto& take = takeEntries[(size_t) row];
-    return take.file.getFileNameWithoutExtension() + ", " + formatMinutesSeconds (take.seconds);
+    const auto name = take.file.getFileNameWithoutExtension() + ", " + formatMinutesSeconds (take.seconds);
+    return take.file == loadingTakeFile() ? name + ", " + loadingText (loader->progress()) : name;
 }
 
 void RecorderUi::Content::listBoxItemClicked (int row, const juce::MouseEvent& e)
 {
+    const bool startedByThisClick = std::exchange (loadStartedByThisClick, false);
     if (e.mods.isPopupMenu())
+    {
         showTakeMenu (row);
+        return;
+    }
+
+    // A second click on the row that loads stops the load (a double click plays instead).
+    if (! startedByThisClick && e.getNumberOfClicks() == 1 && ! e.mods.isAnyModifierKeyDown()
+        && juce::isPositiveAndBelow (row, (int) takeEntries.size()) && takeEntries[(size_t) row].file == loadingTakeFile())
+        cancelLoad();
 }
 
 void RecorderUi::Content::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
@@ -297,12 +389,25 @@ void RecorderUi::Content::listBoxItemDoubleClicked (int row, const juce::MouseEv
 
 void RecorderUi::Content::selectedRowsChanged (int)
 {
-    if (takeRecording || takeList.getNumSelectedRows() != 1)
+    const auto row = takeList.getNumSelectedRows() == 1 ? takeList.getSelectedRow (0) : -1;
+    const auto file = juce::isPositiveAndBelow (row, (int) takeEntries.size()) ? takeEntries[(size_t) row].file : juce::File();
+
+    // Another row, or none, or several: the take being read is no longer wanted.
+    if (isLoadingTake() && file != loadingTakeFile())
+        cancelLoad();
+
+    if (takeRecording || file == juce::File() || file == loadingTakeFile())
         return;
 
-    const auto row = takeList.getSelectedRow (0);
-    if (juce::isPositiveAndBelow (row, (int) takeEntries.size()))
-        loadTake (takeEntries[(size_t) row].file);
+    loadTake (file);
+
+    // The click that made this selection comes next, in the same event.
+    loadStartedByThisClick = true;
+    juce::MessageManager::callAsync ([safe = juce::WeakReference<Content> (this)]
+                                     {
+                                         if (auto* self = safe.get())
+                                             self->loadStartedByThisClick = false;
+                                     });
 }
 
 void RecorderUi::Content::deleteKeyPressed (int)

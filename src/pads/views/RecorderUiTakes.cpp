@@ -1,12 +1,15 @@
 // The take recorder of the recorder window: REC streams the frames that the recorder of
 // the recent past writes from now on into a new WAV file, 8 x 16384 frames at most per
 // 50 ms tick, until REC or STOP, the maximum record time, the 20 GiB disk reserve, the
-// recorder going off or changing its rate, or the window closing.
+// recorder going off or changing its rate, or the window closing. The file's header
+// follows it about once a second, so a program that ends without stopping the take
+// leaves a file that reads up to then.
 
 #include "pads/views/RecorderUi.h"
 
 #include "core/Translation.h"
 #include "pads/RetroTakes.h"
+#include "pads/TakeFileWriter.h"
 #include "platform/NoFollowFile.h"
 
 namespace ondrel
@@ -15,7 +18,6 @@ namespace
 {
 constexpr int takeReadsPerTick = 8;
 constexpr std::uint32_t takeDiskCheckMs = 2000;
-constexpr int takeStreamBufferBytes = 16384;
 
 juce::String recordingStatusText (juce::int64 freeBytes, double rate)
 {
@@ -89,27 +91,17 @@ void RecorderUi::Content::startTake()
     }
 
     const auto file = createTakeFile (folder, juce::Time (clock.currentTimeMillis()));
-    auto stream = file != juce::File() ? std::make_unique<juce::FileOutputStream> (file, takeStreamBufferBytes) : nullptr;
-    if (stream == nullptr || ! stream->openedOk())
-    {
-        const auto shown = file != juce::File() ? file : folder.getChildFile ("Take");
-        stream.reset();
-        if (file != juce::File())
-            file.deleteFile();
-        refuseTake (translate ("Cannot create \"{1}\".", shown.getFullPathName()));
-        return;
-    }
-
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), takeRate, 2, 24, {}, 0));
+    bool cannotOpen = true;
+    auto writer = file != juce::File() ? TakeFileWriter::open (file, takeRate, clock, &cannotOpen) : nullptr;
     if (writer == nullptr)
     {
-        stream.reset();
-        file.deleteFile();
-        refuseTake (translate ("The take file could not be created."));
+        const auto shown = file != juce::File() ? file : folder.getChildFile ("Take");
+        if (file != juce::File())
+            file.deleteFile();
+        refuseTake (cannotOpen ? translate ("Cannot create \"{1}\".", shown.getFullPathName())
+                               : translate ("The take file could not be created."));
         return;
     }
-    stream.release(); // the writer owns it now
 
     takeFile = file;
     takeWriter = std::move (writer);
@@ -141,7 +133,7 @@ void RecorderUi::Content::moveTakeFrames()
         if (n < 1)
             break;
 
-        if (! takeWriter->writeFromAudioSampleBuffer (transfer, 0, n))
+        if (! takeWriter->write (transfer, n))
             takeWriteFailed = true;
 
         takeSeconds += n / takeRate;
@@ -207,7 +199,9 @@ void RecorderUi::Content::finishTake (bool showResult)
         moveTakeFrames();
 
     takeRecording = false;
-    takeWriter.reset(); // completes the file
+    if (takeWriter != nullptr && ! takeWriter->finish())
+        takeWriteFailed = true;
+    takeWriter.reset();
 
     if (! showResult)
     {
@@ -251,6 +245,7 @@ void RecorderUi::Content::finishTake (bool showResult)
 
     // Listing selects the new take and loads it; the reason of the stop stays in view.
     refreshTakes (takeFile);
+    keepMessageOnLoad = isLoadingTake();
     setMessage (result);
     repaint();
 }

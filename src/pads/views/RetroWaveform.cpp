@@ -9,7 +9,8 @@
 namespace ondrel::RetroUi
 {
 
-Waveform::Waveform (std::shared_ptr<const RetroRecorder::Take> t, RetroPlayer* p) : take (std::move (t)), player (p)
+Waveform::Waveform (std::shared_ptr<const RetroRecorder::Take> t, RetroPlayer* p, std::shared_ptr<const TakeOverview> o)
+    : take (std::move (t)), overview (std::move (o)), player (p)
 {
     setTitle (translate ("Recording waveform"));
     setOpaque (true);
@@ -18,16 +19,12 @@ Waveform::Waveform (std::shared_ptr<const RetroRecorder::Take> t, RetroPlayer* p
 
 Waveform::~Waveform() = default;
 
-void Waveform::computePeaks (const RetroRecorder::Take& t, int columns, std::vector<float>& out)
+void Waveform::computePeaks (const RetroRecorder::Take& t, int columns, std::vector<float>& out, const TakeOverview* overview)
 {
     out.assign ((size_t) std::max (columns, 0), 0.0f);
     const auto len = (juce::int64) t.buffer.getNumSamples();
     if (columns <= 0 || len <= 0 || t.buffer.getNumChannels() <= 0)
         return;
-
-    const float* channels[] = { t.buffer.getReadPointer (0),
-                                t.buffer.getReadPointer (t.buffer.getNumChannels() > 1 ? 1 : 0) };
-    const int channelCount = t.buffer.getNumChannels() > 1 ? 2 : 1;
 
     for (int x = 0; x < columns; ++x)
     {
@@ -36,15 +33,7 @@ void Waveform::computePeaks (const RetroRecorder::Take& t, int columns, std::vec
             break;
 
         const auto to = std::min (len, std::max ((juce::int64) (x + 1) * len / columns, from + 1));
-        float peak = 0.0f;
-
-        for (int ch = 0; ch < channelCount; ++ch)
-        {
-            const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch] + from, (int) (to - from));
-            peak = std::max ({ peak, std::abs (range.getStart()), std::abs (range.getEnd()) });
-        }
-
-        out[(size_t) x] = peak;
+        out[(size_t) x] = overview != nullptr ? overview->peakOf (t, from, to) : takePeakOf (t, from, to);
     }
 }
 
@@ -61,7 +50,7 @@ double Waveform::positionSeconds() const
 void Waveform::resized()
 {
     if (take != nullptr)
-        computePeaks (*take, getWidth(), peaks);
+        computePeaks (*take, getWidth(), peaks, overview.get());
     else
         peaks.assign ((size_t) std::max (getWidth(), 0), 0.0f);
 }

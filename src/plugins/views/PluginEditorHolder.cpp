@@ -1,6 +1,7 @@
 #include "plugins/views/PluginEditorHolder.h"
 
 #include "plugins/HostedPluginEffect.h"
+#include "plugins/views/PluginParameterEditor.h"
 
 namespace ondrel
 {
@@ -16,7 +17,9 @@ std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect
         if (auto* own = plugin.createEditorIfNeeded())
             return std::unique_ptr<juce::AudioProcessorEditor> (own);
 
-    return std::make_unique<juce::GenericAudioProcessorEditor> (plugin);
+    // Read under the editor's step too: the parameter editor asks the plug-in's edit
+    // controller which parameters it hides and which it reports.
+    return std::make_unique<PluginParameterEditor> (plugin, &effect.callMarkOfPlugin());
 }
 
 std::unique_ptr<juce::Component> createPluginEditorHolder (HostedPluginEffect& effect)
@@ -45,7 +48,7 @@ PluginEditorHolder::~PluginEditorHolder()
 
 bool PluginEditorHolder::isGenericEditor() const noexcept
 {
-    return dynamic_cast<const juce::GenericAudioProcessorEditor*> (editor.get()) != nullptr;
+    return dynamic_cast<const PluginParameterEditor*> (editor.get()) != nullptr;
 }
 
 void PluginEditorHolder::followEditorSize()

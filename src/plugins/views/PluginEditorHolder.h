@@ -11,9 +11,9 @@ class HostedPluginEffect;
 
 //==============================================================================
 /**
-    What an effect window shows for a hosted plug-in: the plug-in's own editor, or the
-    framework's generic parameter editor when the plug-in has none or its own editor is
-    already open elsewhere. The holder keeps its size equal to the editor's, never
+    What an effect window shows for a hosted plug-in: the plug-in's own editor, or a
+    parameter editor of ours (PluginParameterEditor) when the plug-in has none or its own
+    editor is already open elsewhere. The holder keeps its size equal to the editor's, never
     smaller than 120 x 60, so a plug-in that resizes its editor resizes the window that
     shows the holder; the editor always fills the holder. The effect (and its plug-in)
     must outlive the holder. Message thread.
@@ -28,7 +28,7 @@ public:
 
     /** The editor shown. */
     juce::AudioProcessorEditor& getEditor() const noexcept { return *editor; }
-    /** Whether it is the framework's generic editor rather than the plug-in's own. */
+    /** Whether it is the parameter editor rather than the plug-in's own. */
     bool isGenericEditor() const noexcept;
 
     void resized() override;
@@ -46,7 +46,7 @@ private:
 std::unique_ptr<juce::Component> createPluginEditorHolder (HostedPluginEffect& effect);
 
 /** The editor the holder shows: the plug-in's own editor when it has one and none is open
-    (made and registered as the plug-in's active editor), else a new generic editor of
+    (made and registered as the plug-in's active editor), else a new parameter editor of
     the plug-in. Owned by the caller; deleting the plug-in's own editor frees its slot. */
 std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect& effect);
 

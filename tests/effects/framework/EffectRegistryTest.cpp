@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <limits>
 #include <set>
@@ -69,7 +70,7 @@ namespace
         LabelRow { -1, "- Empty -" },
         LabelRow { 15, "- Empty -" },
         LabelRow { 35, "- Empty -" },
-        LabelRow { 82, "- Empty -" },
+        LabelRow { EffectTypeId::maxBuiltIn + 1, "- Empty -" },
         LabelRow { EffectTypeId::firstPlugin - 1, "- Empty -" },
         LabelRow { 2, "Gate" },
         LabelRow { 8, "Distortion" },
@@ -86,8 +87,9 @@ namespace
         LabelRow { 11, "De-esser" },
         LabelRow { 81, "Digital Hall" }));
 
-    // Every built-in type id with its label and catalogue position (-1: none). Type ids are
-    // stored in projects and presets, so this table is a stored format.
+    // Every built-in type id with its label and catalogue position (-1: none), as they were
+    // frozen. Type ids are stored in projects and presets, so this table is a stored format:
+    // its rows never change, and an effect added later takes a new id above all of them.
     struct TypeRow
     {
         int typeId;
@@ -124,12 +126,19 @@ namespace
 
     TEST (EffectTypeTable, EveryIdHasItsLabelPositionAndCreatorSlot)
     {
-        ASSERT_EQ (std::size (allBuiltInTypes), 58u);
+        const int lastFrozen = std::prev (std::end (allBuiltInTypes))->typeId;
 
         for (int id = -5; id <= 200; ++id)
         {
             const auto* row = findTypeRow (id);
             SCOPED_TRACE ((row != nullptr ? std::string (row->label) + ", type " : std::string ("type ")) + std::to_string (id));
+
+            if (const auto* added = findBuiltInEffect (id); row == nullptr && added != nullptr)
+            {
+                EXPECT_GT (id, lastFrozen) << added->name << " takes an id that was given out before or never given out: ids are stored";
+                continue;
+            }
+
             EXPECT_EQ (effectTypeLabel (id), juce::String (row != nullptr ? row->label : "- Empty -"));
             EXPECT_EQ (cataloguePositionOfType (id), row != nullptr ? row->position : -1);
             EXPECT_EQ (isCreatableBuiltInType (id), row != nullptr && id != 8 && id != 35);
@@ -186,14 +195,17 @@ namespace
 
     TEST_F (EffectRegistry, IdsThatMakeNothingRefuseCreators)
     {
-        for (int id : { -1, 0, 1, 8, 15, 19, 34, 35, 36, 82, 1000, EffectTypeId::firstPlugin })
+        for (int id : { -1, 0, 1, 8, 15, 19, 34, 35, 36, EffectTypeId::maxBuiltIn + 1, 1000, EffectTypeId::firstPlugin })
         {
             EXPECT_FALSE (registerEffectCreator (id, [id] { return std::make_unique<FakeEffect> (id); })) << id;
             EXPECT_EQ (createEffect (id), nullptr) << id;
         }
 
-        // Every labelled id except 8 and 35 takes a creator: 56 kinds.
-        EXPECT_EQ (registerFakesForAll(), 56);
+        // Every row's id takes a creator but the label's (8) and the one made inside the
+        // cores (35).
+        const auto creatable = std::count_if (std::begin (builtInEffects), std::end (builtInEffects),
+                                              [] (const BuiltInEffect& row) { return row.isCreatable(); });
+        EXPECT_EQ (registerFakesForAll(), (int) creatable);
 
         for (int id : { 31, 37, 38, 39, 42 })
         {
@@ -235,13 +247,15 @@ namespace
     //==============================================================================
     TEST (EffectCatalogue, AssignedAndEmptyPositions)
     {
+        // Stored data, like the positions' type ids: the FX Chain's parameter list follows
+        // the catalogue's order and is stored by index, so an effect given an empty position
+        // would move the stored index of every parameter after it. Each position stands in
+        // exactly one of the two sets.
         const std::set<int> assigned { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                        20, 21, 22, 23, 26, 28, 29, 30, 31, 33, 34, 35, 36, 39, 40, 41, 42,
                                        44, 45, 46, 47, 50, 56, 58, 59, 62, 63, 64, 69, 70, 71 };
         const std::set<int> empty { 24, 25, 27, 32, 37, 38, 43, 48, 49, 51, 52, 53, 54, 55, 57, 60, 61,
                                     65, 66, 67, 68 };
-        ASSERT_EQ (assigned.size(), 51u);
-        ASSERT_EQ (empty.size(), 21u);
 
         for (int position = 0; position < catalogueSize; ++position)
         {
@@ -278,7 +292,7 @@ namespace
             EXPECT_EQ (cataloguePositionOfType (typeId), position) << typeId;
         }
 
-        for (int typeId : { 8, 31, 35, 37, 38, 39, 42, 0, 99 })
+        for (int typeId : { 8, 31, 35, 37, 38, 39, 42, 0, EffectTypeId::maxBuiltIn + 1 })
             EXPECT_EQ (cataloguePositionOfType (typeId), -1) << typeId;
     }
 

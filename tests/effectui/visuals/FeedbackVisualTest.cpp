@@ -31,6 +31,14 @@ TEST (FeedbackVisual, NotchTextsAndTheCount)
     EXPECT_EQ (FeedbackVisual::descriptionFor (0, newest, 3), "No notches");
     EXPECT_EQ (FeedbackVisual::descriptionFor (1, newest, 1), "1 notches. Newest: 1250 Hz") << "the plural, as said";
     EXPECT_EQ (FeedbackVisual::descriptionFor (4, newest, 3), "4 notches. Newest: 1250 Hz, 1000 Hz");
+
+    // A screen reader hears the description in the interface's language, none included.
+    uiLanguage = 1;
+    const auto none = FeedbackVisual::descriptionFor (0, newest, 3);
+    const auto four = FeedbackVisual::descriptionFor (4, newest, 1);
+    uiLanguage = 0;
+    EXPECT_EQ (none, "Tidak ada notch");
+    EXPECT_EQ (four, "4 notch. Terbaru: 1250 Hz");
 }
 
 TEST (FeedbackVisual, TheAxisRunsFromEightyHertzToTenKilohertz)

@@ -1,4 +1,5 @@
-// The program with a real window: the four face-plate effects in a strip's insert slots.
+// The program with a real window: every face-plate effect of the editor table in a strip's
+// insert slots.
 // A click on a slot's body opens the effect window whose frame holds the plate at its
 // design size; a knob dragged there changes the effect, and a right click on the Passive
 // EQ's "EQ in" switch opens the learn menu without switching it.
@@ -8,15 +9,17 @@
 
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/space/SpaceEffects.h"
+#include "effects/framework/EffectRegistry.h"
 #include "effectui/BypassFrame.h"
+#include "effectui/CreateCustomEditor.h"
 #include "effectui/EffectWindow.h"
-#include "effectui/panels/BassContourEditor.h"
-#include "effectui/panels/ConsoleEqEditor.h"
+#include "effectui/panels/FaceEditor.h"
 #include "effectui/panels/PassiveEqEditor.h"
-#include "effectui/panels/PlateReverbEditor.h"
 #include "ui/ServiceHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -29,8 +32,28 @@ struct PlateSlot
     int height;
 };
 
-const PlateSlot plateSlots[] = { { 57, "Passive EQ", 490 }, { 72, "Console EQ", 440 }, { 73, "Plate Reverb", 340 },
-                                 { 74, "Bass Contour", 330 } };
+/** The built-in effects whose editor is a face plate, with the plate's design height, as
+    the editor table makes them (the effects registered). */
+std::vector<PlateSlot> facePlateSlots()
+{
+    std::vector<PlateSlot> plates;
+
+    for (const auto& row : editorRows())
+    {
+        const auto* builtIn = findBuiltInEffect (row.typeId);
+        auto fx = createEffect (row.typeId);
+
+        if (builtIn == nullptr || fx == nullptr)
+            continue;
+
+        const auto editor = createCustomEditor (*fx);
+
+        if (const auto* face = dynamic_cast<const FaceEditor*> (editor.get()))
+            plates.push_back ({ row.typeId, builtIn->name, face->getHeight() });
+    }
+
+    return plates;
+}
 
 class FacePlateWindowRoad : public test::MixerTest
 {
@@ -93,10 +116,13 @@ protected:
 TEST_F (FacePlateWindowRoad, EachPlateOpensFromItsSlotAtItsDesignSizeAndEditsItsEffect)
 {
     auto& strip = test::firstAudioStrip (*mixer);
+    const auto plates = facePlateSlots();
+    ASSERT_FALSE (plates.empty());
 
-    for (int slot = 0; slot < 4; ++slot)
+    for (std::size_t i = 0; i < plates.size(); ++i)
     {
-        const auto& plate = plateSlots[slot];
+        const auto& plate = plates[i];
+        const int slot = (int) (i % (std::size_t) ChannelStrip::numInsertSlots);
 
         // The user's pick in the slot's list; the mixer's tick makes the effect and opens its window.
         strip.onInsertListOpening (slot);

@@ -2,7 +2,8 @@
 // effect window showing the chain's view; a double click on the slot's body brings it
 // back; Compressor chosen in slot 1 through its effect box gets its own editor in the
 // slot, whose Threshold knob changes the chain's stored value; a chip clicked after a
-// short drag scrolls to its slot; the layout switch resizes the window and back.
+// short drag scrolls to its slot; Gate and EQ beside it stand in the same row; the layout
+// switch resizes the window and back to its size.
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
 
@@ -23,7 +24,7 @@ namespace
 using namespace ondrel;
 
 constexpr int fxChainTypeId = 37;
-constexpr int compressorEntry = 4;
+constexpr int gateEntry = 1, compressorEntry = 4, eqEntry = 5;
 
 class FxChainWindowRoad : public test::MixerTest
 {
@@ -162,7 +163,46 @@ TEST_F (FxChainWindowRoad, TheChainsViewHostsASlotsEditorAndSwitchesItsLayout)
     knob->setValue (-31.0, juce::sendNotificationSync);
     EXPECT_TRUE (test::runMessageLoopUntil ([chain, stored] { return std::abs (chain->param (stored) + 31.0f) < 0.01f; }, 2000));
 
-    // The layout switch: the view's designed size changes and the window follows.
+    // A switch to one column and back gives the window its first size again: the column
+    // fits the screen only at a smaller scale, which the window does not keep.
+    {
+        const auto first = window->getBounds().getBottomRight() - window->getPosition();
+        view->layoutButton.triggerClick();
+        ASSERT_TRUE (test::runMessageLoopUntil ([window, first]
+        {
+            return window->getBounds().getBottomRight() - window->getPosition() != first;
+        }, 2000));
+        view->layoutButton.triggerClick();
+        EXPECT_TRUE (test::runMessageLoopUntil ([window, first]
+        {
+            return window->getBounds().getBottomRight() - window->getPosition() == first;
+        }, 2000)) << window->getBounds().toString() << " against " << first.toString();
+    }
+
+    // Gate and EQ beside it through their slots' effect boxes: the three stand in one row
+    // at their modules' legible widths, and the view widens for them as far as the screen
+    // allows (the window follows), rather than giving each a row of its own.
+    view->slotPanels[1]->effectBox.setSelectedId (gateEntry + 2, juce::sendNotificationSync);
+    view->slotPanels[2]->effectBox.setSelectedId (eqEntry + 2, juce::sendNotificationSync);
+    ASSERT_TRUE (test::runMessageLoopUntil ([view]
+    {
+        return view->slotPanels[1]->getShownPanel() != nullptr && view->slotPanels[2]->getShownPanel() != nullptr;
+    }, 3000));
+    test::runMessageLoopFor (200);
+    for (int i = 1; i < 3; ++i)
+    {
+        EXPECT_EQ (view->slotPanels[i]->getY(), view->slotPanels[0]->getY()) << i;
+        EXPECT_GE (view->slotPanels[i]->getWidth(), view->slotPanels[i]->minimumWidth()) << i;
+    }
+    EXPECT_GT (view->getWidth(), 1240);
+    EXPECT_EQ (view->getWidth(), view->horizontalDesignWidth());
+    const auto screen = EffectWindow::userAreaHolding (window->getScreenBounds());
+    EXPECT_LE (window->getWidth(), screen.getWidth());
+
+    // The layout switch: the view's designed size changes and the window follows; switched
+    // back, the view and the window have their sizes again.
+    const auto horizontalView = view->getBounds();
+    const auto horizontalSize = window->getBounds().getBottomRight() - window->getPosition();
     const auto horizontalWindow = window->getBounds().getHeight();
     view->layoutButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([view] { return ! view->isHorizontal(); }, 2000));
@@ -181,12 +221,11 @@ TEST_F (FxChainWindowRoad, TheChainsViewHostsASlotsEditorAndSwitchesItsLayout)
 
     view->layoutButton.triggerClick();
     ASSERT_TRUE (test::runMessageLoopUntil ([view] { return view->isHorizontal(); }, 2000));
-    EXPECT_EQ (view->getWidth(), 1240);
-    EXPECT_EQ (view->getHeight(), 640);
-    EXPECT_TRUE (test::runMessageLoopUntil ([window]
+    EXPECT_EQ (view->getBounds(), horizontalView);
+    EXPECT_TRUE (test::runMessageLoopUntil ([window, horizontalSize]
     {
-        return std::abs ((window->getHeight() - BypassFrame::headerHeight) / (double) window->getWidth() - 640.0 / 1240.0) < 0.02;
-    }, 2000));
+        return window->getBounds().getBottomRight() - window->getPosition() == horizontalSize;
+    }, 2000)) << window->getBounds().toString() << " against " << horizontalSize.toString();
 }
 
 } // namespace

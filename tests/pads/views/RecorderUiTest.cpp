@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace
@@ -53,6 +56,13 @@ protected:
     }
 
     juce::File folder() const { return tempHome.home().getChildFile ("takes"); }
+
+    /** Runs the message loop until the take being read has reached the player, or has
+        been found unreadable. */
+    bool waitForLoad() const
+    {
+        return test::runMessageLoopUntil ([this] { return ! content->isLoadingTake(); }, 10000);
+    }
 
     /** `seconds` of a 0.25 / -0.25 signal into the recorder's ring. */
     void feed (double seconds)
@@ -216,6 +226,7 @@ TEST_F (RecorderUiTest, ATakeStreamsTheRingIntoANewWavAndIsListedAndLoaded)
     feed (1.5);
     c.recButton.triggerClick();   // REC again stops
     test::runMessageLoopFor (10);
+    ASSERT_TRUE (waitForLoad());
     EXPECT_FALSE (c.isRecordingTake());
     EXPECT_EQ (ends, 1);
     EXPECT_TRUE (c.sourceBox.isEnabled());
@@ -239,6 +250,38 @@ TEST_F (RecorderUiTest, ATakeStreamsTheRingIntoANewWavAndIsListedAndLoaded)
     c.stopTake();
     EXPECT_TRUE (folder().getChildFile (takeName (2)).existsAsFile());
     EXPECT_EQ (c.takes().size(), 2u);
+}
+
+TEST_F (RecorderUiTest, ATakesFileReadsWhileItRecordsUpToAboutASecondAgo)
+{
+    auto& c = make();
+    c.startTake();
+    ASSERT_TRUE (c.isRecordingTake());
+    const auto file = c.currentTakeFile();
+
+    feed (0.5);
+    c.pumpTake();
+    EXPECT_EQ (framesIn (file), 0);   // not a second yet
+
+    // A second of 50 ms ticks: the header follows once it has 900 ms of audio to name
+    // (at the 8th tick), and not again before another 900 ms.
+    for (int tick = 1; tick <= 20; ++tick)
+    {
+        clock.advanceMillis (50.0);
+        std::vector<float> l (100, 0.25f), r (100, -0.25f);
+        recorder.write (l.data(), r.data(), 100);
+        c.pumpTake();
+    }
+    EXPECT_TRUE (c.isRecordingTake());
+    EXPECT_EQ (framesIn (file), 1000 + 8 * 100);
+
+    // Seconds of audio at once (the window held up) count as the seconds they are.
+    feed (2.0);
+    c.pumpTake();
+    EXPECT_EQ (framesIn (file), 7000);
+
+    c.stopTake();
+    EXPECT_EQ (framesIn (file), 7000);
 }
 
 TEST_F (RecorderUiTest, AStartIsRefusedWithoutADeviceOnALowDiskOrWithoutMemory)
@@ -361,6 +404,7 @@ TEST_F (RecorderUiTest, TheTimerShowsTheRecordedTimeAgainstTheMaximum)
     EXPECT_EQ (c.positionLabel.getText(), "REC  1:15 / 60:00");
     EXPECT_EQ (c.elapsedLabel.getText(), "1:15");
     c.stopTake();
+    ASSERT_TRUE (waitForLoad());
     c.timerCallback();
     EXPECT_EQ (c.elapsedLabel.getText(), "");
     EXPECT_EQ (c.positionLabel.getText(), "0:00 / 1:15");
@@ -388,18 +432,21 @@ TEST_F (RecorderUiTest, TakesAreListedNewestFirstWithTheirLengths)
 
     // Selecting one row loads it; the capital extension loads too.
     c.takeList.selectRow (0);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 122000);
     const auto first = c.loadedTake();
 
     // An unreadable take keeps the one loaded.
     c.takeList.selectRow (3);
+    ASSERT_TRUE (waitForLoad());
     EXPECT_EQ (c.message(), "Cannot read \"broken.aif\".");
     EXPECT_EQ (c.loadedTake(), first);
     EXPECT_EQ (player.take, first);
 
     // Two rows selected load nothing new.
     c.takeList.selectRow (1);
+    ASSERT_TRUE (waitForLoad());
     const auto second = c.loadedTake();
     c.takeList.selectRow (2, false, false);
     EXPECT_EQ (c.selectedTakeFiles().size(), 2);
@@ -436,12 +483,14 @@ TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
     for (int i = 0; i < 5; ++i)
     {
         c.takeList.selectRow (i);
+        ASSERT_TRUE (waitForLoad());
         EXPECT_EQ (c.message(), expected[i]) << i;
         EXPECT_EQ (c.loadedTake() == nullptr, i < 3) << i;
     }
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), test::cutWavFrames);
 
     c.takeList.selectRow (5);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 105), 0.0f);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 500), 0.25f);
@@ -454,9 +503,113 @@ TEST_F (RecorderUiTest, ALongTakeLoadsUpToTheFrameLimitAndSaysSo)
     const auto file = writeTake ("long.wav", 12 * 60.0, 100.0);
     auto& c = make();
     c.loadTake (file);
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 60000);
     EXPECT_EQ (c.message(), "Only the first 10 minutes of this long take are played here (the file holds all of it).");
+}
+
+/** Reads as the window does, but holds the read of `held` until it is stopped (or
+    `release` is set), counting its starts and stops. */
+struct HeldTakeRead
+{
+    juce::File held;
+    std::atomic<bool> release { false };
+    std::atomic<int> started { 0 }, stopped { 0 };
+
+    TakeLoader::Read read()
+    {
+        return [this] (const juce::File& file, int memory, const std::function<bool (double)>& keepGoing)
+        {
+            if (file == held)
+            {
+                ++started;
+                while (! release)
+                    if (! keepGoing (0.42))
+                    {
+                        ++stopped;
+                        return TakeLoader::Result {};
+                    }
+                    else
+                    {
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    }
+            }
+            return TakeLoader::readTake (file, memory, keepGoing);
+        };
+    }
+};
+
+TEST_F (RecorderUiTest, ATakeLoadsOnItsOwnThreadItsRowSaysSoAndASecondClickOrAnotherRowStopsIt)
+{
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const auto longTake = writeTake ("long.wav", 3.0, 2000.0, now - 1000);
+    const auto other = writeTake ("other.wav", 1.0, 2000.0, now - 2000);
+    auto& c = make();
+    HeldTakeRead reads;
+    reads.held = longTake;
+    c.replaceTakeReader (reads.read());
+
+    c.takeList.selectRow (1);   // other
+    ASSERT_TRUE (waitForLoad());
+    const auto first = c.loadedTake();
+    ASSERT_NE (first, nullptr);
+
+    // The long take loads while the window goes on: its row says how far, the player
+    // keeps what it had.
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto click = [&] (int clicks)
+    {
+        const auto time = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, {}, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &c.takeList, &c.takeList, time, {}, time, clicks, false);
+    };
+    auto* model = c.takeList.getModel();
+    c.takeList.selectRow (0);
+    model->listBoxItemClicked (0, click (1));   // the click that selected it
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000));
+    EXPECT_TRUE (c.isLoadingTake());
+    EXPECT_EQ (c.loadingTakeFile(), longTake);
+    EXPECT_EQ (model->getNameForRow (0), "long, 0:03, Loading... 42%");
+    EXPECT_EQ (model->getNameForRow (1), "other, 0:01");
+    EXPECT_EQ (c.loadedTake(), first);
+    EXPECT_EQ (player.take, first);
+
+    // A second click on it stops the load: nothing changes hands.
+    test::runMessageLoopFor (20);
+    model->listBoxItemClicked (0, click (1));
+    EXPECT_FALSE (c.isLoadingTake());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.stopped == 1; }, 5000));
+    test::runMessageLoopFor (20);
+    EXPECT_EQ (c.loadedTake(), first);
+    EXPECT_EQ (model->getNameForRow (0), "long, 0:03");
+
+    // Another row stops it too, and that row's take is loaded instead.
+    c.takeList.deselectAllRows();
+    c.takeList.selectRow (0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 2; }, 5000));
+    c.takeList.selectRow (1);
+    ASSERT_TRUE (waitForLoad());
+    EXPECT_EQ (reads.stopped, 2);
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_NE (c.loadedTake(), first);
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 2000);
+
+    // PLAY (or a double click) while it loads plays it once it has been read.
+    c.takeList.selectRow (0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 3; }, 5000));
+    model->listBoxItemClicked (0, click (2));   // the second click of a double click stops nothing
+    model->listBoxItemDoubleClicked (0, click (2));
+    EXPECT_TRUE (c.isLoadingTake());
+    EXPECT_FALSE (player.playing.load());
+    reads.release = true;
+    ASSERT_TRUE (waitForLoad());
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 6000);
+    EXPECT_EQ (player.take, c.loadedTake());
+    EXPECT_TRUE (player.playing.load());
+    ASSERT_NE (c.waveform(), nullptr);
+    ASSERT_NE (c.waveform()->overview, nullptr);
 }
 
 TEST_F (RecorderUiTest, TheMenuOfTwoTakesOffersOnlyTrashAndSelectAll)
@@ -504,6 +657,7 @@ TEST_F (RecorderUiTest, MenuChoicesPlayRevealSelectAllAndTrash)
     EXPECT_EQ (c.selectedTakeFiles().size(), 3);
 
     c.takeList.selectRow (0);   // z, loaded
+    ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
     c.runTakeMenuChoice (1, { z }, z);
     EXPECT_TRUE (player.playing.load());
@@ -555,6 +709,7 @@ TEST_F (RecorderUiTest, StopPausesThenRewindsAndLoopRestartsAnEndedTake)
     const auto file = writeTake ("short.wav", 1.0, 48000.0);
     auto& c = make();
     c.takeList.selectRow (0);
+    ASSERT_TRUE (waitForLoad());
     c.playButton.triggerClick();
     test::runMessageLoopFor (5);
     ASSERT_TRUE (player.playing.load());
@@ -612,6 +767,23 @@ TEST (RetroWaveform, PeaksCoverEveryFrameOnceAndSeekFollowsTheMouse)
     EXPECT_EQ (peaks[0], 2.0f);
     RetroUi::Waveform::computePeaks (RetroRecorder::Take(), 5, peaks);
     EXPECT_EQ (peaks, std::vector<float> (5, 0.0f));
+
+    // From a long take's overview: the same peaks, column by column.
+    RetroRecorder::Take longTake;
+    longTake.buffer.setSize (2, 10 * TakeOverview::blockFrames + 3);
+    for (int i = 0; i < longTake.buffer.getNumSamples(); ++i)
+    {
+        longTake.buffer.setSample (0, i, (float) ((i * 7919) % 1000) / 1000.0f);
+        longTake.buffer.setSample (1, i, -(float) ((i * 104729) % 997) / 997.0f);
+    }
+    const auto overview = TakeOverview::of (longTake);
+    for (int columns : { 1, 3, 7, 820, 50000 })
+    {
+        std::vector<float> direct, fromOverview;
+        RetroUi::Waveform::computePeaks (longTake, columns, direct);
+        RetroUi::Waveform::computePeaks (longTake, columns, fromOverview, overview.get());
+        EXPECT_EQ (direct, fromOverview) << columns;
+    }
 
     RetroPlayer player;
     player.load (take);

@@ -16,6 +16,8 @@
 //   "bad-magic"     a frame with another magic number
 //
 // No JUCE: plain POSIX, so that it costs the build almost nothing.
+#include "ScanXmlText.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,24 +70,13 @@ bool sendFrame (const std::string& payload, std::uint32_t frameMagic = magic)
     return writeAll (frame.data(), frame.size());
 }
 
-std::string attribute (const std::string& text)
-{
-    std::string out;
-    for (char c : text)
-    {
-        if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else if (c == '<') out += "&lt;";
-        else out += c;
-    }
-    return out;
-}
+using ondrel::test::xmlAttribute;
 
 std::string describe (const std::string& name, const std::string& file, long long inputs, long long outputs,
                       const std::string& uniqueId = "1234abcd")
 {
-    return "<PLUGIN name=\"" + attribute (name) + "\" format=\"VST3\" category=\"Fx\" manufacturer=\"Fake Works\""
-           " version=\"1.0\" file=\"" + attribute (file) + "\" uniqueId=\"" + uniqueId + "\" isInstrument=\"0\""
+    return "<PLUGIN name=\"" + xmlAttribute (name) + "\" format=\"VST3\" category=\"Fx\" manufacturer=\"Fake Works\""
+           " version=\"1.0\" file=\"" + xmlAttribute (file) + "\" uniqueId=\"" + uniqueId + "\" isInstrument=\"0\""
            " numInputs=\"" + std::to_string (inputs) + "\" numOutputs=\"" + std::to_string (outputs) + "\" isShell=\"0\"/>\n";
 }
 

@@ -40,7 +40,8 @@ juce::File builtTestBundle (const juce::String& name)
         { "Test Gain", builtPaths::gainModule },    { "Test Key", builtPaths::keyModule },
         { "Test Synth", builtPaths::synthModule },  { "Test Crash", builtPaths::crashModule },
         { "Test Hang", builtPaths::hangModule },    { "Test Late Crash", builtPaths::lateCrashModule },
-        { "Test Arp", builtPaths::arpModule },
+        { "Test Arp", builtPaths::arpModule },      { "Test Spoof", builtPaths::spoofModule },
+        { "Test Params", builtPaths::paramsModule },  { "Test Prepare Hang", builtPaths::prepareHangModule },
     };
 
     for (const auto& bundle : bundles)

@@ -26,12 +26,22 @@ namespace ondrel::test
                    a segmentation fault in the process call that makes that many blocks
                    since its prepare (0: never)
       "Test Arp"   MIDI effect without audio buses (each note also an octave higher)
+      "Test Spoof" a module that answers the scan worker's request for itself, then stays
+                   in its entry point and answers every later request the worker holds
+                   in memory as "SPOOFED" by "Spoof", an instrument (TestSpoof.cpp)
+      "Test Params" stereo effect without an editor of its own, on the VST3 interfaces:
+                   "Level" (the gain, 2 x its value; its state) and "Mode" ("Clean",
+                   "Warm", "Hot"), hidden "MIDI CC 0" to "MIDI CC 15" and "Current
+                   Program", and the output "Peak" (each block's output peak, "0.50")
+      "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
+                   that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
+                   parameter "mark" (0 to 1000, its state)
 */
 
 /** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made (any of the seven); a jassert and an
+/** The bundle folder "<name>.vst3" the build made (any of the ten); a jassert and an
     empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 

@@ -1,1 +1,0 @@
-// Anchor for the static library that carries the JUCE modules.

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "plugins/PluginCrashGuard.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    Which hosted plug-in each thread is inside, kept where a fatal signal can read it.
+
+    Every hosted plug-in holds a Mark from just before it is made until it is deleted: a
+    slot of a fixed process-wide table, with the plug-in's record text (its identifier
+    string and name, escaped as the crash guard writes them) made when the mark is taken.
+    A Call marks, for its lifetime, that the current thread is inside that plug-in and in
+    which step: atomic additions on the slot and a thread-local pointer to the call, with
+    no lock, no allocation and no system call, so the audio thread marks its process calls
+    too. Calls nest (a plug-in's call that reaches another plug-in marks the inner one).
+
+    The fatal-signal handler (installFatalSignalHandler: SIGSEGV, SIGBUS, SIGILL, SIGFPE
+    and SIGABRT; no other signal is touched) writes, when a thread was inside a plug-in,
+    the crash guard's record file "PluginsInProgress-<process id>-fault.xml" into the
+    folder of recordFaultsIn: the plug-in the signalled thread was inside with
+    thread="faulting", each plug-in another thread was inside with thread="other". It
+    uses only async-signal-safe calls on a directory descriptor opened in advance (a
+    temporary file renamed over the record), then puts back the action the signal had
+    before (the default one unless something else installed its own) and lets the signal
+    take it: a core dump and the exit status stay as they would have been.
+
+    A call whose thread never comes back (a plug-in that hangs, left to its thread) is
+    counted as abandoned; a program with one ends without its exit handlers
+    (endProcessIfCallsWereAbandoned), which would unload the plug-in under that thread.
+
+    Thread-safe. Call on any thread; take, release and the handler's set-up off the audio
+    thread.
+*/
+class PluginCallMarks
+{
+private:
+    struct Handler;
+
+public:
+    using Step = PluginCrashGuard::Step;
+
+    /** How many plug-ins can hold a mark at once; later ones go unmarked. */
+    static constexpr int capacity = 512;
+
+    //==============================================================================
+    /** A plug-in's slot in the table, given back when the mark goes. Move-only. */
+    class Mark
+    {
+    public:
+        Mark() = default;
+        Mark (Mark&& other) noexcept : index (std::exchange (other.index, -1)) {}
+        Mark& operator= (Mark&& other) noexcept;
+        ~Mark() { release(); }
+
+        /** Gives the slot back (no call of this plug-in may be running). */
+        void release();
+
+        /** False when the table was full (calls then mark nothing). */
+        bool isValid() const noexcept { return index >= 0; }
+
+    private:
+        friend class PluginCallMarks;
+        explicit Mark (int slot) noexcept : index (slot) {}
+        int index = -1;
+
+        JUCE_DECLARE_NON_COPYABLE (Mark)
+    };
+
+    /** A mark for the plug-in of this identifier string and name; its record text is made
+        now. Message thread (allocates). */
+    static Mark take (const juce::String& identifier, const juce::String& name);
+
+    //==============================================================================
+    /** The current thread is inside the plug-in of `mark` for this object's lifetime.
+        Lock-free, allocation-free, no system call. Neither copied nor moved. */
+    class Call
+    {
+    public:
+        Call (const Mark& mark, Step step) noexcept;
+        ~Call();
+
+    private:
+        friend struct PluginCallMarks::Handler;
+        int index;
+        int step;
+        const Call* outer;
+
+        JUCE_DECLARE_NON_COPYABLE (Call)
+        JUCE_DECLARE_NON_MOVEABLE (Call)
+    };
+
+    //==============================================================================
+    /** A call in progress, for the hang watchdog: its mark's slot, the plug-in, the step of
+        its latest call and the number of calls the slot has begun (a number that does not
+        move means the same call). */
+    struct Busy
+    {
+        int slot = -1;
+        juce::String identifier, name;
+        Step step = Step::process;
+        std::uint32_t callsBegun = 0;
+    };
+
+    /** The slots with a call in progress now. Any thread but the audio thread. */
+    static std::vector<Busy> callsInProgress();
+
+    //==============================================================================
+    /** Installs the fatal-signal handler once (later calls do nothing), with an alternate
+        signal stack for the calling thread. Message thread. */
+    static void installFatalSignalHandler();
+
+    /** The folder the handler writes its record into (opened now; none before the first
+        call). Any thread but the audio thread. */
+    static void recordFaultsIn (const juce::File& folder);
+
+    /** The name of the handler's record file of this process. */
+    static juce::String faultFileName();
+
+    //==============================================================================
+    /** One more or one fewer call left to a thread that never came back. Any thread. */
+    static void noteAbandoned (int change) noexcept;
+    /** Calls left to threads that have not come back. Any thread. */
+    static int abandonedCalls() noexcept;
+
+    /** When a call was abandoned and its thread is still inside the plug-in: flushes the
+        standard streams and ends the process with `exitCode` at once, without exit
+        handlers or the framework's shut-down (which would unload the module under that
+        thread). Otherwise returns. Message thread, after the windows are gone. */
+    static void endProcessIfCallsWereAbandoned (int exitCode = 0);
+};
+
+} // namespace ondrel

@@ -1,0 +1,268 @@
+// A take that the program's end cuts off: a child process of the test starts the program
+// on the private JACK server, records a take in the Player window and is ended by a signal
+// from the test. SIGTERM and SIGHUP end it as Quit does, without asking and without saving
+// the project, the take finished; SIGKILL ends it at once, and the take still reads up to
+// about a second before. Each file is read by the framework's reader and, where it is
+// installed, by sox.
+#include "ChildTests.h"
+#include "JackClients.h"
+#include "MessageLoop.h"
+#include "SoxRead.h"
+#include "TempHome.h"
+
+#include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
+#include "core/AppFolders.h"
+#include "pads/views/RecorderUi.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+using namespace ondrel;
+
+constexpr const char* childVariable = "ONDREL_END_SIGNAL_CHILD";
+constexpr const char* childSuite = "EndSignalChild";
+constexpr const char* childName = "RecordsATakeOnJackUntilItIsEnded";
+constexpr const char* probeSetting = "endSignalProbe";
+constexpr double secondsBeforeTheSignal = 3.0;
+
+//==============================================================================
+/** The child's side: the program as it starts, on JACK, a take recording in the Player
+    window, a change to the project left unsaved, a setting changed but not yet saved;
+    it prints what it records until the program is asked to end, then shuts down as the
+    framework would. */
+void recordUntilEnded()
+{
+    const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+
+    bool quitAsked = false;
+    OndrelApplication::Hooks hooks;
+    hooks.quit = [&quitAsked] { quitAsked = true; };   // the framework's loop would end here
+    OndrelApplication app (hooks);
+    app.initialise ({});
+    ASSERT_TRUE (app.isListeningForEndSignals());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 10000));
+    if (auto* splash = app.getSplash())
+        splash->close();
+
+    auto* mixer = app.getMainWindow()->mixer();
+    ASSERT_NE (mixer, nullptr);
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "no JACK device";
+    mixer->showAlert = [] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool)
+    {
+        std::cout << "child: alert " << o.getMessage() << std::endl;
+    };
+
+    const auto project = mixer->startDocument();
+    if (project.existsAsFile())
+        std::cout << "child: project " << project.getLastModificationTime().toMilliseconds() << " "
+                  << project.getFullPathName() << std::endl;
+    mixer->documentDirty = true;
+
+    mixer->settings().write ("retroFolder", home.getChildFile ("Takes").getFullPathName());
+    mixer->playerButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->recorderWindow != nullptr; }, 5000));
+    auto& content = dynamic_cast<RecorderUi::Window&> (*mixer->recorderWindow).content();
+    content.recButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return content.isRecordingTake(); }, 2000)) << content.message();
+    std::cout << "child: pid " << ::getpid() << std::endl;
+    std::cout << "child: recording " << content.currentTakeFile().getFullPathName() << std::endl;
+
+    bool probed = false;
+    const auto until = juce::Time::getMillisecondCounter() + 30000;
+    while (! quitAsked && juce::Time::getMillisecondCounter() < until)
+    {
+        test::runMessageLoopFor (100);
+        const auto seconds = content.recordedSeconds();
+        if (! probed && seconds >= secondsBeforeTheSignal - 0.2)
+        {
+            // Saved only by the end (the file's own save timer waits 3 s).
+            mixer->settingsFile()->setValue (probeSetting, 1);
+            std::cout << "child: settings " << mixer->settingsFile()->getFile().getFullPathName() << std::endl;
+            probed = true;
+        }
+        std::cout << "child: seconds " << seconds << std::endl;
+    }
+    ASSERT_TRUE (quitAsked) << "the program was never asked to end";
+
+    std::cout << "child: shutting down" << std::endl;
+    app.shutdown();
+    std::cout << "child: ended" << std::endl;
+}
+
+[[maybe_unused]] const bool childRegistered = test::registerChildTest (childVariable, childSuite, childName, recordUntilEnded);
+
+//==============================================================================
+/** What the child printed and left. */
+struct ChildRun
+{
+    juce::String output;
+    juce::File take, settings, project;
+    juce::int64 projectModified = 0;
+    double lastSeconds = -1.0;
+    bool signalled = false, finished = false;
+    juce::uint32 exitCode = 0;
+};
+
+struct SignalRow
+{
+    const char* name;
+    int signalNumber;
+};
+
+void PrintTo (const SignalRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class EndSignals : public test::TempHomeTest, public ::testing::WithParamInterface<SignalRow>
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        // Past the first start's questions: the language chosen, the donation window shown.
+        writeLanguageSettings (false);
+        programDataFolder().createDirectory();
+        programDataFolder().getChildFile ("donation_shown").create();
+    }
+
+    /** Runs the child in this test's home and sends it the signal once it has recorded
+        `secondsBeforeTheSignal`. */
+    ChildRun runChild (int signalNumber)
+    {
+        ChildRun run;
+        if (! test::jackServerFreeOfTheProgram (15000))
+        {
+            run.output = "the JACK server still holds a client of the program";
+            return run;
+        }
+
+        ::setenv (childVariable, tempHome.home().getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess child;
+        const auto started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                                                  .getFullPathName(),
+                                                              juce::String ("--gtest_filter=") + childSuite + "." + childName });
+        ::unsetenv (childVariable);
+        if (! started)
+            return run;
+
+        // Byte by byte: a read of more waits until that much has come.
+        int pid = 0;
+        std::string pending;
+        for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+        {
+            pending += byte;
+            if (byte != '\n')
+                continue;
+
+            run.output += juce::String (juce::CharPointer_UTF8 (pending.c_str()));
+            {
+                const auto line = juce::String (juce::CharPointer_UTF8 (pending.c_str())).trim();
+                pending.clear();
+
+                if (line.startsWith ("child: pid "))
+                    pid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
+                else if (line.startsWith ("child: recording "))
+                    run.take = juce::File (line.fromFirstOccurrenceOf ("child: recording ", false, false));
+                else if (line.startsWith ("child: settings "))
+                    run.settings = juce::File (line.fromFirstOccurrenceOf ("child: settings ", false, false));
+                else if (line.startsWith ("child: project "))
+                {
+                    const auto rest = line.fromFirstOccurrenceOf ("child: project ", false, false);
+                    run.projectModified = rest.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+                    run.project = juce::File (rest.fromFirstOccurrenceOf (" ", false, false));
+                }
+                else if (line.startsWith ("child: seconds ") && ! run.signalled)
+                {
+                    run.lastSeconds = line.fromLastOccurrenceOf (" ", false, false).getDoubleValue();
+                    if (pid > 0 && run.lastSeconds >= secondsBeforeTheSignal)
+                    {
+                        ::kill (pid, signalNumber);
+                        run.signalled = true;
+                    }
+                }
+            }
+        }
+
+        run.finished = child.waitForProcessToFinish (20000);
+        run.exitCode = child.getExitCode();
+
+        // The tests after this one find the server as it was.
+        EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
+        return run;
+    }
+
+    /** The seconds the framework's reader reads from the file; -1 when it reads none. */
+    static double framesSeconds (const juce::File& file)
+    {
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+        if (reader == nullptr || reader->sampleRate <= 0.0)
+            return -1.0;
+        return (double) reader->lengthInSamples / reader->sampleRate;
+    }
+};
+
+TEST_P (EndSignals, ATakeCutOffByTheProgramsEndReadsToWithinASecondOfWhatWasRecorded)
+{
+    const auto signalNumber = GetParam().signalNumber;
+    const auto run = runChild (signalNumber);
+    ASSERT_TRUE (run.signalled) << run.output;
+    ASSERT_TRUE (run.finished) << run.output;
+    ASSERT_TRUE (run.take.existsAsFile()) << run.output;
+
+    const auto seconds = framesSeconds (run.take);
+    if (signalNumber == SIGKILL)
+    {
+        // Nothing finished it: the header its last second left.
+        EXPECT_GE (seconds, run.lastSeconds - 1.0) << run.output;
+        EXPECT_LE (seconds, run.lastSeconds + 0.5) << run.output;
+    }
+    else
+    {
+        // Ended as Quit ends it: without a question or a save of the project, the settings
+        // saved, the take finished with all the stopped device left.
+        EXPECT_EQ (run.exitCode, 0u) << run.output;
+        EXPECT_TRUE (run.output.contains ("child: ended")) << run.output;
+        EXPECT_FALSE (run.output.contains ("child: alert")) << run.output;
+        EXPECT_FALSE (run.output.contains ("FAILED")) << run.output;
+        EXPECT_GE (seconds, run.lastSeconds) << run.output;
+        EXPECT_LE (seconds, run.lastSeconds + 2.0) << run.output;
+
+        ASSERT_TRUE (run.settings.existsAsFile()) << run.output;
+        EXPECT_TRUE (run.settings.loadFileAsString().contains (probeSetting)) << run.output;
+        if (run.project != juce::File())
+        {
+            EXPECT_EQ (run.project.getLastModificationTime().toMilliseconds(), run.projectModified);
+        }
+    }
+
+    const auto sox = test::soxSeconds (run.take);
+    if (test::soxIsInstalled())
+    {
+        EXPECT_NEAR (sox, seconds, 1.0e-3) << run.take.getFullPathName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Signals, EndSignals,
+                          ::testing::Values (SignalRow { "SIGTERM", SIGTERM }, SignalRow { "SIGHUP", SIGHUP },
+                                             SignalRow { "SIGKILL", SIGKILL }),
+                          [] (const ::testing::TestParamInfo<SignalRow>& info) { return std::string (info.param.name); });
+
+} // namespace

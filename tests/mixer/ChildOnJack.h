@@ -1,0 +1,238 @@
+#pragma once
+
+// The mixer on the private JACK server in a child process of the test program, for the
+// tests of a plug-in that crashes or hangs the program: the child is this program again,
+// running one test of its own that only the child registers (so no run of the program
+// lists or skips it), in the parent's home.
+
+#include "ChildTests.h"
+#include "JackClients.h"
+#include "MessageLoop.h"
+#include "MixerTestRig.h"
+#include "TestBundles.h"
+
+#include "effects/space/SpaceEffects.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginHost.h"
+#include "plugins/PluginIds.h"
+#include "project/ProjectDocument.h"
+#include "strip/InsertPluginHost.h"
+#include "strip/StripCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <thread>
+
+namespace ondrel::test::childOnJack
+{
+
+/** Mixer options with JACK as the one device type, so the mixer opens the private server. */
+inline MainComponent::Options jackMixerOptions()
+{
+    auto options = quietMixerOptions();
+    options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+    {
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    };
+    return options;
+}
+
+/** Audio 1 of the mixer, null when it has none. */
+inline ChannelStrip* audioStrip1 (MainComponent& mixer)
+{
+    for (auto* s : mixer.strips)
+        if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == 1)
+            return s;
+
+    return nullptr;
+}
+
+/** The test plug-in `name` in ~/.vst3 and in the known list on disk, as a scan leaves it
+    (and in the process's host, when an earlier test loaded it, which reads no list
+    again); its description, empty (with a test failure) when the bundle holds no single
+    plug-in. */
+inline juce::PluginDescription knowTestBundleOnDisk (const juce::String& name)
+{
+    installTestBundles (userVst3Folder(), { name });
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, userVst3Folder().getChildFile (name + ".vst3").getFullPathName());
+
+    if (found.size() != 1)
+    {
+        ADD_FAILURE() << name << ": " << found.size() << " plug-ins";
+        return {};
+    }
+
+    const auto description = *found[0];
+    const auto id = PluginIds::hashIdOf (description.createIdentifierString());
+    {
+        PluginHost scanned { PluginHost::Options() };
+        scanned.ensureLoaded();
+        scanned.knownList().addType (description);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return scanned.isKnownId (id); }, 3000)) << name;
+    }
+
+    if (auto& host = PluginHost::instance(); host.isLoaded())
+    {
+        host.knownList().clear();
+        host.knownList().addType (description);
+        host.rebuildIds();
+    }
+
+    return description;
+}
+
+/** A test of the program with a test plug-in `bundle` known on disk (knowTestBundleOnDisk),
+    skipped without the private JACK server; the strips' warnings are kept in `warnings`,
+    and `mixer` goes first at the end. */
+class PlugInOnJackTest : public MixerTest
+{
+protected:
+    explicit PlugInOnJackTest (const char* bundleName) : bundle (bundleName) {}
+
+    void SetUp() override
+    {
+        MixerTest::SetUp();
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        registerSpaceEffects();
+        setInsertAlertSink ([this] (const juce::String& title, const juce::String& message) { warnings.add (title + ": " + message); });
+        description = knowTestBundleOnDisk (bundle);
+        ASSERT_TRUE (description.name.isNotEmpty());
+        pluginId = PluginIds::hashIdOf (description.createIdentifierString());
+    }
+
+    void TearDown() override
+    {
+        mixer.reset();
+        setInsertAlertSink (nullptr);
+        MixerTest::TearDown();
+    }
+
+    const char* const bundle;
+    juce::PluginDescription description;
+    int pluginId = 0;
+    std::unique_ptr<MainComponent> mixer;
+    juce::StringArray warnings;
+};
+
+/** Chooses the plug-in `pluginId` in `slot` of the strip, sets its parameter `parameter`
+    to `normalised` (the plug-in takes it with the next blocks, three of which `device`
+    runs) and saves the mixer's project as `file`. The plug-in's state text then; empty
+    when a step failed or the state did not change. */
+inline juce::String saveProjectWithThePlugInSet (MainComponent& mixer, FakeAudioIODevice& device, ChannelStrip& strip, int slot,
+                                                int pluginId, const juce::String& parameter, float normalised,
+                                                const juce::File& file)
+{
+    strip.addInsertSlotItem (slot, pluginId, {});
+    strip.insertBoxes[(size_t) slot].setSelectedId (pluginId, juce::sendNotificationSync);
+    HostedPluginEffect* hosted = nullptr;
+    runMessageLoopUntil ([&]
+    {
+        hosted = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[(size_t) slot].get());
+        return hosted != nullptr;
+    }, 5000);
+
+    auto* value = hosted != nullptr ? findParameter (hosted->plugin(), parameter) : nullptr;
+
+    if (value == nullptr)
+        return {};
+
+    const auto before = hosted->getState();
+    value->setValueNotifyingHost (normalised);
+    device.runBlocks (3);
+    const auto state = hosted->getState();
+
+    if (state == before || ! mixer.project().buildSessionDocument (file))
+        return {};
+
+    return state;
+}
+
+/** Has the next start's mixer answer each box it shows with `answer` (1 "Load", 0 "Keep it
+    off"), its question kept in `questions`, and its device notes go unshown; true once
+    the start's document has opened (within 5 s). */
+inline bool answerTheStartWith (MainComponent& mixer, int answer, juce::StringArray& questions)
+{
+    mixer.showAlert = [&questions, answer] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
+    {
+        questions.add (o.getMessage());
+        if (done)
+            done (answer);
+    };
+    mixer.showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
+    return runMessageLoopUntil ([&mixer] { return mixer.startDocument() != juce::File(); }, 5000);
+}
+
+/** The slot of a plug-in kept off: not made, bypassed, the plug-in kept off in the host and
+    its state kept for the next save. */
+inline void expectKeptOff (ChannelStrip& strip, int slot, const juce::PluginDescription& description, const juce::String& state)
+{
+    const auto s = (size_t) slot;
+    runMessageLoopFor (500);
+    EXPECT_EQ (strip.insertEffects[s], nullptr) << "the plug-in is not made";
+    EXPECT_TRUE (strip.bypassButtons[s].getToggleState());
+    EXPECT_EQ (strip.insertBoxes[s].getSelectedId(), PluginIds::hashIdOf (description.createIdentifierString()));
+    EXPECT_TRUE (PluginHost::instance().isKeptOff (description));
+
+    const ScopedPluginStateForm inlineStates (true);
+    EXPECT_EQ (captureStripSettings (strip).insertPluginState[s], state) << "its state is kept";
+}
+
+using test::registerChildTest;
+using test::useParentHome;
+
+/** What a child run gave. */
+struct ChildRun
+{
+    bool started = false;
+    bool finished = false;
+    juce::String output;
+    juce::uint32 exitCode = 0;   ///< its exit status when it exited (0 as well when a signal ended it)
+};
+
+/** Runs this program's child test `suite.name` with `home`, once the JACK server holds
+    no client of the program, and waits until the child and its client are gone; a child
+    still running after `limitMs` (one that froze) is killed. */
+inline ChildRun runChildTest (const char* variable, const char* suite, const char* name, const juce::File& home,
+                              int limitMs = 90000)
+{
+    ChildRun run;
+
+    if (! jackServerFreeOfTheProgram (15000))
+    {
+        run.output = "the JACK server still holds a client of the program";
+        return run;
+    }
+
+    ::setenv (variable, home.getFullPathName().toRawUTF8(), 1);
+    juce::ChildProcess child;
+    run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                   juce::String ("--gtest_filter=") + suite + "." + name });
+    ::unsetenv (variable);
+
+    if (! run.started)
+        return run;
+
+    juce::WaitableEvent ended;
+    std::thread killer ([&child, &ended, limitMs]
+    {
+        if (! ended.wait (limitMs))
+            child.kill();
+    });
+    run.output = child.readAllProcessOutput();
+    run.finished = child.waitForProcessToFinish (30000);
+    ended.signal();
+    killer.join();
+    run.exitCode = child.getExitCode();
+
+    // The tests after this one find the server as it was.
+    EXPECT_TRUE (jackServerFreeOfTheProgram (15000)) << "the dead child's client stays on the JACK server";
+    return run;
+}
+
+} // namespace ondrel::test::childOnJack

@@ -1,0 +1,172 @@
+#include "pads/TakeFileWriter.h"
+
+#include "ManualClock.h"
+#include "SoxRead.h"
+#include "TempHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+using namespace ondrel;
+
+constexpr double writerRate = 8000.0;
+
+/** `frames` frames of a ramp that starts at `first` (left) and its negation (right), in
+    steps that 24 bits hold exactly. */
+juce::AudioBuffer<float> ramp (int first, int frames)
+{
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const auto value = (float) ((first + i) % 4096) / 8192.0f;
+        buffer.setSample (0, i, value);
+        buffer.setSample (1, i, -value);
+    }
+    return buffer;
+}
+
+/** The frames the file's header names, by the framework's reader; -1 when it reads none. */
+juce::int64 framesByHeader (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+/** Whether the file reads back as the ramp from 0 for its first `frames` frames. */
+bool holdsTheRamp (const juce::File& file, int frames)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr || reader->lengthInSamples < frames)
+        return false;
+
+    juce::AudioBuffer<float> read (2, frames);
+    reader->read (&read, 0, frames, 0, true, true);
+    const auto expected = ramp (0, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            if (std::abs (read.getSample (ch, i) - expected.getSample (ch, i)) > 1.0e-6f)
+                return false;
+    return true;
+}
+
+/** The take file's two formats. */
+class TakeFileWriterTest : public test::TempHomeTest, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    juce::File newFile() const
+    {
+        const auto file = tempHome.home().getChildFile (juce::String ("take.") + GetParam());
+        file.create();
+        return file;
+    }
+};
+
+TEST_P (TakeFileWriterTest, TheHeaderFollowsTheFramesAboutOnceASecondAndEndsAsTheFinishedOne)
+{
+    test::ManualClock clock;
+    const auto file = newFile();
+    auto writer = TakeFileWriter::open (file, writerRate, clock);
+    ASSERT_NE (writer, nullptr);
+    EXPECT_EQ (writer->isAiff(), file.hasFileExtension ("aif"));
+
+    // Before the interval the header still names what it named at the start.
+    ASSERT_TRUE (writer->write (ramp (0, 4000), 4000));
+    clock.advanceMillis (TakeFileWriter::headerIntervalMs - 1);
+    ASSERT_TRUE (writer->write (ramp (4000, 3000), 3000));
+    EXPECT_EQ (framesByHeader (file), 0);
+
+    // Once it has passed, the next write brings it up to date: the file reads while it is
+    // still being written, every frame in place.
+    clock.advanceMillis (1);
+    ASSERT_TRUE (writer->write (ramp (7000, 1000), 1000));
+    EXPECT_EQ (framesByHeader (file), 8000);
+    EXPECT_TRUE (holdsTheRamp (file, 8000));
+
+    // So does as much audio as the interval, written at once after a pause.
+    ASSERT_TRUE (writer->write (ramp (8000, 7199), 7199));
+    EXPECT_EQ (framesByHeader (file), 8000);
+    ASSERT_TRUE (writer->write (ramp (15199, 4801), 4801));
+    EXPECT_EQ (framesByHeader (file), 20000);
+    EXPECT_TRUE (holdsTheRamp (file, 20000));
+    const auto soxWhileWriting = test::soxSeconds (file);
+    if (test::soxIsInstalled())
+    {
+        EXPECT_NEAR (soxWhileWriting, 2.5, 1.0e-6);
+    }
+
+    // Brought up to date by hand, the header is the very one the finished file has.
+    ASSERT_TRUE (writer->write (ramp (20000, 1234), 1234));
+    ASSERT_TRUE (writer->updateHeader());
+    juce::MemoryBlock whileWriting;
+    ASSERT_TRUE (file.loadFileAsData (whileWriting));
+    ASSERT_TRUE (writer->finish());
+    EXPECT_TRUE (writer->finish());
+    EXPECT_FALSE (writer->write (ramp (0, 10), 10));
+    juce::MemoryBlock finished;
+    ASSERT_TRUE (file.loadFileAsData (finished));
+    EXPECT_EQ (whileWriting, finished);
+    EXPECT_EQ (framesByHeader (file), 21234);
+    EXPECT_EQ (writer->framesWritten(), 21234);
+}
+
+TEST_P (TakeFileWriterTest, AProcessKilledWhileWritingLeavesAFileThatReadsUpToItsLastHeader)
+{
+    const auto file = newFile();
+
+    // A child process writes 2 s, brings the header up to date, writes half a second more
+    // and is killed: no destructor, no finish. It runs this test again from its start, in
+    // a home of its own, so it is told the parent's file.
+    ::setenv ("ONDREL_KILLED_TAKE", file.getFullPathName().toRawUTF8(), 0);
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const juce::File parentsFile (juce::CharPointer_UTF8 (std::getenv ("ONDREL_KILLED_TAKE")));
+            auto writer = TakeFileWriter::open (parentsFile, writerRate, Clock::system());
+            if (writer == nullptr)
+                std::_Exit (3);
+            writer->write (ramp (0, 16000), 16000);
+            writer->updateHeader();
+            writer->write (ramp (16000, 4000), 4000);
+            std::raise (SIGKILL);
+        },
+        ::testing::KilledBySignal (SIGKILL), "");
+    ::unsetenv ("ONDREL_KILLED_TAKE");
+
+    EXPECT_EQ (framesByHeader (file), 16000);
+    EXPECT_TRUE (holdsTheRamp (file, 16000));
+    const auto sox = test::soxSeconds (file);
+    if (test::soxIsInstalled())
+    {
+        EXPECT_NEAR (sox, 2.0, 1.0e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, TakeFileWriterTest, ::testing::Values ("wav", "aif"));
+
+TEST (TakeFileWriter, AFileThatCannotBeOpenedOrIsNotEmptyGivesNoWriter)
+{
+    test::ScopedTempHome home;
+    bool cannotOpen = false;
+    EXPECT_EQ (TakeFileWriter::open (home.home().getChildFile ("missing/folder/take.wav"), writerRate, Clock::system(), &cannotOpen),
+               nullptr);
+    EXPECT_TRUE (cannotOpen);
+
+    const auto full = home.home().getChildFile ("full.wav");
+    ASSERT_TRUE (full.replaceWithText ("something"));
+    EXPECT_EQ (TakeFileWriter::open (full, writerRate, Clock::system(), &cannotOpen), nullptr);
+    EXPECT_TRUE (cannotOpen);
+    EXPECT_EQ (full.loadFileAsString(), "something");
+}
+
+} // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace ondrel::test
+{
+/** The length in seconds that sox reads from the audio file's header (`soxi -D`); -1 when
+    sox is not installed or cannot read the file. Tests check files against it where it is
+    there: another program's reader than the framework's. */
+inline double soxSeconds (const juce::File& file)
+{
+    juce::ChildProcess soxi;
+    if (! soxi.start (juce::StringArray { "soxi", "-D", file.getFullPathName() }, juce::ChildProcess::wantStdOut))
+        return -1.0;
+
+    const auto output = soxi.readAllProcessOutput().trim();
+    if (! soxi.waitForProcessToFinish (10000) || soxi.getExitCode() != 0 || output.isEmpty())
+        return -1.0;
+
+    return output.getDoubleValue();
+}
+
+/** Whether soxSeconds can ask sox at all. */
+inline bool soxIsInstalled()
+{
+    juce::ChildProcess soxi;
+    return soxi.start (juce::StringArray { "soxi", "--version" }) && soxi.waitForProcessToFinish (10000)
+        && soxi.getExitCode() == 0;
+}
+} // namespace ondrel::test
