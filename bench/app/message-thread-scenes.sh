@@ -25,7 +25,8 @@
 # or the undo itself, and per key the strips' list rebuilds, the window's paints and the undo
 # history's automatic checks that followed it; and the automatic check's cost per capture
 # of the mixer while idle. ONDREL_KEEP_DIR=<folder> keeps the run's files there (the
-# probe's log, the program's output, callgrind's dumps for callgrind_annotate).
+# probe's log, the program's output, callgrind's dumps for callgrind_annotate);
+# ONDREL_NO_AUDIO=1 measures the stretches without an audio device too.
 #
 # Needs Xvfb, jackd2 and xdotool (and valgrind for --callgrind), and a built program,
 # generator and probe (scripts/build ondrel-quen ondrel_strips_project
