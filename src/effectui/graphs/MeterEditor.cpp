@@ -345,7 +345,7 @@ void MeterEditor::repaintChanged()
     if (all || ! std::equal (std::begin (values), std::end (values), std::begin (shown.readouts)))
     {
         std::copy (std::begin (values), std::end (values), std::begin (shown.readouts));
-        repaint (readoutArea());
+        repaint (readoutArea().expanded (1, 0));   // a right-aligned text's last pixels reach past its box
     }
 
     if (all || historyPushes != shown.historyTick || target != shown.target)
@@ -385,8 +385,10 @@ void MeterEditor::repaintChanged()
             }
         }
 
+        // A hold line at the bottom of its bar reaches the row under the bar.
         if (lo <= hi)
-            repaint (juce::Rectangle<int>::leftTopRightBottom (bar.getX(), lo - 1, bar.getRight(), hi + 1).getIntersection (bar));
+            repaint (juce::Rectangle<int>::leftTopRightBottom (bar.getX(), lo - 1, bar.getRight(), hi + 1)
+                         .getIntersection (bar.withHeight (bar.getHeight() + 1)));
 
         shown.peakTop[k] = peakTop;
         shown.rmsTop[k] = rmsTop;
@@ -439,7 +441,7 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
     const auto target = effect.param (meterTargetParam);
 
     // The readouts take the rows above the history (readoutArea), the history the rest.
-    if (g.clipRegionIntersects (readoutArea()))
+    if (g.clipRegionIntersects (readoutArea().expanded (1, 0)))
         paintReadouts (g, target);
 
     if (g.clipRegionIntersects (historyArea))
@@ -632,6 +634,8 @@ void MeterEditor::paintPhase (juce::Graphics& g)
 
 void MeterEditor::paintScope (juce::Graphics& g, juce::Rectangle<float> s, juce::Point<float> centre, float half)
 {
+    // An image is drawn at the opacity of the colour the panels before it left.
+    g.setOpacity (1.0f);
     g.drawImageAt (scopeImage, scopeArea.getX(), scopeArea.getY());
 
     // The rings, axes, frame and letters over the picture never change: a see-through

@@ -394,7 +394,7 @@ void VuMeterEditor::Face::paint (juce::Graphics& g)
     // The face's clip covers every pixel of the needle but over the face's bottom edge,
     // where the needle is drawn between the layers under and over it as it always was.
     const auto edgeTop = getHeight() - vuFaceEdgeRows;
-    const auto needle = needleArea (needleDeg).getIntersection (bounds);
+    const auto needle = needleArea (shownDeg).getIntersection (bounds);
     const bool clearOfSides = needle.getX() >= vuFaceEdgeRows && needle.getRight() <= getWidth() - vuFaceEdgeRows
                               && needle.getY() >= 18;
 
@@ -452,7 +452,7 @@ void VuMeterEditor::Face::paint (juce::Graphics& g)
 void VuMeterEditor::Face::makeNeedlePaths() const
 {
     const auto p = pivot();
-    const auto tip = vuOnDial (p, needleDeg, tipRadius);
+    const auto tip = vuOnDial (p, shownDeg, tipRadius);
     shadowPath.clear();
     shadowPath.addLineSegment ({ p.x + 3.0f, p.y + 3.0f, tip.x + 3.0f, tip.y + 4.0f }, 4.0f);
     needlePath.clear();
@@ -474,7 +474,7 @@ void VuMeterEditor::Face::paintNeedle (juce::Graphics& g) const
     // needle's own box needs it.
     juce::Graphics::ScopedSaveState state (g);
 
-    if (g.reduceClipRegion (needleArea (needleDeg)))
+    if (g.reduceClipRegion (needleArea (shownDeg)))
     {
         g.reduceClipRegion (faceClip());
         drawNeedle (g);
