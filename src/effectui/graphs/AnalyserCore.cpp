@@ -77,21 +77,30 @@ void AnalyserCore::analyse (float release) noexcept
     juce::FloatVectorOperations::multiply (windowed.data(), samples.data(), windowTable.data(), n);
     fftwf_execute (plan);
 
-    // The level of each bin from its magnitude: 20 log10 (m x 4 / N + floor), as a log2.
+    // The level of each bin from its magnitude: 20 log10 (m x 4 / N + floor), four bins at
+    // a time, into the windowed samples' room (the transform is done with them).
+    const int bins = n / 2;
     const float scale = 4.0f / (float) n;
     const float floor = shape.floor;
-    const float floorDb = fastmath::dbPerLog2 * fastmath::fastLog2 (floor);
+    const float floorDb = fastmath::fastGainToDb (floor);
     const float attack = shape.attack;
-    const auto* bins = spectrum.data();
+    const auto* x = reinterpret_cast<const float*> (spectrum.data());
     auto* m = work.data();
+    auto* e = windowed.data();
     auto* s = smoothed.data();
 
-    for (int k = 0; k < n / 2; ++k)
+    for (int k = 0; k < bins; ++k)
     {
-        const auto re = bins[k].real(), im = bins[k].imag();
-        m[k] = std::sqrt (re * re + im * im);
-        const float e = std::isfinite (m[k]) ? fastmath::dbPerLog2 * fastmath::fastLog2 (m[k] * scale + floor) : floorDb;
-        s[k] += (e - s[k]) * (e > s[k] ? attack : release);
+        m[k] = std::sqrt (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]);
+        e[k] = m[k] * scale + floor;
+    }
+
+    fastmath::fastGainsToDb (e, e, bins);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const float level = std::isfinite (e[k]) ? e[k] : floorDb;
+        s[k] += (level - s[k]) * (level > s[k] ? attack : release);
     }
 }
 

@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace ondrel
 {
 
 namespace
 {
+    constexpr juce::uint32 spectrumBackColour = 0xff3f3f44, spectrumFieldColour = 0xff0d0d10, spectrumFrameColour = 0xff151517;
+
     /** A frequency of the grid, and its label (null for a line without one). */
     struct SpectrumGridLine
     {
@@ -37,7 +41,12 @@ float SpectrumEditor::xForFrequency (double hertz) const noexcept
 
 float SpectrumEditor::yForLevel (float db) const noexcept
 {
-    const float y = (float) graphArea.getY() - db / rangeDb() * (float) graphArea.getHeight();
+    return yForLevelAt (db, rangeDb());
+}
+
+float SpectrumEditor::yForLevelAt (float db, float range) const noexcept
+{
+    const float y = (float) graphArea.getY() - db / range * (float) graphArea.getHeight();
     return std::clamp (y, (float) graphArea.getY(), (float) graphArea.getBottom());
 }
 
@@ -101,23 +110,26 @@ juce::Rectangle<int> SpectrumEditor::readoutBox() const
 //==============================================================================
 void SpectrumEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff3f3f44));
-    g.setColour (juce::Colour (0xff0d0d10));
-    g.fillRect (graphArea);
-    g.setFont (juce::Font (9.0f));
+    // A tick's repaint stays inside the field: the background and the labels around it are
+    // left alone then (the clip's bounds are rounded out to whole units, and the field's
+    // layer holds the display pixels across its edges).
+    if (! graphArea.expanded (1).contains (g.getClipBounds()) || bandsMode)
+    {
+        g.fillAll (juce::Colour (spectrumBackColour));
+        g.setFont (juce::Font (9.0f));
+        paintGridLabels (g);
+    }
 
-    paintGrid (g);
-    paintTraces (g);
-
-    g.setColour (juce::Colour (0xff151517));
-    g.drawRect (juce::Rectangle<float> ((float) graphArea.getX() + 0.5f, (float) graphArea.getY() + 0.5f,
-                                        (float) graphArea.getWidth() - 1.0f, (float) graphArea.getHeight() - 1.0f), 1.0f);
+    if (bandsMode)
+        paintBands (g);
+    else
+        paintSmoothField (g);
 
     if (hoverX >= 0)
         paintReadout (g);
 }
 
-void SpectrumEditor::paintGrid (juce::Graphics& g) const
+void SpectrumEditor::paintGridLines (juce::Graphics& g) const
 {
     const float r = rangeDb();
     const auto area = graphArea.toFloat();
@@ -127,112 +139,442 @@ void SpectrumEditor::paintGrid (juce::Graphics& g) const
         const float y = area.getY() + (float) std::abs (u) / r * area.getHeight();
         g.setColour (juce::Colours::white.withAlpha (u == 0 ? 0.18f : 0.07f));
         g.fillRect (area.getX(), std::floor (y), area.getWidth(), 1.0f);
-
-        // A tick's repaint stays inside the field: the labels beside it are left alone then.
-        if (const juce::Rectangle<int> box (graphArea.getX() - 38, (int) y - 6, 33, 12); g.clipRegionIntersects (box))
-        {
-            g.setColour (juce::Colour (0xff909098));
-            g.drawText (juce::String (u), box, juce::Justification::centredRight, false);
-        }
     }
-
-    const bool labelsShown = g.clipRegionIntersects ({ graphArea.getX() - 16, graphArea.getBottom() + 2, graphArea.getWidth() + 32, 12 });
 
     for (const auto& line : spectrumGridLines)
     {
-        const bool labelled = line.label != nullptr;
-        const int x = (int) xForFrequency (line.hertz);
-        g.setColour (juce::Colours::white.withAlpha (labelled ? 0.1f : 0.04f));
-        g.fillRect ((float) x, area.getY(), 1.0f, area.getHeight());
-
-        if (labelled && labelsShown)
-        {
-            g.setColour (juce::Colour (0xff909098));
-            g.drawText (line.label, x - 16, graphArea.getBottom() + 2, 32, 12, juce::Justification::centred, false);
-        }
+        g.setColour (juce::Colours::white.withAlpha (line.label != nullptr ? 0.1f : 0.04f));
+        g.fillRect ((float) (int) xForFrequency (line.hertz), area.getY(), 1.0f, area.getHeight());
     }
 }
 
-void SpectrumEditor::paintTraces (juce::Graphics& g) const
+void SpectrumEditor::paintGridLabels (juce::Graphics& g) const
 {
-    juce::Graphics::ScopedSaveState clip (g);
-    g.reduceClipRegion (graphArea);
+    const float r = rangeDb();
+    g.setColour (juce::Colour (0xff909098));
 
-    const auto top = (float) graphArea.getY(), bottom = (float) graphArea.getBottom();
-    const bool holding = holdOn();
-
-    if (! bandsMode)
+    for (const int u : gridLevels())
     {
-        if (curve.empty())
-            return;
+        const float y = (float) graphArea.getY() + (float) std::abs (u) / r * (float) graphArea.getHeight();
 
-        // The paths keep their room from paint to paint.
-        auto& line = linePath;
-        auto& fill = fillPath;
-        line.clear();
-        fill.clear();
-
-        for (size_t j = 0; j < curve.size(); ++j)
-        {
-            const juce::Point<float> p ((float) graphArea.getX() + (float) j, yForLevel (curve[j]));
-
-            if (j == 0)
-            {
-                line.startNewSubPath (p);
-                fill.startNewSubPath (p);
-            }
-            else
-            {
-                line.lineTo (p);
-                fill.lineTo (p);
-            }
-        }
-
-        fill.lineTo ((float) graphArea.getRight(), bottom);
-        fill.lineTo ((float) graphArea.getX(), bottom);
-        fill.closeSubPath();
-        g.setGradientFill (makeMeterGradient (top, bottom, 0.45f));
-        g.fillPath (fill);
-        g.setGradientFill (makeMeterGradient (top, bottom, 1.0f));
-        g.strokePath (line, juce::PathStrokeType (1.4f));
-
-        if (holding && ! hold.empty())
-        {
-            auto& held = holdPath;
-            held.clear();
-
-            for (size_t j = 0; j < hold.size(); ++j)
-            {
-                const juce::Point<float> p ((float) graphArea.getX() + (float) j, yForLevel (hold[j]));
-
-                if (j == 0)
-                    held.startNewSubPath (p);
-                else
-                    held.lineTo (p);
-            }
-
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x73));
-            g.strokePath (held, juce::PathStrokeType (1.0f));
-        }
-
-        return;
+        if (const juce::Rectangle<int> box (graphArea.getX() - 38, (int) y - 6, 33, 12); g.clipRegionIntersects (box))
+            g.drawText (juce::String (u), box, juce::Justification::centredRight, false);
     }
 
-    const double edge = std::pow (2.0, 1.0 / 6.0);
+    if (! g.clipRegionIntersects ({ graphArea.getX() - 16, graphArea.getBottom() + 2, graphArea.getWidth() + 32, 12 }))
+        return;
 
-    for (int i = 0; i < numBands; ++i)
+    for (const auto& line : spectrumGridLines)
+        if (line.label != nullptr)
+            g.drawText (line.label, (int) xForFrequency (line.hertz) - 16, graphArea.getBottom() + 2, 32, 12,
+                        juce::Justification::centred, false);
+}
+
+void SpectrumEditor::paintBands (juce::Graphics& g) const
+{
+    g.setColour (juce::Colour (spectrumFieldColour));
+    g.fillRect (graphArea);
+    paintGridLines (g);
+
     {
-        const float left = xForFrequency (bandCentres[i] / edge) + 1.0f;
-        const float right = xForFrequency (bandCentres[i] * edge) - 1.0f;
-        const float width = std::max (right - left, 1.0f);
-        const float y = yForLevel (bands[i]);
-        g.setGradientFill (makeMeterGradient (top, bottom, 0.95f));
-        g.fillRect (left, y, width, bottom - y);
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (graphArea);
 
-        if (holding)
+        const auto top = (float) graphArea.getY(), bottom = (float) graphArea.getBottom();
+        const bool holding = holdOn();
+        const double edge = std::pow (2.0, 1.0 / 6.0);
+
+        for (int i = 0; i < numBands; ++i)
         {
-            g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
-            g.fillRect (left, yForLevel (bandHold[i]), width, 1.5f);
+            const float left = xForFrequency (bandCentres[i] / edge) + 1.0f;
+            const float right = xForFrequency (bandCentres[i] * edge) - 1.0f;
+            const float width = std::max (right - left, 1.0f);
+            const float y = yForLevel (bands[i]);
+            g.setGradientFill (makeMeterGradient (top, bottom, 0.95f));
+            g.fillRect (left, y, width, bottom - y);
+
+            if (holding)
+            {
+                g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xb2));
+                g.fillRect (left, yForLevel (bandHold[i]), width, 1.5f);
+            }
+        }
+    }
+
+    g.setColour (juce::Colour (spectrumFrameColour));
+    g.drawRect (juce::Rectangle<float> ((float) graphArea.getX() + 0.5f, (float) graphArea.getY() + 0.5f,
+                                        (float) graphArea.getWidth() - 1.0f, (float) graphArea.getHeight() - 1.0f), 1.0f);
+}
+
+//==============================================================================
+void SpectrumEditor::paintSmoothField (juce::Graphics& g)
+{
+    // The fill, the grid and the editor's background at the field's edges, drawn once at
+    // the display's resolution (again for another range).
+    if (const auto range = rangeDb(); range != fieldLayerRange)
+    {
+        fieldLayer.invalidate();
+        fieldLayerRange = range;
+    }
+
+    fieldLayer.update (g, *this, graphArea, [this] (juce::Graphics& lg)
+    {
+        lg.fillAll (juce::Colour (spectrumBackColour));
+        lg.setColour (juce::Colour (spectrumFieldColour));
+        lg.fillRect (graphArea);
+        paintGridLines (lg);
+    });
+
+    if (traceLayer.follow (fieldLayer))
+        prepareTracePixels();
+
+    if (! traceLayer.isValid())
+        return;
+
+    // The traces' heights in the image's pixels, from the levels as they are now.
+    const auto top = traceLayer.toPixels (graphArea.getPosition().toFloat()).y;
+    const auto s = traceLayer.pixelsPerUnit();
+    const auto y0 = (float) graphArea.getY();
+    const bool holding = holdOn() && hold.size() == curve.size();
+    const auto range = rangeDb();
+    curvePixelY.resize (curve.size());
+    holdPixelY.resize (holding ? hold.size() : 0);
+
+    for (size_t j = 0; j < curve.size(); ++j)
+        curvePixelY[j] = top + (yForLevelAt (curve[j], range) - y0) * s;
+
+    for (size_t j = 0; j < holdPixelY.size(); ++j)
+        holdPixelY[j] = top + (yForLevelAt (hold[j], range) - y0) * s;
+
+    // Strip by strip of columns: each copy then meets only the few rectangles of the clip
+    // that cross its strip.
+    for (int first = 0; first < graphArea.getWidth(); first += stripColumns)
+    {
+        const auto strip = juce::Rectangle<int> (graphArea.getX() + first, graphArea.getY(),
+                                                 juce::jmin (stripColumns, graphArea.getWidth() - first), graphArea.getHeight());
+
+        if (! g.clipRegionIntersects (strip))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (! g.reduceClipRegion (strip))
+            continue;
+
+        traceLayer.inPixels (g, [this] (juce::Graphics& pg, juce::Rectangle<int> pixels)
+        {
+            writeTracePixels (pixels);
+            traceLayer.drawPixels (pg, pixels);
+        });
+    }
+}
+
+void SpectrumEditor::prepareTracePixels()
+{
+    // The gradients of the fill (alpha 0.45) and of the line (1.0) at the middle of each of
+    // the image's rows, premultiplied.
+    const auto& image = traceLayer.getImage();
+    const auto s = traceLayer.pixelsPerUnit();
+    const auto top = traceLayer.toPixels (graphArea.getPosition().toFloat()).y;
+    const auto fill = makeMeterGradient ((float) graphArea.getY(), (float) graphArea.getBottom(), 0.45f);
+    const auto line = makeMeterGradient ((float) graphArea.getY(), (float) graphArea.getBottom(), 1.0f);
+    fillColours.resize ((size_t) image.getHeight());
+    lineColours.resize ((size_t) image.getHeight());
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        const auto at = juce::jlimit (0.0, 1.0, (double) (((float) y + 0.5f - top) / s) / (double) graphArea.getHeight());
+        fillColours[(size_t) y] = fill.getColourAtPosition (at).getPixelARGB();
+        lineColours[(size_t) y] = line.getColourAtPosition (at).getPixelARGB();
+    }
+}
+
+namespace
+{
+    /** A piece of a trace between two x (image pixels) where its height runs straight. */
+    struct TracePiece
+    {
+        float a, b, ya, yb;
+    };
+
+    /** The integral over the piece of max (0, t - y): the part of its width x height that
+        lies above the row t and below the trace, when the fill lies below the trace. */
+    inline float areaBelowTrace (const TracePiece& p, float t) noexcept
+    {
+        const auto lo = juce::jmin (p.ya, p.yb), hi = juce::jmax (p.ya, p.yb), w = p.b - p.a;
+
+        if (t <= lo)
+            return 0.0f;
+
+        if (t >= hi)
+            return w * (t - 0.5f * (p.ya + p.yb));
+
+        return w * (t - lo) * (t - lo) / (2.0f * (hi - lo));
+    }
+
+    /** The overlap of the spans a0..a1 and b0..b1. */
+    inline float spanOverlap (float a0, float a1, float b0, float b1) noexcept
+    {
+        return juce::jmax (0.0f, juce::jmin (a1, b1) - juce::jmax (a0, b0));
+    }
+
+    /** Blends `colour` over the pixel by a cover of 0..1, as the framework's fills do. */
+    inline void blendCover (juce::PixelRGB& pixel, juce::PixelARGB colour, float cover) noexcept
+    {
+        const auto level = (int) (cover * 255.0f + 0.5f);
+
+        if (level >= 255)
+            pixel.blend (colour);
+        else if (level > 0)
+            pixel.blend (colour, (juce::uint32) level);
+    }
+
+    /**
+        The cover of a line of half width `half` along the points (x0 + j step, ys[j]) over
+        the pixels of the column whose centre is cx: full within `half` of the polyline,
+        falling off over a pixel (round joins). Writes rows `top` .. `bottom` - 1 of
+        `cover` within `rows` and answers them; only segments that reach the column count,
+        and each only over the rows it reaches.
+    */
+    inline juce::Range<int> lineCoverOfColumn (float cx, const float* ys, int n, float x0, float step, float half,
+                                                juce::Range<int> rows, float* cover) noexcept
+    {
+        const auto reach = half + 0.5f;
+        const auto first = juce::jlimit (0, n - 2, (int) std::floor ((cx - reach - x0) / step));
+        const auto last = juce::jlimit (0, n - 2, (int) std::floor ((cx + reach - x0) / step));
+
+        // Each segment's rows: its heights over the x within reach of the centre, and reach.
+        constexpr int most = 16;
+        juce::Range<int> spans[most];
+        int top = rows.getEnd(), bottom = rows.getStart();
+
+        for (int j = first; j <= last && j - first < most; ++j)
+        {
+            const auto ax = x0 + (float) j * step, slope = (ys[j + 1] - ys[j]) / step;
+            const auto from = juce::jmax (ax, cx - reach), to = juce::jmin (ax + step, cx + reach);
+            auto& span = spans[j - first];
+            span = {};
+
+            if (from > to)
+                continue;
+
+            const auto y1 = ys[j] + slope * (from - ax), y2 = ys[j] + slope * (to - ax);
+            span = { juce::jmax (rows.getStart(), (int) std::floor (juce::jmin (y1, y2) - reach - 0.5f)),
+                     juce::jmin (rows.getEnd(), (int) std::ceil (juce::jmax (y1, y2) + reach + 0.5f)) };
+
+            if (! span.isEmpty())
+            {
+                top = juce::jmin (top, span.getStart());
+                bottom = juce::jmax (bottom, span.getEnd());
+            }
+        }
+
+        if (top >= bottom)
+            return {};
+
+        std::fill (cover + top, cover + bottom, 0.0f);
+
+        for (int j = first; j <= last && j - first < most; ++j)
+        {
+            const auto& span = spans[j - first];
+
+            if (span.isEmpty())
+                continue;
+
+            // Along the rows the projection of the pixel's centre onto the segment moves
+            // evenly: where it falls inside the segment the distance is the one from the
+            // segment's line, which also moves evenly; past its ends, from the end.
+            const auto ax = x0 + (float) j * step, ay = ys[j];
+            const auto dx = step, dy = ys[j + 1] - ay;
+            const auto inverseLength2 = 1.0f / (dx * dx + dy * dy);
+            const auto inverseLength = std::sqrt (inverseLength2);
+            const auto firstMiddle = (float) span.getStart() + 0.5f;
+            auto t = ((cx - ax) * dx + (firstMiddle - ay) * dy) * inverseLength2;
+            auto across = ((cx - ax) * dy - (firstMiddle - ay) * dx) * inverseLength;   // signed distance from the line
+            const auto tStep = dy * inverseLength2, acrossStep = -dx * inverseLength;
+            const auto full = half + 0.5f;
+
+            for (int r = span.getStart(); r < span.getEnd(); ++r, t += tStep, across += acrossStep)
+            {
+                float d;
+
+                if (t >= 0.0f && t <= 1.0f)
+                {
+                    d = std::abs (across);
+                }
+                else
+                {
+                    const auto ex = (t < 0.0f ? ax : ax + dx) - cx, ey = (t < 0.0f ? ay : ay + dy) - ((float) r + 0.5f);
+                    d = std::sqrt (ex * ex + ey * ey);
+                }
+
+                const auto c = full - d;
+
+                if (c > cover[r])
+                    cover[r] = juce::jmin (c, 1.0f);
+            }
+        }
+
+        return { top, bottom };
+    }
+}
+
+void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
+{
+    if (pixels.isEmpty() || curvePixelY.size() < 2)
+        return;
+
+    juce::Image::BitmapData out (traceLayer.pixels(), juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData field (fieldLayer.getImage(), juce::Image::BitmapData::readOnly);
+
+    // The field's pixels first: what lies above the traces stays as it is.
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        std::memcpy (out.getPixelPointer (pixels.getX(), y), field.getPixelPointer (pixels.getX(), y),
+                     (size_t) (pixels.getWidth() * out.pixelStride));
+
+    // The field in the image's pixels, its frame 1 unit wide inside it, and the traces.
+    const auto s = traceLayer.pixelsPerUnit();
+    const auto corner = traceLayer.toPixels (graphArea.getPosition().toFloat());
+    const auto fx0 = corner.x, fy0 = corner.y;
+    const auto fx1 = fx0 + (float) graphArea.getWidth() * s, fy1 = fy0 + (float) graphArea.getHeight() * s;
+    const auto n = (int) curvePixelY.size();
+    const auto* ys = curvePixelY.data();
+    const auto* hs = holdPixelY.empty() ? nullptr : holdPixelY.data();
+    const auto frame = juce::Colour (spectrumFrameColour).getPixelARGB();
+    const auto held = juce::Colours::white.withAlpha ((juce::uint8) 0x73).getPixelARGB();
+    const auto rows = juce::Range<int> (pixels.getY(), pixels.getBottom());
+    lineCovers.resize ((size_t) out.height);
+    holdCovers.resize ((size_t) out.height);
+    const auto columnOf = [fx0, s, n] (float x) { return juce::jlimit (0, n - 1, (int) std::floor ((x - fx0) / s)); };
+
+    for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+    {
+        const auto xa = juce::jmax ((float) x, fx0), xb = juce::jmin ((float) x + 1.0f, fx1);
+
+        if (xa >= xb)
+            continue;
+
+        // The trace's pieces across this column, where it runs straight, and the rows it spans.
+        TracePiece pieces[32];
+        int numPieces = 0;
+        auto fillTop = fy1, fillBottom = fy0;
+
+        for (int j = columnOf (xa); j <= columnOf (xb) && j < n - 1 && numPieces < 32; ++j)
+        {
+            const auto left = fx0 + (float) j * s, right = left + s;
+            const auto a = juce::jmax (xa, left), b = juce::jmin (xb, right);
+
+            if (b <= a)
+                continue;
+
+            const auto slope = (ys[j + 1] - ys[j]) / s;
+            auto& piece = pieces[numPieces++];
+            piece = { a, b, ys[j] + slope * (a - left), ys[j] + slope * (b - left) };
+            fillTop = juce::jmin (fillTop, piece.ya, piece.yb);
+            fillBottom = juce::jmax (fillBottom, piece.ya, piece.yb);
+        }
+
+        // The lines' cover of this column's rows.
+        const auto centre = (float) x + 0.5f;
+        const auto line = lineCoverOfColumn (centre, ys, n, fx0, s, 0.7f * s, rows, lineCovers.data());
+        const auto heldLine = hs != nullptr ? lineCoverOfColumn (centre, hs, n, fx0, s, 0.5f * s, rows, holdCovers.data())
+                                            : juce::Range<int>();
+
+        // Rows above the traces keep the field's pixels; below them the fill covers the
+        // whole column (as far as the field reaches into it).
+        const auto width = xb - xa;
+        auto spanTop = (int) std::floor (fillTop), spanBottom = (int) std::ceil (fillBottom);
+
+        for (const auto& r : { line, heldLine })
+        {
+            if (! r.isEmpty())
+            {
+                spanTop = juce::jmin (spanTop, r.getStart());
+                spanBottom = juce::jmax (spanBottom, r.getEnd());
+            }
+        }
+
+        const auto fieldTop = (int) std::floor (fy0), fieldBottom = (int) std::ceil (fy1);
+        const auto from = juce::jmax (pixels.getY(), spanTop, fieldTop);
+        const auto middleEnd = juce::jmin (pixels.getBottom(), spanBottom, fieldBottom);
+        const auto lineStride = out.lineStride;
+        auto* row = out.getPixelPointer (x, from);
+        int y = from;
+
+        // The area below each piece down to the top of the current row.
+        float areaAbove[32];
+
+        for (int k = 0; k < numPieces; ++k)
+            areaAbove[k] = areaBelowTrace (pieces[k], juce::jmax ((float) y, fy0));
+
+        for (; y < middleEnd; ++y, row += lineStride)
+        {
+            const auto r0 = juce::jmax ((float) y, fy0), r1 = juce::jmin ((float) y + 1.0f, fy1);
+            auto& pixel = *reinterpret_cast<juce::PixelRGB*> (row);
+            const auto cover = width * (r1 - r0);
+
+            // The fill below the trace, the line over it, and the hold's.
+            if ((float) y >= fillBottom)
+            {
+                blendCover (pixel, fillColours[(size_t) y], cover);
+            }
+            else if (r1 > fillTop)
+            {
+                float fill = 0.0f;
+
+                for (int k = 0; k < numPieces; ++k)
+                {
+                    const auto below = areaBelowTrace (pieces[k], r1);
+                    fill += below - areaAbove[k];
+                    areaAbove[k] = below;
+                }
+
+                blendCover (pixel, fillColours[(size_t) y], fill);
+            }
+
+            if (line.contains (y))
+                blendCover (pixel, lineColours[(size_t) y], cover * lineCovers[(size_t) y]);
+
+            if (heldLine.contains (y))
+                blendCover (pixel, held, cover * holdCovers[(size_t) y]);
+        }
+
+        // The fill alone: whole pixels but for the field's last row and its side columns.
+        const auto end = juce::jmin (pixels.getBottom(), fieldBottom);
+        const auto lastWholeRow = juce::jmin (end, (int) std::floor (fy1));
+
+        if (width >= 1.0f)
+            for (; y < lastWholeRow; ++y, row += lineStride)
+                reinterpret_cast<juce::PixelRGB*> (row)->blend (fillColours[(size_t) y]);
+
+        for (; y < end; ++y, row += lineStride)
+            blendCover (*reinterpret_cast<juce::PixelRGB*> (row), fillColours[(size_t) y],
+                        width * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1));
+    }
+
+    // The frame over all of it: the field's cover of a pixel less the cover of the field
+    // inside the frame, in the field's outermost pixels.
+    const auto ring = [&] (int x, int y)
+    {
+        const auto outer = spanOverlap ((float) x, (float) x + 1.0f, fx0, fx1) * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1);
+        const auto inner = spanOverlap ((float) x, (float) x + 1.0f, fx0 + s, fx1 - s) * spanOverlap ((float) y, (float) y + 1.0f, fy0 + s, fy1 - s);
+
+        if (outer > inner)
+            blendCover (*reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, y)), frame, outer - inner);
+    };
+
+    // Pixels wholly inside the frame are left alone.
+    const auto innerColumns = juce::Range<int> ((int) std::ceil (fx0 + s), (int) std::floor (fx1 - s));
+    const auto innerRows = juce::Range<int> ((int) std::ceil (fy0 + s), (int) std::floor (fy1 - s));
+
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+    {
+        for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+        {
+            if (innerRows.contains (y) && innerColumns.contains (x))
+                x = juce::jmax (x, innerColumns.getEnd() - 1);
+            else
+                ring (x, y);
         }
     }
 }
