@@ -182,7 +182,7 @@ struct OpenEditor
 void runOpenEditor (benchmark::State& state, const char* name, std::unique_ptr<InsertEffect> effect, int tickSamples)
 {
     OpenEditor open (std::move (effect), tickSamples);
-    std::int64_t pixels = 0;
+    std::int64_t pixels = 0, numAreas = 0;
 
     for (auto _ : state)
     {
@@ -193,10 +193,13 @@ void runOpenEditor (benchmark::State& state, const char* name, std::unique_ptr<I
         for (const auto& r : areas)
             pixels += (std::int64_t) r.getWidth() * r.getHeight();
 
+        numAreas += areas.getNumRectangles();
+
         benchEditorPaint (open.window, areas, open.image);
     }
 
     state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+    state.counters["areas"] = benchmark::Counter ((double) numAreas, benchmark::Counter::kAvgIterations);
 
     if (const char* folder = std::getenv ("ONDREL_BENCH_PICTURES"); folder != nullptr && *folder != 0)
     {

@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "effects/space/Spectrum.h"
+#include "effectui/RepaintMerger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,10 @@ namespace
     // A moved trace repaints strips of columns, each as high as what moved in it and in the
     // columns beside it; the margin covers the line's half width and its antialiasing.
     constexpr int spectrumTraceMargin = 2;
+
+    // Neighbouring strips are asked for as one box while that costs at most this many more
+    // pixels (of the editor) than they hold.
+    constexpr int spectrumRepaintSlack = 2000;
 
     /** A choice parameter's value as an index: rounded and kept within 0..count - 1. */
     int spectrumChoiceIndex (float value, int count) noexcept
@@ -360,6 +365,8 @@ void SpectrumEditor::repaintMovedColumns()
         nextHoldY[(size_t) j] = holding ? yForLevelAt (hold[(size_t) j], range) : shownHoldY[(size_t) j];
     }
 
+    RepaintMerger merger (*this, spectrumRepaintSlack);
+
     for (int first = 0; first < n; first += stripColumns)
     {
         const int from = juce::jmax (0, first - spectrumTraceMargin);
@@ -396,9 +403,10 @@ void SpectrumEditor::repaintMovedColumns()
         const int y1 = (int) std::ceil (bottom) + spectrumTraceMargin;
         const auto strip = juce::Rectangle<int>::leftTopRightBottom (graphArea.getX() + first, y0,
                                                                      graphArea.getX() + juce::jmin (n, first + stripColumns), y1);
-        repaint (strip.getIntersection (graphArea));
+        merger.add (strip.getIntersection (graphArea));
     }
 
+    merger.flush();
     std::swap (shownCurveY, nextCurveY);
     std::swap (shownHoldY, nextHoldY);
 }

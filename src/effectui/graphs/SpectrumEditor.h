@@ -186,12 +186,32 @@ private:
     float shownBandY[numBands] {}, shownBandHoldY[numBands] {};
     bool shownValid = false, shownHolding = false, shownBandsMode = false;
 
-    // Smooth mode's field: its fill and grid as a layer, and the traces written over a copy
-    // of its pixels; the gradients' colours and the traces' heights in the image's pixels.
-    DeviceLayer fieldLayer { juce::Image::RGB }, traceLayer { juce::Image::RGB };
+    // Smooth mode's field: its fill and grid as a layer, the same under the traces' fill,
+    // and the traces written over a copy of their pixels; the gradients' colours and the
+    // traces' heights in the image's pixels.
+    DeviceLayer fieldLayer { juce::Image::RGB }, filledLayer { juce::Image::RGB }, traceLayer { juce::Image::RGB };
     float fieldLayerRange = 0.0f;
     std::vector<juce::PixelARGB> fillColours, lineColours;
+    /** A piece of a trace between two of its points, in the image's pixels, with what
+        the walks down the display's columns need of it. */
+    struct TraceSegment
+    {
+        float ax, ay, dy, slope, inverseLength2, inverseLength;
+    };
+
+    static juce::Range<int> lineCoverOfColumn (float cx, const TraceSegment* segments, int numSegments, float x0, float step,
+                                                float half, juce::Range<int> rows, float* cover) noexcept;
+
+    void updateHoldCovers (bool everything);
+
     std::vector<float> curvePixelY, holdPixelY, lineCovers, holdCovers;
+    std::vector<TraceSegment> curveSegments, holdSegments;
+
+    // The hold's line changes seldom: its cover of every pixel (0..255, a display column
+    // after another), the rows it reaches in each column, and the heights it was made for.
+    std::vector<juce::uint8> holdCoverPixels;
+    std::vector<juce::Range<int>> holdCoverRows;
+    std::vector<float> holdCoverY;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumEditor)
 };

@@ -217,7 +217,7 @@ void SpectrumEditor::paintSmoothField (juce::Graphics& g)
         fieldLayerRange = range;
     }
 
-    fieldLayer.update (g, *this, graphArea, [this] (juce::Graphics& lg)
+    const auto drawn = fieldLayer.update (g, *this, graphArea, [this] (juce::Graphics& lg)
     {
         lg.fillAll (juce::Colour (spectrumBackColour));
         lg.setColour (juce::Colour (spectrumFieldColour));
@@ -225,7 +225,9 @@ void SpectrumEditor::paintSmoothField (juce::Graphics& g)
         paintGridLines (lg);
     });
 
-    if (traceLayer.follow (fieldLayer))
+    const auto moved = traceLayer.follow (fieldLayer);
+
+    if (filledLayer.follow (fieldLayer) || moved || drawn)
         prepareTracePixels();
 
     if (! traceLayer.isValid())
@@ -245,6 +247,23 @@ void SpectrumEditor::paintSmoothField (juce::Graphics& g)
 
     for (size_t j = 0; j < holdPixelY.size(); ++j)
         holdPixelY[j] = top + (yForLevelAt (hold[j], range) - y0) * s;
+
+    const auto left = traceLayer.toPixels (graphArea.getPosition().toFloat()).x;
+    const auto segmentsOf = [left, s] (const std::vector<float>& ys, std::vector<TraceSegment>& segments)
+    {
+        segments.resize (ys.size() > 1 ? ys.size() - 1 : 0);
+
+        for (size_t j = 0; j < segments.size(); ++j)
+        {
+            const auto dy = ys[j + 1] - ys[j];
+            const auto length2 = s * s + dy * dy;
+            segments[j] = { left + (float) j * s, ys[j], dy, dy / s, 1.0f / length2, 1.0f / std::sqrt (length2) };
+        }
+    };
+
+    segmentsOf (curvePixelY, curveSegments);
+    segmentsOf (holdPixelY, holdSegments);
+    updateHoldCovers (moved || drawn);
 
     // Strip by strip of columns: each copy then meets only the few rectangles of the clip
     // that cross its strip.
@@ -287,6 +306,23 @@ void SpectrumEditor::prepareTracePixels()
         fillColours[(size_t) y] = fill.getColourAtPosition (at).getPixelARGB();
         lineColours[(size_t) y] = line.getColourAtPosition (at).getPixelARGB();
     }
+
+    // The field as it looks under the fill everywhere: a pixel the fill covers in part is
+    // then the field moved that part of the way towards it.
+    if (! filledLayer.isValid())
+        return;
+
+    const juce::Image::BitmapData field (fieldLayer.getImage(), juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData filled (filledLayer.pixels(), juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < filled.height; ++y)
+    {
+        std::memcpy (filled.getLinePointer (y), field.getLinePointer (y), (size_t) (filled.width * filled.pixelStride));
+        auto* pixel = reinterpret_cast<juce::PixelRGB*> (filled.getLinePointer (y));
+
+        for (int x = 0; x < filled.width; ++x)
+            pixel[x].blend (fillColours[(size_t) y]);
+    }
 }
 
 namespace
@@ -294,23 +330,29 @@ namespace
     /** A piece of a trace between two x (image pixels) where its height runs straight. */
     struct TracePiece
     {
-        float a, b, ya, yb;
+        TracePiece() = default;
+
+        TracePiece (float left, float right, float yLeft, float yRight) noexcept
+            : a (left), b (right), lo (juce::jmin (yLeft, yRight)), hi (juce::jmax (yLeft, yRight)),
+              middle (0.5f * (yLeft + yRight)), perTwoSpans (hi > lo ? 0.5f / (hi - lo) : 0.0f)
+        {
+        }
+
+        /** The integral over the piece of max (0, t - y): the part of its width x height that
+            lies above the row t and below the trace, when the fill lies below the trace. */
+        float areaBelow (float t) const noexcept
+        {
+            if (t <= lo)
+                return 0.0f;
+
+            if (t >= hi)
+                return (b - a) * (t - middle);
+
+            return (b - a) * (t - lo) * (t - lo) * perTwoSpans;
+        }
+
+        float a = 0.0f, b = 0.0f, lo = 0.0f, hi = 0.0f, middle = 0.0f, perTwoSpans = 0.0f;
     };
-
-    /** The integral over the piece of max (0, t - y): the part of its width x height that
-        lies above the row t and below the trace, when the fill lies below the trace. */
-    inline float areaBelowTrace (const TracePiece& p, float t) noexcept
-    {
-        const auto lo = juce::jmin (p.ya, p.yb), hi = juce::jmax (p.ya, p.yb), w = p.b - p.a;
-
-        if (t <= lo)
-            return 0.0f;
-
-        if (t >= hi)
-            return w * (t - 0.5f * (p.ya + p.yb));
-
-        return w * (t - lo) * (t - lo) / (2.0f * (hi - lo));
-    }
 
     /** The overlap of the spans a0..a1 and b0..b1. */
     inline float spanOverlap (float a0, float a1, float b0, float b1) noexcept
@@ -328,104 +370,165 @@ namespace
         else if (level > 0)
             pixel.blend (colour, (juce::uint32) level);
     }
+}
 
-    /**
-        The cover of a line of half width `half` along the points (x0 + j step, ys[j]) over
-        the pixels of the column whose centre is cx: full within `half` of the polyline,
-        falling off over a pixel (round joins). Writes rows `top` .. `bottom` - 1 of
-        `cover` within `rows` and answers them; only segments that reach the column count,
-        and each only over the rows it reaches.
-    */
-    inline juce::Range<int> lineCoverOfColumn (float cx, const float* ys, int n, float x0, float step, float half,
-                                                juce::Range<int> rows, float* cover) noexcept
+/**
+    The cover of a line of half width `half` along the segments over the pixels of the
+    column whose centre is cx: full within `half` of the polyline, falling off over a pixel
+    (round joins). Writes the rows it reaches within `rows` into `cover` and answers them;
+    only segments that reach the column count, and each only over the rows it reaches.
+*/
+juce::Range<int> SpectrumEditor::lineCoverOfColumn (float cx, const TraceSegment* segments, int numSegments, float x0,
+                                                    float step, float half, juce::Range<int> rows, float* cover) noexcept
+{
+    const auto reach = half + 0.5f;
+    const auto first = juce::jlimit (0, numSegments - 1, (int) std::floor ((cx - reach - x0) / step));
+    const auto last = juce::jlimit (0, numSegments - 1, (int) std::floor ((cx + reach - x0) / step));
+
+    // Each segment's rows: its heights over the x within reach of the centre, and reach.
+    constexpr int most = 16;
+    juce::Range<int> spans[most];
+    int top = rows.getEnd(), bottom = rows.getStart();
+
+    for (int j = first; j <= last && j - first < most; ++j)
     {
-        const auto reach = half + 0.5f;
-        const auto first = juce::jlimit (0, n - 2, (int) std::floor ((cx - reach - x0) / step));
-        const auto last = juce::jlimit (0, n - 2, (int) std::floor ((cx + reach - x0) / step));
+        const auto& g = segments[j];
+        const auto from = juce::jmax (g.ax, cx - reach), to = juce::jmin (g.ax + step, cx + reach);
+        auto& span = spans[j - first];
+        span = {};
 
-        // Each segment's rows: its heights over the x within reach of the centre, and reach.
-        constexpr int most = 16;
-        juce::Range<int> spans[most];
-        int top = rows.getEnd(), bottom = rows.getStart();
+        if (from > to)
+            continue;
 
-        for (int j = first; j <= last && j - first < most; ++j)
+        const auto y1 = g.ay + g.slope * (from - g.ax), y2 = g.ay + g.slope * (to - g.ax);
+        span = { juce::jmax (rows.getStart(), (int) std::floor (juce::jmin (y1, y2) - reach - 0.5f)),
+                 juce::jmin (rows.getEnd(), (int) std::ceil (juce::jmax (y1, y2) + reach + 0.5f)) };
+
+        if (! span.isEmpty())
         {
-            const auto ax = x0 + (float) j * step, slope = (ys[j + 1] - ys[j]) / step;
-            const auto from = juce::jmax (ax, cx - reach), to = juce::jmin (ax + step, cx + reach);
-            auto& span = spans[j - first];
-            span = {};
-
-            if (from > to)
-                continue;
-
-            const auto y1 = ys[j] + slope * (from - ax), y2 = ys[j] + slope * (to - ax);
-            span = { juce::jmax (rows.getStart(), (int) std::floor (juce::jmin (y1, y2) - reach - 0.5f)),
-                     juce::jmin (rows.getEnd(), (int) std::ceil (juce::jmax (y1, y2) + reach + 0.5f)) };
-
-            if (! span.isEmpty())
-            {
-                top = juce::jmin (top, span.getStart());
-                bottom = juce::jmax (bottom, span.getEnd());
-            }
+            top = juce::jmin (top, span.getStart());
+            bottom = juce::jmax (bottom, span.getEnd());
         }
-
-        if (top >= bottom)
-            return {};
-
-        std::fill (cover + top, cover + bottom, 0.0f);
-
-        for (int j = first; j <= last && j - first < most; ++j)
-        {
-            const auto& span = spans[j - first];
-
-            if (span.isEmpty())
-                continue;
-
-            // Along the rows the projection of the pixel's centre onto the segment moves
-            // evenly: where it falls inside the segment the distance is the one from the
-            // segment's line, which also moves evenly; past its ends, from the end.
-            const auto ax = x0 + (float) j * step, ay = ys[j];
-            const auto dx = step, dy = ys[j + 1] - ay;
-            const auto inverseLength2 = 1.0f / (dx * dx + dy * dy);
-            const auto inverseLength = std::sqrt (inverseLength2);
-            const auto firstMiddle = (float) span.getStart() + 0.5f;
-            auto t = ((cx - ax) * dx + (firstMiddle - ay) * dy) * inverseLength2;
-            auto across = ((cx - ax) * dy - (firstMiddle - ay) * dx) * inverseLength;   // signed distance from the line
-            const auto tStep = dy * inverseLength2, acrossStep = -dx * inverseLength;
-            const auto full = half + 0.5f;
-
-            for (int r = span.getStart(); r < span.getEnd(); ++r, t += tStep, across += acrossStep)
-            {
-                float d;
-
-                if (t >= 0.0f && t <= 1.0f)
-                {
-                    d = std::abs (across);
-                }
-                else
-                {
-                    const auto ex = (t < 0.0f ? ax : ax + dx) - cx, ey = (t < 0.0f ? ay : ay + dy) - ((float) r + 0.5f);
-                    d = std::sqrt (ex * ex + ey * ey);
-                }
-
-                const auto c = full - d;
-
-                if (c > cover[r])
-                    cover[r] = juce::jmin (c, 1.0f);
-            }
-        }
-
-        return { top, bottom };
     }
+
+    if (top >= bottom)
+        return {};
+
+    std::fill (cover + top, cover + bottom, 0.0f);
+    const auto full = half + 0.5f;
+
+    for (int j = first; j <= last && j - first < most; ++j)
+    {
+        const auto& span = spans[j - first];
+
+        if (span.isEmpty())
+            continue;
+
+        // Along the rows the projection of the pixel's centre onto the segment moves evenly:
+        // where it falls inside the segment the distance is the one from the segment's line,
+        // which also moves evenly; past its ends, from the end.
+        const auto& g = segments[j];
+        const auto middle = (float) span.getStart() + 0.5f;
+        auto t = ((cx - g.ax) * step + (middle - g.ay) * g.dy) * g.inverseLength2;
+        auto across = ((cx - g.ax) * g.dy - (middle - g.ay) * step) * g.inverseLength;
+        const auto tStep = g.dy * g.inverseLength2, acrossStep = -step * g.inverseLength;
+
+        for (int r = span.getStart(); r < span.getEnd(); ++r, t += tStep, across += acrossStep)
+        {
+            float d;
+
+            if (t >= 0.0f && t <= 1.0f)
+            {
+                d = std::abs (across);
+            }
+            else
+            {
+                const auto ex = (t < 0.0f ? g.ax : g.ax + step) - cx;
+                const auto ey = (t < 0.0f ? g.ay : g.ay + g.dy) - ((float) r + 0.5f);
+                d = std::sqrt (ex * ex + ey * ey);
+            }
+
+            if (const auto c = full - d; c > cover[r])
+                cover[r] = juce::jmin (c, 1.0f);
+        }
+    }
+
+    return { top, bottom };
+}
+
+void SpectrumEditor::updateHoldCovers (bool everything)
+{
+    const auto& image = traceLayer.getImage();
+    const auto width = image.getWidth(), height = image.getHeight();
+
+    if (holdPixelY.empty() || holdSegments.empty())
+    {
+        holdCoverY.clear();
+        return;
+    }
+
+    // The display columns that a moved point of the hold reaches (its two segments, their
+    // line and a pixel), or all of them.
+    const auto s = traceLayer.pixelsPerUnit();
+    const auto left = traceLayer.toPixels (graphArea.getPosition().toFloat()).x;
+    everything = everything || holdCoverY.size() != holdPixelY.size() || holdCoverRows.size() != (size_t) width;
+    holdCoverPixels.resize ((size_t) (width * height));
+    holdCoverRows.resize ((size_t) width);
+    holdCovers.resize ((size_t) height);
+
+    const auto redo = [&] (int fromColumn, int toColumn)
+    {
+        for (int x = juce::jmax (0, fromColumn); x < juce::jmin (width, toColumn); ++x)
+        {
+            auto* column = holdCoverPixels.data() + (size_t) x * (size_t) height;
+            const auto previous = holdCoverRows[(size_t) x];
+            std::fill (column + previous.getStart(), column + previous.getEnd(), (juce::uint8) 0);
+            const auto rows = lineCoverOfColumn ((float) x + 0.5f, holdSegments.data(), (int) holdSegments.size(), left, s,
+                                                 0.5f * s, { 0, height }, holdCovers.data());
+
+            for (int y = rows.getStart(); y < rows.getEnd(); ++y)
+                column[y] = (juce::uint8) juce::roundToInt (holdCovers[(size_t) y] * 255.0f);
+
+            holdCoverRows[(size_t) x] = rows;
+        }
+    };
+
+    if (everything)
+    {
+        std::fill (holdCoverRows.begin(), holdCoverRows.end(), juce::Range<int> (0, height));
+        redo (0, width);
+    }
+    else
+    {
+        for (size_t j = 0; j < holdPixelY.size(); ++j)
+        {
+            if (holdPixelY[j] == holdCoverY[j])
+                continue;
+
+            // Columns j - 1 .. j + 1 bound the segments that moved; the line reaches beyond.
+            auto last = j;
+
+            while (last + 1 < holdPixelY.size() && holdPixelY[last + 1] != holdCoverY[last + 1])
+                ++last;
+
+            redo ((int) std::floor (left + ((float) j - 1.0f) * s - 0.5f * s - 1.0f),
+                  (int) std::ceil (left + ((float) last + 1.0f) * s + 0.5f * s + 1.0f) + 1);
+            j = last;
+        }
+    }
+
+    holdCoverY = holdPixelY;
 }
 
 void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
 {
-    if (pixels.isEmpty() || curvePixelY.size() < 2)
+    if (pixels.isEmpty() || curveSegments.empty())
         return;
 
     juce::Image::BitmapData out (traceLayer.pixels(), juce::Image::BitmapData::readWrite);
     const juce::Image::BitmapData field (fieldLayer.getImage(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData filled (filledLayer.getImage(), juce::Image::BitmapData::readOnly);
+    static_assert (sizeof (juce::PixelRGB) == 3);
 
     // The field's pixels first: what lies above the traces stays as it is.
     for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
@@ -437,15 +540,19 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
     const auto corner = traceLayer.toPixels (graphArea.getPosition().toFloat());
     const auto fx0 = corner.x, fy0 = corner.y;
     const auto fx1 = fx0 + (float) graphArea.getWidth() * s, fy1 = fy0 + (float) graphArea.getHeight() * s;
-    const auto n = (int) curvePixelY.size();
-    const auto* ys = curvePixelY.data();
-    const auto* hs = holdPixelY.empty() ? nullptr : holdPixelY.data();
+    const auto numSegments = (int) curveSegments.size();
+    const auto* segments = curveSegments.data();
+    const auto* holds = holdSegments.size() == curveSegments.size() && holdCoverRows.size() == (size_t) out.width
+                            ? holdCoverPixels.data() : nullptr;
     const auto frame = juce::Colour (spectrumFrameColour).getPixelARGB();
     const auto held = juce::Colours::white.withAlpha ((juce::uint8) 0x73).getPixelARGB();
     const auto rows = juce::Range<int> (pixels.getY(), pixels.getBottom());
     lineCovers.resize ((size_t) out.height);
     holdCovers.resize ((size_t) out.height);
-    const auto columnOf = [fx0, s, n] (float x) { return juce::jlimit (0, n - 1, (int) std::floor ((x - fx0) / s)); };
+    const auto segmentOf = [fx0, s, numSegments] (float x) { return juce::jlimit (0, numSegments - 1, (int) std::floor ((x - fx0) / s)); };
+    const auto fieldTop = (int) std::floor (fy0), fieldBottom = (int) std::ceil (fy1);
+    const auto lastWholeRow = (int) std::floor (fy1);
+    const auto lineStride = out.lineStride;
 
     for (int x = pixels.getX(); x < pixels.getRight(); ++x)
     {
@@ -459,55 +566,50 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
         int numPieces = 0;
         auto fillTop = fy1, fillBottom = fy0;
 
-        for (int j = columnOf (xa); j <= columnOf (xb) && j < n - 1 && numPieces < 32; ++j)
+        for (int j = segmentOf (xa); j <= segmentOf (xb) && numPieces < 32; ++j)
         {
-            const auto left = fx0 + (float) j * s, right = left + s;
-            const auto a = juce::jmax (xa, left), b = juce::jmin (xb, right);
+            const auto& g = segments[j];
+            const auto a = juce::jmax (xa, g.ax), b = juce::jmin (xb, g.ax + s);
 
             if (b <= a)
                 continue;
 
-            const auto slope = (ys[j + 1] - ys[j]) / s;
-            auto& piece = pieces[numPieces++];
-            piece = { a, b, ys[j] + slope * (a - left), ys[j] + slope * (b - left) };
-            fillTop = juce::jmin (fillTop, piece.ya, piece.yb);
-            fillBottom = juce::jmax (fillBottom, piece.ya, piece.yb);
+            const auto& piece = pieces[numPieces++] = TracePiece (a, b, g.ay + g.slope * (a - g.ax), g.ay + g.slope * (b - g.ax));
+            fillTop = juce::jmin (fillTop, piece.lo);
+            fillBottom = juce::jmax (fillBottom, piece.hi);
         }
 
         // The lines' cover of this column's rows.
         const auto centre = (float) x + 0.5f;
-        const auto line = lineCoverOfColumn (centre, ys, n, fx0, s, 0.7f * s, rows, lineCovers.data());
-        const auto heldLine = hs != nullptr ? lineCoverOfColumn (centre, hs, n, fx0, s, 0.5f * s, rows, holdCovers.data())
-                                            : juce::Range<int>();
+        const auto line = lineCoverOfColumn (centre, segments, numSegments, fx0, s, 0.7f * s, rows, lineCovers.data());
+        const auto heldLine = holds != nullptr ? holdCoverRows[(size_t) x].getIntersectionWith (rows) : juce::Range<int>();
+        const auto* heldCovers = holds != nullptr ? holds + (size_t) x * (size_t) out.height : nullptr;
 
         // Rows above the traces keep the field's pixels; below them the fill covers the
         // whole column (as far as the field reaches into it).
         const auto width = xb - xa;
         auto spanTop = (int) std::floor (fillTop), spanBottom = (int) std::ceil (fillBottom);
 
-        for (const auto& r : { line, heldLine })
+        if (! line.isEmpty())
         {
-            if (! r.isEmpty())
-            {
-                spanTop = juce::jmin (spanTop, r.getStart());
-                spanBottom = juce::jmax (spanBottom, r.getEnd());
-            }
+            spanTop = juce::jmin (spanTop, line.getStart());
+            spanBottom = juce::jmax (spanBottom, line.getEnd());
         }
 
-        const auto fieldTop = (int) std::floor (fy0), fieldBottom = (int) std::ceil (fy1);
         const auto from = juce::jmax (pixels.getY(), spanTop, fieldTop);
         const auto middleEnd = juce::jmin (pixels.getBottom(), spanBottom, fieldBottom);
-        const auto lineStride = out.lineStride;
         auto* row = out.getPixelPointer (x, from);
+        const auto* under = filled.getPixelPointer (x, from);
+        const bool whole = width >= 1.0f;
         int y = from;
 
         // The area below each piece down to the top of the current row.
         float areaAbove[32];
 
         for (int k = 0; k < numPieces; ++k)
-            areaAbove[k] = areaBelowTrace (pieces[k], juce::jmax ((float) y, fy0));
+            areaAbove[k] = pieces[k].areaBelow (juce::jmax ((float) y, fy0));
 
-        for (; y < middleEnd; ++y, row += lineStride)
+        for (; y < middleEnd; ++y, row += lineStride, under += lineStride)
         {
             const auto r0 = juce::jmax ((float) y, fy0), r1 = juce::jmin ((float) y + 1.0f, fy1);
             auto& pixel = *reinterpret_cast<juce::PixelRGB*> (row);
@@ -516,7 +618,10 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
             // The fill below the trace, the line over it, and the hold's.
             if ((float) y >= fillBottom)
             {
-                blendCover (pixel, fillColours[(size_t) y], cover);
+                if (whole && r1 - r0 >= 1.0f)
+                    pixel.set (*reinterpret_cast<const juce::PixelRGB*> (under));
+                else
+                    blendCover (pixel, fillColours[(size_t) y], cover);
             }
             else if (r1 > fillTop)
             {
@@ -524,32 +629,35 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
 
                 for (int k = 0; k < numPieces; ++k)
                 {
-                    const auto below = areaBelowTrace (pieces[k], r1);
+                    const auto below = pieces[k].areaBelow (r1);
                     fill += below - areaAbove[k];
                     areaAbove[k] = below;
                 }
 
-                blendCover (pixel, fillColours[(size_t) y], fill);
+                if (const auto level = (int) (fill * 255.0f + 0.5f); level > 0)
+                    pixel.blend (*reinterpret_cast<const juce::PixelRGB*> (under), (juce::uint32) juce::jmin (level, 256));
             }
 
             if (line.contains (y))
                 blendCover (pixel, lineColours[(size_t) y], cover * lineCovers[(size_t) y]);
-
-            if (heldLine.contains (y))
-                blendCover (pixel, held, cover * holdCovers[(size_t) y]);
         }
 
         // The fill alone: whole pixels but for the field's last row and its side columns.
         const auto end = juce::jmin (pixels.getBottom(), fieldBottom);
-        const auto lastWholeRow = juce::jmin (end, (int) std::floor (fy1));
 
-        if (width >= 1.0f)
-            for (; y < lastWholeRow; ++y, row += lineStride)
-                reinterpret_cast<juce::PixelRGB*> (row)->blend (fillColours[(size_t) y]);
+        if (whole)
+            for (const auto wholeRows = juce::jmin (end, lastWholeRow); y < wholeRows; ++y, row += lineStride, under += lineStride)
+                std::memcpy (row, under, 3);
 
         for (; y < end; ++y, row += lineStride)
             blendCover (*reinterpret_cast<juce::PixelRGB*> (row), fillColours[(size_t) y],
                         width * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1));
+
+        // The hold's line over all of it.
+        for (int h = heldLine.getStart(); h < heldLine.getEnd(); ++h)
+            if (heldCovers[h] != 0)
+                blendCover (*reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, h)), held,
+                            width * spanOverlap ((float) h, (float) h + 1.0f, fy0, fy1) * (float) heldCovers[h] * (1.0f / 255.0f));
     }
 
     // The frame over all of it: the field's cover of a pixel less the cover of the field

@@ -3,6 +3,7 @@
 #include "core/Translation.h"
 #include "effectui/EffectCategories.h"
 #include "effectui/ParamText.h"
+#include "effectui/RepaintMerger.h"
 #include "effectui/SectionPanel.h"
 #include "ui/Announce.h"
 #include "ui/Fonts.h"
@@ -30,8 +31,10 @@ constexpr float vuStepSeconds = 1.0f / 60.0f;
 constexpr juce::uint32 vuBackColour = 0xff3f3f44;
 constexpr juce::uint32 vuInkColour = 0xff1d1a17;
 
-// The rows of the bands of a needle's place.
+// The rows of the bands of a needle's place, and the pixels (of the face) that two
+// neighbouring bands may cost more as one box.
 constexpr int vuBandHeight = 16;
+constexpr int vuRepaintSlack = 600;
 
 // The needle and its shadow.
 constexpr juce::uint32 vuNeedleColour = 0xff14110f;
@@ -200,11 +203,13 @@ void VuMeterEditor::Face::repaintNeedleMove (float fromDegrees, float toDegrees)
 {
     // Bands of rows along the old and the new needle: a needle standing aslant covers a
     // small part of the box around it, and bands on one grid of rows meet without overlaps.
+    // Neighbouring bands are asked for as one box while that costs little more than they
+    // hold: every box asked costs its window a copy to the display of its own.
     const auto bands = needleBands (fromDegrees, toDegrees);
+    RepaintMerger merger (*this, vuRepaintSlack);
 
     for (int i = 0; i < bands.count; ++i)
-        if (! bands.areas[i].isEmpty())
-            repaint (bands.areas[i]);
+        merger.add (bands.areas[i]);
 }
 
 void VuMeterEditor::Face::tick()
