@@ -307,6 +307,16 @@ void SpectrumEditor::prepareTracePixels()
         lineColours[(size_t) y] = line.getColourAtPosition (at).getPixelARGB();
     }
 
+    // The line's opaque colours as the image's pixels hold them.
+    lineShades.resize ((size_t) (3 * image.getHeight()));
+
+    for (int y = 0; y < image.getHeight(); ++y)
+    {
+        juce::PixelRGB shade;
+        shade.set (lineColours[(size_t) y]);
+        std::memcpy (lineShades.data() + 3 * y, &shade, 3);
+    }
+
     // The field as it looks under the fill everywhere: a pixel the fill covers in part is
     // then the field moved that part of the way towards it.
     if (! filledLayer.isValid())
@@ -351,13 +361,31 @@ namespace
             return (b - a) * (t - lo) * (t - lo) * perTwoSpans;
         }
 
-        float a = 0.0f, b = 0.0f, lo = 0.0f, hi = 0.0f, middle = 0.0f, perTwoSpans = 0.0f;
+        float a, b, lo, hi, middle, perTwoSpans;   // left as they are until set: a column holds room for many
     };
 
     /** The overlap of the spans a0..a1 and b0..b1. */
     inline float spanOverlap (float a0, float a1, float b0, float b1) noexcept
     {
         return juce::jmax (0.0f, juce::jmin (a1, b1) - juce::jmax (a0, b0));
+    }
+
+    /** Moves the pixel towards `target` by a part of 0..1 (each channel on its own). */
+    inline void lerpPixel (juce::uint8* pixel, const juce::uint8* target, float part) noexcept
+    {
+        const auto a = (int) (part * 256.0f + 0.5f);
+
+        if (a <= 0)
+            return;
+
+        if (a >= 256)
+        {
+            std::memcpy (pixel, target, 3);
+            return;
+        }
+
+        for (int c = 0; c < 3; ++c)
+            pixel[c] = (juce::uint8) ((int) pixel[c] + ((((int) target[c] - (int) pixel[c]) * a + 128) >> 8));
     }
 
     /** Blends `colour` over the pixel by a cover of 0..1, as the framework's fills do. */
@@ -545,7 +573,7 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
     const auto* holds = holdSegments.size() == curveSegments.size() && holdCoverRows.size() == (size_t) out.width
                             ? holdCoverPixels.data() : nullptr;
     const auto frame = juce::Colour (spectrumFrameColour).getPixelARGB();
-    const auto held = juce::Colours::white.withAlpha ((juce::uint8) 0x73).getPixelARGB();
+    const juce::uint8 white[] = { 255, 255, 255 };   // the hold's line at 0x73 of it
     const auto rows = juce::Range<int> (pixels.getY(), pixels.getBottom());
     lineCovers.resize ((size_t) out.height);
     holdCovers.resize ((size_t) out.height);
@@ -588,43 +616,26 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
         // Rows above the traces keep the field's pixels; below them the fill covers the
         // whole column (as far as the field reaches into it).
         const auto width = xb - xa;
-        auto spanTop = (int) std::floor (fillTop), spanBottom = (int) std::ceil (fillBottom);
-
-        if (! line.isEmpty())
-        {
-            spanTop = juce::jmin (spanTop, line.getStart());
-            spanBottom = juce::jmax (spanBottom, line.getEnd());
-        }
-
-        const auto from = juce::jmax (pixels.getY(), spanTop, fieldTop);
-        const auto middleEnd = juce::jmin (pixels.getBottom(), spanBottom, fieldBottom);
-        auto* row = out.getPixelPointer (x, from);
-        const auto* under = filled.getPixelPointer (x, from);
+        const auto end = juce::jmin (pixels.getBottom(), fieldBottom);
         const bool whole = width >= 1.0f;
-        int y = from;
 
-        // The area below each piece down to the top of the current row.
-        float areaAbove[32];
-
-        for (int k = 0; k < numPieces; ++k)
-            areaAbove[k] = pieces[k].areaBelow (juce::jmax ((float) y, fy0));
-
-        for (; y < middleEnd; ++y, row += lineStride, under += lineStride)
+        // The fill: in part where the trace crosses the row, whole below it.
         {
-            const auto r0 = juce::jmax ((float) y, fy0), r1 = juce::jmin ((float) y + 1.0f, fy1);
-            auto& pixel = *reinterpret_cast<juce::PixelRGB*> (row);
-            const auto cover = width * (r1 - r0);
+            const auto from = juce::jmax (pixels.getY(), fieldTop, (int) std::floor (fillTop));
+            const auto partEnd = juce::jmin (end, (int) std::ceil (fillBottom));
+            auto* row = out.getPixelPointer (x, from);
+            const auto* under = filled.getPixelPointer (x, from);
+            int y = from;
 
-            // The fill below the trace, the line over it, and the hold's.
-            if ((float) y >= fillBottom)
+            // The area below each piece down to the top of the current row.
+            float areaAbove[32];
+
+            for (int k = 0; k < numPieces; ++k)
+                areaAbove[k] = pieces[k].areaBelow (juce::jmax ((float) y, fy0));
+
+            for (; y < partEnd; ++y, row += lineStride, under += lineStride)
             {
-                if (whole && r1 - r0 >= 1.0f)
-                    pixel.set (*reinterpret_cast<const juce::PixelRGB*> (under));
-                else
-                    blendCover (pixel, fillColours[(size_t) y], cover);
-            }
-            else if (r1 > fillTop)
-            {
+                const auto r1 = juce::jmin ((float) y + 1.0f, fy1);
                 float fill = 0.0f;
 
                 for (int k = 0; k < numPieces; ++k)
@@ -634,30 +645,29 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
                     areaAbove[k] = below;
                 }
 
-                if (const auto level = (int) (fill * 255.0f + 0.5f); level > 0)
-                    pixel.blend (*reinterpret_cast<const juce::PixelRGB*> (under), (juce::uint32) juce::jmin (level, 256));
+                lerpPixel (row, under, fill);
             }
 
-            if (line.contains (y))
-                blendCover (pixel, lineColours[(size_t) y], cover * lineCovers[(size_t) y]);
+            // Whole pixels but for the field's last row and its side columns.
+            if (whole)
+                for (const auto wholeRows = juce::jmin (end, lastWholeRow); y < wholeRows; ++y, row += lineStride, under += lineStride)
+                    std::memcpy (row, under, 3);
+
+            for (; y < end; ++y, row += lineStride)
+                blendCover (*reinterpret_cast<juce::PixelRGB*> (row), fillColours[(size_t) y],
+                            width * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1));
         }
 
-        // The fill alone: whole pixels but for the field's last row and its side columns.
-        const auto end = juce::jmin (pixels.getBottom(), fieldBottom);
-
-        if (whole)
-            for (const auto wholeRows = juce::jmin (end, lastWholeRow); y < wholeRows; ++y, row += lineStride, under += lineStride)
-                std::memcpy (row, under, 3);
-
-        for (; y < end; ++y, row += lineStride)
-            blendCover (*reinterpret_cast<juce::PixelRGB*> (row), fillColours[(size_t) y],
-                        width * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1));
+        // The line over it.
+        for (int y = juce::jmax (line.getStart(), fieldTop); y < juce::jmin (line.getEnd(), fieldBottom); ++y)
+            if (const auto c = lineCovers[(size_t) y]; c > 0.0f)
+                lerpPixel (out.getPixelPointer (x, y), lineShades.data() + 3 * y, c * width * spanOverlap ((float) y, (float) y + 1.0f, fy0, fy1));
 
         // The hold's line over all of it.
         for (int h = heldLine.getStart(); h < heldLine.getEnd(); ++h)
             if (heldCovers[h] != 0)
-                blendCover (*reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x, h)), held,
-                            width * spanOverlap ((float) h, (float) h + 1.0f, fy0, fy1) * (float) heldCovers[h] * (1.0f / 255.0f));
+                lerpPixel (out.getPixelPointer (x, h), white,
+                           width * spanOverlap ((float) h, (float) h + 1.0f, fy0, fy1) * (float) heldCovers[h] * (0x73 / (255.0f * 255.0f)));
     }
 
     // The frame over all of it: the field's cover of a pixel less the cover of the field

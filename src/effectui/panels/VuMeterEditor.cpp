@@ -525,15 +525,25 @@ namespace
         VuEdgeCover side, end;
     };
 
-    /** Blends `colour` over the pixel by a cover of 0..1, as the framework's fills do. */
-    inline void vuBlend (juce::PixelRGB& pixel, const juce::PixelRGB& colour, float cover) noexcept
+    /** Moves the pixel towards `colour` by a part of 0..1 (each channel on its own). */
+    inline void vuBlend (juce::PixelRGB& pixel, const juce::PixelRGB& colour, float part) noexcept
     {
-        const auto level = (int) (cover * 255.0f + 0.5f);
+        const auto a = (int) (part * 256.0f + 0.5f);
 
-        if (level >= 255)
-            pixel.set (colour);
-        else if (level > 0)
-            pixel.blend (colour, (juce::uint32) level);
+        if (a <= 0)
+            return;
+
+        if (a >= 256)
+        {
+            pixel = colour;
+            return;
+        }
+
+        auto* d = reinterpret_cast<juce::uint8*> (&pixel);
+        const auto* t = reinterpret_cast<const juce::uint8*> (&colour);
+
+        for (int c = 0; c < 3; ++c)
+            d[c] = (juce::uint8) ((int) d[c] + ((((int) t[c] - (int) d[c]) * a + 128) >> 8));
     }
 }
 
