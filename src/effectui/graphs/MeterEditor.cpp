@@ -54,7 +54,8 @@ void meterSpan (int& lo, int& hi, int a, int b) noexcept
 }
 
 /** A 1-px straight line from `from` to `to` (inclusive ends) blended into the picture:
-    one pixel per step along the longer axis. Far cheaper than stroking 2047 short paths. */
+    one pixel per step along the longer axis, the position carried in whole and sixteenths
+    of a thousand of a pixel (16.16). Far cheaper than stroking 2047 short paths. */
 void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, juce::Point<float> to, juce::PixelARGB colour)
 {
     const auto dx = to.x - from.x, dy = to.y - from.y;
@@ -62,13 +63,15 @@ void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, j
     const auto limitX = pixels.width - 1, limitY = pixels.height - 1;
     auto* const data = pixels.data;
     const auto lineStride = pixels.lineStride;
+    constexpr float unit = 65536.0f;
+    auto x = (std::int64_t) (from.x * unit), y = (std::int64_t) (from.y * unit);
+    const auto stepX = (std::int64_t) (dx * unit / (float) steps), stepY = (std::int64_t) (dy * unit / (float) steps);
 
-    for (int i = 0; i <= steps; ++i)
+    for (int i = 0; i <= steps; ++i, x += stepX, y += stepY)
     {
-        const auto t = (float) i / (float) steps;
-        const auto x = juce::jlimit (0, limitX, (int) (from.x + dx * t));
-        const auto y = juce::jlimit (0, limitY, (int) (from.y + dy * t));
-        reinterpret_cast<juce::PixelARGB*> (data + y * lineStride)[x].blend (colour);
+        const auto px = juce::jlimit (0, limitX, (int) (x >> 16));
+        const auto py = juce::jlimit (0, limitY, (int) (y >> 16));
+        reinterpret_cast<juce::PixelARGB*> (data + py * lineStride)[px].blend (colour);
     }
 }
 

@@ -474,6 +474,17 @@ namespace
             across = normalOf (from, to);
             slopeX = along.y != 0.0f ? along.x / along.y : 0.0f;
             reachX = (half + 0.71f) / juce::jmax (0.05f, std::abs (across.x));
+
+            // The cover across the quad as a function of the distance from its middle line,
+            // sampled finely once: a pixel's cover is then a lookup.
+            reach = half + 0.71f;
+            perStep = (float) (profileSteps - 1) / (2.0f * reach);
+
+            for (int i = 0; i < profileSteps; ++i)
+            {
+                const auto d = -reach + (float) i / perStep;
+                profile[i] = side (half - d) - side (-half - d);
+            }
         }
 
         static juce::Point<float> directionOf (juce::Point<float> from, juce::Point<float> to) noexcept
@@ -505,12 +516,13 @@ namespace
 
             for (int x = x0; x < x1; ++x, d += across.x, t += along.x)
             {
-                const auto distance = std::abs (d);
                 float c = 0.0f;
 
-                if (t <= length + 0.71f && distance <= half + 0.71f)
+                if (t <= length + 0.71f && d > -reach && d < reach)
                 {
-                    c = distance < half - 0.71f ? 1.0f : side (half - d) - side (-half - d);
+                    const auto at = (d + reach) * perStep;
+                    const auto i = juce::jmin ((int) at, profileSteps - 2);
+                    c = profile[i] + (profile[i + 1] - profile[i]) * (at - (float) i);
 
                     if (t > length - 0.71f)
                         c *= end (length - t);
@@ -520,9 +532,12 @@ namespace
             }
         }
 
+        static constexpr int profileSteps = 129;
+
         juce::Point<float> a, along, across;
-        float length = 0.0f, half, slopeX = 0.0f, reachX = 0.0f;
+        float length = 0.0f, half, slopeX = 0.0f, reachX = 0.0f, reach = 0.0f, perStep = 1.0f;
         VuEdgeCover side, end;
+        float profile[profileSteps];
     };
 
     /** Moves the pixel towards `colour` by a part of 0..1 (each channel on its own). */
@@ -547,6 +562,21 @@ namespace
     }
 }
 
+struct VuMeterEditor::Face::NeedleQuads
+{
+    NeedleQuads (juce::Point<float> pivotPixel, juce::Point<float> tipPixel, juce::Point<float> shadowPivot,
+                 juce::Point<float> shadowTip, float scale) noexcept
+        : needle (pivotPixel, tipPixel, 1.3f * scale), shadow (shadowPivot, shadowTip, 2.0f * scale), tip (tipPixel), pixelsPerUnit (scale)
+    {
+    }
+
+    VuQuad needle, shadow;
+    juce::Point<float> tip;
+    float pixelsPerUnit;
+};
+
+VuMeterEditor::Face::~Face() = default;
+
 void VuMeterEditor::Face::writeLivePixels (juce::Rectangle<int> pixels)
 {
     juce::Image::BitmapData out (liveLayer.pixels(), juce::Image::BitmapData::readWrite);
@@ -563,9 +593,21 @@ void VuMeterEditor::Face::writeLivePixels (juce::Rectangle<int> pixels)
     const auto p = pivot();
     const auto tip = vuOnDial (p, shownDeg, tipRadius);
     const auto s = liveLayer.pixelsPerUnit();
-    const VuQuad needleQuad (liveLayer.toPixels (p), liveLayer.toPixels (tip), 1.3f * s);
-    const VuQuad shadowQuad (liveLayer.toPixels (p + juce::Point<float> (3.0f, 3.0f)),
-                             liveLayer.toPixels (tip + juce::Point<float> (3.0f, 4.0f)), 2.0f * s);
+    const auto tipPixel = liveLayer.toPixels (tip);
+
+    if (needleQuads == nullptr || needleQuads->tip != tipPixel || needleQuads->pixelsPerUnit != s)
+    {
+        const NeedleQuads quads (liveLayer.toPixels (p), tipPixel, liveLayer.toPixels (p + juce::Point<float> (3.0f, 3.0f)),
+                                 liveLayer.toPixels (tip + juce::Point<float> (3.0f, 4.0f)), s);
+
+        if (needleQuads == nullptr)
+            needleQuads = std::make_unique<NeedleQuads> (quads);
+        else
+            *needleQuads = quads;
+    }
+
+    const auto& needleQuad = needleQuads->needle;
+    const auto& shadowQuad = needleQuads->shadow;
     const auto shadowOpacity = juce::Colour (vuShadowColour).getFloatAlpha();
 
     // Row by row, the shadow first, then the needle over it, each only where it can reach.

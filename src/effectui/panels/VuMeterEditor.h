@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace ondrel
 {
 
@@ -46,6 +48,7 @@ public:
     {
     public:
         Face (VuMeterEffect& effect, int channel);
+        ~Face() override;
 
         /** One step of 1/60 s, whatever the time between calls. */
         void tick();
@@ -112,6 +115,11 @@ public:
         DeviceLayer faceLayer { juce::Image::RGB }, shadowLayer { juce::Image::RGB }, needleLayer { juce::Image::RGB };
         DeviceLayer liveLayer { juce::Image::RGB };
         mutable juce::Path clipPath, hubPath;
+
+        // The needle's and the shadow's quads in the layers' pixels, made again when the
+        // needle or the layers moved.
+        struct NeedleQuads;
+        std::unique_ptr<NeedleQuads> needleQuads;
         mutable juce::Point<int> pathsSize { -1, -1 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)
