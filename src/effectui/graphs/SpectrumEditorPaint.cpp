@@ -558,7 +558,12 @@ void SpectrumEditor::writeTracePixels (juce::Rectangle<int> pixels)
     const juce::Image::BitmapData filled (filledLayer.getImage(), juce::Image::BitmapData::readOnly);
     static_assert (sizeof (juce::PixelRGB) == 3);
 
-    // The field's pixels first: what lies above the traces stays as it is.
+    // The filled field is read down the columns: its rows are asked for first, and arrive
+    // while the field's pixels are copied (what lies above the traces stays as it is).
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        for (int x = pixels.getX(); x < pixels.getRight(); x += 16)
+            __builtin_prefetch (filled.getPixelPointer (x, y));
+
     for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
         std::memcpy (out.getPixelPointer (pixels.getX(), y), field.getPixelPointer (pixels.getX(), y),
                      (size_t) (pixels.getWidth() * out.pixelStride));

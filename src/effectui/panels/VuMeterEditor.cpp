@@ -203,13 +203,18 @@ void VuMeterEditor::Face::repaintNeedleMove (float fromDegrees, float toDegrees)
 {
     // Bands of rows along the old and the new needle: a needle standing aslant covers a
     // small part of the box around it, and bands on one grid of rows meet without overlaps.
-    // Neighbouring bands are asked for as one box while that costs little more than they
-    // hold: every box asked costs its window a copy to the display of its own.
-    const auto bands = needleBands (fromDegrees, toDegrees);
-    RepaintMerger merger (*this, vuRepaintSlack);
+    // The old place and the new one each on their own: a needle that swings far leaves the
+    // wedge between them as it was. Neighbouring bands are asked for as one box while that
+    // costs little more than they hold: every box asked costs its window a copy to the
+    // display of its own.
+    for (const auto degrees : { fromDegrees, toDegrees })
+    {
+        const auto bands = needleBands (degrees, degrees);
+        RepaintMerger merger (*this, vuRepaintSlack);
 
-    for (int i = 0; i < bands.count; ++i)
-        merger.add (bands.areas[i]);
+        for (int i = 0; i < bands.count; ++i)
+            merger.add (bands.areas[i]);
+    }
 }
 
 void VuMeterEditor::Face::tick()
@@ -584,10 +589,6 @@ void VuMeterEditor::Face::writeLivePixels (juce::Rectangle<int> pixels)
     const juce::Image::BitmapData shadow (shadowLayer.getImage(), juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData needle (needleLayer.getImage(), juce::Image::BitmapData::readOnly);
 
-    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
-        std::memcpy (out.getPixelPointer (pixels.getX(), y), face.getPixelPointer (pixels.getX(), y),
-                     (size_t) (pixels.getWidth() * out.pixelStride));
-
     // The needle and its shadow, which runs from the pivot + (3, 3) to the tip + (3, 4), as
     // they lie in the layers' pixels; the shadow at its colour's opacity.
     const auto p = pivot();
@@ -609,6 +610,24 @@ void VuMeterEditor::Face::writeLivePixels (juce::Rectangle<int> pixels)
     const auto& needleQuad = needleQuads->needle;
     const auto& shadowQuad = needleQuads->shadow;
     const auto shadowOpacity = juce::Colour (vuShadowColour).getFloatAlpha();
+
+    // The layers' pixels along the needle are seldom in the caches: they are asked for
+    // first, and arrive while the face is copied.
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+    {
+        for (const auto* layer : { &shadow, &needle })
+        {
+            const auto span = (layer == &shadow ? shadowQuad : needleQuad).spanAt ((float) y + 0.5f);
+            const auto x0 = juce::jlimit (pixels.getX(), pixels.getRight() - 1, (int) span.getStart());
+            const auto x1 = juce::jlimit (pixels.getX(), pixels.getRight() - 1, (int) span.getEnd());
+            __builtin_prefetch (layer->getPixelPointer (x0, y));
+            __builtin_prefetch (layer->getPixelPointer (x1, y));
+        }
+    }
+
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        std::memcpy (out.getPixelPointer (pixels.getX(), y), face.getPixelPointer (pixels.getX(), y),
+                     (size_t) (pixels.getWidth() * out.pixelStride));
 
     // Row by row, the shadow first, then the needle over it, each only where it can reach.
     for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
