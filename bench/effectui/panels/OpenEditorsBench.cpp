@@ -8,7 +8,8 @@
 //
 // Instructions per call: bench/effectui/panels/callgrind-editors.sh runs each benchmark
 // under callgrind for a fixed number of calls (ONDREL_BENCH_CALLS=n runs exactly n),
-// collecting only inside one of the two functions at a time.
+// collecting only inside one of the two functions at a time. The counters give the pixels
+// a tick asks to repaint and the boxes (areas) they come in.
 //
 // What they show: with ONDREL_BENCH_PICTURES=<folder> each benchmark writes, after its last
 // call, <name>-ticks.png (the window as the ticks' repaints left it) and <name>-whole.png
