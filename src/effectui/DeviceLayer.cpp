@@ -88,17 +88,17 @@ bool DeviceLayer::follow (const DeviceLayer& other)
     return true;
 }
 
-juce::Rectangle<int> DeviceLayer::pixelsCovering (juce::Rectangle<int> part, int margin) const noexcept
+juce::Rectangle<int> DeviceLayer::pixelsCovering (juce::Rectangle<int> part) const noexcept
 {
-    // The image's pixels that cover the part, and `margin` more each way: the clip keeps a
-    // copy to its own pixels.
+    // The image's pixels that cover the part, and one more each way against the float error
+    // of the transforms: the clip keeps a copy to its own pixels.
     const auto inside = part.getIntersection (layerArea);
 
     if (! valid || inside.isEmpty())
         return {};
 
     const auto covering = ((inside - layerArea.getPosition()).toFloat() * scale + offset).getSmallestIntegerContainer();
-    return covering.expanded (margin).getIntersection (image.getBounds());
+    return covering.expanded (1).getIntersection (image.getBounds());
 }
 
 void DeviceLayer::drawPixels (juce::Graphics& g, juce::Rectangle<int> area) const
@@ -115,11 +115,11 @@ void DeviceLayer::drawPixels (juce::Graphics& g, juce::Rectangle<int> area) cons
     g.drawImageAt (image.getClippedImage (area), area.getX(), area.getY());
 }
 
-void DeviceLayer::draw (juce::Graphics& g, juce::Rectangle<int> part, int margin) const
+void DeviceLayer::draw (juce::Graphics& g, juce::Rectangle<int> part) const
 {
     // A copy of whole pixels (low quality rounds the transforms' error away) that the
     // framework clips as a rectangle against the clip's rectangles.
-    const auto pixels = pixelsCovering (part, margin);
+    const auto pixels = pixelsCovering (part);
 
     if (pixels.isEmpty())
         return;

@@ -43,10 +43,8 @@ public:
 
     /** Copies the layer over the display pixels that cover `part` (component coordinates)
         in the paint `g` that update() was called for, within the clip: one image copy
-        without resampling. The copy is cheapest where the clip holds all of those pixels.
-        `margin` more pixels each way guard against the float error of the transforms; 0
-        suits a part that is a paint's clip bounds, which cover its pixels already. */
-    void draw (juce::Graphics& g, juce::Rectangle<int> part, int margin = 1) const;
+        without resampling. The copy is cheapest where the clip holds all of those pixels. */
+    void draw (juce::Graphics& g, juce::Rectangle<int> part) const;
 
     /** The layer as a fill for the paint that update() was called for: a shape filled with
         it shows the layer's pixels as they lie on the display (set the low resampling
@@ -93,10 +91,10 @@ public:
     /** Copies the image's pixels `area` in the paint that inPixels() gave. */
     void drawPixels (juce::Graphics& g, juce::Rectangle<int> area) const;
 
-    /** The image's pixels that draw() copies for `part` (component coordinates). */
-    juce::Rectangle<int> pixelsCovering (juce::Rectangle<int> part, int margin = 1) const noexcept;
-
 private:
+    /** The image's pixels that draw() copies for `part` (component coordinates). */
+    juce::Rectangle<int> pixelsCovering (juce::Rectangle<int> part) const noexcept;
+
     bool needsDrawing (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area);
     juce::AffineTransform drawingTransform() const noexcept;
 

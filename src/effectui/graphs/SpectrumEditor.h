@@ -191,8 +191,9 @@ private:
     // traces' heights in the image's pixels.
     DeviceLayer fieldLayer { juce::Image::RGB }, filledLayer { juce::Image::RGB }, traceLayer { juce::Image::RGB };
     float fieldLayerRange = 0.0f;
-    std::vector<juce::PixelARGB> fillColours, lineColours;
+    std::vector<juce::PixelARGB> fillColours;
     std::vector<juce::uint8> lineShades;
+
     /** A piece of a trace between two of its points, in the image's pixels, with what
         the walks down the display's columns need of it. */
     struct TraceSegment

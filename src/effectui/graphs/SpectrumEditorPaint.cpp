@@ -290,30 +290,24 @@ void SpectrumEditor::paintSmoothField (juce::Graphics& g)
 
 void SpectrumEditor::prepareTracePixels()
 {
-    // The gradients of the fill (alpha 0.45) and of the line (1.0) at the middle of each of
-    // the image's rows, premultiplied.
+    // The gradients of the fill (alpha 0.45, premultiplied) and of the line (1.0) at the
+    // middle of each of the image's rows.
     const auto& image = traceLayer.getImage();
     const auto s = traceLayer.pixelsPerUnit();
     const auto top = traceLayer.toPixels (graphArea.getPosition().toFloat()).y;
     const auto fill = makeMeterGradient ((float) graphArea.getY(), (float) graphArea.getBottom(), 0.45f);
     const auto line = makeMeterGradient ((float) graphArea.getY(), (float) graphArea.getBottom(), 1.0f);
     fillColours.resize ((size_t) image.getHeight());
-    lineColours.resize ((size_t) image.getHeight());
+    lineShades.resize ((size_t) (3 * image.getHeight()));
 
     for (int y = 0; y < image.getHeight(); ++y)
     {
         const auto at = juce::jlimit (0.0, 1.0, (double) (((float) y + 0.5f - top) / s) / (double) graphArea.getHeight());
         fillColours[(size_t) y] = fill.getColourAtPosition (at).getPixelARGB();
-        lineColours[(size_t) y] = line.getColourAtPosition (at).getPixelARGB();
-    }
 
-    // The line's opaque colours as the image's pixels hold them.
-    lineShades.resize ((size_t) (3 * image.getHeight()));
-
-    for (int y = 0; y < image.getHeight(); ++y)
-    {
+        // The line's colours are opaque: kept as the image's pixels hold them.
         juce::PixelRGB shade;
-        shade.set (lineColours[(size_t) y]);
+        shade.set (line.getColourAtPosition (at).getPixelARGB());
         std::memcpy (lineShades.data() + 3 * y, &shade, 3);
     }
 
