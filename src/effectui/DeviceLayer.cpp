@@ -66,19 +66,60 @@ juce::FillType DeviceLayer::asFill() const
     return juce::FillType (image, drawingTransform().inverted());
 }
 
-void DeviceLayer::draw (juce::Graphics& g, juce::Rectangle<int> part) const
+bool DeviceLayer::follow (const DeviceLayer& other)
 {
+    if (! other.valid)
+    {
+        valid = false;
+        return true;
+    }
+
+    if (valid && scale == other.scale && offset == other.offset && layerArea == other.layerArea
+        && image.getBounds() == other.image.getBounds())
+        return false;
+
+    if (! image.isValid() || image.getBounds() != other.image.getBounds())
+        image = juce::Image (format, other.image.getWidth(), other.image.getHeight(), true);
+
+    scale = other.scale;
+    offset = other.offset;
+    layerArea = other.layerArea;
+    valid = true;
+    return true;
+}
+
+juce::Rectangle<int> DeviceLayer::pixelsCovering (juce::Rectangle<int> part) const noexcept
+{
+    // The image's pixels that cover the part, and one more each way against the float error
+    // of the transforms: the clip keeps a copy to its own pixels.
     const auto inside = part.getIntersection (layerArea);
 
     if (! valid || inside.isEmpty())
+        return {};
+
+    const auto covering = ((inside - layerArea.getPosition()).toFloat() * scale + offset).getSmallestIntegerContainer();
+    return covering.expanded (1).getIntersection (image.getBounds());
+}
+
+void DeviceLayer::drawPixels (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    area = area.getIntersection (image.getBounds());
+
+    if (area.isEmpty())
         return;
 
-    // The image's pixels that cover `inside`, and one more each way against the float error
-    // of the transforms: the clip keeps the copy to its own pixels. A copy of whole pixels
-    // (low quality rounds the transforms' error away) that the framework clips as a
-    // rectangle against the clip's rectangles.
-    const auto covering = ((inside - layerArea.getPosition()).toFloat() * scale + offset).getSmallestIntegerContainer();
-    const auto pixels = covering.expanded (1).getIntersection (image.getBounds());
+    // A whole-pixel translation: the framework copies the pixels as they are.
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setOpacity (1.0f);
+    g.drawImageAt (image.getClippedImage (area), area.getX(), area.getY());
+}
+
+void DeviceLayer::draw (juce::Graphics& g, juce::Rectangle<int> part) const
+{
+    // A copy of whole pixels (low quality rounds the transforms' error away) that the
+    // framework clips as a rectangle against the clip's rectangles.
+    const auto pixels = pixelsCovering (part);
 
     if (pixels.isEmpty())
         return;

@@ -57,7 +57,44 @@ public:
     bool isValid() const noexcept { return valid; }
     const juce::Image& getImage() const noexcept { return image; }
 
+    //==============================================================================
+    /** For a layer whose pixels the caller writes itself: gives it the size and the place
+        on the display of `other` (valid after other's update()), and answers whether that
+        changed, when every pixel must be written again. Allocates only for another size. */
+    bool follow (const DeviceLayer& other);
+
+    /** The image to write into, for a layer that follows another. */
+    juce::Image& pixels() noexcept { return image; }
+
+    /** Where a point of the component lies in the image's pixels, and how many of them one
+        unit of the component spans, for the paint that update() or follow() was called for. */
+    juce::Point<float> toPixels (juce::Point<float> p) const noexcept { return p.transformedBy (drawingTransform()); }
+    float pixelsPerUnit() const noexcept { return scale; }
+
+    /** Calls paintPixels (g, bounds) with `g` drawing in the image's pixels, which lie on
+        the display's whole pixels, and `bounds` the clip's bounds in them, within the image:
+        for a layer that follows another, whose pixels the caller writes where the clip
+        reaches and then copies (drawPixels). Nothing happens without pixels. */
+    template <typename PaintPixels>
+    void inPixels (juce::Graphics& g, PaintPixels&& paintPixels) const
+    {
+        if (! valid)
+            return;
+
+        juce::Graphics::ScopedSaveState state (g);
+        g.addTransform (drawingTransform().inverted());
+
+        if (const auto bounds = g.getClipBounds().getIntersection (image.getBounds()); ! bounds.isEmpty())
+            paintPixels (g, bounds);
+    }
+
+    /** Copies the image's pixels `area` in the paint that inPixels() gave. */
+    void drawPixels (juce::Graphics& g, juce::Rectangle<int> area) const;
+
 private:
+    /** The image's pixels that draw() copies for `part` (component coordinates). */
+    juce::Rectangle<int> pixelsCovering (juce::Rectangle<int> part) const noexcept;
+
     bool needsDrawing (const juce::Graphics& g, const juce::Component& component, juce::Rectangle<int> area);
     juce::AffineTransform drawingTransform() const noexcept;
 

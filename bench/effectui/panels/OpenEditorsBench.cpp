@@ -8,7 +8,8 @@
 //
 // Instructions per call: bench/effectui/panels/callgrind-editors.sh runs each benchmark
 // under callgrind for a fixed number of calls (ONDREL_BENCH_CALLS=n runs exactly n),
-// collecting only inside one of the two functions at a time.
+// collecting only inside one of the two functions at a time. The counters give the pixels
+// a tick asks to repaint and the boxes (areas) they come in.
 //
 // What they show: with ONDREL_BENCH_PICTURES=<folder> each benchmark writes, after its last
 // call, <name>-ticks.png (the window as the ticks' repaints left it) and <name>-whole.png
@@ -182,7 +183,7 @@ struct OpenEditor
 void runOpenEditor (benchmark::State& state, const char* name, std::unique_ptr<InsertEffect> effect, int tickSamples)
 {
     OpenEditor open (std::move (effect), tickSamples);
-    std::int64_t pixels = 0;
+    std::int64_t pixels = 0, numAreas = 0;
 
     for (auto _ : state)
     {
@@ -193,10 +194,13 @@ void runOpenEditor (benchmark::State& state, const char* name, std::unique_ptr<I
         for (const auto& r : areas)
             pixels += (std::int64_t) r.getWidth() * r.getHeight();
 
+        numAreas += areas.getNumRectangles();
+
         benchEditorPaint (open.window, areas, open.image);
     }
 
     state.counters["pixels"] = benchmark::Counter ((double) pixels, benchmark::Counter::kAvgIterations);
+    state.counters["areas"] = benchmark::Counter ((double) numAreas, benchmark::Counter::kAvgIterations);
 
     if (const char* folder = std::getenv ("ONDREL_BENCH_PICTURES"); folder != nullptr && *folder != 0)
     {

@@ -31,21 +31,25 @@ bool SpectrumEffect::copyRecent (int sourceIndex, float* destination, int n) con
     const auto end = writeCounter.load (std::memory_order_acquire);
     const auto first = end - (std::uint32_t) n;
 
-    for (int i = 0; i < n; ++i)
+    // The ring in at most two runs, each with the source chosen once.
+    const auto copy = [this, sourceIndex] (std::uint32_t from, float* d, int count)
     {
-        const auto k = (first + (std::uint32_t) i) & ringMask;
-        const float l = ringLeft[k].load (std::memory_order_relaxed);
-        const float r = ringRight[k].load (std::memory_order_relaxed);
+        const auto* l = ringLeft.data() + from;
+        const auto* r = ringRight.data() + from;
 
         switch (sourceIndex)
         {
-            case 1:  destination[i] = l; break;
-            case 2:  destination[i] = r; break;
-            case 3:  destination[i] = (l - r) * 0.5f; break;
-            default: destination[i] = (l + r) * 0.5f; break;
+            case 1:  for (int i = 0; i < count; ++i) d[i] = l[i].load (std::memory_order_relaxed); break;
+            case 2:  for (int i = 0; i < count; ++i) d[i] = r[i].load (std::memory_order_relaxed); break;
+            case 3:  for (int i = 0; i < count; ++i) d[i] = (l[i].load (std::memory_order_relaxed) - r[i].load (std::memory_order_relaxed)) * 0.5f; break;
+            default: for (int i = 0; i < count; ++i) d[i] = (l[i].load (std::memory_order_relaxed) + r[i].load (std::memory_order_relaxed)) * 0.5f; break;
         }
-    }
+    };
 
+    const auto start = first & ringMask;
+    const auto head = juce::jmin (n, (int) ((std::uint32_t) ringSize - start));
+    copy (start, destination, head);
+    copy (0, destination + head, n - head);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "effectui/graphs/AnalyserCore.h"
 
+#include "effects/framework/FastMath.h"
 #include "effects/framework/InsertEffect.h"
+
+#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,17 +11,48 @@
 namespace ondrel
 {
 
+namespace
+{
+    /** FFTW's planner serves one caller at a time. */
+    juce::CriticalSection& fftwPlannerLock()
+    {
+        static juce::CriticalSection lock;
+        return lock;
+    }
+}
+
+AnalyserCore::~AnalyserCore()
+{
+    if (plan != nullptr)
+    {
+        const juce::ScopedLock sl (fftwPlannerLock());
+        fftwf_destroy_plan (plan);
+    }
+}
+
 void AnalyserCore::setShape (const Shape& newShape)
 {
     shape = newShape;
     shape.order = std::clamp (shape.order, 1, 16);
     const int n = 1 << shape.order;
 
-    if (n == fftSize && shape.window == builtWindow && fft != nullptr)
+    if (n == fftSize && shape.window == builtWindow && plan != nullptr)
         return;
 
-    if (n != fftSize || fft == nullptr)
-        fft = std::make_unique<juce::dsp::FFT> (shape.order);
+    if (n != fftSize || plan == nullptr)
+    {
+        windowed.assign ((size_t) n, 0.0f);
+        spectrum.assign ((size_t) (n / 2 + 1), {});
+
+        // Out of place, from the windowed samples to the spectrum: FFTW_ESTIMATE leaves
+        // both as they are while it plans.
+        const juce::ScopedLock sl (fftwPlannerLock());
+
+        if (plan != nullptr)
+            fftwf_destroy_plan (plan);
+
+        plan = fftwf_plan_dft_r2c_1d (n, windowed.data(), reinterpret_cast<fftwf_complex*> (spectrum.data()), FFTW_ESTIMATE);
+    }
 
     fftSize = n;
     builtWindow = shape.window;
@@ -29,33 +63,44 @@ void AnalyserCore::setShape (const Shape& newShape)
     for (int i = 0; i < n; ++i)
         windowTable[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / divisor));
 
-    work.assign ((size_t) (2 * n), 0.0f);
+    work.assign ((size_t) (n / 2), 0.0f);
     samples.resize ((size_t) n, 0.0f);
     smoothed.resize ((size_t) (n / 2), shape.startDb);
 }
 
 void AnalyserCore::analyse (float release) noexcept
 {
-    if (fft == nullptr)
+    if (plan == nullptr)
         return;
 
     const int n = fftSize;
-    auto* w = work.data();
+    juce::FloatVectorOperations::multiply (windowed.data(), samples.data(), windowTable.data(), n);
+    fftwf_execute (plan);
 
-    juce::FloatVectorOperations::multiply (w, samples.data(), windowTable.data(), n);
-    juce::FloatVectorOperations::clear (w + n, n);
-    fft->performFrequencyOnlyForwardTransform (w, true);
-
+    // The level of each bin from its magnitude: 20 log10 (m x 4 / N + floor), four bins at
+    // a time, into the windowed samples' room (the transform is done with them).
+    const int bins = n / 2;
     const float scale = 4.0f / (float) n;
-    const float floorDb = 20.0f * std::log10 (shape.floor);
+    const float floor = shape.floor;
+    const float floorDb = fastmath::fastGainToDb (floor);
     const float attack = shape.attack;
+    const auto* x = reinterpret_cast<const float*> (spectrum.data());
+    auto* m = work.data();
+    auto* e = windowed.data();
     auto* s = smoothed.data();
 
-    for (int k = 0; k < n / 2; ++k)
+    for (int k = 0; k < bins; ++k)
     {
-        const float m = w[k];
-        const float e = std::isfinite (m) ? 20.0f * std::log10 (m * scale + shape.floor) : floorDb;
-        s[k] += (e - s[k]) * (e > s[k] ? attack : release);
+        m[k] = std::sqrt (x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]);
+        e[k] = m[k] * scale + floor;
+    }
+
+    fastmath::fastGainsToDb (e, e, bins);
+
+    for (int k = 0; k < bins; ++k)
+    {
+        const float level = std::isfinite (e[k]) ? e[k] : floorDb;
+        s[k] += (level - s[k]) * (level > s[k] ? attack : release);
     }
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_core/juce_core.h>
 
-#include <memory>
+#include <complex>
 #include <vector>
+
+struct fftwf_plan_s;
 
 namespace ondrel
 {
@@ -13,15 +15,18 @@ class InsertEffect;
 //==============================================================================
 /**
     The analyser that the Spectrum and both EQ editors run on their timers: the newest N
-    samples, a Hann window, JUCE's frequency-only forward transform, and per bin a level
-    in dB smoothed with an attack and a release factor. Each editor sets the shape it
-    needs (size, window, floor, attack, starting level) and maps the levels to its own
-    columns (AnalyserColumn).
+    samples, a Hann window, the magnitudes of a real forward transform (FFTW's, planned
+    out of place: executing such a plan allocates nothing, where the framework's FFT over
+    FFTW transforms in place and allocates a buffer each time), and per bin a level in dB
+    smoothed with an attack and a release factor. Each editor sets the shape it needs
+    (size, window, floor, attack, starting level) and maps the levels to its own columns
+    (AnalyserColumn).
 
-    The FFT object and the buffers are made only when the size or the window changes;
+    The plan and the buffers are made only when the size or the window changes;
     analyse() allocates, locks and waits for nothing. A magnitude that is not finite (a
     torn read of a ring that was being replaced) counts as the floor, so the smoothed
-    levels stay finite. Message thread.
+    levels stay finite. Message thread (FFTW's planner is not for two threads at once;
+    only analysers plan with it, under a lock of their own).
 */
 class AnalyserCore
 {
@@ -39,6 +44,7 @@ public:
     };
 
     AnalyserCore() = default;
+    ~AnalyserCore();
 
     /** Takes `shape`: a new FFT, window and buffers when the size or the window differ
         (kept levels stay, new bins start at startDb, the input keeps its samples and new
@@ -73,15 +79,16 @@ public:
     /** Sets every smoothed level to `db`. */
     void fillLevels (float db) noexcept;
 
-    /** Bin k's magnitude as the last analyse() left it in the work buffer. */
+    /** Bin k's magnitude (k < N / 2) as the last analyse() left it. */
     float magnitude (int k) const noexcept { return work[(size_t) k]; }
 
 private:
     Shape shape;
     int fftSize = 0;
     Window builtWindow = Window::symmetric;
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::vector<float> windowTable, work, samples, smoothed;
+    fftwf_plan_s* plan = nullptr;
+    std::vector<float> windowTable, windowed, work, samples, smoothed;
+    std::vector<std::complex<float>> spectrum;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AnalyserCore)
 };

@@ -54,19 +54,24 @@ void meterSpan (int& lo, int& hi, int a, int b) noexcept
 }
 
 /** A 1-px straight line from `from` to `to` (inclusive ends) blended into the picture:
-    one pixel per step along the longer axis. Far cheaper than stroking 2047 short paths. */
+    one pixel per step along the longer axis, the position carried in whole and sixteenths
+    of a thousand of a pixel (16.16). Far cheaper than stroking 2047 short paths. */
 void blendScopeLine (juce::Image::BitmapData& pixels, juce::Point<float> from, juce::Point<float> to, juce::PixelARGB colour)
 {
     const auto dx = to.x - from.x, dy = to.y - from.y;
     const auto steps = std::max (1, (int) std::ceil (std::max (std::abs (dx), std::abs (dy))));
     const auto limitX = pixels.width - 1, limitY = pixels.height - 1;
+    auto* const data = pixels.data;
+    const auto lineStride = pixels.lineStride;
+    constexpr float unit = 65536.0f;
+    auto x = (std::int64_t) (from.x * unit), y = (std::int64_t) (from.y * unit);
+    const auto stepX = (std::int64_t) (dx * unit / (float) steps), stepY = (std::int64_t) (dy * unit / (float) steps);
 
-    for (int i = 0; i <= steps; ++i)
+    for (int i = 0; i <= steps; ++i, x += stepX, y += stepY)
     {
-        const auto t = (float) i / (float) steps;
-        const auto x = juce::jlimit (0, limitX, (int) (from.x + dx * t));
-        const auto y = juce::jlimit (0, limitY, (int) (from.y + dy * t));
-        reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y))->blend (colour);
+        const auto px = juce::jlimit (0, limitX, (int) (x >> 16));
+        const auto py = juce::jlimit (0, limitY, (int) (y >> 16));
+        reinterpret_cast<juce::PixelARGB*> (data + py * lineStride)[px].blend (colour);
     }
 }
 
@@ -104,12 +109,25 @@ juce::String loudnessRangeText (float range)
     return range > 0.0f ? juce::String (range, 1) + " LU" : juce::String ("--");
 }
 
+namespace
+{
+/** The goniometer's point of a sample pair with the factor k of its zoom taken once. */
+inline juce::Point<float> goniometerPointAt (float left, float right, float c, float k) noexcept
+{
+    return { juce::jlimit (0.0f, 2.0f * c, c + (right - left) * k),
+             juce::jlimit (0.0f, 2.0f * c, c - (left + right) * k) };
+}
+
+inline float goniometerFactor (float zoomDb, float c) noexcept
+{
+    return std::pow (10.0f, zoomDb / 20.0f) * c * 0.92f * 0.70710677f;
+}
+}
+
 juce::Point<float> goniometerPoint (float left, float right, float zoomDb, int size) noexcept
 {
     const auto c = (float) size * 0.5f;
-    const auto k = std::pow (10.0f, zoomDb / 20.0f) * c * 0.92f * 0.70710677f;
-    return { juce::jlimit (0.0f, 2.0f * c, c + (right - left) * k),
-             juce::jlimit (0.0f, 2.0f * c, c - (left + right) * k) };
+    return goniometerPointAt (left, right, c, goniometerFactor (zoomDb, c));
 }
 
 juce::String meterDescription (float integrated, float momentary, float shortTerm, float truePeakDb)
@@ -288,15 +306,16 @@ void MeterEditor::updateScope()
 
     scopeReadCount = counter;
 
-    const auto zoom = effect.param (meterZoomParam);
+    const auto c = (float) scopeSize * 0.5f;
+    const auto k = goniometerFactor (effect.param (meterZoomParam), c);
     const auto colour = juce::Colour (0x8c50ff90).getPixelARGB();   // premultiplied
     juce::Image::BitmapData pixels (scopeImage, juce::Image::BitmapData::readWrite);
-    auto from = goniometerPoint (scratchLeft[0], scratchRight[0], zoom, scopeSize);
+    auto from = goniometerPointAt (scratchLeft[0], scratchRight[0], c, k);
     auto low = from, high = from;
 
     for (int i = 1; i < n; ++i)
     {
-        const auto to = goniometerPoint (scratchLeft[(size_t) i], scratchRight[(size_t) i], zoom, scopeSize);
+        const auto to = goniometerPointAt (scratchLeft[(size_t) i], scratchRight[(size_t) i], c, k);
         blendScopeLine (pixels, from, to, colour);
         low = { juce::jmin (low.x, to.x), juce::jmin (low.y, to.y) };
         high = { juce::jmax (high.x, to.x), juce::jmax (high.y, to.y) };
@@ -337,15 +356,24 @@ void MeterEditor::repaintChanged()
     const auto target = effect.param (meterTargetParam);
     const float values[] = { readings.integrated, target, readings.momentary, readings.shortTerm, readings.range,
                              readings.maxMomentary, readings.maxShortTerm, readings.truePeak, 0.0f };
-    static_assert (std::size (values) == std::size (Shown {}.readouts));
+    static_assert (std::size (values) == std::size (decltype (Shown::readouts) {}));
 
     const bool all = ! shown.valid;
     shown.valid = true;
 
+    // A readout repaints its own box when what it shows changed; its texts are made only when
+    // a value it reads changed.
     if (all || ! std::equal (std::begin (values), std::end (values), std::begin (shown.readouts)))
     {
+        const auto changed = [&] (int i) { return all || values[i] != shown.readouts[i]; };
+        const bool byReading[] = { changed (0) || changed (1), changed (1), changed (2), changed (3), changed (4),
+                                   changed (5) || changed (6), changed (7) };
+        static_assert (std::size (byReading) == maxLeftText);
         std::copy (std::begin (values), std::end (values), std::begin (shown.readouts));
-        repaint (readoutArea());
+
+        for (int r = 0; r < maxLeftText; ++r)
+            if (byReading[r])
+                repaintReadout (r, all);
     }
 
     if (all || historyPushes != shown.historyTick || target != shown.target)
@@ -385,19 +413,26 @@ void MeterEditor::repaintChanged()
             }
         }
 
+        // A hold line at the bottom of its bar reaches the row under the bar.
         if (lo <= hi)
-            repaint (juce::Rectangle<int>::leftTopRightBottom (bar.getX(), lo - 1, bar.getRight(), hi + 1).getIntersection (bar));
+            repaint (juce::Rectangle<int>::leftTopRightBottom (bar.getX(), lo - 1, bar.getRight(), hi + 1)
+                         .getIntersection (bar.withHeight (bar.getHeight() + 1)));
 
         shown.peakTop[k] = peakTop;
         shown.rmsTop[k] = rmsTop;
         shown.holdY[k] = holdY;
         shown.holdRed[k] = holdRed;
 
-        if (all || peakMax[k] != shown.peakMax[k] || readings.rms[k] != shown.rms[k])
+        if (all || peakMax[k] != shown.peakMax[k])
         {
             shown.peakMax[k] = peakMax[k];
+            repaintReadout (maxLeftText + k, all);
+        }
+
+        if (all || readings.rms[k] != shown.rms[k])
+        {
             shown.rms[k] = readings.rms[k];
-            repaint (bar.getX() - 3, bar.getBottom() + 14, 60, 25);
+            repaintReadout (rmsLeftText + k, all);
         }
     }
 
@@ -413,16 +448,101 @@ void MeterEditor::repaintChanged()
     }
 }
 
+void MeterEditor::repaintReadout (int r, bool all)
+{
+    auto text = readoutText (r);
+    const auto colour = readoutColour (r).getARGB();
+
+    if (all || text != shown.texts[r] || colour != shown.colours[r])
+    {
+        shown.texts[r] = std::move (text);
+        shown.colours[r] = colour;
+        // A right-aligned text's last pixels reach a little past its box.
+        repaint (r < maxLeftText ? readoutBox (r).expanded (1, 0) : readoutBox (r));
+    }
+}
+
+juce::Rectangle<int> MeterEditor::readoutBox (int r) const noexcept
+{
+    // The rows of the LOUDNESS panel (see paintReadouts), and the lines under the bars.
+    const auto content = loudnessArea.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (18);
+    const auto big = content.withTrimmedTop (12).withHeight (40);
+    const auto row = [content] (int i) { return content.withTrimmedTop (52 + 15 * i).withHeight (15).withTrimmedLeft (90); };
+
+    switch (r)
+    {
+        case integratedText: return big.withWidth (150);
+        case targetText:     return big.withTrimmedLeft (190);
+        case maxLeftText:
+        case maxRightText:   return { barArea (r - maxLeftText).getX() - 3, barArea (0).getBottom() + 14, 60, 13 };
+        case rmsLeftText:
+        case rmsRightText:   return { barArea (r - rmsLeftText).getX() - 3, barArea (0).getBottom() + 27, 60, 12 };
+        default:             return row (r - momentaryText);
+    }
+}
+
+juce::String MeterEditor::readoutText (int r) const
+{
+    switch (r)
+    {
+        case integratedText: return meterValueText (readings.integrated);
+        case targetText:     return translate ("target {1}", juce::String (juce::roundToInt (effect.param (meterTargetParam))));
+        case momentaryText:  return meterValueText (readings.momentary);
+        case shortTermText:  return meterValueText (readings.shortTerm);
+        case rangeText:      return loudnessRangeText (readings.range);
+        case maximaText:     return meterValueText (readings.maxMomentary) + " / " + meterValueText (readings.maxShortTerm);
+        case truePeakText_:  return truePeakText (readings.truePeak);
+        case maxLeftText:
+        case maxRightText:   return meterValueText (peakMax[r - maxLeftText]);
+        case rmsLeftText:
+        case rmsRightText:   return meterValueText (readings.rms[r - rmsLeftText]);
+        default:             return {};
+    }
+}
+
+juce::Colour MeterEditor::readoutColour (int r) const noexcept
+{
+    switch (r)
+    {
+        case integratedText: return integratedLoudnessColour (readings.integrated, effect.param (meterTargetParam));
+        case targetText:     return meterGrey;
+        case truePeakText_:  return truePeakColour (readings.truePeak);
+        case rmsLeftText:
+        case rmsRightText:   return meterGrey;
+        default:             return meterLight;
+    }
+}
+
 //==============================================================================
 void MeterEditor::paint (juce::Graphics& g)
 {
-    // The background and the panels never change: a layer drawn once at the display's
-    // resolution, copied under what a repaint reaches.
-    backLayer.update (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintPanels (lg); });
-    backLayer.draw (g, g.getClipBounds());
+    paintBack (g);
     paintLoudness (g);
     paintLevel (g);
     paintPhase (g);
+}
+
+void MeterEditor::paintBack (juce::Graphics& g)
+{
+    // The background and the panels never change: a layer drawn once at the display's
+    // resolution, copied under what a repaint reaches band by band of rows, so that each
+    // copy meets only the rectangles of the clip in its rows.
+    backLayer.update (g, *this, getLocalBounds(), [this] (juce::Graphics& lg) { paintPanels (lg); });
+    constexpr int bandRows = 16;
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+
+    for (auto y0 = clip.getY() / bandRows * bandRows; y0 < clip.getBottom(); y0 += bandRows)
+    {
+        const juce::Rectangle<int> rows (0, y0, getWidth(), bandRows);
+
+        if (! g.clipRegionIntersects (rows))
+            continue;
+
+        juce::Graphics::ScopedSaveState state (g);
+
+        if (g.reduceClipRegion (rows))
+            backLayer.inPixels (g, [this] (juce::Graphics& pg, juce::Rectangle<int> pixels) { backLayer.drawPixels (pg, pixels); });
+    }
 }
 
 void MeterEditor::paintPanels (juce::Graphics& g) const
@@ -439,7 +559,7 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
     const auto target = effect.param (meterTargetParam);
 
     // The readouts take the rows above the history (readoutArea), the history the rest.
-    if (g.clipRegionIntersects (readoutArea()))
+    if (g.clipRegionIntersects (readoutArea().expanded (1, 0)))
         paintReadouts (g, target);
 
     if (g.clipRegionIntersects (historyArea))
@@ -448,42 +568,61 @@ void MeterEditor::paintLoudness (juce::Graphics& g)
 
 void MeterEditor::paintReadouts (juce::Graphics& g, float target)
 {
+    // Each text only where the clip reaches its box: a tick repaints the boxes of the texts
+    // that changed.
     auto content = loudnessArea.withTrimmedLeft (8).withTrimmedRight (8).withTrimmedTop (18).withTrimmedBottom (2);
+    const auto reaches = [&g] (juce::Rectangle<int> box) { return g.clipRegionIntersects (box.expanded (1, 0)); };
     const auto integrated = readings.integrated;
 
-    g.setColour (meterGrey);
-    g.setFont (boldFont (9.0f));
-    g.drawText (translate ("INTEGRATED"), meterRow (content, 12), juce::Justification::centredLeft);
+    if (const auto caption = meterRow (content, 12); reaches (caption))
+    {
+        g.setColour (meterGrey);
+        g.setFont (boldFont (9.0f));
+        g.drawText (translate ("INTEGRATED"), caption, juce::Justification::centredLeft);
+    }
 
     auto big = meterRow (content, 40);
-    g.setColour (integratedLoudnessColour (integrated, target));
-    g.setFont (boldFont (36.0f));
-    g.drawText (meterValueText (integrated), big.removeFromLeft (150), juce::Justification::centredLeft);
-    g.setColour (meterGrey);
-    g.setFont (boldFont (11.0f));
-    g.drawText (translate ("LUFS"), big.removeFromLeft (40), juce::Justification::bottomLeft);
-    g.setFont (juce::Font (9.0f));
-    g.drawText (translate ("target {1}", juce::String (juce::roundToInt (target))), big, juce::Justification::bottomRight);
 
-    const auto range = readings.range;
-    const auto truePeak = readings.truePeak;
-    const struct { const char* label; juce::String value; juce::Colour colour; } rows[] = {
-        { "MOMENTARY", meterValueText (readings.momentary), meterLight },
-        { "SHORT-TERM", meterValueText (readings.shortTerm), meterLight },
-        { "LRA", loudnessRangeText (range), meterLight },
-        { "MAX M / S", meterValueText (readings.maxMomentary) + " / " + meterValueText (readings.maxShortTerm), meterLight },
-        { "TRUE PEAK", truePeakText (truePeak), truePeakColour (truePeak) },
-    };
+    if (const auto value = big.removeFromLeft (150); reaches (value))
+    {
+        g.setColour (integratedLoudnessColour (integrated, target));
+        g.setFont (boldFont (36.0f));
+        g.drawText (meterValueText (integrated), value, juce::Justification::centredLeft);
+    }
 
-    for (const auto& row : rows)
+    if (const auto unit = big.removeFromLeft (40); reaches (unit))
+    {
+        g.setColour (meterGrey);
+        g.setFont (boldFont (11.0f));
+        g.drawText (translate ("LUFS"), unit, juce::Justification::bottomLeft);
+    }
+
+    if (reaches (big))
+    {
+        g.setColour (meterGrey);
+        g.setFont (juce::Font (9.0f));
+        g.drawText (translate ("target {1}", juce::String (juce::roundToInt (target))), big, juce::Justification::bottomRight);
+    }
+
+    static constexpr const char* labels[] = { "MOMENTARY", "SHORT-TERM", "LRA", "MAX M / S", "TRUE PEAK" };
+
+    for (int i = 0; i < (int) std::size (labels); ++i)
     {
         auto line = meterRow (content, 15);
-        g.setColour (meterGrey);
-        g.setFont (boldFont (9.5f));
-        g.drawText (translate (row.label), line.removeFromLeft (90), juce::Justification::centredLeft);
-        g.setColour (row.colour);
-        g.setFont (boldFont (12.0f));
-        g.drawText (row.value, line, juce::Justification::centredRight);
+
+        if (const auto label = line.removeFromLeft (90); reaches (label))
+        {
+            g.setColour (meterGrey);
+            g.setFont (boldFont (9.5f));
+            g.drawText (translate (labels[i]), label, juce::Justification::centredLeft);
+        }
+
+        if (reaches (line))
+        {
+            g.setColour (readoutColour (momentaryText + i));
+            g.setFont (boldFont (12.0f));
+            g.drawText (readoutText (momentaryText + i), line, juce::Justification::centredRight);
+        }
     }
 }
 
@@ -550,43 +689,59 @@ void MeterEditor::paintLevel (juce::Graphics& g)
     {
         const auto bar = barArea (k);
 
-        // The bar and its three lines of text below it.
+        // The bar (and the row under it that its hold line reaches) and its three lines of
+        // text below it.
         if (! g.clipRegionIntersects ({ bar.getX() - 3, bar.getY(), 60, bar.getHeight() + 39 }))
             continue;
 
-        g.setColour (juce::Colour (0xff101014));
-        g.fillRect (bar);
-
-        if (const auto h = meterBarHeight (bar.getHeight(), peakDisplay[k]); h >= 1)
-        {
-            g.setGradientFill (meterBarGradient (bar, 0.4f));
-            g.fillRect (bar.withTop (bar.getBottom() - h));
-        }
-
         const auto rms = readings.rms[k];
 
-        if (const auto h = meterBarHeight (bar.getHeight(), rms); h > 0)
+        if (g.clipRegionIntersects (bar.withHeight (bar.getHeight() + 1)))
         {
-            g.setGradientFill (meterBarGradient (bar, 1.0f));
-            g.fillRect (bar.getX() + bar.getWidth() / 4, bar.getBottom() - h, bar.getWidth() / 2, h);
+            g.setColour (juce::Colour (0xff101014));
+            g.fillRect (bar);
+
+            if (const auto h = meterBarHeight (bar.getHeight(), peakDisplay[k]); h >= 1)
+            {
+                g.setGradientFill (meterBarGradient (bar, 0.4f));
+                g.fillRect (bar.withTop (bar.getBottom() - h));
+            }
+
+            if (const auto h = meterBarHeight (bar.getHeight(), rms); h > 0)
+            {
+                g.setGradientFill (meterBarGradient (bar, 1.0f));
+                g.fillRect (bar.getX() + bar.getWidth() / 4, bar.getBottom() - h, bar.getWidth() / 2, h);
+            }
+
+            const auto holdY = meterHoldY (bar, peakHold[k]);
+            g.setColour (peakHold[k] > -1.0f ? meterRed : juce::Colours::white);
+            g.fillRect (bar.getX(), holdY, bar.getWidth(), 2);
+            g.setColour (meterFrame);
+            g.drawRect (bar, 1);
         }
 
-        const auto holdY = meterHoldY (bar, peakHold[k]);
-        g.setColour (peakHold[k] > -1.0f ? meterRed : juce::Colours::white);
-        g.fillRect (bar.getX(), holdY, bar.getWidth(), 2);
-        g.setColour (meterFrame);
-        g.drawRect (bar, 1);
-
         const int column = bar.getX() - 3, top = bar.getBottom() + 2;
-        g.setColour (meterGrey);
-        g.setFont (boldFont (9.0f));
-        g.drawText (k == 0 ? "L" : "R", column, top, 60, 12, juce::Justification::centred);
-        g.setColour (meterLight);
-        g.setFont (semiboldFont (10.0f));
-        g.drawText (meterValueText (peakMax[k]), column, top + 12, 60, 13, juce::Justification::centred);
-        g.setColour (meterGrey);
-        g.setFont (juce::Font (9.0f));
-        g.drawText (meterValueText (rms), column, top + 25, 60, 12, juce::Justification::centred);
+
+        if (g.clipRegionIntersects ({ column - 1, top, 62, 12 }))
+        {
+            g.setColour (meterGrey);
+            g.setFont (boldFont (9.0f));
+            g.drawText (k == 0 ? "L" : "R", column, top, 60, 12, juce::Justification::centred);
+        }
+
+        if (g.clipRegionIntersects (readoutBox (maxLeftText + k)))
+        {
+            g.setColour (meterLight);
+            g.setFont (semiboldFont (10.0f));
+            g.drawText (meterValueText (peakMax[k]), readoutBox (maxLeftText + k), juce::Justification::centred);
+        }
+
+        if (g.clipRegionIntersects (readoutBox (rmsLeftText + k)))
+        {
+            g.setColour (meterGrey);
+            g.setFont (juce::Font (9.0f));
+            g.drawText (meterValueText (rms), readoutBox (rmsLeftText + k), juce::Justification::centred);
+        }
     }
 
     // The scale's numbers, each 10 px high around its line, left of the bars.
@@ -632,13 +787,17 @@ void MeterEditor::paintPhase (juce::Graphics& g)
 
 void MeterEditor::paintScope (juce::Graphics& g, juce::Rectangle<float> s, juce::Point<float> centre, float half)
 {
+    // An image is drawn at the opacity of the colour the panels before it left.
+    g.setOpacity (1.0f);
     g.drawImageAt (scopeImage, scopeArea.getX(), scopeArea.getY());
 
     // The rings, axes, frame and letters over the picture never change: a see-through
     // layer (the diagonals' ends reach a little past the picture's corners).
     scopeGridLayer.update (g, *this, scopeArea.expanded (2),
                            [this, s, centre, half] (juce::Graphics& lg) { paintScopeGrid (lg, s, centre, half); });
-    scopeGridLayer.draw (g, scopeArea.expanded (2));
+
+    juce::Graphics::ScopedSaveState state (g);
+    scopeGridLayer.inPixels (g, [this] (juce::Graphics& pg, juce::Rectangle<int> pixels) { scopeGridLayer.drawPixels (pg, pixels); });
 }
 
 void MeterEditor::paintScopeGrid (juce::Graphics& g, juce::Rectangle<float> s, juce::Point<float> centre, float half) const

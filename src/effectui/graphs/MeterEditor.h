@@ -117,10 +117,22 @@ private:
 
     void readEffect() noexcept;
 
+    /** The texts of the readouts that change: the integrated value, the target, the five
+        rows' values, and under each bar its maximum and its RMS level. */
+    enum Readout { integratedText, targetText, momentaryText, shortTermText, rangeText, maximaText, truePeakText_,
+                   maxLeftText, maxRightText, rmsLeftText, rmsRightText, numReadouts };
+
+    /** Where readout r is drawn, and what it reads now (text and colour). */
+    juce::Rectangle<int> readoutBox (int r) const noexcept;
+    juce::String readoutText (int r) const;
+    juce::Colour readoutColour (int r) const noexcept;
+
     /** What the last repaint showed, to repaint only what a tick changed. */
     struct Shown
     {
         float readouts[9] {};
+        juce::String texts[numReadouts];
+        juce::uint32 colours[numReadouts] {};
         int peakTop[2] { -1, -1 }, rmsTop[2] { -1, -1 }, holdY[2] { -1, -1 };
         bool holdRed[2] {};
         float peakMax[2] {}, rms[2] {};
@@ -131,6 +143,8 @@ private:
     };
 
     void timerCallback() override;
+    void repaintReadout (int r, bool all);
+    void paintBack (juce::Graphics&);
     void paintPanels (juce::Graphics&) const;
     void paintLoudness (juce::Graphics&);
     void paintReadouts (juce::Graphics&, float target);

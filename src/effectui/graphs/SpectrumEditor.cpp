@@ -2,6 +2,7 @@
 
 #include "core/Translation.h"
 #include "effects/space/Spectrum.h"
+#include "effectui/RepaintMerger.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,11 +21,13 @@ namespace
     constexpr float spectrumSilenceDb = -200.0f;
     constexpr float spectrumHoldFallDb = 0.48f;
 
-    // A moved trace repaints strips of this many columns, each as high as what moved in it
-    // and in the columns beside it; the margin covers the stroke, its mitred spikes and
-    // their antialiasing.
-    constexpr int spectrumStripColumns = 128;
-    constexpr int spectrumTraceMargin = 5;
+    // A moved trace repaints strips of columns, each as high as what moved in it and in the
+    // columns beside it; the margin covers the line's half width and its antialiasing.
+    constexpr int spectrumTraceMargin = 2;
+
+    // Neighbouring strips are asked for as one box while that costs at most this many more
+    // pixels (of the editor) than they hold.
+    constexpr int spectrumRepaintSlack = 2000;
 
     /** A choice parameter's value as an index: rounded and kept within 0..count - 1. */
     int spectrumChoiceIndex (float value, int count) noexcept
@@ -354,17 +357,20 @@ void SpectrumEditor::repaintMovedColumns()
 {
     const auto n = (int) curve.size();
     const bool holding = shownHolding && hold.size() == curve.size();
+    const auto range = rangeDb();
 
     for (int j = 0; j < n; ++j)
     {
-        nextCurveY[(size_t) j] = yForLevel (curve[(size_t) j]);
-        nextHoldY[(size_t) j] = holding ? yForLevel (hold[(size_t) j]) : shownHoldY[(size_t) j];
+        nextCurveY[(size_t) j] = yForLevelAt (curve[(size_t) j], range);
+        nextHoldY[(size_t) j] = holding ? yForLevelAt (hold[(size_t) j], range) : shownHoldY[(size_t) j];
     }
 
-    for (int first = 0; first < n; first += spectrumStripColumns)
+    RepaintMerger merger (*this, spectrumRepaintSlack);
+
+    for (int first = 0; first < n; first += stripColumns)
     {
         const int from = juce::jmax (0, first - spectrumTraceMargin);
-        const int to = juce::jmin (n, first + spectrumStripColumns + spectrumTraceMargin);
+        const int to = juce::jmin (n, first + stripColumns + spectrumTraceMargin);
         bool moved = false;
         float top = (float) graphArea.getBottom(), bottom = (float) graphArea.getY();
 
@@ -396,10 +402,11 @@ void SpectrumEditor::repaintMovedColumns()
         const int y0 = (int) std::floor (top) - spectrumTraceMargin;
         const int y1 = (int) std::ceil (bottom) + spectrumTraceMargin;
         const auto strip = juce::Rectangle<int>::leftTopRightBottom (graphArea.getX() + first, y0,
-                                                                     graphArea.getX() + juce::jmin (n, first + spectrumStripColumns), y1);
-        repaint (strip.getIntersection (graphArea));
+                                                                     graphArea.getX() + juce::jmin (n, first + stripColumns), y1);
+        merger.add (strip.getIntersection (graphArea));
     }
 
+    merger.flush();
     std::swap (shownCurveY, nextCurveY);
     std::swap (shownHoldY, nextHoldY);
 }

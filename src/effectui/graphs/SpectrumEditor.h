@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effectui/DeviceLayer.h"
 #include "effectui/graphs/AnalyserCore.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,9 +28,12 @@ class SpectrumEffect;
 
     The FFT and the buffers are made only when N changes; a tick allocates nothing. A tick
     repaints only where the traces moved: strips of a few columns around each change of a
-    trace's height (its stroke and the fill between the old and the new height), and the
-    readout while the mouse is over the field. Message thread; the effect outlives the
-    editor.
+    trace's height (its line and the fill between the old and the new height), and the
+    readout while the mouse is over the field. In smooth mode the field is a layer of its
+    own at the display's resolution (its fill and grid, drawn once), and the traces are
+    written straight into a copy of its pixels, a display column at a time, where a paint
+    reaches: the fill's cover of each pixel exactly, the lines by their distance from
+    the pixel (round joins). Message thread; the effect outlives the editor.
 */
 class SpectrumEditor : public juce::Component,
                        public juce::Timer
@@ -104,6 +108,9 @@ public:
     float xForFrequency (double hertz) const noexcept;
     float yForLevel (float db) const noexcept;
 
+    /** yForLevel at the range `range` (rangeDb()), for loops that read the range once. */
+    float yForLevelAt (float db, float range) const noexcept;
+
     /** The readout's text for the mouse at hoverX, and its box; both for hoverX >= 0. */
     juce::String readoutText() const;
 
@@ -144,13 +151,20 @@ private:
         float octaves = 0.0f;
     };
 
+    /** The field is painted, and a tick asks for it, in strips of this many columns. */
+    static constexpr int stripColumns = 32;
+
     void choiceChanged();
     void planColumns (double rate);
     void repaintMovedTraces();
     void repaintMovedColumns();
     void repaintMovedBands();
-    void paintGrid (juce::Graphics& g) const;
-    void paintTraces (juce::Graphics& g) const;
+    void paintGridLines (juce::Graphics& g) const;
+    void paintGridLabels (juce::Graphics& g) const;
+    void paintBands (juce::Graphics& g) const;
+    void paintSmoothField (juce::Graphics& g);
+    void prepareTracePixels();
+    void writeTracePixels (juce::Rectangle<int> pixels);
     void paintReadout (juce::Graphics& g) const;
 
     SpectrumEffect& effect;
@@ -172,7 +186,34 @@ private:
     float shownBandY[numBands] {}, shownBandHoldY[numBands] {};
     bool shownValid = false, shownHolding = false, shownBandsMode = false;
 
-    mutable juce::Path linePath, fillPath, holdPath;
+    // Smooth mode's field: its fill and grid as a layer, the same under the traces' fill,
+    // and the traces written over a copy of their pixels; the gradients' colours and the
+    // traces' heights in the image's pixels.
+    DeviceLayer fieldLayer { juce::Image::RGB }, filledLayer { juce::Image::RGB }, traceLayer { juce::Image::RGB };
+    float fieldLayerRange = 0.0f;
+    std::vector<juce::PixelARGB> fillColours;
+    std::vector<juce::uint8> lineShades;
+
+    /** A piece of a trace between two of its points, in the image's pixels, with what
+        the walks down the display's columns need of it. */
+    struct TraceSegment
+    {
+        float ax, ay, dy, slope, inverseLength2, inverseLength;
+    };
+
+    static juce::Range<int> lineCoverOfColumn (float cx, const TraceSegment* segments, int numSegments, float x0, float step,
+                                                float half, juce::Range<int> rows, float* cover) noexcept;
+
+    void updateHoldCovers (bool everything);
+
+    std::vector<float> curvePixelY, holdPixelY, lineCovers, holdCovers;
+    std::vector<TraceSegment> curveSegments, holdSegments;
+
+    // The hold's line changes seldom: its cover of every pixel (0..255, a display column
+    // after another), the rows it reaches in each column, and the heights it was made for.
+    std::vector<juce::uint8> holdCoverPixels;
+    std::vector<juce::Range<int>> holdCoverRows;
+    std::vector<float> holdCoverY;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumEditor)
 };

@@ -3,12 +3,14 @@
 #include "core/Translation.h"
 #include "effectui/EffectCategories.h"
 #include "effectui/ParamText.h"
+#include "effectui/RepaintMerger.h"
 #include "effectui/SectionPanel.h"
 #include "ui/Announce.h"
 #include "ui/Fonts.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace ondrel
@@ -29,14 +31,14 @@ constexpr float vuStepSeconds = 1.0f / 60.0f;
 constexpr juce::uint32 vuBackColour = 0xff3f3f44;
 constexpr juce::uint32 vuInkColour = 0xff1d1a17;
 
-// The rows of the bands of a needle's place.
+// The rows of the bands of a needle's place, and the pixels (of the face) that two
+// neighbouring bands may cost more as one box.
 constexpr int vuBandHeight = 16;
+constexpr int vuRepaintSlack = 600;
 
-// The needle and its shadow, and the rows at the bottom of a face that hold the edge of the
-// face's clip (8 px up) with room for a display pixel.
+// The needle and its shadow.
 constexpr juce::uint32 vuNeedleColour = 0xff14110f;
 constexpr juce::uint32 vuShadowColour = 0x35000000;
-constexpr int vuFaceEdgeRows = 10;
 constexpr juce::uint32 vuRedColour = 0xffc4342b;
 
 // The scale's points (VU, degrees before the factor 1.06).
@@ -201,11 +203,18 @@ void VuMeterEditor::Face::repaintNeedleMove (float fromDegrees, float toDegrees)
 {
     // Bands of rows along the old and the new needle: a needle standing aslant covers a
     // small part of the box around it, and bands on one grid of rows meet without overlaps.
-    const auto bands = needleBands (fromDegrees, toDegrees);
+    // The old place and the new one each on their own: a needle that swings far leaves the
+    // wedge between them as it was. Neighbouring bands are asked for as one box while that
+    // costs little more than they hold: every box asked costs its window a copy to the
+    // display of its own.
+    for (const auto degrees : { fromDegrees, toDegrees })
+    {
+        const auto bands = needleBands (degrees, degrees);
+        RepaintMerger merger (*this, vuRepaintSlack);
 
-    for (int i = 0; i < bands.count; ++i)
-        if (! bands.areas[i].isEmpty())
-            repaint (bands.areas[i]);
+        for (int i = 0; i < bands.count; ++i)
+            merger.add (bands.areas[i]);
+    }
 }
 
 void VuMeterEditor::Face::tick()
@@ -258,7 +267,7 @@ void VuMeterEditor::Face::resized()
 
 void VuMeterEditor::Face::invalidateLayers() noexcept
 {
-    for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &dialLayer, &glassLayer })
+    for (auto* layer : { &faceLayer, &shadowLayer, &needleLayer, &liveLayer })
         layer->invalidate();
 }
 
@@ -365,8 +374,9 @@ void VuMeterEditor::Face::paint (juce::Graphics& g)
     // the scale: they are layers laid on the display's pixels, over the editor's background.
     // Each step of drawing the face blends linearly: what a pixel shows is the face without
     // the needle, plus the needle's cover times the difference to the face over a needle
-    // that covers the whole pixel. So the needle and its shadow are shapes filled with the
-    // face as it looks over a needle or a black shadow everywhere, under the glass.
+    // that covers the whole pixel. So the needle and its shadow are written as the face
+    // blended towards the face as it looks over a needle or a black shadow everywhere,
+    // under the glass, by their cover.
     const auto bounds = getLocalBounds();
     const auto under = [this] (juce::Graphics& lg)
     {
@@ -390,82 +400,277 @@ void VuMeterEditor::Face::paint (juce::Graphics& g)
     faceLayer.update (g, *this, bounds, [this, under] (juce::Graphics& lg) { under (lg); paintGlass (lg); });
     shadowLayer.update (g, *this, bounds, coveredBy (juce::Colours::black));
     needleLayer.update (g, *this, bounds, coveredBy (juce::Colour (vuNeedleColour)));
+    liveLayer.follow (faceLayer);
 
-    // The face's clip covers every pixel of the needle but over the face's bottom edge,
-    // where the needle is drawn between the layers under and over it as it always was.
-    const auto edgeTop = getHeight() - vuFaceEdgeRows;
-    const auto needle = needleArea (needleDeg).getIntersection (bounds);
-    const bool clearOfSides = needle.getX() >= vuFaceEdgeRows && needle.getRight() <= getWidth() - vuFaceEdgeRows
-                              && needle.getY() >= 18;
-
-    if (clearOfSides)
-        makeNeedlePaths();
-
-    // Band by band of rows, each clipped to its own rows: the framework clips a copy or a
-    // shape against every rectangle the clip lacks around it. The display row two bands
-    // share is drawn by both, each starting with an opaque copy.
+    // Band by band of rows, each clipped to its own rows: a copy then meets only the
+    // rectangles of the clip in its rows.
     const auto clip = g.getClipBounds().getIntersection (bounds);
 
     for (auto y0 = clip.getY() / vuBandHeight * vuBandHeight; y0 < clip.getBottom(); y0 += vuBandHeight)
     {
         const juce::Rectangle<int> rows (0, y0, getWidth(), vuBandHeight);
+
+        if (! g.clipRegionIntersects (rows))
+            continue;
+
         juce::Graphics::ScopedSaveState state (g);
 
         if (! g.reduceClipRegion (rows))
             continue;
 
-        const auto area = clip.getIntersection (rows);
-        faceLayer.draw (g, area);
-
-        if (! needle.intersects (area))
-            continue;
-
-        if (clearOfSides)
+        liveLayer.inPixels (g, [this] (juce::Graphics& pg, juce::Rectangle<int> pixels)
         {
-            juce::Graphics::ScopedSaveState inside (g);
-
-            if (g.reduceClipRegion (needle.withBottom (edgeTop)))
-            {
-                g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-                g.setFillType (shadowLayer.asFill());
-                g.setOpacity (juce::Colour (vuShadowColour).getFloatAlpha());
-                g.fillPath (shadowPath);
-                g.setFillType (needleLayer.asFill());
-                g.fillPath (needlePath);
-            }
-        }
-
-        if (g.reduceClipRegion (clearOfSides ? needle.withTop (edgeTop) : needle))
-        {
-            const auto layered = g.getClipBounds();
-            dialLayer.update (g, *this, bounds, under);
-            glassLayer.update (g, *this, bounds, [this] (juce::Graphics& lg) { paintGlass (lg); });
-            dialLayer.draw (g, layered);
-            paintNeedle (g);
-            glassLayer.draw (g, layered);
-        }
+            writeLivePixels (pixels);
+            liveLayer.drawPixels (pg, pixels);
+        });
     }
 
     paintFittings (g);
 }
 
-void VuMeterEditor::Face::makeNeedlePaths() const
+namespace
 {
-    const auto p = pivot();
-    const auto tip = vuOnDial (p, needleDeg, tipRadius);
-    shadowPath.clear();
-    shadowPath.addLineSegment ({ p.x + 3.0f, p.y + 3.0f, tip.x + 3.0f, tip.y + 4.0f }, 4.0f);
-    needlePath.clear();
-    needlePath.addLineSegment ({ p, tip }, 2.6f);
+    /**
+        The part of a pixel (a unit square about its centre) on one side of a straight edge:
+        where n . (p - centre) <= c, for a unit normal n. Exact, for any direction.
+    */
+    struct VuEdgeCover
+    {
+        explicit VuEdgeCover (juce::Point<float> normal) noexcept
+        {
+            const auto a = juce::jmax (std::abs (normal.x), std::abs (normal.y));
+            const auto b = juce::jmin (std::abs (normal.x), std::abs (normal.y));
+            outer = 0.5f * (a + b);
+            inner = 0.5f * (a - b);
+            perA = 1.0f / a;
+            perTwoAB = b > 1.0e-6f ? 1.0f / (2.0f * a * b) : 0.0f;
+        }
+
+        float operator() (float c) const noexcept
+        {
+            if (c <= -outer)
+                return 0.0f;
+
+            if (c >= outer)
+                return 1.0f;
+
+            if (c < -inner)
+                return (c + outer) * (c + outer) * perTwoAB;
+
+            if (c <= inner)
+                return 0.5f + c * perA;
+
+            return 1.0f - (outer - c) * (outer - c) * perTwoAB;
+        }
+
+        float outer, inner, perA, perTwoAB;
+    };
+
+    /** A straight quad from a to b, `half` wide each side, in an image's pixels: how much of
+        each pixel it covers, its far end cut square (its near end, under the face's edge,
+        never shows). */
+    struct VuQuad
+    {
+        VuQuad (juce::Point<float> from, juce::Point<float> to, float halfWidth) noexcept
+            : a (from), half (halfWidth), side (normalOf (from, to)), end (directionOf (from, to))
+        {
+            length = (to - from).getDistanceFromOrigin();
+            along = directionOf (from, to);
+            across = normalOf (from, to);
+            slopeX = along.y != 0.0f ? along.x / along.y : 0.0f;
+            reachX = (half + 0.71f) / juce::jmax (0.05f, std::abs (across.x));
+
+            // The cover across the quad as a function of the distance from its middle line,
+            // sampled finely once: a pixel's cover is then a lookup.
+            reach = half + 0.71f;
+            perStep = (float) (profileSteps - 1) / (2.0f * reach);
+
+            for (int i = 0; i < profileSteps; ++i)
+            {
+                const auto d = -reach + (float) i / perStep;
+                profile[i] = side (half - d) - side (-half - d);
+            }
+        }
+
+        static juce::Point<float> directionOf (juce::Point<float> from, juce::Point<float> to) noexcept
+        {
+            const auto d = to - from;
+            const auto l = d.getDistanceFromOrigin();
+            return l > 0.0f ? d / l : juce::Point<float> (0.0f, -1.0f);
+        }
+
+        static juce::Point<float> normalOf (juce::Point<float> from, juce::Point<float> to) noexcept
+        {
+            const auto u = directionOf (from, to);
+            return { -u.y, u.x };
+        }
+
+        /** The x span of row y (its centre) that the quad can touch. */
+        juce::Range<float> spanAt (float y) const noexcept
+        {
+            const auto x = a.x + (y - a.y) * slopeX;
+            return { x - reachX, x + reachX };
+        }
+
+        /** Writes the cover of the pixels x0 .. x1 - 1 of the row whose centre is y. */
+        void coverRow (int x0, int x1, float y, float* cover) const noexcept
+        {
+            const auto rx = (float) x0 + 0.5f - a.x, ry = y - a.y;
+            auto d = rx * across.x + ry * across.y;
+            auto t = rx * along.x + ry * along.y;
+
+            for (int x = x0; x < x1; ++x, d += across.x, t += along.x)
+            {
+                float c = 0.0f;
+
+                if (t <= length + 0.71f && d > -reach && d < reach)
+                {
+                    const auto at = (d + reach) * perStep;
+                    const auto i = juce::jmin ((int) at, profileSteps - 2);
+                    c = profile[i] + (profile[i + 1] - profile[i]) * (at - (float) i);
+
+                    if (t > length - 0.71f)
+                        c *= end (length - t);
+                }
+
+                cover[x - x0] = c;
+            }
+        }
+
+        static constexpr int profileSteps = 129;
+
+        juce::Point<float> a, along, across;
+        float length = 0.0f, half, slopeX = 0.0f, reachX = 0.0f, reach = 0.0f, perStep = 1.0f;
+        VuEdgeCover side, end;
+        float profile[profileSteps];
+    };
+
+    /** Moves the pixel towards `colour` by a part of 0..1 (each channel on its own). */
+    inline void vuBlend (juce::PixelRGB& pixel, const juce::PixelRGB& colour, float part) noexcept
+    {
+        const auto a = (int) (part * 256.0f + 0.5f);
+
+        if (a <= 0)
+            return;
+
+        if (a >= 256)
+        {
+            pixel = colour;
+            return;
+        }
+
+        auto* d = reinterpret_cast<juce::uint8*> (&pixel);
+        const auto* t = reinterpret_cast<const juce::uint8*> (&colour);
+
+        for (int c = 0; c < 3; ++c)
+            d[c] = (juce::uint8) ((int) d[c] + ((((int) t[c] - (int) d[c]) * a + 128) >> 8));
+    }
 }
+
+struct VuMeterEditor::Face::NeedleQuads
+{
+    NeedleQuads (juce::Point<float> pivotPixel, juce::Point<float> tipPixel, juce::Point<float> shadowPivot,
+                 juce::Point<float> shadowTip, float scale) noexcept
+        : needle (pivotPixel, tipPixel, 1.3f * scale), shadow (shadowPivot, shadowTip, 2.0f * scale), tip (tipPixel), pixelsPerUnit (scale)
+    {
+    }
+
+    VuQuad needle, shadow;
+    juce::Point<float> tip;
+    float pixelsPerUnit;
+};
+
+VuMeterEditor::Face::~Face() = default;
+
+void VuMeterEditor::Face::writeLivePixels (juce::Rectangle<int> pixels)
+{
+    juce::Image::BitmapData out (liveLayer.pixels(), juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData face (faceLayer.getImage(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData shadow (shadowLayer.getImage(), juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData needle (needleLayer.getImage(), juce::Image::BitmapData::readOnly);
+
+    // The needle and its shadow, which runs from the pivot + (3, 3) to the tip + (3, 4), as
+    // they lie in the layers' pixels; the shadow at its colour's opacity.
+    const auto p = pivot();
+    const auto tip = vuOnDial (p, shownDeg, tipRadius);
+    const auto s = liveLayer.pixelsPerUnit();
+    const auto tipPixel = liveLayer.toPixels (tip);
+
+    if (needleQuads == nullptr || needleQuads->tip != tipPixel || needleQuads->pixelsPerUnit != s)
+    {
+        const NeedleQuads quads (liveLayer.toPixels (p), tipPixel, liveLayer.toPixels (p + juce::Point<float> (3.0f, 3.0f)),
+                                 liveLayer.toPixels (tip + juce::Point<float> (3.0f, 4.0f)), s);
+
+        if (needleQuads == nullptr)
+            needleQuads = std::make_unique<NeedleQuads> (quads);
+        else
+            *needleQuads = quads;
+    }
+
+    const auto& needleQuad = needleQuads->needle;
+    const auto& shadowQuad = needleQuads->shadow;
+    const auto shadowOpacity = juce::Colour (vuShadowColour).getFloatAlpha();
+
+    // The layers' pixels along the needle are seldom in the caches: they are asked for
+    // first, and arrive while the face is copied.
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+    {
+        for (const auto* layer : { &shadow, &needle })
+        {
+            const auto span = (layer == &shadow ? shadowQuad : needleQuad).spanAt ((float) y + 0.5f);
+            const auto x0 = juce::jlimit (pixels.getX(), pixels.getRight() - 1, (int) span.getStart());
+            const auto x1 = juce::jlimit (pixels.getX(), pixels.getRight() - 1, (int) span.getEnd());
+            __builtin_prefetch (layer->getPixelPointer (x0, y));
+            __builtin_prefetch (layer->getPixelPointer (x1, y));
+        }
+    }
+
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+        std::memcpy (out.getPixelPointer (pixels.getX(), y), face.getPixelPointer (pixels.getX(), y),
+                     (size_t) (pixels.getWidth() * out.pixelStride));
+
+    // Row by row, the shadow first, then the needle over it, each only where it can reach.
+    for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+    {
+        const auto centreY = (float) y + 0.5f;
+
+        for (const auto* layer : { &shadow, &needle })
+        {
+            const auto& quad = layer == &shadow ? shadowQuad : needleQuad;
+            const auto opacity = layer == &shadow ? shadowOpacity : 1.0f;
+            const auto span = quad.spanAt (centreY);
+            const auto x0 = juce::jmax (pixels.getX(), (int) std::floor (span.getStart()));
+            const auto x1 = juce::jmin (pixels.getRight(), (int) std::ceil (span.getEnd()));
+
+            if (x0 >= x1)
+                continue;
+
+            static_assert (sizeof (juce::PixelRGB) == 3);
+            auto* pixel = reinterpret_cast<juce::PixelRGB*> (out.getPixelPointer (x0, y));
+            const auto* source = reinterpret_cast<const juce::PixelRGB*> (layer->getPixelPointer (x0, y));
+            float covers[64];
+            const auto count = juce::jmin (x1 - x0, (int) std::size (covers));
+            quad.coverRow (x0, x0 + count, centreY, covers);
+
+            for (int i = 0; i < count; ++i)
+                if (covers[i] > 0.0f)
+                    vuBlend (pixel[i], source[i], covers[i] * opacity);
+        }
+    }
+}
+
 
 void VuMeterEditor::Face::drawNeedle (juce::Graphics& g) const
 {
-    makeNeedlePaths();
+    const auto p = pivot();
+    const auto tip = vuOnDial (p, shownDeg, tipRadius);
+    juce::Path shadow, needle;
+    shadow.addLineSegment ({ p.x + 3.0f, p.y + 3.0f, tip.x + 3.0f, tip.y + 4.0f }, 4.0f);
+    needle.addLineSegment ({ p, tip }, 2.6f);
     g.setColour (juce::Colour (vuShadowColour));
-    g.fillPath (shadowPath);
+    g.fillPath (shadow);
     g.setColour (juce::Colour (vuNeedleColour));
-    g.fillPath (needlePath);
+    g.fillPath (needle);
 }
 
 void VuMeterEditor::Face::paintNeedle (juce::Graphics& g) const
@@ -474,7 +679,7 @@ void VuMeterEditor::Face::paintNeedle (juce::Graphics& g) const
     // needle's own box needs it.
     juce::Graphics::ScopedSaveState state (g);
 
-    if (g.reduceClipRegion (needleArea (needleDeg)))
+    if (g.reduceClipRegion (needleArea (shownDeg)))
     {
         g.reduceClipRegion (faceClip());
         drawNeedle (g);

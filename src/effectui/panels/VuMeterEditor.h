@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace ondrel
 {
 
@@ -34,15 +36,19 @@ public:
         channel's reading (clamped to -24..+4 VU; a reading that is not finite counts as
         -24), the peak lamp and the calibration line. A step repaints only the needle's
         old and new place (bands of rows along both, not the box around them), and the lamp
-        when it changed. What lies under the needle (the dial) and over it (hub, glass and
-        backlight) are layers drawn once at the display's resolution (again when the
-        backlight, the calibration, the size or the scale change): a repaint copies them and
-        fills the needle with the face as it looks under a needle that covers it.
+        when it changed. The face as it looks without a needle, and as it looks under a
+        needle and under a shadow that cover it (dial under them, hub, glass and backlight
+        over them), are layers drawn once at the display's resolution (again when the
+        backlight, the calibration, the size or the scale change). A repaint writes the
+        pixels it reaches straight from them: the face, blended towards the shadow's and the
+        needle's layer by how much of each pixel the shadow's and the needle's straight
+        quads cover.
     */
     class Face final : public juce::Component
     {
     public:
         Face (VuMeterEffect& effect, int channel);
+        ~Face() override;
 
         /** One step of 1/60 s, whatever the time between calls. */
         void tick();
@@ -98,8 +104,8 @@ public:
     private:
         juce::Point<float> pivot() const noexcept;
         const juce::Path& faceClip() const;
-        void makeNeedlePaths() const;
         void drawNeedle (juce::Graphics& g) const;
+        void writeLivePixels (juce::Rectangle<int> pixels);
         void repaintNeedleMove (float fromDegrees, float toDegrees);
         void invalidateLayers() noexcept;
 
@@ -107,8 +113,13 @@ public:
         int tickCount = 0;
         float shownDeg;
         DeviceLayer faceLayer { juce::Image::RGB }, shadowLayer { juce::Image::RGB }, needleLayer { juce::Image::RGB };
-        DeviceLayer dialLayer { juce::Image::RGB }, glassLayer;
-        mutable juce::Path clipPath, hubPath, needlePath, shadowPath;
+        DeviceLayer liveLayer { juce::Image::RGB };
+        mutable juce::Path clipPath, hubPath;
+
+        // The needle's and the shadow's quads in the layers' pixels, made again when the
+        // needle or the layers moved.
+        struct NeedleQuads;
+        std::unique_ptr<NeedleQuads> needleQuads;
         mutable juce::Point<int> pathsSize { -1, -1 };
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Face)

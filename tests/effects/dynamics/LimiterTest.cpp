@@ -175,6 +175,44 @@ INSTANTIATE_TEST_SUITE_P (Table, LimiterCeiling, ::testing::Values (
     CeilingRow { 6.0f, -1.0f, 100.0f, 5.0f, 0.5f, 4.0f, 2 },      // shortened: the read position jumps ahead
     CeilingRow { 0.0f, -0.3f, 100.0f, 2.0f, 2.0f, 4.0f, 100 }));  // no change
 
+//==============================================================================
+// A block whose peaks stay under the ceiling passes through the delay line untouched; the
+// check over the block runs four samples at a time and then the samples left over. A
+// spike among the last of them must still be limited.
+struct TailRow { int blockSize; int fromEnd; bool left; };
+
+std::ostream& operator<< (std::ostream& os, const TailRow& r)
+{
+    return os << "blocks of " << r.blockSize << ", spike " << r.fromEnd << " from the end on the " << (r.left ? "left" : "right");
+}
+
+class LimiterBlockTail : public DynamicsTestWithParam<TailRow> {};
+
+TEST_P (LimiterBlockTail, ASpikeInTheLastSamplesOfABlockIsLimited)
+{
+    const auto row = GetParam();
+    EffectHarness fx (9, 48000.0);
+    const int blocks = (2048 + row.blockSize - 1) / row.blockSize;
+    const int spikeAt = blocks * row.blockSize - row.fromEnd;
+
+    // Quiet blocks well under the ceiling before the one with the spike, and room after
+    // it for the spike to leave the delay line.
+    auto signal = signals::sine (blocks * row.blockSize + 512, 440.0, 48000.0, 0.3f);
+    (row.left ? signal.left : signal.right)[(size_t) spikeAt] = 2.0f;
+    fx.process (signal, Blocks::of (row.blockSize));
+
+    EXPECT_LE (peak (signal.left), ceilingOfDefaults);
+    EXPECT_LE (peak (signal.right), ceilingOfDefaults);
+    EXPECT_GT (peak (row.left ? signal.left : signal.right, spikeAt), 0.9f) << "limited, not muted";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, LimiterBlockTail, ::testing::Values (
+    // block size, spike this many samples before the block's end, channel
+    TailRow { 1, 1, true }, TailRow { 2, 1, false }, TailRow { 3, 3, true }, TailRow { 3, 1, false },
+    TailRow { 5, 1, true }, TailRow { 6, 2, false }, TailRow { 7, 3, true }, TailRow { 7, 1, false },
+    TailRow { 129, 1, true }, TailRow { 130, 2, true }, TailRow { 131, 3, false }, TailRow { 131, 2, true },
+    TailRow { 509, 1, false }, TailRow { 510, 1, true }, TailRow { 511, 3, true }, TailRow { 511, 1, false }));
+
 TEST_F (LimiterTest, SilentBlockReadsZeroAndTheMeterStopsAtMinusEighty)
 {
     fx.run (signals::dc (1024, 0.0f));

@@ -8,6 +8,7 @@
 
 #include "EffectUiTestSupport.h"
 #include "PaintProbes.h"
+#include "RepaintPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -322,6 +323,47 @@ TEST (MeterEditor, ATickRepaintsOnlyWhatChanged)
         EXPECT_TRUE (editor.correlationPanel().contains (r) || editor.scopeArea.contains (r) || column.contains (r)) << r.toString();
     EXPECT_TRUE (log.areas.intersects (editor.correlationArea));
     EXPECT_TRUE (log.areas.intersects (editor.scopeArea));
+}
+
+TEST (MeterEditor, WhatTheTicksRepaintMatchesAWholePaintAsAPeakHoldsAndFalls)
+{
+    // Noise into the scope and the readouts, then one full-scale click: the bars jump to
+    // the top, fall, and the hold lines wait 60 ticks before they fall to the bottom.
+    for (const auto scale : { 1.28f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        PreparedMeter m;
+        MeterEditor editor (m.fx);
+        editor.stopTimer();
+        RepaintedPicture picture (editor, scale);
+        PinkNoise noise;
+
+        for (int t = 0; t < 220; ++t)
+        {
+            if (t == 30)
+            {
+                float click[2] = { 1.0f, 0.0f };
+                m.fx.process (click, click + 1, 1);
+                playPinkNoise (m.fx, noise, 1599, 0.0f);
+            }
+            else
+            {
+                playPinkNoise (m.fx, noise, 1600, t < 30 ? 1.0f : 0.0f);
+            }
+
+            editor.tick();
+            editor.repaintChanged();
+            picture.paintAsked();
+
+            if (t % 10 == 9)
+            {
+                const auto d = picture.wholeDifference();
+                ASSERT_LE (d.largest, 2) << "after tick " << t << ": " << d.describe();
+            }
+        }
+
+        EXPECT_LE (editor.peakHold[0], -99.0f) << "the hold has fallen to the bottom";
+    }
 }
 
 TEST (MeterEditor, ACorrelationAtEitherEndRepaintsAllOfItsMarker)

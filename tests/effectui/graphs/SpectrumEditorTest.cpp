@@ -7,6 +7,7 @@
 #include "AnalyserTestSupport.h"
 #include "EffectUiTestSupport.h"
 #include "PaintProbes.h"
+#include "RepaintPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -380,6 +381,51 @@ TEST (SpectrumEditor, ASettledTickRepaintsNothingAndAMovedCurveOnlyStripsOfTheFi
     EXPECT_TRUE (log.areas.containsPoint (curveTop (4000.0))) << "the new tone's peak";
     EXPECT_FALSE (log.areas.containsPoint ({ (int) editor.xForFrequency (40.0), editor.graphArea.getBottom() - 3 }));
 }
+
+//==============================================================================
+struct SpectrumPictureRow
+{
+    bool bands;
+    float scale;
+};
+
+std::ostream& operator<< (std::ostream& os, const SpectrumPictureRow& r)
+{
+    return os << (r.bands ? "bands" : "smooth") << " at " << r.scale;
+}
+
+class SpectrumEditorPicture : public ::testing::TestWithParam<SpectrumPictureRow> {};
+
+TEST_P (SpectrumEditorPicture, WhatTheTicksRepaintMatchesAWholePaint)
+{
+    // Bursts of pink noise move both traces over the field; the hold falls while off.
+    PreparedSpectrum s;
+    s.fx.setParamClamped (Spectrum::mode, GetParam().bands ? 1.0f : 0.0f);
+    s.fx.setParamClamped (Spectrum::hold, 0.0f);
+    SpectrumEditor editor (s.fx);
+    editor.stopTimer();
+    RepaintedPicture picture (editor, GetParam().scale);
+    PinkNoise noise;
+
+    for (int t = 0; t < 300; ++t)
+    {
+        if (t == 150)
+            s.fx.setParamClamped (Spectrum::hold, 1.0f);   // the hold trace from here on, rising only
+
+        playPinkNoise (s.fx, noise, 1600, burstGain (t));
+        editor.timerCallback();
+        picture.paintAsked();
+
+        if (t % 10 == 9)
+        {
+            const auto d = picture.wholeDifference();
+            ASSERT_LE (d.largest, 2) << "after tick " << t << ": " << d.describe();
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SpectrumEditorPicture, ::testing::Values (
+    SpectrumPictureRow { false, 1.28f }, SpectrumPictureRow { false, 1.0f }, SpectrumPictureRow { true, 1.28f }));
 
 TEST (SpectrumEditor, TheFactoryMakesItForASpectrum)
 {

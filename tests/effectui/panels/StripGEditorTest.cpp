@@ -8,6 +8,7 @@
 
 #include "MessageLoop.h"
 #include "PanelTestSupport.h"
+#include "RepaintPictures.h"
 #include "StripGTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -416,6 +417,40 @@ TEST (StripGEditor, ATickWithoutChangeRepaintsNothingAndAMeterOnlyItsMovedPart)
     effect.setBand (1, 1000.0f, 6.0f, 1.0f);
     editor.timerCallback();
     EXPECT_TRUE (log.areas.containsRectangle (editor.curve.getBounds()));
+}
+
+TEST (StripGEditor, WhatTheTicksRepaintMatchesAWholePaintAsTheMetersMove)
+{
+    // Bursts of pink noise through the real effect, its expander and compressor working:
+    // the three meters rise, fall and hold their peaks.
+    for (const auto scale : { 1.28f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        StripG strip;
+        strip.initParamValues();
+        strip.prepare (48000.0, 512);
+        strip.setParamClamped (StripG::expanderIn, 1.0f);
+        strip.setParamClamped (StripG::compressorIn, 1.0f);
+        strip.setParamClamped (StripG::expThresh, -40.0f);
+        strip.setParamClamped (StripG::compThresh, -30.0f);
+        StripGEditor editor (strip);
+        editor.stopTimer();
+        RepaintedPicture picture (editor, scale);
+        PinkNoise noise;
+
+        for (int t = 0; t < 300; ++t)
+        {
+            playPinkNoise (strip, noise, 1600, burstGain (t));
+            editor.timerCallback();
+            picture.paintAsked();
+
+            if (t % 10 == 9)
+            {
+                const auto d = picture.wholeDifference();
+                ASSERT_LE (d.largest, 2) << "after tick " << t << ": " << d.describe();
+            }
+        }
+    }
 }
 
 TEST (StripGEditor, PillsAndLampsPaintOnOffAndHover)

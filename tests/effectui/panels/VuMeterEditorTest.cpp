@@ -7,6 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "PanelTestSupport.h"
+#include "RepaintPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,34 @@ TEST_F (VuMeterEditorTest, AMovingNeedleRepaintsStripsAlongItAndAStillOneNothing
     auto& still = RepaintRecorder::attachTo (editor.rightFace);
     editor.timerCallback();
     EXPECT_TRUE (still.isEmpty());
+}
+
+TEST_F (VuMeterEditorTest, WhatTheTicksRepaintMatchesAWholePaintAsTheNeedlesSwing)
+{
+    // Bursts of pink noise swing both needles over the scale and back, fast and slow.
+    for (const auto scale : { 1.28f, 1.0f })
+    {
+        SCOPED_TRACE (scale);
+        VuMeter meter;
+        meter.initParamValues();
+        meter.prepare (48000.0, 512);
+        VuMeterEditor editor (meter);
+        RepaintedPicture picture (editor, scale);
+        PinkNoise noise;
+
+        for (int t = 0; t < 400; ++t)
+        {
+            playPinkNoise (meter, noise, 768, burstGain (t, 50));
+            editor.timerCallback();
+            picture.paintAsked();
+
+            if (t % 10 == 9)
+            {
+                const auto d = picture.wholeDifference();
+                ASSERT_LE (d.largest, 2) << "after tick " << t << ": " << d.describe();
+            }
+        }
+    }
 }
 
 //==============================================================================
