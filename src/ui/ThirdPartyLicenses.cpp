@@ -1,5 +1,7 @@
 #include "ui/ThirdPartyLicenses.h"
 
+#include "platform/capture/AppCapture.h"
+
 namespace ondrel
 {
 namespace
@@ -65,6 +67,8 @@ struct LinkedLibrary
 // Debian 12's packages; their full texts are in /usr/share/doc/<package>/copyright.
 const LinkedLibrary systemLibraries[] = {
     { "libFLAC (FLAC)", "BSD 3-clause licence, Xiph.Org Foundation" },
+    { "libmpg123 (MP3)", "GNU Lesser General Public License 2.1, the mpg123 project" },
+    { "FFTW (the analysers' transforms)", "GNU General Public License 2 or later, Matteo Frigo and MIT" },
     { "libogg, libvorbis, libvorbisenc, libvorbisfile (Ogg Vorbis)", "BSD 3-clause licence, Xiph.Org Foundation" },
     { "libpng", "PNG Reference Library License version 2" },
     { "libjpeg-turbo", "IJG licence and BSD 3-clause licence" },
@@ -109,6 +113,9 @@ juce::String thirdPartyLicenseText()
 
     for (const auto& library : systemLibraries)
         text << library.name << ": " << library.licence << "\n";
+
+    if (appcap::buildHasAppCapture())
+        text << "libpulse (application capture): GNU Lesser General Public License 2.1 or later\n";
 
     text << "\nOn Debian the full licence texts are in /usr/share/doc/<package>/copyright.\n";
     return text;

@@ -1,5 +1,6 @@
 #include "ui/ResetWindow.h"
 #include "ui/ThirdPartyLicenses.h"
+#include "platform/capture/AppCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -163,6 +164,9 @@ TEST (ThirdPartyLicenses, ListWhatTheBuildLinksInFramedSections)
     EXPECT_TRUE (text.contains (dashes + "\nJUCE\n" + dashes));
     EXPECT_TRUE (text.contains ("Made with JUCE 7.0.5"));
     EXPECT_TRUE (text.contains ("libcurl"));
+    EXPECT_TRUE (text.contains ("libmpg123 (MP3): GNU Lesser General Public License 2.1"));
+    EXPECT_TRUE (text.contains ("FFTW (the analysers' transforms): GNU General Public License 2 or later"));
+    EXPECT_EQ (text.contains ("libpulse (application capture)"), appcap::buildHasAppCapture());
     EXPECT_FALSE (text.contains ("MIT License"));
    #if ! JUCE_ASIO
     EXPECT_FALSE (text.contains ("ASIO"));
