@@ -36,22 +36,7 @@ done
 [ -x "$program" ] || { echo "no $program: build it first (scripts/build ondrel-quen)" >&2; exit 1; }
 [ -x "$generator" ] || { echo "no $generator: build it first (scripts/build ondrel_editors_project)" >&2; exit 1; }
 
-work="$(mktemp -d)"
-pids=()
-stop_all() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
-fail() {
-    echo "cpu-editors.sh: $1; the program's output:" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
+begin_run cpu-editors.sh
 
 # A home whose settings have the language chosen and the project as the recent file, and
 # the program's markers of an answered donation reminder and of a silent start.

@@ -76,26 +76,7 @@ for built in "$program:ondrel-quen" "$generator:ondrel_strips_project" "$probe:o
     [ -e "${built%%:*}" ] || { echo "no ${built%%:*}: build it first (scripts/build ${built##*:})" >&2; exit 1; }
 done
 
-work="$(mktemp -d)"
-pids=()
-stop_all() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    if [ -n "${ONDREL_KEEP_DIR:-}" ]; then
-        mkdir -p "$ONDREL_KEEP_DIR"
-        cp -r "$work"/. "$ONDREL_KEEP_DIR"/
-    fi
-    rm -rf "$work"
-}
-trap stop_all EXIT
-
-fail() {
-    echo "message-thread-scenes.sh: $1; the program's output:" >&2
-    cat "$work/program.log" >&2 || true
-    exit 1
-}
+begin_run message-thread-scenes.sh
 
 # A home whose settings have the language chosen, the project as the recent file and the
 # two scene keys, and the program's markers of an answered donation reminder and of a

@@ -36,3 +36,33 @@ free_display_number() {
     done
     echo "$n"
 }
+
+# begin_run <script name>: makes the run's temporary folder, $work, and the list of the
+# processes it starts, $pids; when the script ends they are stopped, the last started
+# first, and the folder is removed (copied to ONDREL_KEEP_DIR first when that is set).
+begin_run() {
+    run_name="$1"
+    work="$(mktemp -d)"
+    pids=()
+    trap stop_all EXIT
+}
+
+stop_all() {
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    if [ -n "${ONDREL_KEEP_DIR:-}" ]; then
+        mkdir -p "$ONDREL_KEEP_DIR"
+        cp -r "$work"/. "$ONDREL_KEEP_DIR"/
+    fi
+    rm -rf "$work"
+}
+
+# fail <text>: ends the run with the text and the program's output ($work/program.log).
+fail() {
+    echo "$run_name: $1; the program's output:" >&2
+    cat "$work/program.log" >&2 || true
+    exit 1
+}
