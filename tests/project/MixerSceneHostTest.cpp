@@ -41,6 +41,16 @@ protected:
         }
     }
 
+    /** The automatic checks of `ticks` interface ticks, 100 ms apart. */
+    void checkOver (int ticks)
+    {
+        for (int i = 0; i < ticks; ++i)
+        {
+            clock.advanceMillis (100);
+            mixer->autoSnapshotTick();
+        }
+    }
+
     ChannelStrip* find (ChannelStrip::ChannelType type, int index)
     {
         for (auto* s : mixer->strips)
@@ -107,11 +117,7 @@ TEST_F (MixerSceneHostTest, AFaderMoveBecomesOneUndoStep)
     const double before = strip->fader.getValue();
 
     strip->fader.setValue (-20.0, juce::dontSendNotification);
-    for (int i = 0; i < 10; ++i)
-    {
-        clock.advanceMillis (100);
-        mixer->autoSnapshotTick();
-    }
+    checkOver (10);
     EXPECT_EQ (mixer->undoHistory.size(), 2u);
     EXPECT_TRUE (mixer->documentDirty);
     EXPECT_TRUE (mixer->undoButton.isEnabled());
@@ -138,11 +144,7 @@ TEST_F (MixerSceneHostTest, UndoBringsARemovedChannelBackInItsPlace)
     ASSERT_EQ (find (ChannelStrip::ChannelType::audio, 2), nullptr);
 
     // The removal becomes a step at the next checks (the strip list changed at once).
-    for (int i = 0; i < 6; ++i)
-    {
-        clock.advanceMillis (100);
-        mixer->autoSnapshotTick();
-    }
+    checkOver (6);
     ASSERT_EQ (mixer->undoHistory.size(), 3u);
 
     mixer->undo();
@@ -212,11 +214,7 @@ TEST_F (MixerSceneHostTest, AChangeMadeAndUndoneBetweenChecksIsNoStep)
     // Undone before the next check: nothing was seen.
     strip->fader.setValue (-25.0, juce::dontSendNotification);
     strip->fader.setValue (level, juce::dontSendNotification);
-    for (int i = 0; i < 10; ++i)
-    {
-        clock.advanceMillis (100);
-        mixer->autoSnapshotTick();
-    }
+    checkOver (10);
     EXPECT_EQ (mixer->undoHistory.size(), 1u);
     EXPECT_FALSE (mixer->documentDirty);
     EXPECT_FALSE (mixer->lastCheckDiffered);
@@ -229,11 +227,7 @@ TEST_F (MixerSceneHostTest, AChangeMadeAndUndoneBetweenChecksIsNoStep)
     EXPECT_TRUE (mixer->lastCheckDiffered);
     EXPECT_TRUE (mixer->canUndo());
     strip->fader.setValue (level, juce::dontSendNotification);
-    for (int i = 0; i < 10; ++i)
-    {
-        clock.advanceMillis (100);
-        mixer->autoSnapshotTick();
-    }
+    checkOver (10);
     EXPECT_EQ (mixer->undoHistory.size(), 1u);
     EXPECT_FALSE (mixer->documentDirty);
     EXPECT_FALSE (mixer->canUndo());
