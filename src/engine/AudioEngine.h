@@ -207,6 +207,7 @@ public:
                          const float* right, int numSamples, WorkSet& work) noexcept;
     /** The buffers of a source id for this block. */
     StereoSource fetchSource (const BlockContext& ctx, int id) noexcept;
+    const float* finiteInput (const BlockContext& ctx, int slot) noexcept;
     /** The key buffers of a side-chain source number for the requesting channel. */
     StereoSource fetchKeySignal (int keyId, const EngineChannel* requester, int numSamples) noexcept;
     /** Runs one insert with its keys and the non-finite guard on a stereo pair; inputPeak
@@ -341,6 +342,11 @@ public:
     EngineBuffer sendDelayBuffer;
     double sampleRate = 48000.0;
     std::array<std::int32_t, maxDeviceChannels> inputMap;
+    /** Each device input as the block's strips read it, silence when the device's block
+        holds a NaN or an infinity: checked by the first strip that reads it in a block
+        (the block's counter in the stamp), on any of the block's threads. */
+    std::array<std::atomic<const float*>, maxDeviceChannels> checkedInputs {};
+    std::array<std::atomic<std::uint64_t>, maxDeviceChannels> inputCheckStamps {};
     std::array<std::int32_t, maxDeviceChannels> outputMap;
     std::int32_t preparedBlock = 0;
     /** Helper threads wanted (0..255), read at device start. The program leaves it at 0,

@@ -792,7 +792,7 @@ AudioEngine::StereoSource AudioEngine::fetchSource (const BlockContext& ctx, int
             return nullptr;
 
         const int slot = inputMap[(size_t) deviceChannel];
-        return slot >= 0 && slot < ctx.numInputs ? ctx.inputs[slot] : nullptr;
+        return slot >= 0 && slot < ctx.numInputs ? finiteInput (ctx, slot) : nullptr;
     };
 
     int idx = 0;
@@ -845,6 +845,27 @@ AudioEngine::StereoSource AudioEngine::fetchSource (const BlockContext& ctx, int
         default:
             return {};
     }
+}
+
+const float* AudioEngine::finiteInput (const BlockContext& ctx, int slot) noexcept
+{
+    // A device block holding a NaN or an infinity (a JACK client can hand anything over)
+    // would stay in the strip's filters for good: it is silence instead. Strips on other
+    // threads may check the same input at once; they find and store the same pointer.
+    auto& stamp = inputCheckStamps[(size_t) slot];
+    auto& checked = checkedInputs[(size_t) slot];
+
+    if (stamp.load (std::memory_order_acquire) == ctx.blockCounter)
+        return checked.load (std::memory_order_relaxed);
+
+    const float* p = ctx.inputs[slot];
+
+    if (p != nullptr && ! allFinite (p, ctx.numSamples))
+        p = silenceBuffer.channel (0);
+
+    checked.store (p, std::memory_order_relaxed);
+    stamp.store (ctx.blockCounter, std::memory_order_release);
+    return p;
 }
 
 AudioEngine::StereoSource AudioEngine::fetchKeySignal (int keyId, const EngineChannel* requester, int n) noexcept

@@ -36,6 +36,9 @@ inline float absPeak (const float* x, int n) noexcept
 // The block road's own passes (EngineVectors.cpp): SSE2 code everywhere, AVX code on
 // processors that have it; both give the same results.
 
+/** True when all n samples are finite (no NaN, no infinity). */
+bool allFinite (const float* x, int n) noexcept;
+
 /** d = s and d2 = s where they are not null; returns the largest |s|. None may overlap s. */
 float copyWithPeak (float* d, float* d2, const float* s, int n) noexcept;
 
@@ -64,22 +67,6 @@ inline bool wideVectors() noexcept
 
 /** Allows or forbids the AVX code (for tests that compare the two). */
 void allowWideVectors (bool allowed) noexcept;
-
-/** True when all n samples are finite: the sum of x × 0 is finite exactly then. */
-inline bool allFinite (const float* x, int n) noexcept
-{
-    float a[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
-    int i = 0;
-
-    for (; i + 4 <= n; i += 4)
-        for (int k = 0; k < 4; ++k)
-            a[k] += x[i + k] * 0.0f;
-
-    for (; i < n; ++i)
-        a[0] += x[i] * 0.0f;
-
-    return (a[0] + a[1] + a[2] + a[3]) == 0.0f;
-}
 
 inline void copy (float* d, const float* s, int n) noexcept
 {

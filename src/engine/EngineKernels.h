@@ -405,5 +405,35 @@ ONDREL_KERNEL float produceAndSum (std::index_sequence<k...>, float* out, const 
     return std::max (largest<W> (peak), tail);
 }
 
+//==============================================================================
+/** Whether all n samples are finite: the sum of x × 0 over them is 0 exactly then (a NaN
+    or an infinity makes it NaN), whatever the order of the sum. */
+template <int W>
+ONDREL_KERNEL bool allFinite (const float* x, int n) noexcept
+{
+    V<W> a {}, b {};
+    float tail = 0.0f;
+    int i = 0;
+
+    for (; i + 2 * W <= n; i += 2 * W)
+    {
+        a += load<W> (x + i) * 0.0f;
+        b += load<W> (x + i + W) * 0.0f;
+    }
+
+    for (; i + W <= n; i += W)
+        a += load<W> (x + i) * 0.0f;
+
+    for (; i < n; ++i)
+        tail += x[i] * 0.0f;
+
+    a += b;
+
+    for (int k = 0; k < W; ++k)
+        tail += a[k];
+
+    return tail == 0.0f;
+}
+
 } // namespace
 } // namespace ondrel::engineKernels

@@ -22,6 +22,11 @@ namespace
     const bool hasAvx = processorHasAvx();
 
    #if ONDREL_ENGINE_AVX
+    ONDREL_AVX_FUNCTION bool allFiniteWide (const float* x, int n) noexcept
+    {
+        return engineKernels::allFinite<8> (x, n);
+    }
+
     ONDREL_AVX_FUNCTION float copyWithPeakWide (float* d, float* d2, const float* s, int n) noexcept
     {
         return engineKernels::copyWithPeak<8> (d, d2, s, n);
@@ -45,6 +50,16 @@ std::atomic<bool> wideVectorsInUse { hasAvx };
 void allowWideVectors (bool allowed) noexcept
 {
     wideVectorsInUse.store (allowed && hasAvx, std::memory_order_relaxed);
+}
+
+bool allFinite (const float* x, int n) noexcept
+{
+   #if ONDREL_ENGINE_AVX
+    if (wideVectors())
+        return allFiniteWide (x, n);
+   #endif
+
+    return engineKernels::allFinite<4> (x, n);
 }
 
 float copyWithPeak (float* d, float* d2, const float* s, int n) noexcept

@@ -1417,5 +1417,43 @@ TEST (AudioEngine, RegistrationGivesProvisionalOrder)
     EXPECT_EQ ((int) late.outDelayL.size(), 8192);
 }
 
+TEST (AudioEngine, ADeviceInputBlockThatIsNotFiniteIsSilenceAndLeavesNothingInTheFilters)
+{
+    // Frame 300 of input 1 is a NaN and frame 700 of input 2 an infinity, through strips
+    // whose high-pass would keep either for good.
+    EngineRig rig ({ 2, 4, 48000.0, 128 });
+    rig.device.setInputGenerator ([] (int channel, float* d, int n, std::int64_t first)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto frame = first + i;
+            d[i] = channel == 0 && frame == 300   ? std::numeric_limits<float>::quiet_NaN()
+                 : channel == 1 && frame == 700   ? -std::numeric_limits<float>::infinity()
+                                                  : 0.5f * (float) std::sin (0.1309 * (double) frame);   // 1 kHz
+        }
+    });
+    auto& first = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    auto& second = rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), masterOut);
+    first.hpfHz = 80.0f;
+    second.hpfHz = 80.0f;
+    rig.addChannel (EngineChannel::master, 1, 0, hwPair1);
+    rig.start();
+
+    for (int block = 0; block < 8; ++block)
+    {
+        rig.device.runBlocks (1);
+        for (int c = 0; c < 4; ++c)
+            for (int i = 0; i < 128; ++i)
+                ASSERT_TRUE (std::isfinite (rig.out (c)[i])) << "block " << block << ", output " << c << ", sample " << i;
+
+        // The strip's block holding the bad frame goes silent (its filter rings out of the
+        // step); the blocks after it carry the input again.
+        const auto swing = [] (const std::vector<float>& tap)
+        { return juce::FloatVectorOperations::findMaximum (tap.data() + 64, 64) - juce::FloatVectorOperations::findMinimum (tap.data() + 64, 64); };
+        EXPECT_EQ (swing (first.tapL) < 0.1f, block == 2) << block;
+        EXPECT_EQ (swing (second.tapL) < 0.1f, block == 5) << block;
+    }
+}
+
 } // namespace
 } // namespace ondrel::test

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ondrel
@@ -230,6 +231,24 @@ TEST_P (BothCodes, GainAndPeakPassesEqualThePlainLoops)
 
         EXPECT_EQ (engineDsp::copyWithPeak (d.data(), nullptr, s.data() + 1, n), peak) << n;
         EXPECT_EQ (engineDsp::absPeak (s.data() + 1, n), peak) << n;
+    }
+}
+
+TEST_P (BothCodes, TheFiniteCheckFindsANaNOrAnInfinityAnywhereAndNothingInLargeValues)
+{
+    for (const int n : lengths)
+    {
+        // Values near the largest float, whose sum alone would overflow, are finite.
+        std::vector<float> s ((size_t) n + 1, 3.0e38f);
+        EXPECT_TRUE (engineDsp::allFinite (s.data() + 1, n)) << n;
+
+        for (const float bad : { std::nanf (""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+            for (int at = 0; at < n; ++at)
+            {
+                auto t = s;
+                t[(size_t) at + 1] = bad;
+                ASSERT_FALSE (engineDsp::allFinite (t.data() + 1, n)) << n << " " << at << " " << bad;
+            }
     }
 }
 
