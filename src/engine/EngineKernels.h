@@ -406,33 +406,46 @@ ONDREL_KERNEL float produceAndSum (std::index_sequence<k...>, float* out, const 
 }
 
 //==============================================================================
-/** Whether all n samples are finite: the sum of x × 0 over them is 0 exactly then (a NaN
-    or an infinity makes it NaN), whatever the order of the sum. */
+/** Whether all n samples are finite. A NaN or an infinity makes the plain sum NaN or
+    infinite, so a finite sum answers at once; only a sum that overflowed on finite values
+    needs the exact test, the sum of x × 0, which is 0 exactly when all are finite. */
 template <int W>
 ONDREL_KERNEL bool allFinite (const float* x, int n) noexcept
 {
-    V<W> a {}, b {};
+    V<W> a {}, b {}, c {}, d {};
     float tail = 0.0f;
     int i = 0;
 
-    for (; i + 2 * W <= n; i += 2 * W)
+    for (; i + 4 * W <= n; i += 4 * W)
     {
-        a += load<W> (x + i) * 0.0f;
-        b += load<W> (x + i + W) * 0.0f;
+        a += load<W> (x + i);
+        b += load<W> (x + i + W);
+        c += load<W> (x + i + 2 * W);
+        d += load<W> (x + i + 3 * W);
     }
 
     for (; i + W <= n; i += W)
-        a += load<W> (x + i) * 0.0f;
+        a += load<W> (x + i);
 
     for (; i < n; ++i)
-        tail += x[i] * 0.0f;
+        tail += x[i];
 
     a += b;
+    c += d;
+    a += c;
 
     for (int k = 0; k < W; ++k)
         tail += a[k];
 
-    return tail == 0.0f;
+    if (tail - tail == 0.0f)
+        return true;
+
+    float zeros = 0.0f;
+
+    for (int j = 0; j < n; ++j)
+        zeros += x[j] * 0.0f;
+
+    return zeros == 0.0f;
 }
 
 } // namespace

@@ -236,20 +236,26 @@ TEST_P (BothCodes, GainAndPeakPassesEqualThePlainLoops)
 
 TEST_P (BothCodes, TheFiniteCheckFindsANaNOrAnInfinityAnywhereAndNothingInLargeValues)
 {
-    for (const int n : lengths)
-    {
-        // Values near the largest float, whose sum alone would overflow, are finite.
-        std::vector<float> s ((size_t) n + 1, 3.0e38f);
-        EXPECT_TRUE (engineDsp::allFinite (s.data() + 1, n)) << n;
+    // Noise, and values near the largest float whose sum overflows although each is finite.
+    for (const float level : { 1.0f, 3.0e38f })
+        for (const int n : lengths)
+        {
+            auto s = noise (n + 1, 5);
 
-        for (const float bad : { std::nanf (""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
-            for (int at = 0; at < n; ++at)
-            {
-                auto t = s;
-                t[(size_t) at + 1] = bad;
-                ASSERT_FALSE (engineDsp::allFinite (t.data() + 1, n)) << n << " " << at << " " << bad;
-            }
-    }
+            if (level > 1.0f)
+                for (auto& v : s)
+                    v = (v + 0.5f) * level;   // 0 up to the level, all of one sign
+
+            EXPECT_TRUE (engineDsp::allFinite (s.data() + 1, n)) << level << " " << n;
+
+            for (const float bad : { std::nanf (""), std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+                for (int at = 0; at < n; ++at)
+                {
+                    auto t = s;
+                    t[(size_t) at + 1] = bad;
+                    ASSERT_FALSE (engineDsp::allFinite (t.data() + 1, n)) << level << " " << n << " " << at << " " << bad;
+                }
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P (Codes, BothCodes, ::testing::Values (false, true),
