@@ -53,16 +53,7 @@ xvfb_pid=$!
 pids+=($xvfb_pid)
 export DISPLAY=":${display_number}"
 
-export JACK_DEFAULT_SERVER="ondrel-editors-$$"
-export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-
-for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X${display_number}" ] && jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break
-    sleep 0.1
-done
-jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 || fail "the private JACK server did not start"
+start_jack "ondrel-editors-$$" -r 48000 -p 512
 
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
     XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$work/runtime" \

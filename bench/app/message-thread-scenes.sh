@@ -101,14 +101,7 @@ export DISPLAY=":${display_number}"
 export JACK_DEFAULT_SERVER="ondrel-stretches-$$"
 export JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
 if [ -z "$callgrind" ] && [ -z "${ONDREL_NO_AUDIO:-}" ]; then
-    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 -C 16 -P 2 >"$work/jackd.log" 2>&1 &
-    pids+=($!)
-
-    for _ in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X${display_number}" ] && jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 || fail "the private JACK server did not start"
+    start_jack "$JACK_DEFAULT_SERVER" -r 48000 -p 256 -C 16 -P 2
 fi
 
 log="$work/stretches.log"

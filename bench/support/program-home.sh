@@ -66,3 +66,20 @@ fail() {
     cat "$work/program.log" >&2 || true
     exit 1
 }
+
+# start_jack <server name> <dummy driver options...>: starts a private JACK server of that
+# name on the dummy driver (its output in $work/jackd.log) and waits up to 10 seconds for
+# it and for the display $display_number.
+start_jack() {
+    export JACK_DEFAULT_SERVER="$1" JACK_NO_AUDIO_RESERVATION=1 JACK_NO_START_SERVER=1
+    shift
+    jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy "$@" >"$work/jackd.log" 2>&1 &
+    pids+=($!)
+
+    local _
+    for _ in $(seq 1 100); do
+        [ -e "/tmp/.X11-unix/X${display_number}" ] && jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    jack_lsp -s "$JACK_DEFAULT_SERVER" >/dev/null 2>&1 || fail "the private JACK server did not start"
+}
