@@ -369,24 +369,11 @@ private:
 };
 
 //==============================================================================
-class JackPlaybackType final : public juce::AudioIODeviceType
+/** A JACK type of output devices only, over the names its scan found. */
+class JackOutputsType : public juce::AudioIODeviceType
 {
 public:
-    explicit JackPlaybackType (juce::String name) : juce::AudioIODeviceType ("JACK"), clientName (std::move (name)) {}
-
-    void scanForDevices() override
-    {
-        names.clear();
-
-        if (const auto* jack = jackCalls())
-        {
-            if (auto* probe = openClient (*jack, clientName))
-            {
-                names.add (playbackDeviceName);
-                jack->clientClose (probe);
-            }
-        }
-    }
+    JackOutputsType() : juce::AudioIODeviceType ("JACK") {}
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override
     {
@@ -409,20 +396,51 @@ public:
         if (jack == nullptr || ! names.contains (outputName))
             return nullptr;
 
-        return new JackPlaybackDevice (*jack, playbackDeviceName, clientName, {});
+        return makeDevice (*jack, outputName);
     }
 
-private:
-    juce::String clientName;
+protected:
+    /** The device of a name the scan found. */
+    virtual juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String& outputName) = 0;
+
     juce::StringArray names;
 };
 
 //==============================================================================
-class JackClientOutputType final : public juce::AudioIODeviceType
+class JackPlaybackType final : public JackOutputsType
+{
+public:
+    explicit JackPlaybackType (juce::String name) : clientName (std::move (name)) {}
+
+    void scanForDevices() override
+    {
+        names.clear();
+
+        if (const auto* jack = jackCalls())
+        {
+            if (auto* probe = openClient (*jack, clientName))
+            {
+                names.add (playbackDeviceName);
+                jack->clientClose (probe);
+            }
+        }
+    }
+
+private:
+    juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String&) override
+    {
+        return new JackPlaybackDevice (jack, playbackDeviceName, clientName, {});
+    }
+
+    juce::String clientName;
+};
+
+//==============================================================================
+class JackClientOutputType final : public JackOutputsType
 {
 public:
     JackClientOutputType (juce::String scanName, std::function<juce::String (const juce::String&)> namer)
-        : juce::AudioIODeviceType ("JACK"), scanClientName (std::move (scanName)), clientNameFor (std::move (namer))
+        : scanClientName (std::move (scanName)), clientNameFor (std::move (namer))
     {
     }
 
@@ -448,35 +466,15 @@ public:
         }
     }
 
-    juce::StringArray getDeviceNames (bool wantInputNames) const override
+private:
+    juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String& outputName) override
     {
-        return wantInputNames ? juce::StringArray() : names;
-    }
-
-    int getDefaultDeviceIndex (bool forInput) const override { return forInput || names.isEmpty() ? -1 : 0; }
-
-    int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
-    {
-        return device == nullptr || asInput ? -1 : names.indexOf (device->getName());
-    }
-
-    bool hasSeparateInputsAndOutputs() const override { return true; }
-
-    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
-    {
-        const auto* jack = jackCalls();
-
-        if (jack == nullptr || ! names.contains (outputName))
-            return nullptr;
-
-        return new JackPlaybackDevice (*jack, outputName, clientNameFor (outputName), { outputName },
+        return new JackPlaybackDevice (jack, outputName, clientNameFor (outputName), { outputName },
                                        [this] { callDeviceChangeListeners(); });
     }
 
-private:
     juce::String scanClientName;
     std::function<juce::String (const juce::String&)> clientNameFor;
-    juce::StringArray names;
 };
 } // namespace
 
