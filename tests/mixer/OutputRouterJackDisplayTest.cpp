@@ -25,14 +25,9 @@ constexpr int outputRouterId = 31;
 class OutputRouterOnJack : public test::MixerTest
 {
 protected:
-    void SetUp() override
+    /** The mixer with JACK as its one device type, shown in a window of its own. */
+    void openMixerOnJack()
     {
-        if (! test::hasTestJackServer())
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        // The built-in effects, as the application registers them at start.
-        registerSpaceEffects();
-
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
@@ -41,6 +36,17 @@ protected:
         mixer = std::make_unique<MainComponent> (options);
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
+    }
+
+    void SetUp() override
+    {
+        if (! test::hasTestJackServer())
+            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+        // The built-in effects, as the application registers them at start.
+        registerSpaceEffects();
+
+        openMixerOnJack();
     }
 
     void TearDown() override
@@ -180,14 +186,7 @@ TEST_F (OutputRouterOnJack, FiveStartsWithARouterInTheSavedProjectGiveTheSameTwo
         SCOPED_TRACE (start);
         writeSettings ({ { "recentFiles", file.getFullPathName() } });
 
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
+        openMixerOnJack();
 
         auto* router = routerOf (audioStrip (1));
         ASSERT_NE (router, nullptr) << "the start opened the project";
