@@ -90,6 +90,20 @@ juce::String classify (const KeywordRule (&rules)[N], const juce::StringArray& w
 
     return {};
 }
+/** The effect category of a category text's words: the first word that names a special
+    kind decides, else the keyword table. */
+juce::String classifyCategoryWords (const juce::StringArray& words)
+{
+    for (const auto& word : words)
+    {
+        if (word == "mastering" || word == "restoration")
+            return "Specialized";
+        if (word == "tools" || word == "generator" || word == "network" || word == "mono")
+            return "Utility";
+    }
+
+    return classifyEffectWords (words);
+}
 } // namespace
 
 const juce::StringArray& pluginEffectCategories()
@@ -168,7 +182,7 @@ juce::String classifyInstrumentWords (const juce::StringArray& words)
 }
 
 juce::String classifyPlugin (const juce::String& name, const juce::String& category, bool isInstrument,
-                             const juce::String& manufacturer)
+                             const juce::String& manufacturer, PluginCategoryText text)
 {
     const auto categoryWords = splitPluginWords (category);
     auto nameWords = splitPluginWords (name);
@@ -195,17 +209,20 @@ juce::String classifyPlugin (const juce::String& name, const juce::String& categ
         return result.isNotEmpty() ? result : juce::String ("Other");
     }
 
+    // A VST3 category text names its channels among its kinds: those words come last.
+    juce::StringArray kindWords, channelWords;
+
     for (const auto& word : categoryWords)
     {
-        if (word == "mastering" || word == "restoration")
-            return "Specialized";
-        if (word == "tools" || word == "generator" || word == "network" || word == "mono")
-            return "Utility";
+        const bool channels = word == "mono" || word == "stereo" || word == "surround";
+        (channels && text == PluginCategoryText::vst3 ? channelWords : kindWords).add (word);
     }
 
-    auto result = classifyEffectWords (categoryWords);
+    auto result = classifyCategoryWords (kindWords);
     if (result.isEmpty())
         result = classifyEffectWords (nameWords);
+    if (result.isEmpty())
+        result = classifyCategoryWords (channelWords);
     return result.isNotEmpty() ? result : juce::String ("Specialized");
 }
 

@@ -36,10 +36,19 @@ juce::String classifyEffectWords (const juce::StringArray& words);
     empty when none does. */
 juce::String classifyInstrumentWords (const juce::StringArray& words);
 
+/** How a plug-in's category text is written. In a VST3 category text ("Fx|Dynamics|Mono")
+    the words "Mono", "Stereo" and "Surround" name the plug-in's channels, not its kind. */
+enum class PluginCategoryText
+{
+    plain,
+    vst3
+};
+
 /** The automatic category of a plug-in, never empty: the category text decides first,
     then the name without the words of the maker's name; an effect that matches nothing
-    is "Specialized", an instrument "Other". */
+    is "Specialized", an instrument "Other". In a VST3 category text the channel words
+    are read last, only when neither the other words nor the name decide. */
 juce::String classifyPlugin (const juce::String& name, const juce::String& category, bool isInstrument,
-                             const juce::String& manufacturer);
+                             const juce::String& manufacturer, PluginCategoryText text = PluginCategoryText::plain);
 
 } // namespace ondrel

@@ -112,4 +112,32 @@ TEST (PluginCategories, AutomaticCategoryOfOnePlugIn)
             << row.name << " / " << row.category << " / " << row.maker;
 }
 
+TEST (PluginCategories, AVst3CategoryTextsChannelWordsComeLast)
+{
+    // The texts released VST3 plug-ins give: "Mono", "Stereo" and "Surround" there name
+    // channels, so the kind word (or the name) decides and they are read only when
+    // nothing else does. Other formats' texts keep the word "mono" as a kind.
+    struct Row { const char* name; const char* category; const char* vst3; const char* plain; };
+    const Row rows[] = {
+        { "Zorblat", "Fx|Dynamics|Mono", "Dynamics", "Utility" },
+        { "Zorblat", "Fx|EQ|Mono", "EQ", "Utility" },
+        { "Zorblat", "Fx|Delay|Mono", "Delay", "Utility" },
+        { "Zorblat", "Fx|Distortion|Mono", "Distortion", "Utility" },
+        { "Zorblat", "Fx|Tools|Mono", "Utility", "Utility" },
+        { "Zorblat", "Fx|Mono|Restoration", "Specialized", "Utility" },
+        { "Tape Echo", "Fx|Stereo", "Delay", "Imaging" },
+        { "Slow Gate", "Fx|Surround", "Dynamics", "Imaging" },
+        { "Grains", "Fx|Mono", "Utility", "Utility" },                  // nothing else decides
+        { "Zorblat", "Fx|Stereo", "Imaging", "Imaging" },
+        { "Tube Warmer", "Fx|Mono", "Distortion", "Utility" },
+        { "Room", "Fx|Reverb|Stereo", "Reverb", "Reverb" },
+    };
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (classifyPlugin (row.name, row.category, false, "", PluginCategoryText::vst3), row.vst3)
+            << row.name << " / " << row.category;
+        EXPECT_EQ (classifyPlugin (row.name, row.category, false, ""), row.plain) << row.name << " / " << row.category;
+    }
+}
+
 } // namespace
