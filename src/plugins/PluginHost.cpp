@@ -5,6 +5,7 @@
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
 #include "platform/FileReading.h"
+#include "platform/PluginFolders.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/OutOfProcessScanner.h"
 #include "plugins/PluginCallMarks.h"
@@ -89,6 +90,13 @@ std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInsta
     return {};
 }
 
+/** The VST3 format whose scans (the manager's list) search the host's folders. */
+class SearchedVst3Format final : public juce::VST3PluginFormat
+{
+public:
+    juce::FileSearchPath getDefaultLocationsToSearch() override { return PluginHost::vst3SearchPath(); }
+};
+
 constexpr double creationRate = 48000.0;
 constexpr int creationBlock = 512;
 
@@ -158,11 +166,7 @@ PluginHost& PluginHost::instance()
 
 juce::FileSearchPath PluginHost::vst3SearchPath()
 {
-    juce::FileSearchPath path;
-    path.add (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".vst3"));
-    path.add (juce::File ("/usr/lib/vst3"));
-    path.add (juce::File ("/usr/local/lib/vst3"));
-    return path;
+    return vst3PluginFolders();
 }
 
 juce::File PluginHost::folder() const
@@ -189,7 +193,7 @@ void PluginHost::ensureLoaded()
         return;
 
     if (formats.getNumFormats() == 0)
-        formats.addFormat (new juce::VST3PluginFormat());
+        formats.addFormat (new SearchedVst3Format());
 
     bool unreadable = false;
 
@@ -407,7 +411,7 @@ juce::String PluginHost::categoryFor (const juce::PluginDescription& description
     // Menus, the search and the manager ask for every plug-in each time they are built:
     // the automatic category is worked out once per list.
     auto key = description.name + "\x1f" + description.category + "\x1f" + description.manufacturerName
-               + (description.isInstrument ? "\x1f" "1" : "\x1f" "0");
+               + (description.isInstrument ? "\x1f" "1" : "\x1f" "0") + "\x1f" + description.pluginFormatName;
 
     if (const auto cached = automaticCategories.find (key); cached != automaticCategories.end())
         return cached->second;
@@ -422,7 +426,8 @@ juce::String PluginHost::categoryFor (const juce::PluginDescription& description
 
 juce::String PluginHost::automaticCategory (const juce::PluginDescription& description)
 {
-    return classifyPlugin (description.name, description.category, description.isInstrument, description.manufacturerName);
+    return classifyPlugin (description.name, description.category, description.isInstrument, description.manufacturerName,
+                           description.pluginFormatName == "VST3" ? PluginCategoryText::vst3 : PluginCategoryText::plain);
 }
 
 void PluginHost::noteRecent (int typeId)

@@ -97,7 +97,9 @@ public:
     /** The plug-in formats (VST3 only, once loaded). */
     juce::AudioPluginFormatManager& formatManager() noexcept { return formats; }
 
-    /** Where VST3 plug-ins are looked for: ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3. */
+    /** Where VST3 plug-ins are looked for, by the manager's scans too: ~/.vst3, then the
+        system-wide folders (/usr/lib/vst3, /usr/local/lib/vst3; a test run's own folder,
+        setSystemVst3Folders). Any thread. */
     static juce::FileSearchPath vst3SearchPath();
 
     /** The folder of the host's files, made when missing. */
@@ -195,7 +197,8 @@ public:
     /** The override when there is one, else automaticCategory, which is kept from the
         first call until the known list changes. */
     juce::String categoryFor (const juce::PluginDescription& description) const;
-    /** classifyPlugin of the description's name, category, instrument flag and maker. */
+    /** classifyPlugin of the description's name, category, instrument flag and maker, the
+        category read as a VST3 one for a VST3 plug-in. */
     static juce::String automaticCategory (const juce::PluginDescription& description);
 
     /** Records an inserted effect at the front of the recent list ("b:<id>" for a built-in
@@ -271,7 +274,7 @@ private:
     std::vector<PluginSearch::Entry> searchEntryCache;
     std::set<int> unresponsive;
     static constexpr std::size_t maxCachedCategories = 20000;
-    mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind -> category
+    mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind, format -> category
     bool loaded = false;
     bool listProblem = false;
 

@@ -1,5 +1,6 @@
 #include "core/AppFolders.h"
 #include "effects/framework/EffectRegistry.h"
+#include "platform/PluginFolders.h"
 #include "plugins/PluginHost.h"
 
 #include "MessageLoop.h"
@@ -102,9 +103,27 @@ TEST_F (PluginHostTest, AFirstStartHasTheDefaultsNoPlugInsAndWritesNothing)
     EXPECT_EQ (host->takeListProblem(), "");
     EXPECT_FALSE (host->knownListFile().exists());
     EXPECT_FALSE (host->prefsFile().exists());
+}
+
+TEST_F (PluginHostTest, TheSearchPathIsTheUsersFolderThenTheSystemOnesWhichATestRunReplaces)
+{
+    // The standard system folders, and the test run's own in their place.
+    const auto home = tempHome.home();
+    const auto ownSystem = systemVst3Folders();
+    setSystemVst3Folders (std::nullopt);
     EXPECT_EQ (PluginHost::vst3SearchPath().toString(),
-               folder().getParentDirectory().getParentDirectory().getChildFile (".vst3").getFullPathName()
-                   + ";/usr/lib/vst3;/usr/local/lib/vst3");
+               home.getChildFile (".vst3").getFullPathName() + ";/usr/lib/vst3;/usr/local/lib/vst3");
+    setSystemVst3Folders (ownSystem);
+    ASSERT_EQ (ownSystem.size(), 1);
+    EXPECT_FALSE (ownSystem[0].isAChildOf (juce::File ("/usr")));
+    EXPECT_EQ (PluginHost::vst3SearchPath().toString(),
+               home.getChildFile (".vst3").getFullPathName() + ";" + ownSystem[0].getFullPathName());
+
+    // The host's VST3 format searches the same folders (the manager's scans take them).
+    auto host = makeHost();
+    ASSERT_EQ (host->formatManager().getNumFormats(), 1);
+    EXPECT_EQ (host->formatManager().getFormat (0)->getDefaultLocationsToSearch().toString(),
+               PluginHost::vst3SearchPath().toString());
 }
 
 TEST_F (PluginHostTest, AnUnknownIdMakesNoEffectAndSaysWhy)
@@ -221,6 +240,13 @@ TEST_F (PluginHostTest, CategoryOverridesReplaceTheAutomaticCategoryUntilCleared
     host->setCategory (reverb, "");
     EXPECT_FALSE (host->hasCategoryOverride (reverb));
     EXPECT_EQ (host->categoryFor (reverb), "Reverb");
+
+    // A VST3 text's channel word is no kind; the same text of another format keeps it.
+    auto gate = description ("Zorblat");
+    gate.category = "Fx|Dynamics|Mono";
+    EXPECT_EQ (host->categoryFor (gate), "Dynamics");
+    gate.pluginFormatName = "AudioUnit";
+    EXPECT_EQ (host->categoryFor (gate), "Utility");
 }
 
 TEST_F (PluginHostTest, TheAutomaticCategoryIsKeptUntilTheKnownListChanges)

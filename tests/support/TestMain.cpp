@@ -4,11 +4,15 @@
 #include "AssertionHook.h"
 #include "TempHome.h"
 
+#include "platform/PluginFolders.h"
+
 // Every test program runs on a JUCE message thread: the main thread, with the
 // framework initialised for the whole run, and with HOME and the XDG folders pointed
 // at a temporary folder of its own, so a test that makes no home of its own still
-// never reads or writes the user's real settings, presets or documents. A JUCE
-// assertion anywhere in the run fails it (AssertionsFailTests).
+// never reads or writes the user's real settings, presets or documents, and with the
+// system-wide plug-in folders replaced by an empty one of that home, so no scan finds
+// what the machine has installed. A JUCE assertion anywhere in the run fails it
+// (AssertionsFailTests).
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
@@ -18,6 +22,7 @@ int main (int argc, char** argv)
     int result = 0;
     {
         const ondrel::test::ScopedTempHome home;
+        ondrel::setSystemVst3Folders (juce::Array<juce::File> { home.home().getChildFile ("system-vst3") });
         juce::ScopedJuceInitialiser_GUI juce;
         assertions.setPhase (ondrel::test::AssertionsFailTests::Phase::runningTests);
         result = RUN_ALL_TESTS();

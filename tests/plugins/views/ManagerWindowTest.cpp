@@ -84,9 +84,10 @@ TEST_F (ManagerTest, TheTableHasOnTypeAndCategoryColumnsAndTheManagerIsLaidOut)
     EXPECT_EQ (content->getPluginList().getBounds(), juce::Rectangle<int> (0, 20, 10, 0));
 }
 
-TEST_F (ManagerTest, TheScanSearchesTheHostsThreeVst3Folders)
+TEST_F (ManagerTest, TheScanSearchesTheHostsVst3Folders)
 {
-    // The list component has no properties file, so its scan takes the format's own folders.
+    // The list component has no properties file, so its scan takes the format's own
+    // folders: the host's, never the machine's system-wide ones in a test run.
     juce::AudioPluginFormat* vst3 = nullptr;
     for (int i = 0; i < host->formatManager().getNumFormats(); ++i)
         if (host->formatManager().getFormat (i)->getName() == "VST3")
@@ -97,7 +98,7 @@ TEST_F (ManagerTest, TheScanSearchesTheHostsThreeVst3Folders)
     auto wanted = PluginHost::vst3SearchPath();
     scanned.removeRedundantPaths();
     wanted.removeRedundantPaths();
-    ASSERT_EQ (scanned.getNumPaths(), 3);
+    ASSERT_EQ (scanned.getNumPaths(), wanted.getNumPaths());
     for (int i = 0; i < wanted.getNumPaths(); ++i)
         EXPECT_TRUE (scanned.isFileInPath (wanted[i].getChildFile ("Any.vst3"), false)) << wanted[i].getFullPathName();
 }
