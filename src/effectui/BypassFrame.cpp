@@ -138,6 +138,22 @@ BypassFrame::BypassFrame (std::unique_ptr<juce::Component> editorToShow, InsertE
         keySourceBox = std::make_unique<KeySourceBox> (*effect, effect->keyParamIndex());
         addAndMakeVisible (*keySourceBox);
     }
+    else if (hosted && EffectUi::pluginSeam().hasUnusableSidechain (*effect))
+    {
+        // A side-chain input the plug-in offers only in a form the mixer cannot feed: said
+        // where the sources would be, so that no one looks for them.
+        sidechainLabel.setText (translate ("SIDECHAIN"), juce::dontSendNotification);
+        sidechainLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 10.0f, juce::Font::bold));
+        sidechainLabel.setColour (juce::Label::textColourId, juce::Colour (frameSidechainText));
+        addAndMakeVisible (sidechainLabel);
+        noKeyLabel.setText (translate ("No key input: this plug-in's side-chain takes no layout that can be fed"),
+                            juce::dontSendNotification);
+        noKeyLabel.setTooltip (noKeyLabel.getText());
+        noKeyLabel.setFont (juce::Font (juce::Font::getDefaultSansSerifFontName(), 11.0f, juce::Font::plain));
+        noKeyLabel.setColour (juce::Label::textColourId, juce::Colour (frameSidechainText));
+        noKeyLabel.setMinimumHorizontalScale (0.7f);
+        addAndMakeVisible (noKeyLabel);
+    }
 
     helpTextsChanged();
 
@@ -243,7 +259,7 @@ int BypassFrame::minimumWidth() const
 
     width += 8 + fittedWidth (self.redoButton, undoWidth) + 3 + fittedWidth (self.undoButton, undoWidth);
 
-    if (keySourceBox != nullptr)
+    if (keySourceBox != nullptr || noKeyLabel.isVisible())
         width += keyMinimumMargin + fittedWidth (self.sidechainLabel, sidechainLabelWidth) + keyBoxMinimumWidth;
 
     return width;
@@ -306,7 +322,12 @@ void BypassFrame::resized()
     layoutPresetBar ({ frameMargin, row + 3, juce::jmax (0, w - 2 * frameMargin),
                        juce::jmax (0, juce::jmin (h - row, presetRowHeight) - 6) });
 
-    if (keySourceBox != nullptr)
+    juce::Component* keyArea = keySourceBox.get();
+
+    if (keyArea == nullptr && noKeyLabel.isVisible())
+        keyArea = &noKeyLabel;
+
+    if (keyArea != nullptr)
     {
         // The margin before the label gives way first, then the box, down to nothing.
         const auto labelW = juce::jmin (free, fittedWidth (sidechainLabel, sidechainLabelWidth));
@@ -314,7 +335,7 @@ void BypassFrame::resized()
                                           free - labelW - keyBoxMinimumWidth);
         const auto boxW = juce::jlimit (0, keyBoxWidth, free - margin - labelW);
         sidechainLabel.setBounds (frameMargin + margin, buttonY, labelW, buttonH);
-        keySourceBox->setBounds (frameMargin + margin + labelW, buttonY, boxW, buttonH);
+        keyArea->setBounds (frameMargin + margin + labelW, buttonY, boxW, buttonH);
     }
 
     const auto editorTop = row + juce::jmin (h - row, presetRowHeight);

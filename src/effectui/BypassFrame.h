@@ -133,6 +133,9 @@ public:
     int getDesignHeight() const noexcept { return designHeight; }
     juce::Component* getEditor() const noexcept { return editor.get(); }
     KeySourceBox* getKeySourceBox() const noexcept { return keySourceBox.get(); }
+    /** What shows in the key sources' place for a plug-in whose side-chain cannot be fed
+        (visible only then). */
+    const juce::Label& getNoKeyLabel() const noexcept { return noKeyLabel; }
     const juce::String& getCurrentPreset() const noexcept { return currentPreset; }
     bool isPresetBarShown() const noexcept { return presetBarShown; }
 
@@ -145,7 +148,7 @@ public:
     // The controls, in their order of creation.
     FaderMidi::ParamClicker learnClicker;
     juce::TextButton undoButton, redoButton, resetWindowButton, onTopButton;
-    juce::Label sidechainLabel;
+    juce::Label sidechainLabel, noKeyLabel;
     juce::TextButton bypassButton, copyButton, pasteButton, resetButton;
     juce::TextButton prevPresetButton, presetButton, nextPresetButton, savePresetButton;
 

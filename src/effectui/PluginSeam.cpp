@@ -37,6 +37,11 @@ bool PluginSeam::hasSidechain (const InsertEffect&) const
     return false;
 }
 
+bool PluginSeam::hasUnusableSidechain (const InsertEffect&) const
+{
+    return false;
+}
+
 juce::AudioProcessorEditor* PluginSeam::activeEditor (InsertEffect&)
 {
     return nullptr;

@@ -32,7 +32,8 @@ namespace EffectUi
     - pluginState / setPluginState: the plug-in's state as Base64 text, for the effect
       window's Copy, Paste and presets;
     - hasSidechain: whether the plug-in took a side-chain input (its one parameter, index
-      0, is then its key source);
+      0, is then its key source); hasUnusableSidechain: whether it has one that no
+      layout could feed;
     - activeEditor: the plug-in instance's active editor, read under the instance's own
       lock, whose resizability and constrainer the effect window follows;
     - recentBuiltInIds / noteRecent: the recently inserted built-in effects, shared with
@@ -65,6 +66,10 @@ public:
     /** True when the hosted plug-in accepted a layout with a side-chain input when it was
         made; its key-source parameter is then index 0. Default false. */
     virtual bool hasSidechain (const InsertEffect& effect) const;
+
+    /** True when the hosted plug-in has a side-chain input that no layout could feed (it
+        was switched off): its window says so instead of offering key sources. Default false. */
+    virtual bool hasUnusableSidechain (const InsertEffect& effect) const;
 
     /** The hosted plug-in instance's active editor (juce::AudioProcessor::getActiveEditor,
         which reads it under the instance's lock); null when it has none or `effect` is no

@@ -146,12 +146,12 @@ bool HostedPluginEffect::negotiateEffectLayout()
         };
     };
 
-    const auto withKey = [&] (const juce::AudioChannelSet& set)
+    const auto withKey = [&] (const juce::AudioChannelSet& set, const juce::AudioChannelSet& key)
     {
         return tryLayout (p, [&] (Layout& layout)
         {
             mains (set) (layout);
-            layout.getChannelSet (true, 1) = stereo;
+            layout.getChannelSet (true, 1) = key;
         });
     };
 
@@ -168,24 +168,27 @@ bool HostedPluginEffect::negotiateEffectLayout()
 
     struct Attempt
     {
-        bool needsKeyBus;
-        bool key;
+        int keyChannels;   // 0: the key bus disabled
         bool isMono;
     };
 
-    for (const auto& attempt : { Attempt { true, true, false }, Attempt { true, true, true },
-                                 Attempt { false, false, false }, Attempt { false, false, true } })
+    // A stereo key first, then a mono one (many released plug-ins key on one channel),
+    // and only then without a key.
+    for (const auto& attempt : { Attempt { 2, false }, Attempt { 2, true }, Attempt { 1, false }, Attempt { 1, true },
+                                 Attempt { 0, false }, Attempt { 0, true } })
     {
-        if (attempt.needsKeyBus && inputs < 2)
+        if (attempt.keyChannels > 0 && inputs < 2)
             continue;
 
         const auto& set = attempt.isMono ? monoSet : stereo;
 
-        if (attempt.key ? withKey (set) : withoutKey (set))
+        if (attempt.keyChannels > 0 ? withKey (set, attempt.keyChannels == 2 ? stereo : monoSet) : withoutKey (set))
         {
             mono = attempt.isMono;
             mainChannelCount = mono ? 1 : 2;
-            sideChain = attempt.key;
+            sideChain = attempt.keyChannels > 0;
+            keyChannelCount = attempt.keyChannels;
+            keyInputRefused = inputs > 1 && ! sideChain;
             return true;
         }
     }
@@ -454,12 +457,23 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
         for (int ch = mainChannelCount; ch < channelCount; ++ch)
             juce::FloatVectorOperations::clear (channels[ch], chunk);
 
-        if (! instrument && sideChain && channelCount >= mainChannelCount + 2)
+        if (! instrument && sideChain && channelCount >= mainChannelCount + keyChannelCount)
         {
+            // The chosen key, or the strip's own signal when there is none; a mono key
+            // input takes (L + R) / 2 of it.
             const float* kL = keyLeft != nullptr ? keyLeft + offset : inL;
             const float* kR = keyLeft != nullptr ? (keyRight != nullptr ? keyRight + offset : kL) : inR;
-            juce::FloatVectorOperations::copy (channels[mainChannelCount], kL, chunk);
-            juce::FloatVectorOperations::copy (channels[mainChannelCount + 1], kR, chunk);
+
+            if (keyChannelCount == 1)
+            {
+                juce::FloatVectorOperations::add (channels[mainChannelCount], kL, kR, chunk);
+                juce::FloatVectorOperations::multiply (channels[mainChannelCount], 0.5f, chunk);
+            }
+            else
+            {
+                juce::FloatVectorOperations::copy (channels[mainChannelCount], kL, chunk);
+                juce::FloatVectorOperations::copy (channels[mainChannelCount + 1], kR, chunk);
+            }
         }
 
         midiBuffer.clear();

@@ -19,11 +19,11 @@ namespace ondrel
     The insert effect that runs a hosted (VST3) plug-in in a channel's insert slot.
 
     It owns the plug-in instance, negotiates a stereo or mono layout with it (with a
-    stereo side-chain on the second input bus when the plug-in has one), feeds it the
-    strip's stereo signal in place in chunks of at most the prepared block (with the key
-    on the side-chain, and MIDI from its collector for an instrument), gives it a play
-    head that follows the mixer's tempo and beat clock, reports its latency, counts the
-    user's edits of the plug-in and keeps its state as a state text.
+    stereo or else a mono side-chain on the second input bus when the plug-in has one),
+    feeds it the strip's stereo signal in place in chunks of at most the prepared block
+    (with the key on the side-chain, and MIDI from its collector for an instrument),
+    gives it a play head that follows the mixer's tempo and beat clock, reports its
+    latency, counts the user's edits of the plug-in and keeps its state as a state text.
 
     Every call into the plug-in is marked (PluginCallMarks) with its step, so a fatal
     signal inside one names the plug-in: on the audio thread as a lock-free mark alone, its
@@ -77,6 +77,11 @@ public:
     bool isMono() const noexcept { return mono; }
     /** Whether the plug-in's second input bus takes the side-chain key. */
     bool hasSideChain() const noexcept { return sideChain; }
+    /** Channels of the side-chain input: 2, 1 (fed (L + R) / 2 of the key), or 0 without one. */
+    int keyChannels() const noexcept { return keyChannelCount; }
+    /** Whether the plug-in has a side-chain input that no layout of ours could use (it was
+        switched off): the plug-in can never be keyed. */
+    bool keyInputUnusable() const noexcept { return keyInputRefused; }
     /** Channels of the main buses: 2 stereo, 1 mono. */
     int mainChannels() const noexcept { return mainChannelCount; }
     /** The largest chunk handed to the plug-in (the prepared block, at least 64). */
@@ -208,7 +213,9 @@ private:
     bool layoutAccepted = false;
     bool mono = false;
     bool sideChain = false;
+    bool keyInputRefused = false;
     bool direct = false;
+    int keyChannelCount = 0;
     int mainChannelCount = 2;
     int chunkSize = 512;
     double preparedRate = 0.0;

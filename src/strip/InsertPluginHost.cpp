@@ -98,6 +98,12 @@ public:
         return hosted != nullptr && hosted->hasSideChain();
     }
 
+    bool hasUnusableSidechain (const InsertEffect& effect) const override
+    {
+        const auto* hosted = dynamic_cast<const HostedPluginEffect*> (&effect);
+        return hosted != nullptr && hosted->keyInputUnusable();
+    }
+
     juce::AudioProcessorEditor* activeEditor (InsertEffect& effect) override
     {
         auto* hosted = dynamic_cast<HostedPluginEffect*> (&effect);

@@ -389,6 +389,30 @@ TEST (BypassFramePlugins, ASidechainPluginShowsItsKeySourceBoxInTheButtonRow)
     EXPECT_EQ (frame->getKeySourceBox()->getComboBox().getText(), "Audio 7");
 }
 
+TEST (BypassFramePlugins, APlugInWhoseSidechainCannotBeFedSaysSoWhereTheKeySourcesWouldBe)
+{
+    ProgramLook look;
+    StandInSeam seam;
+    bool bypass = false;
+    HostedStandIn effect (false);
+    effect.unusableSidechain = true;
+    auto frame = frameFor (&effect, bypass, 400, 250);
+    EXPECT_EQ (frame->getKeySourceBox(), nullptr);
+    EXPECT_TRUE (frame->sidechainLabel.isVisible());
+    ASSERT_TRUE (frame->getNoKeyLabel().isVisible());
+    EXPECT_EQ (frame->getNoKeyLabel().getText(), "No key input: this plug-in's side-chain takes no layout that can be fed");
+
+    frame->setSize (900, 316);
+    EXPECT_EQ (frame->sidechainLabel.getBounds(), rowBounds (40, 64));
+    EXPECT_EQ (frame->getNoKeyLabel().getBounds(), rowBounds (104, 240));
+
+    // A plug-in without any side-chain shows neither.
+    HostedStandIn plain (false);
+    auto other = frameFor (&plain, bypass, 400, 250);
+    EXPECT_FALSE (other->sidechainLabel.isVisible());
+    EXPECT_FALSE (other->getNoKeyLabel().isVisible());
+}
+
 //==============================================================================
 /** Sets the interface language for its lifetime (texts are taken when a frame is made). */
 struct ScopedLanguage

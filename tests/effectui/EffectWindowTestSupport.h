@@ -147,6 +147,7 @@ public:
     int type;
     juce::String state { "state-A" };
     bool acceptsStates = true;
+    bool unusableSidechain = false;   // a side-chain input that no layout could feed
     juce::AudioProcessorEditor* editor = nullptr;
 };
 
@@ -177,6 +178,10 @@ struct StandInSeam : EffectUi::PluginSeam
         return true;
     }
     bool hasSidechain (const InsertEffect& e) const override { return asStandIn (e) != nullptr && asStandIn (e)->sidechain; }
+    bool hasUnusableSidechain (const InsertEffect& e) const override
+    {
+        return asStandIn (e) != nullptr && asStandIn (e)->unusableSidechain;
+    }
     juce::AudioProcessorEditor* activeEditor (InsertEffect& e) override
     {
         return asStandIn (e) != nullptr ? asStandIn (e)->editor : nullptr;

@@ -86,6 +86,44 @@ TEST_F (HostedBundlesTest, TestKeyGetsTheMainSignalAsKeyWhenNoSourceIsChosen)
     EXPECT_FLOAT_EQ (r[64], 0.9f);
 }
 
+TEST_F (HostedBundlesTest, AOneChannelSideChainIsKeyedWithTheMidOfTheKeyOrOfTheStripsOwnSignal)
+{
+    PluginHost::Options options;
+    options.folder = tempHome.home().getChildFile ("mono-key");
+    host = test::hostKnowing ({ "Test Mono Key" }, options);
+    ASSERT_NE (host, nullptr);
+    auto gate = make ("Test Mono Key");
+    ASSERT_NE (gate, nullptr);
+    EXPECT_TRUE (gate->hasSideChain());
+    EXPECT_EQ (gate->keyChannels(), 1);
+    EXPECT_FALSE (gate->keyInputUnusable());
+    EXPECT_FALSE (gate->isMono());
+    EXPECT_EQ (gate->keyParamIndex(), 0);
+    ASSERT_EQ (gate->numParams(), 1);
+    EXPECT_STREQ (gate->paramDef (0)->name, "Key Source");
+
+    // With its switch on and no key source chosen it keys on the strip's own mid, and the
+    // tone goes on, reduced: 1 / (1 + 3 * 0.3).
+    std::vector<float> l (128, 0.5f), r (128, 0.1f);
+    gate->processWithKey (l.data(), r.data(), nullptr, nullptr, 128);
+    EXPECT_NEAR (l[64], 0.5f / 1.9f, 1.0e-5f);
+    EXPECT_NEAR (r[64], 0.1f / 1.9f, 1.0e-5f);
+
+    // Keyed by another source, the mid of that key: (0.8 + 0.4) / 2.
+    std::fill (l.begin(), l.end(), 0.5f);
+    std::fill (r.begin(), r.end(), 0.1f);
+    std::vector<float> kl (128, 0.8f), kr (128, 0.4f), silent (128, 0.0f);
+    gate->processWithKey (l.data(), r.data(), kl.data(), kr.data(), 128);
+    EXPECT_NEAR (l[64], 0.5f / 2.8f, 1.0e-5f);
+
+    // A one-channel key source gives its one channel; a silent key closes the gate.
+    std::fill (l.begin(), l.end(), 0.5f);
+    gate->processWithKey (l.data(), r.data(), kl.data(), nullptr, 128);
+    EXPECT_NEAR (l[64], 0.5f / 3.4f, 1.0e-5f);
+    gate->processWithKey (l.data(), r.data(), silent.data(), silent.data(), 128);
+    EXPECT_EQ (l[64], 0.0f);
+}
+
 TEST_F (HostedBundlesTest, TestSynthPlaysANoteFromItsCollectorAndIgnoresTheInput)
 {
     auto synth = make ("Test Synth");

@@ -33,6 +33,8 @@ struct LayoutRow
     std::function<bool (const Layout&)> supports;
     bool ok, mono, sideChain;
     int scratchChannels;   // the channels of the buffers handed to the plug-in
+    int keyChannels = -1;  // -1: 2 with a side-chain, else 0
+    bool keyUnusable = false;
 };
 
 Buses busesOf (const std::vector<Set>& inputs, const std::vector<Set>& outputs)
@@ -79,6 +81,8 @@ TEST_P (HostedLayout, IsNegotiatedInTheOrderOfPreference)
     EXPECT_EQ (effect.mainChannels(), row.mono ? 1 : 2) << row.what;
     EXPECT_EQ (effect.numParams(), row.sideChain ? 1 : 0) << row.what;
     EXPECT_EQ (effect.keyParamIndex(), row.sideChain ? 0 : -1) << row.what;
+    EXPECT_EQ (effect.keyChannels(), row.keyChannels >= 0 ? row.keyChannels : (row.sideChain ? 2 : 0)) << row.what;
+    EXPECT_EQ (effect.keyInputUnusable(), row.keyUnusable) << row.what;
 
     // Only the buses in use stay enabled.
     for (int i = 0; i < fake->getBusCount (true); ++i)
@@ -102,8 +106,16 @@ INSTANTIATE_TEST_SUITE_P (Table, HostedLayout, ::testing::Values (
                 [] (const Layout& l) { return mains (l, stereo) && keyIs (l, stereo); }, true, false, true, 4 },
     LayoutRow { "mono with a stereo side-chain", false, { stereo, stereo }, { stereo },
                 [] (const Layout& l) { return mains (l, mono) && keyIs (l, stereo); }, true, true, true, 3 },
+    LayoutRow { "stereo with a mono side-chain", false, { stereo, mono }, { stereo },
+                [] (const Layout& l) { return mains (l, stereo) && keyIs (l, mono); }, true, false, true, 3, 1 },
+    LayoutRow { "mono with a mono side-chain", false, { mono, mono }, { mono },
+                [] (const Layout& l) { return mains (l, mono) && keyIs (l, mono); }, true, true, true, 2, 1 },
+    LayoutRow { "a stereo side-chain before a mono one", false, { stereo, stereo }, { stereo },
+                [] (const Layout& l) { return mains (l, stereo) && (keyIs (l, stereo) || keyIs (l, mono)); },
+                true, false, true, 4, 2 },
     LayoutRow { "a side-chain bus it only takes disabled", false, { stereo, stereo }, { stereo },
-                [] (const Layout& l) { return mains (l, stereo) && keyIs (l, Set::disabled()); }, true, false, false, 2 },
+                [] (const Layout& l) { return mains (l, stereo) && keyIs (l, Set::disabled()); }, true, false, false, 2,
+                0, true },
     LayoutRow { "extra buses are switched off", false, { stereo, stereo, stereo }, { stereo, stereo },
                 [] (const Layout& l) { return mains (l, stereo); }, true, false, true, 4 },
     LayoutRow { "only surround", false, { Set::create5point1() }, { Set::create5point1() },

@@ -33,6 +33,10 @@ namespace ondrel::test
                    "Level" (the gain, 2 x its value; its state) and "Mode" ("Clean",
                    "Warm", "Hot"), hidden "MIDI CC 0" to "MIDI CC 15" and "Current
                    Program", and the output "Peak" (each block's output peak, "0.50")
+      "Test Mono Key" stereo keyed gate and compressor with a one-channel side-chain
+                   input; switch "Sidechain" (on) keys it on that input, off on its own
+                   mid; per block, a key peak p below 0.0001 gives silence, else the
+                   input times 1 / (1 + 3p)
       "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
                    that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
                    parameter "mark" (0 to 1000, its state)
@@ -41,7 +45,7 @@ namespace ondrel::test
 /** The five bundle names of a full install, in the order above. */
 juce::StringArray testBundleNames();
 
-/** The bundle folder "<name>.vst3" the build made (any of the ten); a jassert and an
+/** The bundle folder "<name>.vst3" the build made (any of the eleven); a jassert and an
     empty file for an unknown name. */
 juce::File builtTestBundle (const juce::String& name);
 
