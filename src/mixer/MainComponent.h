@@ -210,14 +210,13 @@ public:
     void readSecondSettingsGroup();
     /** Opens the first recent document that exists, else the first-run document. */
     void openFirstDocument();
-    /** The start's document after the question about each plug-in that stopped the
-        program the last time (MixerStoppedPlugins.cpp), at once when there is none. */
+    /** The start's document after the one question about the plug-ins that stopped the
+        program the last time (MixerStoppedPlugins.cpp), at once when there are none. */
     void openFirstDocumentAfterStoppedPlugins();
-    /** Asks about plug-in `index` of (identifier, name) pairs, then the next; the first
-        `named` ones (known to have stopped it) one by one, the rest (only uncertain) in one
-        question together. After the last, the records are forgotten and the first document
-        opens. */
-    void askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index, size_t named);
+    /** Asks the question about the plug-ins of these identifier strings (one, or several
+        together); those the answer keeps off are kept off, the records are forgotten and
+        the first document opens. */
+    void askAboutStoppedPlugins (juce::String question, juce::StringArray identifiers);
 
     //==============================================================================
     // Hooks: installation, emptying and the mixer's answers.

@@ -1,7 +1,8 @@
 // The start's question about plug-ins that stopped the program: a crash guard record that
-// a run which no longer runs left behind names a plug-in whose step never returned. The
-// plug-ins the records name are asked about one by one; those that were only in use when
-// it stopped, with none of them known to be the cause, together and after them.
+// a run which no longer runs left behind names a plug-in whose step never returned. One
+// question asks about all of them: the plug-ins that stopped the program, those that
+// stopped answering, and those that were only in use when it stopped, with none of them
+// known to be the cause; the answer loads them all or keeps them all off.
 #include "core/Translation.h"
 #include "mixer/MainComponent.h"
 #include "mixer/MixerAlerts.h"
@@ -9,97 +10,113 @@
 
 namespace ondrel
 {
+namespace
+{
+/** Names shown in the question at most; a longer list ends with how many more there are. */
+constexpr int shownNames = 12;
+
+juce::String namesOf (const juce::StringArray& names)
+{
+    if (names.size() <= shownNames)
+        return names.joinIntoString (", ");
+
+    juce::StringArray first;
+
+    for (int i = 0; i < shownNames; ++i)
+        first.add (names[i]);
+
+    return translate ("{1} and {2} more", first.joinIntoString (", "), juce::String (names.size() - shownNames));
+}
+
+/** The question about the records a stopped run left (named ones first, then uncertain). */
+juce::String stoppedQuestion (const std::vector<PluginCrashGuard::Record>& records)
+{
+    juce::StringArray crashed, hung, uncertain;
+
+    for (const auto& record : records)
+        (record.uncertain ? uncertain : record.hung ? hung : crashed).add (record.name);
+
+    if (records.size() == 1 && crashed.size() == 1)
+        return translate ("The plug-in {1} stopped Ondrel Quen the last time it was used. Load it again?", crashed[0]);
+
+    if (records.size() == 1 && hung.size() == 1)
+        return translate ("The plug-in {1} stopped answering the last time it was used. Load it again?", hung[0]);
+
+    if (crashed.isEmpty() && hung.isEmpty())
+        return translate ("Ondrel Quen stopped the last time while these plug-ins were in use: {1}. It is not known which "
+                          "one caused it. Load them again?",
+                          namesOf (uncertain));
+
+    juce::StringArray parts;
+
+    if (crashed.size() == 1)
+        parts.add (translate ("The plug-in {1} stopped Ondrel Quen the last time it was used.", crashed[0]));
+    else if (crashed.size() > 1)
+        parts.add (translate ("These plug-ins stopped Ondrel Quen the last time they were used: {1}.", namesOf (crashed)));
+
+    if (hung.size() == 1)
+        parts.add (translate ("The plug-in {1} stopped answering the last time it was used.", hung[0]));
+    else if (hung.size() > 1)
+        parts.add (translate ("These plug-ins stopped answering the last time they were used: {1}.", namesOf (hung)));
+
+    if (! uncertain.isEmpty())
+        parts.add (translate ("Ondrel Quen also stopped while these plug-ins were in use: {1}. It is not known whether "
+                              "one of them caused it.",
+                              namesOf (uncertain)));
+
+    parts.add (translate ("Load them all again?"));
+    return parts.joinIntoString ("\n\n");
+}
+} // namespace
 
 void MainComponent::openFirstDocumentAfterStoppedPlugins()
 {
-    std::vector<std::pair<juce::String, juce::String>> stopped;
-    size_t named = 0;
+    const auto records = PluginHost::instance().crashGuard().leftBehind();
 
-    // The named ones come first.
-    for (const auto& record : PluginHost::instance().crashGuard().leftBehind())
-    {
-        stopped.emplace_back (record.identifier, record.name);
-
-        if (! record.uncertain)
-            ++named;
-    }
-
-    if (stopped.empty())
+    if (records.empty())
     {
         openFirstDocument();
         return;
     }
 
-    // Asked once the mixer is made, before any document loads the plug-in again.
+    juce::StringArray identifiers;
+
+    for (const auto& record : records)
+        identifiers.add (record.identifier);
+
+    // Asked once the mixer is made, before any document loads the plug-ins again.
     const juce::Component::SafePointer<MainComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, stopped = std::move (stopped), named]() mutable
+    juce::MessageManager::callAsync ([safe, question = stoppedQuestion (records), identifiers]() mutable
     {
         if (auto* mixer = safe.getComponent())
-            mixer->askAboutStoppedPlugin (std::move (stopped), 0, named);
+            mixer->askAboutStoppedPlugins (std::move (question), std::move (identifiers));
     });
 }
 
-void MainComponent::askAboutStoppedPlugin (std::vector<std::pair<juce::String, juce::String>> plugins, size_t index,
-                                           size_t named)
+void MainComponent::askAboutStoppedPlugins (juce::String question, juce::StringArray identifiers)
 {
-    if (index >= plugins.size())
-    {
-        PluginHost::instance().crashGuard().forgetLeftBehind();
-        openFirstDocument();
-        return;
-    }
-
-    const juce::Component::SafePointer<MainComponent> safe (this);
-
-    if (index >= named)
-    {
-        juce::StringArray names;
-
-        for (size_t i = index; i < plugins.size(); ++i)
-            names.add (plugins[i].second);
-
-        const auto together = juce::MessageBoxOptions()
-                                  .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                  .withTitle (translate ("Plug-In"))
-                                  .withMessage (translate ("Ondrel Quen stopped the last time while these plug-ins were in "
-                                                           "use: {1}. It is not known which one caused it. Load them again?",
-                                                           names.joinIntoString (", ")))
-                                  .withButton (translate ("Load"))
-                                  .withButton (translate ("Keep them off"))
-                                  .withAssociatedComponent (this);
-
-        presentAlert (*this, together, [safe, plugins, index, named] (int result) mutable
-        {
-            const auto end = plugins.size();
-
-            if (result != 1)
-                for (size_t i = index; i < end; ++i)
-                    PluginHost::instance().keepOff (plugins[i].first);
-
-            if (auto* mixer = safe.getComponent())
-                mixer->askAboutStoppedPlugin (std::move (plugins), end, named);
-        }, false);
-        return;
-    }
-
-    const auto& name = plugins[index].second;
+    const bool one = identifiers.size() == 1;
     const auto options = juce::MessageBoxOptions()
                              .withIconType (juce::MessageBoxIconType::WarningIcon)
                              .withTitle (translate ("Plug-In"))
-                             .withMessage (translate ("The plug-in {1} stopped Ondrel Quen the last time it was used. "
-                                                      "Load it again?", name))
-                             .withButton (translate ("Load"))
-                             .withButton (translate ("Keep it off"))
+                             .withMessage (question)
+                             .withButton (translate (one ? "Load" : "Load all"))
+                             .withButton (translate (one ? "Keep it off" : "Keep them off"))
                              .withAssociatedComponent (this);
 
-    presentAlert (*this, options, [safe, plugins, index, named] (int result) mutable
+    const juce::Component::SafePointer<MainComponent> safe (this);
+    presentAlert (*this, options, [safe, identifiers] (int result)
     {
-        // "Load" is the first button; "Keep it off" (and a closed box) leave it off.
+        // "Load" is the first button; the other (and a closed box) keep them off.
         if (result != 1)
-            PluginHost::instance().keepOff (plugins[index].first);
+            for (const auto& identifier : identifiers)
+                PluginHost::instance().keepOff (identifier);
 
         if (auto* mixer = safe.getComponent())
-            mixer->askAboutStoppedPlugin (std::move (plugins), index + 1, named);
+        {
+            PluginHost::instance().crashGuard().forgetLeftBehind();
+            mixer->openFirstDocument();
+        }
     }, false);
 }
 

@@ -135,8 +135,14 @@ bool readRecordFile (const juce::File& file, bool fault, std::vector<Found>& out
         return false;
     }
 
+    int read = 0;
+
     for (const auto* e : xml->getChildWithTagNameIterator (recordTag))
     {
+        // No more than the guard ever writes: a damaged or forged file is not read on.
+        if (++read > PluginCrashGuard::maxRecordsPerFile)
+            break;
+
         Found found;
         auto& record = found.record;
         record.identifier = e->getStringAttribute ("id").substring (0, 1024);
@@ -178,12 +184,14 @@ void weighProcess (const std::vector<Found>& found, std::vector<PluginCrashGuard
 {
     std::map<juce::String, Seen> strongest;
     auto top = Seen::otherThread;
+    bool crashed = false;
 
     for (const auto& f : found)
     {
         auto& s = strongest.try_emplace (f.record.identifier, f.seen).first->second;
         s = std::max (s, f.seen);
         top = std::max (top, f.seen);
+        crashed = crashed || f.seen == Seen::faulting || f.seen == Seen::otherThread;
     }
 
     // Only a watch's first seconds: named when it is the one plug-in there was.
@@ -198,7 +206,11 @@ void weighProcess (const std::vector<Found>& found, std::vector<PluginCrashGuard
             continue;
 
         if (strongest[id] == top && (top >= Seen::unreturned || single))
+        {
+            // A step that never returned in a run that did not crash: the plug-in hung.
             named.push_back (f.record);
+            named.back().hung = top == Seen::unreturned && ! crashed;
+        }
         else if (top < Seen::unreturned && ! single)
             uncertain.push_back (f.record);
     }
@@ -551,9 +563,14 @@ void PluginCrashGuard::writeLocked() const
     }
 
     juce::XmlElement root (rootTag);
+    int written = 0;
 
+    // The oldest steps, as many as a reader reads.
     for (const auto& [number, entry] : live)
     {
+        if (++written > maxRecordsPerFile)
+            break;
+
         auto* e = root.createNewChildElement (recordTag);
         e->setAttribute ("id", entry.record.identifier);
         e->setAttribute ("name", entry.record.name);

@@ -76,13 +76,18 @@ public:
         juce::String name;         ///< its name, as the user knows it
         Step step = Step::create;
         bool uncertain = false;    ///< left behind beside others, none of them known to be the cause
+        bool hung = false;         ///< left behind by a run that did not crash: its step never returned
 
         bool operator== (const Record& other) const
         {
             return identifier == other.identifier && name == other.name && step == other.step
-                   && uncertain == other.uncertain;
+                   && uncertain == other.uncertain && hung == other.hung;
         }
     };
+
+    /** The most records a file of the guard holds (the signal handler's file has one a
+        marked call at most, as many): a file is read no further. */
+    static constexpr int maxRecordsPerFile = 512;
 
     /** Seconds of processed audio after which a plug-in's processing counts as safe. */
     static constexpr double provenSeconds = 10.0;
@@ -152,7 +157,8 @@ public:
 
     /** What processes that no longer run left behind, one record per plug-in (its first
         one): the plug-ins named as the cause, in the order their files and records come,
-        then the uncertain ones. Sets unreadable files aside. */
+        then the uncertain ones; a named one of a run that did not crash (no fatal signal
+        was recorded) is `hung`. Sets unreadable files aside. */
     std::vector<Record> leftBehind() const;
     /** Deletes the files of processes that no longer run. */
     void forgetLeftBehind();

@@ -279,16 +279,22 @@ TEST_F (MixerTest, QuitRequestRunsTheQuitActionWhenNothingIsUnsaved)
     EXPECT_EQ (quits, 1);
 }
 
-TEST_F (MixerTest, TheStartAsksAboutTheNamedPlugInAloneAndThenAboutThoseOnlyInUseTogether)
+TEST_F (MixerTest, TheStartAsksOnceAboutEveryPlugInThatStoppedTheProgramOrStoppedAnswering)
 {
-    // One stopped run named Alpha (its creation never returned); in another, Beta and
-    // Gamma were both in their first seconds and neither is known to be the cause.
+    // One stopped run crashed inside Alpha's creation; in another Delta's prepare never
+    // returned and nothing crashed (it hung); in a third, Beta and Gamma were both in
+    // their first seconds and neither is known to be the cause.
     const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
     folder.getChildFile ("PluginsInProgress-999999991.xml")
         .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-A-1\" name=\"Alpha\" step=\"create\"/></PluginsInProgress>");
+    folder.getChildFile ("PluginsInProgress-999999991-fault.xml")
+        .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-A-1\" name=\"Alpha\" step=\"create\" thread=\"faulting\"/>"
+                          "</PluginsInProgress>");
     folder.getChildFile ("PluginsInProgress-999999992.xml")
         .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-B-2\" name=\"Beta\" step=\"process\"/>"
                           "<Plugin id=\"VST3-C-3\" name=\"Gamma\" step=\"process\"/></PluginsInProgress>");
+    folder.getChildFile ("PluginsInProgress-999999993.xml")
+        .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-D-4\" name=\"Delta\" step=\"prepare\"/></PluginsInProgress>");
 
     juce::StringArray questions, buttons;
     auto mixer = makeMixerWithoutDevice();
@@ -297,16 +303,48 @@ TEST_F (MixerTest, TheStartAsksAboutTheNamedPlugInAloneAndThenAboutThoseOnlyInUs
         questions.add (o.getMessage());
         buttons.add (o.getButtonText (0) + " / " + o.getButtonText (1));
         if (done)
-            done (questions.size() == 1 ? 1 : 0);   // load Alpha, keep the others off
+            done (0);
     };
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return questions.size() == 2; }, 5000));
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return questions.size() == 1; }, 5000));
     test::runMessageLoopFor (50);
 
-    EXPECT_EQ (questions, (juce::StringArray { "The plug-in Alpha stopped Ondrel Quen the last time it was used. Load it again?",
-                                               "Ondrel Quen stopped the last time while these plug-ins were in use: Beta, Gamma. "
-                                               "It is not known which one caused it. Load them again?" }));
-    EXPECT_EQ (buttons, (juce::StringArray { "Load / Keep it off", "Load / Keep them off" }));
-    EXPECT_EQ (PluginHost::instance().prefs().keptOff, (std::set<juce::String> { "VST3-B-2", "VST3-C-3" }));
+    EXPECT_EQ (questions, (juce::StringArray { "The plug-in Alpha stopped Ondrel Quen the last time it was used.\n\n"
+                                               "The plug-in Delta stopped answering the last time it was used.\n\n"
+                                               "Ondrel Quen also stopped while these plug-ins were in use: Beta, Gamma. "
+                                               "It is not known whether one of them caused it.\n\n"
+                                               "Load them all again?" }));
+    EXPECT_EQ (buttons, (juce::StringArray { "Load all / Keep them off" }));
+    EXPECT_EQ (PluginHost::instance().prefs().keptOff,
+               (std::set<juce::String> { "VST3-A-1", "VST3-B-2", "VST3-C-3", "VST3-D-4" }));
+    EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty());
+}
+
+TEST_F (MixerTest, TheStartsQuestionAboutALongListNamesTheFirstAndCountsTheRest)
+{
+    // A damaged or forged record of many hung plug-ins: one question, its list cut.
+    const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
+    juce::String text ("<PluginsInProgress>");
+    for (int i = 0; i < 2000; ++i)
+        text << "<Plugin id=\"VST3-L-" << i << "\" name=\"P" << i << "\" step=\"prepare\"/>";
+    folder.getChildFile ("PluginsInProgress-999999994.xml").replaceWithText (text + "</PluginsInProgress>");
+
+    juce::StringArray questions;
+    auto mixer = makeMixerWithoutDevice();
+    mixer->showAlert = [&] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
+    {
+        questions.add (o.getMessage());
+        if (done)
+            done (1);
+    };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return questions.size() == 1; }, 5000));
+    test::runMessageLoopFor (50);
+
+    // No more entries than the guard writes are read, and "Load all" keeps none off.
+    EXPECT_EQ (questions, (juce::StringArray { "These plug-ins stopped answering the last time they were used: "
+                                               "P0, P1, P2, P3, P4, P5, P6, P7, P8, P9, P10, P11 and "
+                                               + juce::String (PluginCrashGuard::maxRecordsPerFile - 12)
+                                               + " more.\n\nLoad them all again?" }));
+    EXPECT_TRUE (PluginHost::instance().prefs().keptOff.empty());
     EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty());
 }
 

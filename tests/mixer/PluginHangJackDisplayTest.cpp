@@ -239,13 +239,13 @@ TEST_F (PluginHangsInItsPrepare, TheWindowAnswersTheSlotGivesItUpQuitEndsTheProg
     const auto left = guard.leftBehind();
     ASSERT_EQ (left.size(), 1u) << run.output;
     EXPECT_EQ (left[0], (PluginCrashGuard::Record { description.createIdentifierString(), "Test Prepare Hang",
-                                                    PluginCrashGuard::Step::prepare }));
+                                                    PluginCrashGuard::Step::prepare, false, true }));
 
     // The next start asks once; "Keep it off" opens the project with the slot bypassed.
     juce::StringArray questions;
     mixer = makeMixerWithoutDevice();
     ASSERT_TRUE (test::childOnJack::answerTheStartWith (*mixer, 0, questions));
-    EXPECT_EQ (questions, juce::StringArray ("The plug-in Test Prepare Hang stopped Ondrel Quen the last time it was used. Load it again?"));
+    EXPECT_EQ (questions, juce::StringArray ("The plug-in Test Prepare Hang stopped answering the last time it was used. Load it again?"));
     auto* strip = audioStrip1 (*mixer);
     ASSERT_NE (strip, nullptr);
     test::childOnJack::expectKeptOff (*strip, slot, description, state);

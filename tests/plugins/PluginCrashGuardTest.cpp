@@ -22,7 +22,7 @@ namespace ondrel
 void PrintTo (const PluginCrashGuard::Record& record, std::ostream* out)
 {
     *out << "{ " << record.identifier << ", " << record.name << ", " << PluginCrashGuard::stepName (record.step)
-         << (record.uncertain ? ", uncertain }" : " }");
+         << (record.uncertain ? ", uncertain" : "") << (record.hung ? ", hung }" : " }");
 }
 } // namespace ondrel
 
@@ -135,9 +135,10 @@ TEST_F (PluginCrashGuardTest, WhatAStoppedRunLeftIsReadOncePerPlugInUntilItIsFor
     auto guard = makeGuard();
     const auto own = guard->begin ("VST3-G-7", "Own", Step::create);
     const auto left = guard->leftBehind();
-    EXPECT_EQ (left, (std::vector<PluginCrashGuard::Record> { { "VST3-A-1", "Alpha", Step::process },
-                                                              { "VST3-B-2", "Beta", Step::prepare },
-                                                              { "VST3-D-4", "VST3-D-4", Step::create } }));
+    // Nothing crashed there: each step that never returned hung.
+    EXPECT_EQ (left, (std::vector<PluginCrashGuard::Record> { { "VST3-A-1", "Alpha", Step::process, false, true },
+                                                              { "VST3-B-2", "Beta", Step::prepare, false, true },
+                                                              { "VST3-D-4", "VST3-D-4", Step::create, false, true } }));
 
     // Forgetting takes the stopped runs' files only: a running process's and our own stay.
     guard->forgetLeftBehind();
@@ -203,13 +204,14 @@ std::vector<LeftRow> leftRows()
     const auto c = [] (const char* step, const char* more = "") { return recordText ("VST3-C-3", "Gamma", step, more); };
     const char* faulting = " thread=\"faulting\"";
     const char* other = " thread=\"other\"";
-    const auto alpha = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-A-1", "Alpha", step, uncertain }; };
-    const auto beta = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-B-2", "Beta", step, uncertain }; };
-    const auto gamma = [] (Step step, bool uncertain = false) { return PluginCrashGuard::Record { "VST3-C-3", "Gamma", step, uncertain }; };
+    const auto alpha = [] (Step step, bool uncertain = false, bool hung = false) { return PluginCrashGuard::Record { "VST3-A-1", "Alpha", step, uncertain, hung }; };
+    const auto beta = [] (Step step, bool uncertain = false, bool hung = false) { return PluginCrashGuard::Record { "VST3-B-2", "Beta", step, uncertain, hung }; };
+    const auto gamma = [] (Step step, bool uncertain = false, bool hung = false) { return PluginCrashGuard::Record { "VST3-C-3", "Gamma", step, uncertain, hung }; };
 
+    // A named step that never returned in a run with no fatal signal recorded: it hung.
     return {
         { "one playing in its first seconds beside one whose creation never returned",
-          { { "999999999", fileText ({ a ("process"), b ("create") }) } }, { beta (Step::create) } },
+          { { "999999999", fileText ({ a ("process"), b ("create") }) } }, { beta (Step::create, false, true) } },
         { "the signalled thread inside a creation, another plug-in playing",
           { { "999999999", fileText ({ a ("process"), b ("create") }) },
             { "999999999-fault", fileText ({ b ("create", faulting), a ("process", other) }) } },
@@ -220,7 +222,7 @@ std::vector<LeftRow> leftRows()
           { { "999999999", fileText ({ b ("create") }) }, { "999999999-fault", fileText ({ a ("process", faulting) }) } },
           { alpha (Step::process) } },
         { "a process call the watchdog found hung beside one in its first seconds",
-          { { "999999999", fileText ({ a ("process"), b ("process", " call=\"1\"") }) } }, { beta (Step::process) } },
+          { { "999999999", fileText ({ a ("process"), b ("process", " call=\"1\"") }) } }, { beta (Step::process, false, true) } },
         { "the one plug-in in its first seconds", { { "999999999", fileText ({ a ("process") }) } }, { alpha (Step::process) } },
         { "two in their first seconds: neither is known",
           { { "999999999", fileText ({ a ("process"), b ("process") }) } },
@@ -230,7 +232,7 @@ std::vector<LeftRow> leftRows()
           { beta (Step::process, true), alpha (Step::state, true) } },
         { "named by one run, uncertain in another",
           { { "999999997", fileText ({ a ("process"), c ("process") }) }, { "999999998", fileText ({ a ("prepare") }) } },
-          { alpha (Step::prepare), gamma (Step::process, true) } },
+          { alpha (Step::prepare, false, true), gamma (Step::process, true) } },
         { "runs set aside with the same id pair their files",
           { { "left-5-100", fileText ({ a ("process"), b ("process") }) }, { "left-5-100-fault", fileText ({ b ("process", faulting) }) },
             { "left-5-200", fileText ({ c ("process") }) } },
@@ -278,12 +280,22 @@ std::vector<UnreadableRow> unreadableRows()
         nested += "<a>";
     nested.resize (1024 * 1024, ' ');
 
+    // Well-formed, 99,000 levels deep and under the size limit: the framework's parser
+    // recurses once a level and runs out of stack long before the end.
+    std::string wellFormed = "<PluginsInProgress>";
+    for (int i = 0; i < 99000; ++i)
+        wellFormed += "<a>";
+    for (int i = 0; i < 99000; ++i)
+        wellFormed += "</a>";
+    wellFormed += "</PluginsInProgress>";
+
     // 4 bytes ending inside a character: read past the end of its buffer.
     const std::string cut { '<', 'a', '>', '\xE2' };
 
     return {
         { "a processing instruction inside an element", bytesOf (instruction) },
         { "nested a megabyte deep", bytesOf (nested) },
+        { "well-formed, nested 99,000 deep", bytesOf (wellFormed) },
         { "ill-formed UTF-8", bytesOf (cut) },
         { "larger than a megabyte", bytesOf (std::string (1024 * 1024 + 1, ' ')) },
         { "another root", bytesOf ("<KNOWNPLUGINS/>") },
@@ -296,7 +308,8 @@ TEST_F (PluginCrashGuardTest, ARecordThatCannotBeReadIsSetAsideAndNamedOnceAndTh
     const auto rows = unreadableRows();
     EXPECT_EQ (rows[0].bytes.getSize(), 45u);
     EXPECT_EQ (rows[1].bytes.getSize(), 1024u * 1024u);
-    EXPECT_EQ (rows[2].bytes.getSize(), 4u);
+    EXPECT_LT (rows[2].bytes.getSize(), 1024u * 1024u);
+    EXPECT_EQ (rows[3].bytes.getSize(), 4u);
 
     for (const auto& row : rows)
     {
@@ -315,7 +328,7 @@ TEST_F (PluginCrashGuardTest, ARecordThatCannotBeReadIsSetAsideAndNamedOnceAndTh
         const auto second = guard->leftBehind();
         std::cerr.rdbuf (before);
 
-        const std::vector<PluginCrashGuard::Record> alpha { { "VST3-A-1", "Alpha", Step::create } };
+        const std::vector<PluginCrashGuard::Record> alpha { { "VST3-A-1", "Alpha", Step::create, false, true } };
         EXPECT_EQ (first, alpha) << row.what;
         EXPECT_EQ (second, alpha) << row.what;
         EXPECT_FALSE (damaged.exists()) << row.what;
@@ -332,6 +345,36 @@ TEST_F (PluginCrashGuardTest, ARecordThatCannotBeReadIsSetAsideAndNamedOnceAndTh
         guard->forgetLeftBehind();
         EXPECT_TRUE (aside[0].existsAsFile()) << row.what;
     }
+}
+
+TEST_F (PluginCrashGuardTest, AFileIsWrittenAndReadUpToTheRecordsTheGuardEverWrites)
+{
+    // A damaged or forged record of 10,000 plug-ins gives the first of them only.
+    juce::String text ("<PluginsInProgress>");
+    for (int i = 0; i < 10000; ++i)
+        text << "<Plugin id=\"VST3-" << i << "\" name=\"P" << i << "\" step=\"create\"/>";
+    leaveFile ("999999999", text + "</PluginsInProgress>");
+
+    auto reader = makeGuard();
+    const auto left = reader->leftBehind();
+    ASSERT_EQ (left.size(), (size_t) PluginCrashGuard::maxRecordsPerFile);
+    EXPECT_EQ (left.front().name, "P0");
+    EXPECT_EQ (left.back().name, "P" + juce::String (PluginCrashGuard::maxRecordsPerFile - 1));
+    reader->forgetLeftBehind();
+    reader.reset();
+
+    // The guard itself writes no more than that, the oldest steps first.
+    auto guard = makeGuard();
+    std::vector<int> numbers;
+    for (int i = 0; i < PluginCrashGuard::maxRecordsPerFile + 20; ++i)
+        numbers.push_back (guard->begin ("VST3-" + juce::String (i), "P" + juce::String (i), Step::prepare));
+    const auto xml = juce::parseXML (guard->ownFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getNumChildElements(), PluginCrashGuard::maxRecordsPerFile);
+    EXPECT_EQ (xml->getChildElement (0)->getStringAttribute ("name"), "P0");
+    for (const auto number : numbers)
+        guard->end (number);
+    EXPECT_FALSE (guard->ownFile().exists());
 }
 
 //==============================================================================
