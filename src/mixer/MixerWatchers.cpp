@@ -35,6 +35,9 @@ void MainComponent::refreshAllInsertSlotLists()
         {
             const auto s = (size_t) k;
 
+            // A plug-in the list brings back loads into the slots that wait for it.
+            strip->reloadWaitingPlugin (k);
+
             if (! strip->listBuilt[s])
             {
                 strip->refreshPluginItemText (k);

@@ -305,6 +305,7 @@ void ChannelStrip::buildInsertSlot (int k)
     box.setSelectedId (emptySlotId, juce::dontSendNotification);
     box.onChange = [this, k] { onInsertBoxChange (k); };
     box.onBodyClick = [this, k] { return openInsertEditor (k); };
+    box.onSameChoice = [this, k] { retryPluginLoad (k); };
     box.onRightClick = [this, k] (const juce::MouseEvent&)
     {
         if (insertBoxes[(size_t) k].getSelectedId() <= emptySlotId)

@@ -533,9 +533,17 @@ public:
     void propagateSlotChange (int slot, int id);
     void refreshInsertRowCount();
     void refreshInsertSlotBox (int slot);
-    /** Gives the item of a slot's plug-in the text the host's list now calls for (marked
-        missing when the host no longer knows it), for a chooser whose list is not built. */
+    /** Gives the item of a slot's plug-in the text its effect calls for: its name while it
+        runs or loads, "<name> (missing)" once the slot has given up on it (not known,
+        file gone, not made, kept off). */
     void refreshPluginItemText (int slot);
+    /** Whether the slot holds a plug-in id whose plug-in is not running and not loading. */
+    bool isPluginMissing (int slot) const;
+    /** Tries the slot's missing plug-in again with its kept settings (it was chosen again). */
+    void retryPluginLoad (int slot);
+    /** Loads the slot's plug-in again when it was missing from the host's list or its file
+        was gone and the host can make it now (a scan brought it back). */
+    void reloadWaitingPlugin (int slot);
     void fillInsertEffectList (InsertSlotBox& box, int slot, int currentId);
     void addInsertSlotItem (int slot, int id, const juce::String& name);
     /** Index of the last slot whose id is above 1, -1 when none. */
@@ -701,6 +709,7 @@ public:
     // plug-in is loading, missing or kept off.
     std::array<std::int32_t, numInsertSlots> failedPluginId {};
     std::array<bool, numInsertSlots> keptOffSlot {};
+    std::array<bool, numInsertSlots> waitingForPlugin {};   // failed as not known or its file gone
     std::array<std::vector<double>, numInsertSlots> pendingPluginParams;
     std::array<juce::String, numInsertSlots> pendingPluginState;
     std::array<juce::String, numInsertSlots> keptPluginState;

@@ -15,16 +15,23 @@ namespace ondrel
 
 namespace
 {
-/** The chooser text of a plug-in: its name ("plug-in" when none), marked when the host
-    does not know it. */
-juce::String pluginItemText (int id, juce::String name)
+/** The chooser text of a plug-in: its name ("plug-in" when none), marked when the slot's
+    plug-in is not running. */
+juce::String pluginItemText (juce::String name, bool missing)
 {
-    auto& host = insertPluginHost();
-
     if (name.isEmpty())
         name = "plug-in";
 
-    return host.isKnownId (id) ? name : translate ("(missing) {1}", name);
+    return missing ? translate ("{1} (missing)", name) : name;
+}
+
+/** Gives every item of the plug-in in the chooser's list the text: the recent list and
+    both views of the plug-in menus name it. */
+void setPluginItemTexts (juce::ComboBox& box, int id, const juce::String& text)
+{
+    for (juce::PopupMenu::MenuItemIterator items (*box.getRootMenu(), true); items.next();)
+        if (auto& item = items.getItem(); item.itemID == id)
+            item.text = text;
 }
 
 bool propagating = false;
@@ -70,6 +77,8 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     if (listBuilt[s] && id == listBuiltForId[s])
         return;
 
+    // Asked before the list is emptied, which empties the choice too.
+    const bool missing = isPluginMissing (slot);
     listBuilt[s] = true;
     listBuiltForId[s] = id;
     box.clear (juce::dontSendNotification);
@@ -78,12 +87,19 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) < 0 && ! insertPluginHost().isVisibleId (id))
     {
         const auto* effect = insertEffects[s].get();
-        box.addItem (pluginItemText (id, effect != nullptr ? effect->name() : keptPluginName[s]), id);
+        box.addItem (pluginItemText (effect != nullptr ? effect->name() : keptPluginName[s], missing), id);
     }
     else if (id > emptySlotId && id < EffectTypeId::firstPlugin)
     {
         // A stored effect the list does not offer (such as the Lip Sync Delay) stays shown.
         addInsertSlotItem (slot, id, {});
+    }
+
+    // The host's item of a plug-in that is not running says so.
+    if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) >= 0 && missing)
+    {
+        auto name = keptPluginName[s].isNotEmpty() ? keptPluginName[s] : pluginEffectName (id);
+        setPluginItemTexts (box, id, pluginItemText (name, true));
     }
 
     // A plug-in that did not answer when it was prepared says so in its slot.
@@ -113,12 +129,15 @@ void ChannelStrip::refreshPluginItemText (int slot)
     if (name.isEmpty())
         name = pluginEffectName (id);
 
-    const auto text = pluginItemText (id, name);
+    auto text = pluginItemText (name, isPluginMissing (slot));
+
+    if (id == failedPluginId[s] && insertPluginHost().isNotResponding (id))
+        text = translate ("{1} (not responding)", name);
 
     if (box.getItemText (box.indexOfItemId (id)) == text)
         return;
 
-    box.changeItemText (id, text);
+    setPluginItemTexts (box, id, text);
     box.setSelectedId (id, juce::dontSendNotification);   // shows the new text
 }
 
@@ -135,7 +154,18 @@ void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name
     if (id < EffectTypeId::firstPlugin)
         box.addItem (effectTypeLabel (id), id);
     else
-        box.addItem (pluginItemText (id, name.isNotEmpty() ? name : pluginEffectName (id)), id);
+        box.addItem (pluginItemText (name.isNotEmpty() ? name : pluginEffectName (id), isPluginMissing (slot)), id);
+}
+
+bool ChannelStrip::isPluginMissing (int slot) const
+{
+    if (! ChannelStrip::isInsertSlot (slot))
+        return false;
+
+    const auto s = (size_t) slot;
+    const int id = insertBoxes[s].getSelectedId();
+    return id >= EffectTypeId::firstPlugin && insertEffects[s] == nullptr && pendingPluginId[s] != id
+           && failedPluginId[s] == id;
 }
 
 void ChannelStrip::fillInsertEffectList (InsertSlotBox& box, int slot, int currentId)

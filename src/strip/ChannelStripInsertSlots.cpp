@@ -215,6 +215,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     const int generation = ++loadGeneration[s];
     keptPluginName[s] = name.isNotEmpty() ? name : pluginEffectName (pluginId);
     keptPluginState[s] = state;
+    waitingForPlugin[s] = false;
     auto& box = insertBoxes[s];
 
     if (host.isKeptOff (pluginId))
@@ -231,6 +232,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
         box.setAlpha (1.0f);
         box.setTooltip (translate ("Kept off: this plug-in stopped Ondrel Quen. Switch it on in Setup > Plug-Ins to load "
                                    "it again."));
+        refreshPluginItemText (slot);
         return;
     }
 
@@ -247,6 +249,7 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
     bypassButtons[s].releaseForced();
     pendingPluginState[s] = state;
     pendingPluginParams[s] = std::move (params);
+    refreshPluginItemText (slot);
 
     box.setAlpha (loadingAlpha);
     box.setTooltip (translate ("Loading plug-in..."));
@@ -308,13 +311,16 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
                            translate ("The plug-in {1} is not responding. It stays out of the slot, bypassed, with its "
                                       "settings kept; Ondrel Quen asks about it at the next start.",
                                       strip->keptPluginName[s].isNotEmpty() ? strip->keptPluginName[s]
-                                                                            : pluginEffectName (ticket.pluginId)));
+                                                                            : pluginEffectName (ticket.pluginId)),
+                           strip);
         return;
     }
 
     if (effect == nullptr)
     {
         strip->failedPluginId[s] = ticket.pluginId;
+        strip->waitingForPlugin[s] = ! host.isKnownId (ticket.pluginId) || host.missingFileOf (ticket.pluginId).isNotEmpty();
+        strip->refreshPluginItemText (ticket.slot);
         auto message = translate ("Could not load the plug-in");
 
         // A plug-in the host no longer knows is named as the project or preset named it.
@@ -328,7 +334,8 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
         {
             showInsertWarning (translate ("Plug-In"),
                                translate ("The file of the plug-in \"{1}\" is gone. It was at {2}. The slot keeps its "
-                                          "settings for when the file is back.", name, gone));
+                                          "settings for when the file is back.", name, gone),
+                               strip);
             return;
         }
 
@@ -340,7 +347,7 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
         if (error.isNotEmpty())
             message << "\n" << error;
 
-        showInsertWarning (translate ("Plug-In"), message);
+        showInsertWarning (translate ("Plug-In"), message, strip);
         return;
     }
 
@@ -359,7 +366,8 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
             showInsertWarning (translate ("Plug-In"),
                                translate ("The plug-in") + " \"" + name + "\" "
                                    + translate ("did not accept its saved settings. It starts with its own settings; "
-                                                "the saved ones are kept until you change the plug-in."));
+                                                "the saved ones are kept until you change the plug-in."),
+                               strip);
         }
 
         const auto& params = strip->pendingPluginParams[s];
@@ -390,6 +398,7 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
     const auto editorSize = strip->editorSizes[s];
     strip->setSlotEffect (ticket.slot, std::move (effect));
     strip->editorSizes[s] = editorSize;
+    strip->refreshPluginItemText (ticket.slot);
     strip->rejectedPluginState[s] = rejected;
     strip->rejectedPluginBaseline[s] = baseline;
 
@@ -400,6 +409,38 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
         strip->openInsertEditor (ticket.slot);
 }
 } // namespace
+
+void ChannelStrip::retryPluginLoad (int slot)
+{
+    if (! isPluginMissing (slot))
+        return;
+
+    const auto s = (size_t) slot;
+    const int id = insertBoxes[s].getSelectedId();
+    auto& host = insertPluginHost();
+    userPicked[s] = false;
+
+    // One kept off is switched on in Setup > Plug-Ins; one not responding waits for a restart.
+    if (keptOffSlot[s] || host.isNotResponding (id))
+        return;
+
+    startPluginLoad (slot, id, keptPluginName[s], keptPluginState[s], pendingPluginParams[s], true);
+}
+
+void ChannelStrip::reloadWaitingPlugin (int slot)
+{
+    if (! ChannelStrip::isInsertSlot (slot) || ! waitingForPlugin[(size_t) slot] || ! isPluginMissing (slot))
+        return;
+
+    const auto s = (size_t) slot;
+    const int id = insertBoxes[s].getSelectedId();
+    auto& host = insertPluginHost();
+
+    if (! host.isKnownId (id) || host.missingFileOf (id).isNotEmpty() || host.isKeptOff (id))
+        return;
+
+    startPluginLoad (slot, id, keptPluginName[s], keptPluginState[s], pendingPluginParams[s], false);
+}
 
 juce::String ChannelStrip::insertPluginStateForSave (int slot)
 {

@@ -141,6 +141,62 @@ InsertAlertSink& alertSink()
     static InsertAlertSink sink;
     return sink;
 }
+
+InsertAlertBox& alertBox()
+{
+    static InsertAlertBox box;
+    return box;
+}
+
+/** The warnings waiting for their box. */
+struct GatheredWarnings
+{
+    juce::String title;
+    juce::StringArray messages;
+    juce::Component::SafePointer<juce::Component> over;
+    bool due = false;
+};
+
+GatheredWarnings& gatheredWarnings()
+{
+    static GatheredWarnings gathered;
+    return gathered;
+}
+
+/** Texts of one box at most; the rest are counted. */
+constexpr int warningsShown = 8;
+
+void showGatheredWarnings()
+{
+    auto gathered = std::exchange (gatheredWarnings(), {});
+
+    if (gathered.messages.isEmpty())
+        return;
+
+    juce::StringArray shown;
+
+    for (int i = 0; i < gathered.messages.size() && i < warningsShown; ++i)
+        shown.add (gathered.messages[i]);
+
+    if (gathered.messages.size() > warningsShown)
+        shown.add (translate ("{1} more plug-in warnings are not shown.", juce::String (gathered.messages.size() - warningsShown)));
+
+    const auto message = shown.joinIntoString ("\n\n");
+
+    if (auto& box = alertBox())
+    {
+        box (gathered.title, message, gathered.over.getComponent());
+        return;
+    }
+
+    showAlertOverWindow (juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle (gathered.title)
+                             .withMessage (message)
+                             .withButton (translate ("OK"))
+                             .withAssociatedComponent (gathered.over.getComponent()),
+                         nullptr);
+}
 } // namespace
 
 void InsertPluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
@@ -172,7 +228,12 @@ void setInsertAlertSink (InsertAlertSink sink)
     alertSink() = std::move (sink);
 }
 
-void showInsertWarning (const juce::String& title, const juce::String& message)
+void setInsertAlertBox (InsertAlertBox box)
+{
+    alertBox() = std::move (box);
+}
+
+void showInsertWarning (const juce::String& title, const juce::String& message, juce::Component* over)
 {
     if (auto& sink = alertSink())
     {
@@ -180,12 +241,15 @@ void showInsertWarning (const juce::String& title, const juce::String& message)
         return;
     }
 
-    showAlertAtPointer (juce::MessageBoxOptions()
-                            .withIconType (juce::MessageBoxIconType::WarningIcon)
-                            .withTitle (title)
-                            .withMessage (message)
-                            .withButton (translate ("OK")),
-                        nullptr);
+    auto& gathered = gatheredWarnings();
+    gathered.title = title;
+    gathered.messages.addIfNotAlreadyThere (message);
+
+    if (gathered.over == nullptr)
+        gathered.over = over;
+
+    if (! std::exchange (gathered.due, true))
+        juce::Timer::callAfterDelay (insertWarningGatherMs, [] { showGatheredWarnings(); });
 }
 
 } // namespace ondrel

@@ -90,10 +90,22 @@ void setInsertPluginHost (InsertPluginHost* host) noexcept;
 /** Shows the strips' warning alerts: title and message. Tests install a recorder. */
 using InsertAlertSink = std::function<void (const juce::String& title, const juce::String& message)>;
 
-/** Installs the alert sink (empty: an asynchronous one-button warning at the pointer). */
+/** Installs the alert sink (empty: the warnings are gathered into boxes, below). */
 void setInsertAlertSink (InsertAlertSink sink);
 
-/** Shows a warning alert with one button through the installed sink. */
-void showInsertWarning (const juce::String& title, const juce::String& message);
+/** Shows a warning box with one button: the title, the message and a component over whose
+    window it is centred (none: the pointer's). Tests install a recorder; empty restores
+    the asynchronous box of showAlertOverWindow. */
+using InsertAlertBox = std::function<void (const juce::String& title, const juce::String& message, juce::Component* over)>;
+void setInsertAlertBox (InsertAlertBox box);
+
+/** How long warnings are gathered into one box (ms): the slots of a project that loads at
+    a start finish their loads one after another. */
+constexpr int insertWarningGatherMs = 250;
+
+/** A warning with one button through the installed sink. Without a sink, the warnings of
+    the next insertWarningGatherMs come as one box listing them (each text once), centred
+    over the window of the first `over` given. */
+void showInsertWarning (const juce::String& title, const juce::String& message, juce::Component* over = nullptr);
 
 } // namespace ondrel

@@ -2,6 +2,7 @@
 // it halves a test tone, a project keeps it with its state, and a project whose plug-in
 // is gone opens with one warning and keeps the slot as it was. "Test Synth" on an
 // Instrument strip plays a note that comes through the strip's MIDI route.
+#include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
 #include "TestBundles.h"
@@ -426,5 +427,122 @@ TEST_P (PluginGoneOnJack, AProjectOpensWithOneWarningAndKeepsTheSlotForTheNextSa
 
 INSTANTIATE_TEST_SUITE_P (Table, PluginGoneOnJack, ::testing::Values (GoneRow { "bundle removed", false },
                                                                       GoneRow { "unknown id", true }));
+
+//==============================================================================
+/** Presses the menu item of this text in whichever open menu window shows it, the way a
+    screen reader does (a submenu's item opens the submenu); false when none came. */
+bool pressOpenMenuItem (const juce::String& text, int timeoutMs = 3000)
+{
+    juce::AccessibilityHandler* item = nullptr;
+    test::runMessageLoopUntil ([&]
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window != nullptr && window->isVisible())
+                if ((item = test::findOpenMenuItem (*window, text)) != nullptr)
+                    return true;
+        return false;
+    }, timeoutMs);
+    return item != nullptr && item->getActions().invoke (juce::AccessibilityActionType::press);
+}
+
+TEST_F (PluginOnJack, AMissingPlugInsSlotSaysSoAndChoosingItAgainOnceItsFileIsBackLoadsItWithItsState)
+{
+    toneThroughBusOne();
+    auto& dryStrip = audioStrip (2);
+    const auto dry = outputPeakOver (dryStrip, 200);
+    auto* gain = chooseTestGain();
+    ASSERT_NE (gain, nullptr);
+    setGain (*gain, 0.5f);
+    const auto state = gain->getState();
+    const auto file = tempHome.home().getChildFile ("Gain.ondquen");
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+
+    // Its bundle goes, and the program starts with the project.
+    mixer.reset();
+    ASSERT_TRUE (test::userVst3Folder().getChildFile ("Test Gain.vst3").deleteRecursively());
+    makeMixer();
+    warnings.clear();
+    ASSERT_TRUE (mixer->project().openSession (file));
+    test::runMessageLoopUntil ([&] { return ! warnings.isEmpty(); }, 5000);
+    ASSERT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+
+    // The slot says its plug-in does not run, and the strip is dry.
+    auto& strip = audioStrip (2);
+    auto& box = strip.insertBoxes[0];
+    EXPECT_EQ (strip.insertEffects[0], nullptr);
+    EXPECT_EQ (box.getSelectedId(), gainId);
+    EXPECT_EQ (box.getText(), "Test Gain (missing)");
+    EXPECT_NEAR (outputPeakOver (strip, 200), dry, 0.3f);
+
+    // The file is back; the user opens the slot's menu and chooses the ticked plug-in again.
+    test::installTestBundles (test::userVst3Folder(), { "Test Gain" });
+    box.showPopup();
+    const bool picked = pressOpenMenuItem ("VST3 Plug-In") && pressOpenMenuItem ("Utility")
+                        && pressOpenMenuItem ("Test Gain (missing)");
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (picked) << "the ticked plug-in, marked missing, in the slot's menu";
+    auto* back = waitForHostedEffect ([] (HostedPluginEffect& e) { return std::abs (gainValueOf (e) - 0.125f) < 1.0e-4f; });
+    ASSERT_NE (back, nullptr) << warnings.joinIntoString ("\n");
+    EXPECT_EQ (box.getText(), "Test Gain");
+    EXPECT_NEAR (outputPeakOver (strip, 200), dry + halfInDb, 0.3f);
+    EXPECT_EQ (warnings.size(), 1) << warnings.joinIntoString ("\n");
+}
+
+TEST_F (PluginOnJack, AtAStartTheMissingPlugInsComeInOneBoxAndAScanThatBringsOneBackLoadsItsSlot)
+{
+    toneThroughBusOne();
+    auto& strip = audioStrip (2);
+    const auto dry = outputPeakOver (strip, 200);
+    auto* gain = chooseTestGain();
+    ASSERT_NE (gain, nullptr);
+    setGain (*gain, 0.5f);
+    const auto file = tempHome.home().getChildFile ("Two.ondquen");
+    {
+        // A second slot holds a plug-in that no list knows.
+        auto settings = captureStripSettings (strip);
+        settings.insertId[1] = 0x7ffffff0;
+        settings.insertPluginName[1] = "Gone Verb";
+        applyStripSettings (strip, settings);
+        test::runMessageLoopFor (300);
+    }
+    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+    const auto description = PluginHost::instance().idMap().at (gainId);
+
+    // Setup > Plug-Ins > Clear list, and the next start with the project: the boxes of
+    // both slots come as one, over the main window.
+    mixer.reset();
+    PluginHost::instance().knownList().clear();
+    PluginHost::instance().rebuildIds();
+    test::runMessageLoopFor (100);
+    setInsertAlertSink (nullptr);
+    juce::StringArray boxes;
+    juce::Component* over = nullptr;
+    setInsertAlertBox ([&] (const juce::String& title, const juce::String& message, juce::Component* near)
+    {
+        boxes.add (title + ": " + message);
+        over = near;
+    });
+    makeMixer();
+    ASSERT_TRUE (mixer->project().openSession (file));
+    test::runMessageLoopUntil ([&] { return ! boxes.isEmpty(); }, 5000);
+    test::runMessageLoopFor (2 * insertWarningGatherMs);
+    setInsertAlertBox (nullptr);
+    ASSERT_EQ (boxes.size(), 1) << boxes.joinIntoString ("\n---\n");
+    EXPECT_TRUE (boxes[0].contains ("\"Test Gain\"") && boxes[0].contains ("\"Gone Verb\"")) << boxes[0];
+    ASSERT_NE (over, nullptr);
+    EXPECT_EQ (over->getTopLevelComponent(), mixer.get());
+    EXPECT_EQ (strip.insertEffects[0], nullptr);
+    EXPECT_EQ (audioStrip (2).insertBoxes[0].getText(), "Test Gain (missing)");
+    EXPECT_EQ (audioStrip (2).insertBoxes[1].getText(), "Gone Verb (missing)");
+
+    // A scan finds Test Gain again: its slot loads it with the state it kept.
+    PluginHost::instance().knownList().addType (description);
+    auto* back = waitForHostedEffect ([] (HostedPluginEffect& e) { return std::abs (gainValueOf (e) - 0.125f) < 1.0e-4f; });
+    ASSERT_NE (back, nullptr);
+    EXPECT_EQ (audioStrip (2).insertBoxes[0].getText(), "Test Gain");
+    EXPECT_EQ (audioStrip (2).insertBoxes[1].getText(), "Gone Verb (missing)");
+    EXPECT_NEAR (outputPeakOver (audioStrip (2), 200), dry + halfInDb, 0.3f);
+}
 
 } // namespace

@@ -439,7 +439,7 @@ TEST_F (PluginUiDisplay, APlugInWithoutAnEditorShowsItsControlsAndReadingsAndNot
     test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
 }
 
-TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndTheSlotsShowTheirPlugInsAsUnknown)
+TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndEachSlotSaysWhetherItsPlugInRuns)
 {
     test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key" });
     makeMixer();
@@ -474,11 +474,14 @@ TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndTheSlotsShowT
     EXPECT_TRUE (audioStrip (1).bypassButtons[0].getToggleState());
     EXPECT_NE (audioStrip (3).insertEffects[0], nullptr) << "a loaded plug-in keeps playing";
 
+    // The label follows the slot's effect, not the list: the one that plays is named as
+    // it is, the two that do not run say so.
     for (const auto& row : rows)
     {
         auto& box = audioStrip (row.strip).insertBoxes[0];
+        const bool runs = audioStrip (row.strip).insertEffects[0] != nullptr;
         EXPECT_EQ (box.getSelectedId(), row.id) << row.name;
-        EXPECT_EQ (box.getText(), "(missing) " + juce::String (row.name)) << row.name;
+        EXPECT_EQ (box.getText(), runs ? juce::String (row.name) : juce::String (row.name) + " (missing)") << row.name;
     }
 }
 

@@ -398,8 +398,9 @@ TEST (InsertList, APluginTheMenusDoNotListGetsAnItem)
     s.refreshInsertSlotBox (0);
     EXPECT_EQ (s.insertBoxes[0].getText(), "plug-in");   // nothing loaded, no kept name
 
+    // Named as it is until the slot has tried it (it may be loading).
     s.addInsertSlotItem (1, unknownPlugin, "Gone");
-    EXPECT_EQ (s.insertBoxes[1].getItemText (s.insertBoxes[1].indexOfItemId (unknownPlugin)), "(missing) Gone");
+    EXPECT_EQ (s.insertBoxes[1].getItemText (s.insertBoxes[1].indexOfItemId (unknownPlugin)), "Gone");
     s.addInsertSlotItem (1, 4, "ignored");
     EXPECT_EQ (s.insertBoxes[1].getItemText (s.insertBoxes[1].indexOfItemId (4)), "Compressor");
 }

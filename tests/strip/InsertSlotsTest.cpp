@@ -161,7 +161,7 @@ TEST (PluginLoads, AnUnknownIdAlertsOnceAndIsNotRetried)
                                         "Plug-In is not in the known list (rescan in Setup > Plug-Ins).");
     EXPECT_EQ (s.insertBoxes[0].getSelectedId(), unknownPlugin);
     EXPECT_EQ (s.failedPluginId[0], unknownPlugin);
-    EXPECT_TRUE (s.insertBoxes[0].getText().startsWith ("(missing) "));
+    EXPECT_TRUE (s.insertBoxes[0].getText().endsWith (" (missing)")) << s.insertBoxes[0].getText();
 
     for (int i = 0; i < 3; ++i)
         s.syncInsertSlots();

@@ -2,6 +2,24 @@
 
 namespace ondrel::StripWidgets
 {
+namespace
+{
+void insertListClosed (int result, InsertSlotBox* box)
+{
+    if (box == nullptr)
+        return;
+
+    box->hidePopup();
+
+    if (result == 0)
+        return;
+
+    if (result == box->getSelectedId() && box->onSameChoice)
+        box->onSameChoice();
+    else
+        box->setSelectedId (result);
+}
+} // namespace
 
 InsertSlotBox::InsertSlotBox() = default;
 InsertSlotBox::~InsertSlotBox() = default;
@@ -111,7 +129,37 @@ void InsertSlotBox::showPopup()
     if (onShowPopup && onShowPopup())
         return;
 
-    juce::ComboBox::showPopup();
+    if (! onSameChoice)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    // The framework's list as it shows it (the chosen item ticked, its look-and-feel's
+    // options), answering a choice of the chosen item too.
+    auto menu = *getRootMenu();
+    const int chosen = getSelectedId();
+
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        if (auto& item = items.getItem(); item.itemID != 0)
+            item.isTicked = item.itemID == chosen;
+
+    juce::Label* label = nullptr;
+
+    for (auto* child : getChildren())
+        if ((label = dynamic_cast<juce::Label*> (child)) != nullptr)
+            break;
+
+    if (label == nullptr || menu.getNumItems() == 0)
+    {
+        juce::ComboBox::showPopup();
+        return;
+    }
+
+    auto& lf = getLookAndFeel();
+    menu.setLookAndFeel (&lf);
+    menu.showMenuAsync (lf.getOptionsForComboBoxPopupMenu (*this, *label),
+                        juce::ModalCallbackFunction::forComponent (insertListClosed, this));
 }
 
 } // namespace ondrel::StripWidgets

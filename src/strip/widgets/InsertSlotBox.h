@@ -41,6 +41,9 @@ public:
     std::function<void()> onShiftClick;
     /** Every plain click release, before the body-click and list logic. */
     std::function<void()> onClickRelease;
+    /** The list closed on the item that was already chosen (the framework's list says
+        nothing then); without it the framework's list is shown as it is. */
+    std::function<void()> onSameChoice;
 
     /** Whether the selected id names something (above 1). */
     bool isFilled() const { return getSelectedId() > 1; }
