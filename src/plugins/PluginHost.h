@@ -252,6 +252,9 @@ public:
         `done` runs on the message thread, at once or later, exactly once. */
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize, PrepareCallback done);
 
+    /** How long a plug-in may take to answer its prepare, and a call into one (ms). */
+    int answerLimitMs() const noexcept { return options.answerLimitMs; }
+
     /** Whether the plug-in of this id did not answer a prepare in this run. */
     bool isNotResponding (int typeId) const { return unresponsive.count (typeId) > 0; }
 

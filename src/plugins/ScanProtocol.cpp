@@ -4,6 +4,7 @@
 #include "core/SafeXml.h"
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace ondrel
@@ -73,6 +74,39 @@ std::size_t replyXmlOffset (const juce::MemoryBlock& block) noexcept
 bool channelCountFits (int count) noexcept
 {
     return count >= 0 && count <= maxScanChannels;
+}
+
+/** Whether the text of a number attribute, when there is one, is read as the number it
+    writes: the framework's readers keep the low bits of a longer number (a channel count
+    of 2^32 + 2 reads as 2). Decimal attributes take an int, hexadecimal ones `hexDigits`
+    digits. */
+bool numberReadsExactly (const juce::XmlElement& e, const char* attribute, int hexDigits = 0)
+{
+    if (! e.hasAttribute (attribute))
+        return true;
+
+    const auto text = e.getStringAttribute (attribute).trim();
+
+    if (hexDigits > 0)
+    {
+        const auto digits = text.trimCharactersAtStart ("0");
+        return text.isNotEmpty() && text.containsOnly ("0123456789abcdefABCDEF") && digits.length() <= hexDigits;
+    }
+
+    const auto digits = text.startsWithChar ('-') ? text.substring (1) : text;
+
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789") || digits.trimCharactersAtStart ("0").length() > 10)
+        return false;
+
+    const auto value = text.getLargeIntValue();
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+bool numbersReadExactly (const juce::XmlElement& e)
+{
+    return numberReadsExactly (e, "numInputs") && numberReadsExactly (e, "numOutputs") && numberReadsExactly (e, "uid", 8)
+           && numberReadsExactly (e, "uniqueId", 8) && numberReadsExactly (e, "fileTime", 16)
+           && numberReadsExactly (e, "infoUpdateTime", 16);
 }
 
 void cut (juce::String& text)
@@ -169,7 +203,8 @@ void addDescriptionsFromReply (const juce::XmlElement* reply, const juce::String
 
         // A plug-in in the worker can answer for any file, with any numbers: only what
         // the file asked about can describe, it can say.
-        if (! description->loadFromXml (*child) || description->pluginFormatName != scannedFormatName
+        if (! numbersReadExactly (*child) || ! description->loadFromXml (*child)
+            || description->pluginFormatName != scannedFormatName
             || description->fileOrIdentifier != requestedFile || ! channelCountFits (description->numInputChannels)
             || ! channelCountFits (description->numOutputChannels))
             continue;

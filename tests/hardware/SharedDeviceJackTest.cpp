@@ -242,3 +242,29 @@ TEST_F (SharedDeviceOnJack, AProbeThatLeavesReadsAsNotOpenAndTheSameNameReattach
     EXPECT_TRUE (levelsReach (*probe, false, -12.0f, 0.5f, 2000)) << levels (*probe);
     detachSinkFromDevice (tap);
 }
+
+TEST_F (SharedDeviceOnJack, AnOutputRoutersClientOpensForDestinationNamesThatMakeItsNameSixtyToSixtyEightBytes)
+{
+    // JACK takes client names below 64 bytes and numbers a taken one with three more: the
+    // router's name, "Ondrel Quen Output Router to " and the destination's, is kept to 60.
+    const juce::String prefix ("Ondrel Quen Output Router to ");
+
+    for (int whole = 60; whole <= 68; ++whole)
+    {
+        const auto destination = "ondrel-probe-" + juce::String::repeatedString ("x", whole - prefix.length() - 13);
+        ASSERT_EQ ((int) (prefix + destination).getNumBytesAsUTF8(), whole);
+        JackProbe probe (destination.toRawUTF8());
+        ASSERT_TRUE (probe.isRunning()) << whole << ": " << probe.error().toStdString();
+
+        SinkTap tap;
+        initSinkTap (tap);
+        ToneWriter tone (*tap.ring, 1000.0);
+        ASSERT_TRUE (attachSinkToDevice (tap, destination)) << whole;
+        EXPECT_TRUE (levelsReach (probe, false, -12.0f, 0.5f, 2000)) << whole << ": " << levels (probe);
+
+        const auto name = outputRouterJackClientNameFor (destination);
+        EXPECT_LE ((int) name.getNumBytesAsUTF8(), 60) << name;
+        EXPECT_TRUE (probe.clientsWithPorts().contains (name)) << whole << ": " << probe.clientsWithPorts().joinIntoString (", ").toStdString();
+        detachSinkFromDevice (tap);
+    }
+}

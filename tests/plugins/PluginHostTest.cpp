@@ -105,6 +105,14 @@ TEST_F (PluginHostTest, AFirstStartHasTheDefaultsNoPlugInsAndWritesNothing)
     EXPECT_FALSE (host->prefsFile().exists());
 }
 
+TEST_F (PluginHostTest, TheProgramsHostGivesAPlugInTenSecondsToAnswerItsPrepareAndGuardsTheProcess)
+{
+    // Every test host sets a limit of its own; the program's keeps the shipped one.
+    EXPECT_EQ (PluginHost::Options().answerLimitMs, 10000);
+    EXPECT_EQ (PluginHost::instance().answerLimitMs(), 10000);
+    EXPECT_FALSE (PluginHost::Options().guardsProcess);
+}
+
 TEST_F (PluginHostTest, TheSearchPathIsTheUsersFolderThenTheSystemOnesWhichATestRunReplaces)
 {
     // The standard system folders, and the test run's own in their place.

@@ -182,6 +182,29 @@ TEST (ScanProtocol, AReplyDescribesOnlyTheRequestedFileWithinBounds)
         EXPECT_EQ (read.size(), row.kept ? 1 : 0) << row.what;
     }
 
+    // A number the framework would read as another one (its low bits) is refused.
+    struct NumberRow { const char* attribute; const char* text; bool kept; };
+    const NumberRow numbers[] = {
+        { "numInputs", "2", true },
+        { "numInputs", "4294967298", false },
+        { "numOutputs", "-4294967294", false },
+        { "numOutputs", "2x", false },
+        { "uid", "1ffffffff", false },
+        { "uniqueId", "00000000deadbeef", true },
+        { "fileTime", "1234567890abcdef0", false },
+        { "infoUpdateTime", "", false },
+    };
+    for (const auto& row : numbers)
+    {
+        juce::XmlElement list ("LIST");
+        auto e = describedAs (file, {});
+        e->setAttribute (row.attribute, row.text);
+        list.addChildElement (e.release());
+        juce::OwnedArray<juce::PluginDescription> read;
+        addDescriptionsFromReply (&list, file, read);
+        EXPECT_EQ (read.size(), row.kept ? 1 : 0) << row.attribute << "=" << row.text;
+    }
+
     // Texts are cut, and a file gets at most 64 descriptions, the first ones.
     juce::XmlElement list ("LIST");
     const auto longText = juce::String::repeatedString ("\xc3\xa9", 300000);
