@@ -68,6 +68,40 @@ TEST_P (HostedFaults, SilenceTheBlockResetTheEffectAndTheMixerRunsOn)
 
 INSTANTIATE_TEST_SUITE_P (Table, HostedFaults, ::testing::Values (FaultRow { "NaN", 0.5f }, FaultRow { "Throw", 1.0f }));
 
+TEST_F (HostedInTheEngine, AOneChannelSideChainIsKeyedByAnotherChannelAndByItsOwnSignalWithoutASource)
+{
+    // Audio 1 plays 0.5 through "Test Mono Key" with its side-chain switch on; Audio 2
+    // plays 0.8 and goes nowhere but into the key. A key id names a channel as
+    // type * 100 + index + 1.
+    PluginHost::Options options;
+    options.folder = tempHome.home().getChildFile ("mono-key");
+    host = test::hostKnowing ({ "Test Mono Key" }, options);
+    ASSERT_NE (host, nullptr);
+    rig.device.setInputGenerator ([] (int channel, float* d, int n, std::int64_t)
+    {
+        juce::FloatVectorOperations::fill (d, channel == 0 ? 0.5f : 0.8f, n);
+    });
+    auto& keyed = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    rig.addChannel (EngineChannel::audio, 2, hwIn2, 26);
+    auto gate = make ("Test Mono Key", 48000.0, 128);
+    ASSERT_NE (gate, nullptr);
+    ASSERT_EQ (gate->keyChannels(), 1);
+    keyed.inserts[0] = gate.get();
+    rig.engine->updatePdc();
+    rig.start();
+
+    // No key source: the gate hears the strip itself and stays open, reducing it.
+    rig.device.runBlocks (3);
+    EXPECT_NEAR (rig.out (0)[64], 0.5f / (1.0f + 3.0f * 0.5f), 1.0e-4f);
+
+    // Keyed by Audio 2: reduced by that key's level.
+    gate->setParamClamped (gate->keyParamIndex(), (float) (EngineChannel::audio * 100 + 2 + 1));
+    rig.engine->updatePdc();
+    rig.device.runBlocks (3);
+    EXPECT_NEAR (rig.out (0)[64], 0.5f / (1.0f + 3.0f * 0.8f), 1.0e-4f);
+    EXPECT_NEAR (rig.out (1)[64], 0.5f / (1.0f + 3.0f * 0.8f), 1.0e-4f);
+}
+
 TEST_F (HostedInTheEngine, ItsLatencyDelaysAParallelChannelIntoTheSameMasterUnderDelayCompensation)
 {
     constexpr std::int64_t impulseAt = 1000;
