@@ -199,6 +199,30 @@ protected:
         return waitForHostedEffect();
     }
 
+    /** Audio 1's tone through Bus 1 into Audio 2 (its level there, without a plug-in, in
+        `dry`), Test Gain at 0.5 chosen in Audio 2's first slot (its state in `state`), and
+        the project saved as `name` in the home; an empty file when a step failed. */
+    juce::File projectWithGainAtHalf (const char* name, float* dry = nullptr, juce::String* state = nullptr)
+    {
+        toneThroughBusOne();
+
+        if (dry != nullptr)
+            *dry = outputPeakOver (audioStrip (2), 200);
+
+        auto* gain = chooseTestGain();
+
+        if (gain == nullptr)
+            return {};
+
+        setGain (*gain, 0.5f);
+
+        if (state != nullptr)
+            *state = gain->getState();
+
+        const auto file = tempHome.home().getChildFile (name);
+        return mixer->project().buildSessionDocument (file) ? file : juce::File();
+    }
+
     int gainId = 0, synthId = 0;
     std::unique_ptr<MainComponent> mixer;
     juce::StringArray warnings, alerts;
@@ -365,13 +389,9 @@ class PluginGoneOnJack : public PluginOnJack, public ::testing::WithParamInterfa
 TEST_P (PluginGoneOnJack, AProjectOpensWithOneWarningAndKeepsTheSlotForTheNextSave)
 {
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr);
-    toneThroughBusOne();
-    auto* gain = chooseTestGain();
-    ASSERT_NE (gain, nullptr);
-    setGain (*gain, 0.5f);
-    const auto state = gain->getState();
-    const auto first = tempHome.home().getChildFile ("Gain.ondquen");
-    ASSERT_TRUE (mixer->project().buildSessionDocument (first));
+    juce::String state;
+    const auto first = projectWithGainAtHalf ("Gain.ondquen", nullptr, &state);
+    ASSERT_NE (first, juce::File());
 
     // The plug-in goes: its bundle is removed (no instance is left to keep it loaded), or
     // the project names an id that nothing knows.
@@ -448,15 +468,9 @@ bool pressOpenMenuItem (const juce::String& text, int timeoutMs = 3000)
 
 TEST_F (PluginOnJack, AMissingPlugInsSlotSaysSoAndChoosingItAgainOnceItsFileIsBackLoadsItWithItsState)
 {
-    toneThroughBusOne();
-    auto& dryStrip = audioStrip (2);
-    const auto dry = outputPeakOver (dryStrip, 200);
-    auto* gain = chooseTestGain();
-    ASSERT_NE (gain, nullptr);
-    setGain (*gain, 0.5f);
-    const auto state = gain->getState();
-    const auto file = tempHome.home().getChildFile ("Gain.ondquen");
-    ASSERT_TRUE (mixer->project().buildSessionDocument (file));
+    float dry = 0.0f;
+    const auto file = projectWithGainAtHalf ("Gain.ondquen", &dry);
+    ASSERT_NE (file, juce::File());
 
     // Its bundle goes, and the program starts with the project.
     mixer.reset();
@@ -491,13 +505,10 @@ TEST_F (PluginOnJack, AMissingPlugInsSlotSaysSoAndChoosingItAgainOnceItsFileIsBa
 
 TEST_F (PluginOnJack, AtAStartTheMissingPlugInsComeInOneBoxAndAScanThatBringsOneBackLoadsItsSlot)
 {
-    toneThroughBusOne();
+    float dry = 0.0f;
+    auto file = projectWithGainAtHalf ("Two.ondquen", &dry);
+    ASSERT_NE (file, juce::File());
     auto& strip = audioStrip (2);
-    const auto dry = outputPeakOver (strip, 200);
-    auto* gain = chooseTestGain();
-    ASSERT_NE (gain, nullptr);
-    setGain (*gain, 0.5f);
-    const auto file = tempHome.home().getChildFile ("Two.ondquen");
     {
         // A second slot holds a plug-in that no list knows.
         auto settings = captureStripSettings (strip);
@@ -532,7 +543,7 @@ TEST_F (PluginOnJack, AtAStartTheMissingPlugInsComeInOneBoxAndAScanThatBringsOne
     EXPECT_TRUE (boxes[0].contains ("\"Test Gain\"") && boxes[0].contains ("\"Gone Verb\"")) << boxes[0];
     ASSERT_NE (over, nullptr);
     EXPECT_EQ (over->getTopLevelComponent(), mixer.get());
-    EXPECT_EQ (strip.insertEffects[0], nullptr);
+    EXPECT_EQ (audioStrip (2).insertEffects[0], nullptr);
     EXPECT_EQ (audioStrip (2).insertBoxes[0].getText(), "Test Gain (missing)");
     EXPECT_EQ (audioStrip (2).insertBoxes[1].getText(), "Gone Verb (missing)");
 
