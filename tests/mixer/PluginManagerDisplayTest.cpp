@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 using namespace ondrel;
@@ -349,6 +351,58 @@ TEST_F (PluginUiDisplay, AnInsertSlotsMenuListsTheTestPlugInsAndChoosingTestGain
     ASSERT_NE (hosted, nullptr);
     EXPECT_EQ (hosted->typeId(), gainId);
     EXPECT_EQ (host().recentKeys()[0], "p:" + host().idMap().at (gainId).createIdentifierString());
+}
+
+TEST_F (PluginUiDisplay, AMonoDynamicsPlugInIsUnderDynamicsAndItsWindowOffersKeySourcesOrSaysItCannotBeKeyed)
+{
+    test::installTestBundles (test::userVst3Folder(), { "Test Mono Key" });
+    makeMixer();
+    knowBundles ({ "Test Mono Key" });
+    const int id = idOfName ("Test Mono Key");
+    auto& strip = audioStrip (1);
+    auto& box = strip.insertBoxes[0];
+
+    // Its category text is "Fx|Dynamics|Mono": the slot's menu files it under Dynamics.
+    strip.onInsertListOpening (0);
+    const auto* vst3 = test::findSubMenu (*box.getRootMenu(), "VST3 Plug-In");
+    ASSERT_NE (vst3, nullptr);
+    const auto* dynamics = test::findSubMenu (*vst3, "Dynamics");
+    ASSERT_NE (dynamics, nullptr);
+    EXPECT_NE (test::findItem (*dynamics, id), nullptr);
+    EXPECT_EQ (test::findSubMenu (*vst3, "Utility"), nullptr);
+
+    for (const bool quad : { false, true })
+    {
+        const auto what = quad ? "a four-channel side-chain" : "a one-channel side-chain";
+
+        if (quad)
+            ::setenv ("ONDREL_TEST_MONO_KEY_QUAD", "1", 1);
+
+        strip.onInsertListOpening (0);
+        box.setSelectedId (id, juce::sendNotificationSync);
+        auto* hosted = waitForHosted ("Test Mono Key");
+        ::unsetenv ("ONDREL_TEST_MONO_KEY_QUAD");
+        ASSERT_NE (hosted, nullptr) << what;
+        EXPECT_EQ (hosted->keyChannels(), quad ? 0 : 1) << what;
+
+        ASSERT_TRUE (box.onBodyClick()) << what;
+        ASSERT_NE (strip.insertEditors[0], nullptr) << what;
+        auto* frame = strip.insertEditors[0]->getFrame();
+        ASSERT_NE (frame, nullptr) << what;
+        EXPECT_TRUE (frame->sidechainLabel.isVisible()) << what;
+        EXPECT_EQ (frame->getKeySourceBox() != nullptr, ! quad) << what;
+        EXPECT_EQ (frame->getNoKeyLabel().isVisible(), quad) << what;
+        if (quad)
+        {
+            EXPECT_EQ (frame->getNoKeyLabel().getText(), "No key input: this plug-in's side-chain takes no layout that can be fed");
+        }
+
+        strip.insertEditors[0]->closeButtonPressed();
+        test::runMessageLoopUntil ([&] { return strip.insertEditors[0] == nullptr; }, 3000);
+        strip.onInsertListOpening (0);
+        box.setSelectedId (ChannelStrip::emptySlotId, juce::sendNotificationSync);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return strip.insertEffects[0] == nullptr; }, 3000)) << what;
+    }
 }
 
 TEST_F (PluginUiDisplay, TheSlotsBodyOpensThePlugInsOwnEditorAndAPlugInWithoutOneGetsTheGenericEditor)

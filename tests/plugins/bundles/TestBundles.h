@@ -36,7 +36,8 @@ namespace ondrel::test
       "Test Mono Key" stereo keyed gate and compressor with a one-channel side-chain
                    input; switch "Sidechain" (on) keys it on that input, off on its own
                    mid; per block, a key peak p below 0.0001 gives silence, else the
-                   input times 1 / (1 + 3p)
+                   input times 1 / (1 + 3p); its side-chain takes four channels only
+                   where ONDREL_TEST_MONO_KEY_QUAD is "1" when an instance is made
       "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
                    that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
                    parameter "mark" (0 to 1000, its state)

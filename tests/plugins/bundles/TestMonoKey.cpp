@@ -3,13 +3,22 @@
 // start) takes the key from the side-chain input, off from its own input's mid. Each
 // block the key's peak p decides: below 0.0001 the gate closes (silence, as such a gate
 // gives when its side-chain input is switched off), otherwise the output is the input
-// times 1 / (1 + 3p). No editor of its own.
+// times 1 / (1 + 3p). No editor of its own. Where the environment variable
+// ONDREL_TEST_MONO_KEY_QUAD is "1" when an instance is made, its side-chain input takes
+// four channels only, a layout no host of stereo strips feeds.
 #include "TestProcessor.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
+bool quadVariant()
+{
+    const auto* value = std::getenv ("ONDREL_TEST_MONO_KEY_QUAD");
+    return value != nullptr && juce::String (value) == "1";
+}
+
 class TestMonoKeyProcessor final : public ondrel::test::TestProcessor
 {
 public:
@@ -17,7 +26,10 @@ public:
         : ondrel::test::TestProcessor (BusesProperties()
                                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                           .withInput ("Sidechain", juce::AudioChannelSet::mono(), true))
+                                           .withInput ("Sidechain", quadVariant() ? juce::AudioChannelSet::quadraphonic()
+                                                                                  : juce::AudioChannelSet::mono(),
+                                                       true)),
+          keySet (quadVariant() ? juce::AudioChannelSet::quadraphonic() : juce::AudioChannelSet::mono())
     {
         addParameter (sidechain = new juce::AudioParameterBool ({ "sidechain", 1 }, "Sidechain", true));
     }
@@ -29,7 +41,7 @@ public:
         const auto key = layouts.getChannelSet (true, 1);
         return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo()
-               && (key == juce::AudioChannelSet::mono() || key.isDisabled());
+               && (key == keySet || key.isDisabled());
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
@@ -65,6 +77,7 @@ public:
     }
 
 private:
+    const juce::AudioChannelSet keySet;
     juce::AudioParameterBool* sidechain = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TestMonoKeyProcessor)
