@@ -211,14 +211,17 @@ juce::String classifyPlugin (const juce::String& name, const juce::String& categ
 
     // A VST3 category text names its channels among its kinds: those words come last.
     juce::StringArray kindWords, channelWords;
+    const auto* kinds = &categoryWords;
 
-    for (const auto& word : categoryWords)
+    if (text == PluginCategoryText::vst3)
     {
-        const bool channels = word == "mono" || word == "stereo" || word == "surround";
-        (channels && text == PluginCategoryText::vst3 ? channelWords : kindWords).add (word);
+        for (const auto& word : categoryWords)
+            (word == "mono" || word == "stereo" || word == "surround" ? channelWords : kindWords).add (word);
+
+        kinds = &kindWords;
     }
 
-    auto result = classifyCategoryWords (kindWords);
+    auto result = classifyCategoryWords (*kinds);
     if (result.isEmpty())
         result = classifyEffectWords (nameWords);
     if (result.isEmpty())

@@ -411,7 +411,8 @@ juce::String PluginHost::categoryFor (const juce::PluginDescription& description
     // Menus, the search and the manager ask for every plug-in each time they are built:
     // the automatic category is worked out once per list.
     auto key = description.name + "\x1f" + description.category + "\x1f" + description.manufacturerName
-               + (description.isInstrument ? "\x1f" "1" : "\x1f" "0") + "\x1f" + description.pluginFormatName;
+               + (description.pluginFormatName == "VST3" ? (description.isInstrument ? "\x1f" "3" : "\x1f" "2")
+                                                          : (description.isInstrument ? "\x1f" "1" : "\x1f" "0"));
 
     if (const auto cached = automaticCategories.find (key); cached != automaticCategories.end())
         return cached->second;

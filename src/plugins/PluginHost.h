@@ -277,7 +277,7 @@ private:
     std::vector<PluginSearch::Entry> searchEntryCache;
     std::set<int> unresponsive;
     static constexpr std::size_t maxCachedCategories = 20000;
-    mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind, format -> category
+    mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind and VST3 -> category
     bool loaded = false;
     bool listProblem = false;
 
