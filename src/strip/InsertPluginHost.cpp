@@ -165,9 +165,22 @@ GatheredWarnings& gatheredWarnings()
 
 /** Texts of one box at most; the rest are counted. */
 constexpr int warningsShown = 8;
+/** How long a box waits for the window it goes over to show (a start's main window). */
+constexpr int longestWindowWaitMs = 20000;
 
-void showGatheredWarnings()
+void showGatheredWarnings (int waitedMs)
 {
+    // At a start the slots load before the main window shows: the box waits for it, and
+    // what comes meanwhile joins it.
+    const auto* over = gatheredWarnings().over.getComponent();
+    const auto* window = over != nullptr ? over->getTopLevelComponent() : nullptr;
+
+    if (window != nullptr && ! (window->isOnDesktop() && window->isShowing()) && waitedMs < longestWindowWaitMs)
+    {
+        juce::Timer::callAfterDelay (insertWarningGatherMs, [waitedMs] { showGatheredWarnings (waitedMs + insertWarningGatherMs); });
+        return;
+    }
+
     auto gathered = std::exchange (gatheredWarnings(), {});
 
     if (gathered.messages.isEmpty())
@@ -249,7 +262,7 @@ void showInsertWarning (const juce::String& title, const juce::String& message, 
         gathered.over = over;
 
     if (! std::exchange (gathered.due, true))
-        juce::Timer::callAfterDelay (insertWarningGatherMs, [] { showGatheredWarnings(); });
+        juce::Timer::callAfterDelay (insertWarningGatherMs, [] { showGatheredWarnings (0); });
 }
 
 } // namespace ondrel

@@ -105,7 +105,8 @@ constexpr int insertWarningGatherMs = 250;
 
 /** A warning with one button through the installed sink. Without a sink, the warnings of
     the next insertWarningGatherMs come as one box listing them (each text once), centred
-    over the window of the first `over` given. */
+    over the window of the first `over` given, once that window shows (at most 20 s
+    later). */
 void showInsertWarning (const juce::String& title, const juce::String& message, juce::Component* over = nullptr);
 
 } // namespace ondrel

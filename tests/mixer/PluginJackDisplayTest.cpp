@@ -535,7 +535,12 @@ TEST_F (PluginOnJack, AtAStartTheMissingPlugInsComeInOneBoxAndAScanThatBringsOne
         over = near;
     });
     makeMixer();
+    mixer->setVisible (false);   // as at a start, before the main window shows
     ASSERT_TRUE (mixer->project().openSession (file));
+    test::runMessageLoopUntil ([&] { return audioStrip (2).failedPluginId[1] != 0; }, 5000);
+    test::runMessageLoopFor (4 * insertWarningGatherMs);
+    EXPECT_TRUE (boxes.isEmpty()) << "the box waits for the window it goes over";
+    mixer->setVisible (true);
     test::runMessageLoopUntil ([&] { return ! boxes.isEmpty(); }, 5000);
     test::runMessageLoopFor (2 * insertWarningGatherMs);
     setInsertAlertBox (nullptr);
