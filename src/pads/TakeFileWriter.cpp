@@ -1,5 +1,7 @@
 #include "pads/TakeFileWriter.h"
 
+#include "platform/DiskSync.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -30,8 +32,8 @@ namespace
 class TakeFileWriter::DiskSync
 {
 public:
-    explicit DiskSync (const juce::File& file)
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
+    explicit DiskSync (const juce::File& fileIn)
+        : file (fileIn), fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
     {
         if (fd < 0)
             return;
@@ -59,8 +61,13 @@ public:
             thread.join();
         }
 
+        // The last header, written as the file was completed, is on the disk before the
+        // take counts as finished.
         if (fd >= 0)
+        {
+            syncToDisk (fd, file, true);
             ::close (fd);
+        }
     }
 
     void request()
@@ -87,11 +94,12 @@ private:
 
             wanted = false;
             lock.unlock();
-            ::fdatasync (fd);
+            syncToDisk (fd, file, true);
             lock.lock();
         }
     }
 
+    const juce::File file;
     int fd = -1;
     std::mutex mutex;
     std::condition_variable wake;

@@ -3,6 +3,7 @@
 #include "core/PropertyList.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "platform/FileEntries.h"
 #include "project/SceneState.h"
 
 namespace ondrel
@@ -162,6 +163,9 @@ bool ProjectDocument::openSession (const juce::File& file)
 
     documentFile = file;
     addRecentFile (file);
+
+    // A save that a killed program left half done leaves a hidden temporary beside it.
+    removeStaleTemporaries (file);
 
     doc.resetUndoHistory();
     doc.documentDirty = false;
