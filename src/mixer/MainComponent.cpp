@@ -104,6 +104,8 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     updateDeviceStatus();
     startTimer (interfaceTimerMs);
+    if (options.recoveryCopy && options.settingsAvailable)
+        recoveryWriter = std::make_unique<RecoveryWriter> (programDataFolder().getChildFile (recoveryFileName));
     openFirstDocumentAfterStoppedPlugins();
 
     if (padsPinned && settings().readBool ("padDockShown", false))
@@ -186,6 +188,10 @@ MainComponent::~MainComponent()
 //==============================================================================
 void MainComponent::openFirstDocument()
 {
+    // Changes the last session could not save come before the document they belong to.
+    if (openRecoveredDocument())
+        return;
+
     // A hand-edited list can hold a relative path, which juce::File cannot take.
     const auto first = recentFiles.getAllFilenames()[0];
     auto document = juce::File::isAbsolutePath (first) && juce::File (first).existsAsFile() ? juce::File (first)

@@ -123,6 +123,7 @@ void ProjectDocument::startNewDocument()
     doc.documentDirty = false;
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
 }
 
 void ProjectDocument::openFileDialog()
@@ -171,6 +172,7 @@ bool ProjectDocument::openSession (const juce::File& file)
     doc.documentDirty = false;
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
     return true;
 }
 
@@ -186,6 +188,7 @@ void ProjectDocument::saveFile()
     {
         doc.documentDirty = false;
         mixerHost.showDocumentTitle();
+        projectHost.unsavedChangesSettled();
     }
     else
     {
@@ -223,6 +226,7 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
     addRecentFile (file);
     doc.documentDirty = false;
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
 }
 
 bool ProjectDocument::buildSessionDocument (const juce::File& file)
@@ -270,7 +274,11 @@ void ProjectDocument::confirmUnsaved (std::function<void()> then)
                                  if (self == nullptr || self->doc.documentDirty)
                                      return;
                              }
-                             else if (result != 2)
+                             else if (result == 2)
+                             {
+                                 self->projectHost.unsavedChangesSettled();
+                             }
+                             else
                              {
                                  return;
                              }

@@ -88,6 +88,8 @@ namespace RecorderUi
         void startTake();
         void pumpTake();
         void stopTake();
+        /** Ends a take as the window's end does: the file completed, nothing shown. */
+        void finishTakeQuietly() { finishTake (false); }
         bool isRecordingTake() const noexcept { return takeRecording; }
         const juce::File& currentTakeFile() const noexcept { return takeFile; }
         double recordedSeconds() const noexcept { return takeSeconds; }
