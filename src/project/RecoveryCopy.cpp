@@ -197,7 +197,7 @@ bool RecoveryWriter::writeLastTaken()
         number = lastTextNumber;
     }
 
-    const bool written = replaceFileText (target, text);
+    const bool written = target.getParentDirectory().createDirectory() && replaceFileText (target, text);
 
     const std::lock_guard<std::mutex> lock (mutex);
     if (written)
