@@ -287,7 +287,7 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     // A RIFF size that fits the file bounds the walk (bytes after it, such as an
     // appended tag, are no chunks); one that does not (a cut file, a streaming writer's
     // 0 or -1) leaves the file's end as the bound.
-    const auto end = ! rf64 && riffSize >= 4 && riffSize + 8 <= fileSize ? riffSize + 8 : fileSize;
+    auto end = ! rf64 && riffSize >= 4 && riffSize + 8 <= fileSize ? riffSize + 8 : fileSize;
 
     juce::int64 position = 12, rf64DataSize = -1;
     juce::int64 formatStart = -1, formatSize = 0;
@@ -316,6 +316,12 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
                 return refused ("a damaged ds64 chunk");
 
             rf64DataSize = (juce::int64) std::min<std::uint64_t> (littleEndian64 (sizes + 8), (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
+
+            // So does an RF64 size there, as a RIFF size does: a take whose writer was
+            // killed holds samples past the ones its header names, which are no chunks.
+            const auto rf64RiffSize = littleEndian64 (sizes);
+            if (rf64RiffSize >= 4 && rf64RiffSize + 8 <= (std::uint64_t) fileSize)
+                end = (juce::int64) rf64RiffSize + 8;
         }
         else if (isFourCc (header, "data"))
         {
@@ -401,30 +407,47 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     layout.dataOffset = dataStart;
     layout.claimedFrames = dataDeclared / layout.bytesPerFrame;
 
-    // The framework's reader counts a RIFF file's data in 32 bits.
-    const auto largest = (juce::int64) 0xffff0000u;
-    layout.dataBytes = std::min (dataAvailable, largest) / layout.bytesPerFrame * layout.bytesPerFrame;
+    layout.dataBytes = dataAvailable / layout.bytesPerFrame * layout.bytesPerFrame;
 
-    // RIFF, WAVE, the format chunk as the file has it, and the data chunk's header.
+    // RIFF, WAVE, the format chunk as the file has it, and the data chunk's header; data
+    // that a 32-bit size cannot name gets the framework an RF64 header, its sizes in a
+    // ds64 chunk.
     const auto formatPadded = formatSize + (formatSize & 1);
-    layout.head.setSize ((size_t) (12 + 8 + formatPadded + 8), true);
+    const auto headRiffSize = 4 + 8 + formatPadded + 8 + layout.dataBytes;
+    const bool bigData = headRiffSize > (juce::int64) 0xffffffffu;
+    const int ds64Bytes = bigData ? 8 + 28 : 0;
+    layout.head.setSize ((size_t) (12 + ds64Bytes + 8 + formatPadded + 8), true);
     auto* head = static_cast<std::uint8_t*> (layout.head.getData());
-    std::memcpy (head, "RIFF", 4);
-    putLittleEndian32 (head + 4, (std::uint32_t) (4 + 8 + formatPadded + 8 + layout.dataBytes));
-    std::memcpy (head + 8, "WAVEfmt ", 8);
-    putLittleEndian32 (head + 16, (std::uint32_t) formatSize);
+    std::memcpy (head, bigData ? "RF64" : "RIFF", 4);
+    putLittleEndian32 (head + 4, bigData ? 0xffffffffu : (std::uint32_t) headRiffSize);
+    std::memcpy (head + 8, "WAVE", 4);
 
-    if (! readAt (in, formatStart, head + 20, (int) formatSize))
+    auto* format = head + 12;
+    if (bigData)
+    {
+        std::memcpy (head + 12, "ds64", 4);
+        putLittleEndian32 (head + 16, 28);
+        putLittleEndian32 (head + 20, (std::uint32_t) ((headRiffSize + ds64Bytes) & 0xffffffff));
+        putLittleEndian32 (head + 24, (std::uint32_t) ((headRiffSize + ds64Bytes) >> 32));
+        putLittleEndian32 (head + 28, (std::uint32_t) (layout.dataBytes & 0xffffffff));
+        putLittleEndian32 (head + 32, (std::uint32_t) (layout.dataBytes >> 32));
+        format = head + 12 + ds64Bytes;
+    }
+
+    std::memcpy (format, "fmt ", 4);
+    putLittleEndian32 (format + 4, (std::uint32_t) formatSize);
+
+    if (! readAt (in, formatStart, format + 8, (int) formatSize))
         return refused ("unreadable format chunk");
 
     // No channel mask: the framework's layout of one is never needed, and a mask that
     // does not fit the channels reaches undefined behaviour there.
     if (formatTag == 0xfffe)
-        putLittleEndian32 (head + 20 + 20, 0);
+        putLittleEndian32 (format + 8 + 20, 0);
 
-    auto* data = head + 20 + formatPadded;
+    auto* data = format + 8 + formatPadded;
     std::memcpy (data, "data", 4);
-    putLittleEndian32 (data + 4, (std::uint32_t) layout.dataBytes);
+    putLittleEndian32 (data + 4, bigData ? 0xffffffffu : (std::uint32_t) layout.dataBytes);
     return layout;
 }
 
@@ -534,8 +557,11 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     const auto commonPadded = commonSize + (commonSize & 1);
     layout.head.setSize ((size_t) (12 + 8 + commonPadded + 16), true);
     auto* head = static_cast<std::uint8_t*> (layout.head.getData());
+    // The framework's reader takes the FORM size for a signed 32-bit number: past 2 GiB
+    // it is given the size of the header alone, after which its walk stops anyway.
     std::memcpy (head, "FORM", 4);
-    putBigEndian32 (head + 4, (std::uint32_t) (4 + 8 + commonPadded + 16 + layout.dataBytes));
+    const auto headFormSize = 4 + 8 + commonPadded + 16 + layout.dataBytes;
+    putBigEndian32 (head + 4, (std::uint32_t) (headFormSize <= 0x7fffffff ? headFormSize : 4 + 8 + commonPadded + 16));
     std::memcpy (head + 8, top + 8, 4);
     std::memcpy (head + 12, "COMM", 4);
     putBigEndian32 (head + 16, (std::uint32_t) commonSize);

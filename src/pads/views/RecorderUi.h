@@ -220,6 +220,8 @@ namespace RecorderUi
         bool takeWriteFailed = false;
         bool stopForDisk = false;
         bool stopForMaxTime = false;
+        /** An AIFF take reached the most its file can hold. */
+        bool stopForFileSize = false;
         std::uint32_t lastDiskCheck = 0;
         juce::AudioBuffer<float> transfer { 2, 16384 };
 
