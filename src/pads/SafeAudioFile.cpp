@@ -176,10 +176,20 @@ enum class ExtensibleKind
 };
 
 /** What an AIFC's compression type names, of what the framework reads. */
+// The refusals the user is told in a sentence of their own (refusalReasonText).
+constexpr const char* doubleFloatRefusal = "64-bit float samples are not supported: save it as 32-bit float or 24-bit.";
+constexpr const char* channelsRefusal = "It has more than 64 channels.";
+constexpr const char* companderRefusal = "mu-law and A-law are not supported.";
+
+// The format tags of A-law and mu-law samples in a WAV file's format chunk.
+constexpr int waveFormatALaw = 6, waveFormatMuLaw = 7;
+
 enum class AifcCompression
 {
     integers,   ///< big- or little-endian
     floats,
+    doubles,    ///< 64-bit floats
+    companded,  ///< mu-law or A-law
     other
 };
 
@@ -189,6 +199,10 @@ AifcCompression aifcCompressionOf (const std::uint8_t* type) noexcept
         return AifcCompression::integers;
     if (isFourCc (type, "fl32") || isFourCc (type, "FL32"))
         return AifcCompression::floats;
+    if (isFourCc (type, "fl64") || isFourCc (type, "FL64"))
+        return AifcCompression::doubles;
+    if (isFourCc (type, "ulaw") || isFourCc (type, "ULAW") || isFourCc (type, "alaw") || isFourCc (type, "ALAW"))
+        return AifcCompression::companded;
     return AifcCompression::other;
 }
 
@@ -388,18 +402,28 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
 
         const auto kind = extensibleKindOf (subFormat);
         if (kind == ExtensibleKind::other)
-            return refused ("not PCM or float samples");
+            return refused (littleEndian16 (subFormat) == waveFormatALaw || littleEndian16 (subFormat) == waveFormatMuLaw
+                                ? juce::String (companderRefusal)
+                                : juce::String ("not PCM or float samples"));
 
         floats = kind == ExtensibleKind::floats;
+    }
+    else if (formatTag == waveFormatALaw || formatTag == waveFormatMuLaw)
+    {
+        return refused (companderRefusal);
     }
     else if (formatTag != 1 && formatTag != 3)
     {
         return refused ("not PCM or float samples");
     }
 
+    if (floats && bits == 64)
+        return refused (doubleFloatRefusal);
+    if (channels > maxAudioFileChannels)
+        return refused (channelsRefusal);
+
     // The framework reads floats of 32 bits only, any other size as integers.
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits) || (floats && bits != 32)
-        || rate == 0 || (double) rate > highestAudioFileRate)
+    if (channels < 1 || ! isSampleSize (bits) || (floats && bits != 32) || rate == 0 || (double) rate > highestAudioFileRate)
         return refused ("a sample format that cannot be read");
 
     Layout layout;
@@ -531,12 +555,17 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     if (commonStart < 0 || ! haveData)
         return refused ("no common chunk or no sound data");
 
+    if (compression == AifcCompression::doubles)
+        return refused (doubleFloatRefusal);
+    if (compression == AifcCompression::companded)
+        return refused (companderRefusal);
     if (compression == AifcCompression::other)
         return refused ("not PCM or float samples");
+    if (channels > maxAudioFileChannels)
+        return refused (channelsRefusal);
 
     // The framework reads floats of 32 bits only, any other size as integers.
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits)
-        || (compression == AifcCompression::floats && bits != 32))
+    if (channels < 1 || ! isSampleSize (bits) || (compression == AifcCompression::floats && bits != 32))
         return refused ("a sample format that cannot be read");
 
     Layout layout;
@@ -688,9 +717,29 @@ AudioFileKind audioFileKindOfBytes (const void* data, std::size_t size) noexcept
     return AudioFileKind::unknown;
 }
 
-juce::String unreadableAudioFileText (const juce::String& fileName)
+juce::String refusalReasonText (const juce::String& whyNot)
 {
-    return translate ("Cannot read \"{1}\".", fileName);
+    if (whyNot == doubleFloatRefusal || whyNot == channelsRefusal || whyNot == companderRefusal)
+        return translate (whyNot);
+
+    // What the chunk walk finds wrong with the file's own structure.
+    static const char* const damagedHeader[] = { "unreadable chunk header", "a damaged ds64 chunk", "a chunk runs past the end of the file",
+                                                 "a damaged format chunk", "a list chunk runs past its end", "no format or no sample data",
+                                                 "too many chunks", "a damaged common chunk", "a damaged sound data chunk",
+                                                 "no common chunk or no sound data", "unreadable format chunk", "unreadable common chunk",
+                                                 "a metadata text that is not UTF-8" };
+    for (const auto* why : damagedHeader)
+        if (whyNot == why)
+            return translate ("Its header is damaged.");
+
+    return {};
+}
+
+juce::String unreadableAudioFileText (const juce::String& fileName, const juce::String& whyNot)
+{
+    const auto text = translate ("Cannot read \"{1}\".", fileName);
+    const auto reason = refusalReasonText (whyNot);
+    return reason.isEmpty() ? text : text + " " + reason;
 }
 
 juce::String truncatedAudioFileText (const juce::String& fileName)

@@ -213,7 +213,7 @@ void RecorderUi::Content::takeLoaded (TakeLoader::Result result)
     if (result.take == nullptr)
     {
         // Unreadable, empty or too big for the memory: the loaded take stays.
-        show (unreadableAudioFileText (file.getFileName()));
+        show (unreadableAudioFileText (file.getFileName(), result.whyNot));
         return;
     }
 

@@ -477,7 +477,7 @@ TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
         EXPECT_LT (c.takes()[(size_t) i].seconds, 0.05) << i;
     }
 
-    const juce::String expected[] = { "Cannot read \"list.wav\".", "Cannot read \"ixml.wav\".", "Cannot read \"junk.wav\".",
+    const juce::String expected[] = { "Cannot read \"list.wav\". Its header is damaged.", "Cannot read \"ixml.wav\". Its header is damaged.", "Cannot read \"junk.wav\".",
                                       "\"huge.wav\" holds less than its header says: only that part is used.",
                                       "\"cut.wav\" holds less than its header says: only that part is used." };
     for (int i = 0; i < 5; ++i)
