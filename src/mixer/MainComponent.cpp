@@ -118,13 +118,8 @@ MainComponent::MainComponent (const Options& optionsIn)
 
 MainComponent::~MainComponent()
 {
-    // 1. Nothing waits to be saved: the pad bank and the learned maps that changed since
-    //    their last save are written, then the settings file.
-    if (std::exchange (padBankDirty, false))
-        savePadBank();
-    if (learnMapsDirty().exchange (false))
-        saveLearnedMaps();
-    appProperties.saveIfNeeded();
+    // 1. Nothing waits to be saved.
+    saveWhatWaits();
 
     // 2. The application capture has no lister thread of its own to stop.
 
@@ -186,6 +181,15 @@ MainComponent::~MainComponent()
 }
 
 //==============================================================================
+void MainComponent::saveWhatWaits()
+{
+    if (std::exchange (padBankDirty, false))
+        savePadBank();
+    if (learnMapsDirty().exchange (false))
+        saveLearnedMaps();
+    appProperties.saveIfNeeded();
+}
+
 void MainComponent::openFirstDocument()
 {
     // Changes the last session could not save come before the document they belong to.

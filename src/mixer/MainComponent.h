@@ -745,6 +745,9 @@ public:
         device closed and every take finished, with no window touched (nothing of the
         display answers any more); the process is ended by the caller (MixerRecovery.cpp). */
     void endWithoutDisplay();
+    /** Writes the pad bank and the learned maps that changed since their last save, then
+        the settings file. */
+    void saveWhatWaits();
 
     // The recovery copy (MixerRecovery.cpp)
     /** The writer of the recovery copy; null when the mixer keeps none. */

@@ -5,7 +5,6 @@
 #include "mixer/MainComponent.h"
 
 #include "core/Translation.h"
-#include "mixer/learn/LearnedMaps.h"
 #include "platform/FileEntries.h"
 
 #include <chrono>
@@ -165,11 +164,7 @@ void MainComponent::endWithoutDisplay()
     writeRecoveryNow();
 
     saveAudioDeviceState();
-    if (std::exchange (padBankDirty, false))
-        savePadBank();
-    if (learnMapsDirty().exchange (false))
-        saveLearnedMaps();
-    appProperties.saveIfNeeded();
+    saveWhatWaits();
 
     // No block enters the engine from here on; the take gets what the device left.
     deviceManager.closeAudioDevice();

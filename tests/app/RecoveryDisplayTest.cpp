@@ -5,10 +5,10 @@
 // killed. A second start then shows the change with the title marked unsaved and says
 // once that it was recovered; a temporary that a killed save left beside the project is
 // gone once the project opened.
-#include "ChildTests.h"
 #include "JackClients.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
+#include "ProgramChildren.h"
 #include "SoxRead.h"
 #include "TempHome.h"
 
@@ -220,19 +220,9 @@ void PrintTo (const EndingRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class RecoveryAfterTheEnd : public test::TempHomeTest, public ::testing::WithParamInterface<EndingRow>
+class RecoveryAfterTheEnd : public test::ProgramChildTest<EndingRow>
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
-    }
-
     /** Runs one child; `onLine` sees each line and the pid once it is known. */
     RecoveryRun runChild (const char* name, const juce::String& display, const std::function<void (const juce::String&, int)>& onLine)
     {
@@ -243,68 +233,34 @@ protected:
             return run;
         }
 
-        const juce::String previousDisplay { juce::CharPointer_UTF8 (std::getenv ("DISPLAY") != nullptr ? std::getenv ("DISPLAY") : "") };
-        ::setenv (recoveryChildVariable, tempHome.home().getFullPathName().toRawUTF8(), 1);
-        if (display.isNotEmpty())
-            ::setenv ("DISPLAY", display.toRawUTF8(), 1);
-        juce::ChildProcess child;
-        const auto started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                                  .getFullPathName(),
-                                                              juce::String ("--gtest_filter=") + recoveryChildSuite + "." + name });
-        ::unsetenv (recoveryChildVariable);
-        if (display.isNotEmpty())
-            ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
-        if (! started)
-            return run;
-
         int pid = 0;
-        std::string pending;
-        for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+        const auto child = test::runChildTest (recoveryChildVariable, tempHome.home(), recoveryChildSuite, name, [&] (const juce::String& line)
         {
-            pending += byte;
-            if (byte != '\n')
-                continue;
-
-            const auto line = juce::String (juce::CharPointer_UTF8 (pending.c_str())).trim();
-            run.output += juce::String (juce::CharPointer_UTF8 (pending.c_str()));
-            pending.clear();
-
-            const auto after = [&line] (const char* prefix) { return line.fromFirstOccurrenceOf (prefix, false, false); };
             if (line.startsWith ("child: moved "))
-                pid = after ("child: moved ").getIntValue();
+                pid = test::afterPrefix (line, "child: moved ").getIntValue();
             else if (line.startsWith ("child: project "))
-                run.project = after ("child: project ");
+                run.project = test::afterPrefix (line, "child: project ");
             else if (line.startsWith ("child: recording "))
-                run.take = juce::File (after ("child: recording "));
+                run.take = juce::File (test::afterPrefix (line, "child: recording "));
             else if (line.startsWith ("child: fader "))
-                run.fader = after ("child: fader ");
+                run.fader = test::afterPrefix (line, "child: fader ");
             else if (line.startsWith ("child: title "))
-                run.title = after ("child: title ");
+                run.title = test::afterPrefix (line, "child: title ");
             else if (line.startsWith ("child: alert "))
-                run.alerts.add (after ("child: alert "));
+                run.alerts.add (test::afterPrefix (line, "child: alert "));
             else if (line.startsWith ("child: seconds "))
-                run.lastSeconds = after ("child: seconds ").getDoubleValue();
+                run.lastSeconds = test::afterPrefix (line, "child: seconds ").getDoubleValue();
             else if (line == "child: ended")
                 run.ended = true;
 
             if (onLine)
                 onLine (line, pid);
-        }
-
-        run.finished = child.waitForProcessToFinish (20000);
-        run.exitCode = child.getExitCode();
+        }, display);
+        run.output = child.output;
+        run.finished = child.finished;
+        run.exitCode = child.exitCode;
         EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
         return run;
-    }
-
-    static double framesSeconds (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0)
-            return -1.0;
-        return (double) reader->lengthInSamples / reader->sampleRate;
     }
 };
 
@@ -356,7 +312,7 @@ TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnc
         EXPECT_EQ (first.exitCode, 0u) << first.output;
         EXPECT_FALSE (first.output.contains ("FAILED")) << first.output;
         EXPECT_FALSE (first.output.contains ("JUCE Assertion")) << first.output;
-        const auto seconds = framesSeconds (first.take);
+        const auto seconds = test::readableSeconds (first.take);
         EXPECT_GE (seconds, first.lastSeconds) << first.output;
         EXPECT_LE (seconds, first.lastSeconds + 2.0) << first.output;
         if (test::soxIsInstalled())
