@@ -719,8 +719,12 @@ AudioFileKind audioFileKindOfBytes (const void* data, std::size_t size) noexcept
 
 juce::String refusalReasonText (const juce::String& whyNot)
 {
-    if (whyNot == doubleFloatRefusal || whyNot == channelsRefusal || whyNot == companderRefusal)
-        return translate (whyNot);
+    if (whyNot == doubleFloatRefusal)
+        return translate ("64-bit float samples are not supported: save it as 32-bit float or 24-bit.");
+    if (whyNot == channelsRefusal)
+        return translate ("It has more than 64 channels.");
+    if (whyNot == companderRefusal)
+        return translate ("mu-law and A-law are not supported.");
 
     // What the chunk walk finds wrong with the file's own structure.
     static const char* const damagedHeader[] = { "unreadable chunk header", "a damaged ds64 chunk", "a chunk runs past the end of the file",
