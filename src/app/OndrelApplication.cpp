@@ -160,6 +160,7 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
 
 OndrelApplication::~OndrelApplication()
 {
+    removeDisplayLossHandler();
     endSignals.reset();
     windowTimer.reset();
     contextMenuKey.reset();
@@ -332,6 +333,7 @@ void OndrelApplication::shutdown()
     windowTimer.reset();
     hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
     mainWindow.reset();
+    removeDisplayLossHandler();
     contextMenuKey.reset();
     focusForwarder.reset();
 
