@@ -12,6 +12,7 @@
 #include "core/SettingsNotices.h"
 #include "core/SettingsReset.h"
 #include "core/Translation.h"
+#include "platform/DisplayLoss.h"
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
@@ -21,6 +22,7 @@
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
 
+#include <iostream>
 #include <utility>
 
 namespace ondrel
@@ -73,6 +75,7 @@ OndrelApplication::MainWindow::MainWindow (const juce::String& name, bool openAu
 
     MainComponent::Options options;
     options.openAudioDevice = openAudioDevice;
+    options.recoveryCopy = true;
     auto* content = new MainComponent (options);
     setContentOwned (content, true);
     addKeyListener (content);
@@ -157,6 +160,7 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
 
 OndrelApplication::~OndrelApplication()
 {
+    removeDisplayLossHandler();
     endSignals.reset();
     windowTimer.reset();
     contextMenuKey.reset();
@@ -261,6 +265,9 @@ void OndrelApplication::createMainWindow()
     if (auto* mixer = mainWindow->mixer())
         mixer->quitAction = hooks.quit;
 
+    // The window opened the display: from now on its loss ends the program as a signal does.
+    installDisplayLossHandler ([this] { endOnLostDisplay(); });
+
     if (splashFinished)
         showMainWindow();
 }
@@ -301,6 +308,17 @@ void OndrelApplication::endOnSystemRequest()
     hooks.quit();
 }
 
+void OndrelApplication::endOnLostDisplay()
+{
+    std::cerr << "Ondrel Quen: the display went away; the program ends, its unsaved changes kept." << std::endl;
+    if (! shuttingDown)
+        hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
+
+    if (mainWindow != nullptr)
+        if (auto* mixer = mainWindow->mixer())
+            mixer->endWithoutDisplay();
+}
+
 void OndrelApplication::shutdown()
 {
     if (scanWorker)
@@ -315,6 +333,7 @@ void OndrelApplication::shutdown()
     windowTimer.reset();
     hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
     mainWindow.reset();
+    removeDisplayLossHandler();
     contextMenuKey.reset();
     focusForwarder.reset();
 

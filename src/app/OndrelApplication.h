@@ -32,7 +32,8 @@ juce::Rectangle<int> mainWindowBounds (juce::Rectangle<int> userArea, juce::Bord
     start step (default content, version marker, media folders, splash, and 150 ms later
     the hidden main window with the mixer), shows the main window when the splash has
     finished, routes quit requests through the mixer, ends without asking when the system
-    sends SIGTERM or SIGHUP, and ends with a 6-second watchdog.
+    sends SIGTERM or SIGHUP or the display goes away (the unsaved changes kept in the
+    recovery copy), and ends with a 6-second watchdog.
     Message thread.
 */
 class OndrelApplication final : public juce::JUCEApplication
@@ -87,9 +88,15 @@ public:
     void systemRequestedQuit() override;
 
     /** The system ends the program (SIGTERM, SIGHUP): it quits as Quit does, without
-        asking and without saving the project; settings are saved and takes and open
-        files finished while the main window goes, under the exit watchdog. */
+        asking and without saving the project, whose unsaved changes go to the recovery
+        copy at once; settings are saved and takes and open files finished while the main
+        window goes, under the exit watchdog. */
     void endOnSystemRequest();
+    /** The display went away (called from inside Xlib, which then ends the process with
+        exit code 0): under the exit watchdog, the mixer keeps its unsaved changes in the
+        recovery copy, saves its settings, stops the audio and finishes its takes, touching
+        no window. */
+    void endOnLostDisplay();
     bool isListeningForEndSignals() const noexcept { return endSignals != nullptr && endSignals->isListening(); }
 
     /** The start step: default content, version marker, media folders, splash, window timer. */

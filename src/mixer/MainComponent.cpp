@@ -104,6 +104,8 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     updateDeviceStatus();
     startTimer (interfaceTimerMs);
+    if (options.recoveryCopy && options.settingsAvailable)
+        recoveryWriter = std::make_unique<RecoveryWriter> (programDataFolder().getChildFile (recoveryFileName));
     openFirstDocumentAfterStoppedPlugins();
 
     if (padsPinned && settings().readBool ("padDockShown", false))
@@ -116,13 +118,8 @@ MainComponent::MainComponent (const Options& optionsIn)
 
 MainComponent::~MainComponent()
 {
-    // 1. Nothing waits to be saved: the pad bank and the learned maps that changed since
-    //    their last save are written, then the settings file.
-    if (std::exchange (padBankDirty, false))
-        savePadBank();
-    if (learnMapsDirty().exchange (false))
-        saveLearnedMaps();
-    appProperties.saveIfNeeded();
+    // 1. Nothing waits to be saved.
+    saveWhatWaits();
 
     // 2. The application capture has no lister thread of its own to stop.
 
@@ -184,8 +181,21 @@ MainComponent::~MainComponent()
 }
 
 //==============================================================================
+void MainComponent::saveWhatWaits()
+{
+    if (std::exchange (padBankDirty, false))
+        savePadBank();
+    if (learnMapsDirty().exchange (false))
+        saveLearnedMaps();
+    appProperties.saveIfNeeded();
+}
+
 void MainComponent::openFirstDocument()
 {
+    // Changes the last session could not save come before the document they belong to.
+    if (openRecoveredDocument())
+        return;
+
     // A hand-edited list can hold a relative path, which juce::File cannot take.
     const auto first = recentFiles.getAllFilenames()[0];
     auto document = juce::File::isAbsolutePath (first) && juce::File (first).existsAsFile() ? juce::File (first)

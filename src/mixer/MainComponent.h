@@ -23,6 +23,7 @@
 #include "project/HardwareChange.h"
 #include "project/NewSceneRequest.h"
 #include "project/ProjectDocument.h"
+#include "project/RecoveryCopy.h"
 #include "project/SceneImport.h"
 #include "project/SceneTemplates.h"
 #include "strip/ChannelStrip.h"
@@ -108,6 +109,9 @@ public:
         bool automaticUpdateCheck = true;
         /** What lists and captures other applications; null: the sound server's. */
         std::shared_ptr<appcap::AppCaptureBackend> appCaptureBackend;
+        /** True (the program): unsaved changes are kept in the recovery copy of the
+            settings folder, and a start finds them there. Needs the settings. */
+        bool recoveryCopy = false;
     };
 
     MainComponent();
@@ -732,9 +736,35 @@ public:
     void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
     /** Saves the device state, then quits once unsaved changes are settled. */
     void requestQuit();
-    /** Saves the device state and quits at once, the project as it was last saved: the
-        system ends the program (a logout, a service manager). */
+    /** Saves the device state and quits at once, the project as it was last saved and
+        its unsaved changes in the recovery copy: the system ends the program (a logout,
+        a service manager). */
     void quitWithoutAsking();
+    /** The display went away: the recovery copy written, the settings saved, the audio
+        device closed and every take finished, with no window touched (nothing of the
+        display answers any more); the process is ended by the caller (MixerRecovery.cpp). */
+    void endWithoutDisplay();
+    /** Writes the pad bank and the learned maps that changed since their last save, then
+        the settings file. */
+    void saveWhatWaits();
+
+    // The recovery copy (MixerRecovery.cpp)
+    /** The writer of the recovery copy; null when the mixer keeps none. */
+    RecoveryWriter* recovery() noexcept { return recoveryWriter.get(); }
+    /** The automatic check of the interface timer: takes the state for the recovery copy
+        when the schedule says so, and discards the copy once nothing is unsaved. */
+    void recoveryTick();
+    /** Takes the live state (a change not yet committed included) and writes the
+        recovery copy now when anything is unsaved; true when nothing is lost. */
+    bool writeRecoveryNow();
+    /** Deletes the recovery copy: nothing is unsaved, or the user gave it up. */
+    void discardRecovery();
+    /** Opens the changes the last session left in the recovery copy, when there are any
+        and they are newer than their project; a damaged copy is set aside. True when
+        they were opened. */
+    bool openRecoveredDocument();
+    /** What every committed change of the document alters. */
+    std::uint64_t documentSignature() const;
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
@@ -906,6 +936,8 @@ public:
     FullEditionImport& fullEditionImporter();
     std::unique_ptr<SceneImport> sceneImport;
     std::unique_ptr<FullEditionImport> fullEditionImport;
+    std::unique_ptr<RecoveryWriter> recoveryWriter;
+    RecoverySchedule recoverySchedule;
 
 private:
     struct RemovalJob;

@@ -155,12 +155,19 @@ void MainComponent::showAbout()
 void MainComponent::requestQuit()
 {
     saveAudioDeviceState();
-    confirmUnsaved ([this] { if (quitAction) quitAction(); });
+    confirmUnsaved ([this]
+                    {
+                        // Saved, or given up with "Don't Save": nothing is kept for the next start.
+                        discardRecovery();
+                        if (quitAction)
+                            quitAction();
+                    });
 }
 
 void MainComponent::quitWithoutAsking()
 {
     saveAudioDeviceState();
+    writeRecoveryNow();
     if (quitAction)
         quitAction();
 }

@@ -47,6 +47,8 @@ public:
         juce::AccessibilityHandler::postAnnouncement (text, juce::AccessibilityHandler::AnnouncementPriority::medium);
     }
 
+    void unsavedChangesSettled() override { mixer.discardRecovery(); }
+
     void applyHardwareSetup (const HardwareSetup& setup, bool remap) override { mixer.applyHardwareSetup (setup, remap); }
 
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup() override { return mixer.deviceManager.getAudioDeviceSetup(); }

@@ -51,7 +51,10 @@ void MainComponent::timerCallback()
     updateTransportButtons();
 
     if (n % 3 == 0)
+    {
         autoSnapshotTick();
+        recoveryTick();
+    }
 
     updateWindowTitle();
 

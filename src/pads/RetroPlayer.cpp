@@ -41,7 +41,7 @@ void RetroPlayer::load (std::shared_ptr<const Take> newTake)
         return;
 
     releaseOldTakes();
-    retired.push_back ({ std::move (previous), clock.millisecondCounter() });
+    retired.push_back ({ std::move (previous), clock.millisecondCounter(), loads.load (std::memory_order_relaxed) });
 
     if (! reaper.isTimerRunning() && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         reaper.startTimer (takeReaperIntervalMs);
@@ -50,8 +50,12 @@ void RetroPlayer::load (std::shared_ptr<const Take> newTake)
 void RetroPlayer::releaseOldTakes()
 {
     const auto now = clock.millisecondCounter();
+    const auto rendered = renderedLoad.load (std::memory_order_acquire);
     retired.erase (std::remove_if (retired.begin(), retired.end(),
-                                   [now] (const Retired& r) { return now - r.since >= retiredTakeLifeMs; }),
+                                   [now, rendered] (const Retired& r)
+                                   {
+                                       return now - r.since >= retiredTakeLifeMs || (std::int32_t) (rendered - r.replacedAt) >= 0;
+                                   }),
                    retired.end());
 
     if (retired.empty())
@@ -121,6 +125,9 @@ void RetroPlayer::render (float* left, float* right, int n, double deviceRate) n
         renderTake = liveTake.load (std::memory_order_acquire);
         renderPos = 0.0;
         fade = 0.0f;
+        // Blocks are rendered one after another: from here on no block reads a take
+        // published before this load.
+        renderedLoad.store (renderLoad, std::memory_order_release);
     }
 
     const int len = renderTake != nullptr ? renderTake->buffer.getNumSamples() : 0;

@@ -27,8 +27,9 @@ namespace ondrel
     clears `playing`.
 
     The loaded take is owned by `take` on the message thread and published to the audio
-    thread through `liveTake`; a replaced take is kept 3000 ms longer and freed on the
-    message thread, far longer than any block that may still read it.
+    thread through `liveTake`; a replaced take is freed on the message thread once a block
+    has taken up the load that replaced it, or 3000 ms later (no block runs), far longer
+    than any block that may still read it.
 */
 class RetroPlayer
 {
@@ -40,7 +41,8 @@ public:
     ~RetroPlayer();
 
     /** Stops, clears the seek request and the position, and loads the take (an empty
-        pointer unloads); the previous take is freed 3000 ms later. Message thread. */
+        pointer unloads); the previous take is freed once a block took up the load, at
+        the latest 3000 ms later. Message thread. */
     void load (std::shared_ptr<const Take> newTake);
 
     /** Starts playing the loaded take, from the start when it stands within 2 frames of
@@ -65,8 +67,9 @@ public:
         or wait. */
     void render (float* left, float* right, int n, double deviceRate) noexcept;
 
-    /** Frees the replaced takes that are at least 3000 ms old by the clock; a timer on
-        the message thread calls it every 250 ms while takes wait. Message thread. */
+    /** Frees the replaced takes that no block can read any more (a block took up a later
+        load) or that are at least 3000 ms old by the clock; a timer on the message thread
+        calls it every 250 ms while takes wait. Message thread. */
     void releaseOldTakes();
 
     /** Replaced takes that are not freed yet. Message thread. */
@@ -96,6 +99,8 @@ private:
     {
         std::shared_ptr<const Take> take;
         std::uint32_t since = 0;
+        /** The load that replaced it. */
+        std::uint32_t replacedAt = 0;
     };
 
     struct Reaper : juce::Timer
@@ -108,6 +113,8 @@ private:
     Clock& clock;
     /** Counts loads, so the audio thread also sees a new take at an old take's address. */
     std::atomic<std::uint32_t> loads { 0 };
+    /** The last load a block took up (written by the audio thread). */
+    std::atomic<std::uint32_t> renderedLoad { 0 };
     std::vector<Retired> retired;
     Reaper reaper { *this };
 

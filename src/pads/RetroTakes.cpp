@@ -149,13 +149,13 @@ TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::Fi
 
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
                                                    juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated,
-                                                   const std::function<bool (int, int)>& keepGoing)
+                                                   const std::function<bool (int, int)>& keepGoing, juce::String* whyNot)
 {
     fileFrames = 0;
     if (truncated != nullptr)
         *truncated = false;
 
-    auto reader = openAudioFileSafely (formats, file);
+    auto reader = openAudioFileSafely (formats, file, whyNot);
     if (reader == nullptr)
         return {};
 

@@ -75,6 +75,7 @@ TakeFileInfo readTakeFileInfo (juce::AudioFormatManager& formats, const juce::Fi
     false the read stops and gives null. Any thread, one call on a `formats` at a time. */
 std::shared_ptr<RetroRecorder::Take> readTakeFile (juce::AudioFormatManager& formats, const juce::File& file,
                                                    juce::int64 frameLimit, juce::int64& fileFrames, bool* truncated = nullptr,
-                                                   const std::function<bool (int framesRead, int framesWanted)>& keepGoing = {});
+                                                   const std::function<bool (int framesRead, int framesWanted)>& keepGoing = {},
+                                                   juce::String* whyNot = nullptr);
 
 } // namespace ondrel

@@ -176,10 +176,20 @@ enum class ExtensibleKind
 };
 
 /** What an AIFC's compression type names, of what the framework reads. */
+// The refusals the user is told in a sentence of their own (refusalReasonText).
+constexpr const char* doubleFloatRefusal = "64-bit float samples are not supported: save it as 32-bit float or 24-bit.";
+constexpr const char* channelsRefusal = "It has more than 64 channels.";
+constexpr const char* companderRefusal = "mu-law and A-law are not supported.";
+
+// The format tags of A-law and mu-law samples in a WAV file's format chunk.
+constexpr int waveFormatALaw = 6, waveFormatMuLaw = 7;
+
 enum class AifcCompression
 {
     integers,   ///< big- or little-endian
     floats,
+    doubles,    ///< 64-bit floats
+    companded,  ///< mu-law or A-law
     other
 };
 
@@ -189,6 +199,10 @@ AifcCompression aifcCompressionOf (const std::uint8_t* type) noexcept
         return AifcCompression::integers;
     if (isFourCc (type, "fl32") || isFourCc (type, "FL32"))
         return AifcCompression::floats;
+    if (isFourCc (type, "fl64") || isFourCc (type, "FL64"))
+        return AifcCompression::doubles;
+    if (isFourCc (type, "ulaw") || isFourCc (type, "ULAW") || isFourCc (type, "alaw") || isFourCc (type, "ALAW"))
+        return AifcCompression::companded;
     return AifcCompression::other;
 }
 
@@ -287,7 +301,7 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     // A RIFF size that fits the file bounds the walk (bytes after it, such as an
     // appended tag, are no chunks); one that does not (a cut file, a streaming writer's
     // 0 or -1) leaves the file's end as the bound.
-    const auto end = ! rf64 && riffSize >= 4 && riffSize + 8 <= fileSize ? riffSize + 8 : fileSize;
+    auto end = ! rf64 && riffSize >= 4 && riffSize + 8 <= fileSize ? riffSize + 8 : fileSize;
 
     juce::int64 position = 12, rf64DataSize = -1;
     juce::int64 formatStart = -1, formatSize = 0;
@@ -316,6 +330,12 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
                 return refused ("a damaged ds64 chunk");
 
             rf64DataSize = (juce::int64) std::min<std::uint64_t> (littleEndian64 (sizes + 8), (std::uint64_t) std::numeric_limits<juce::int64>::max() / 2);
+
+            // So does an RF64 size there, as a RIFF size does: a take whose writer was
+            // killed holds samples past the ones its header names, which are no chunks.
+            const auto rf64RiffSize = littleEndian64 (sizes);
+            if (rf64RiffSize >= 4 && rf64RiffSize + 8 <= (std::uint64_t) fileSize)
+                end = (juce::int64) rf64RiffSize + 8;
         }
         else if (isFourCc (header, "data"))
         {
@@ -382,18 +402,28 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
 
         const auto kind = extensibleKindOf (subFormat);
         if (kind == ExtensibleKind::other)
-            return refused ("not PCM or float samples");
+            return refused (littleEndian16 (subFormat) == waveFormatALaw || littleEndian16 (subFormat) == waveFormatMuLaw
+                                ? juce::String (companderRefusal)
+                                : juce::String ("not PCM or float samples"));
 
         floats = kind == ExtensibleKind::floats;
+    }
+    else if (formatTag == waveFormatALaw || formatTag == waveFormatMuLaw)
+    {
+        return refused (companderRefusal);
     }
     else if (formatTag != 1 && formatTag != 3)
     {
         return refused ("not PCM or float samples");
     }
 
+    if (floats && bits == 64)
+        return refused (doubleFloatRefusal);
+    if (channels > maxAudioFileChannels)
+        return refused (channelsRefusal);
+
     // The framework reads floats of 32 bits only, any other size as integers.
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits) || (floats && bits != 32)
-        || rate == 0 || (double) rate > highestAudioFileRate)
+    if (channels < 1 || ! isSampleSize (bits) || (floats && bits != 32) || rate == 0 || (double) rate > highestAudioFileRate)
         return refused ("a sample format that cannot be read");
 
     Layout layout;
@@ -401,30 +431,47 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
     layout.dataOffset = dataStart;
     layout.claimedFrames = dataDeclared / layout.bytesPerFrame;
 
-    // The framework's reader counts a RIFF file's data in 32 bits.
-    const auto largest = (juce::int64) 0xffff0000u;
-    layout.dataBytes = std::min (dataAvailable, largest) / layout.bytesPerFrame * layout.bytesPerFrame;
+    layout.dataBytes = dataAvailable / layout.bytesPerFrame * layout.bytesPerFrame;
 
-    // RIFF, WAVE, the format chunk as the file has it, and the data chunk's header.
+    // RIFF, WAVE, the format chunk as the file has it, and the data chunk's header; data
+    // that a 32-bit size cannot name gets the framework an RF64 header, its sizes in a
+    // ds64 chunk.
     const auto formatPadded = formatSize + (formatSize & 1);
-    layout.head.setSize ((size_t) (12 + 8 + formatPadded + 8), true);
+    const auto headRiffSize = 4 + 8 + formatPadded + 8 + layout.dataBytes;
+    const bool bigData = headRiffSize > (juce::int64) 0xffffffffu;
+    const int ds64Bytes = bigData ? 8 + 28 : 0;
+    layout.head.setSize ((size_t) (12 + ds64Bytes + 8 + formatPadded + 8), true);
     auto* head = static_cast<std::uint8_t*> (layout.head.getData());
-    std::memcpy (head, "RIFF", 4);
-    putLittleEndian32 (head + 4, (std::uint32_t) (4 + 8 + formatPadded + 8 + layout.dataBytes));
-    std::memcpy (head + 8, "WAVEfmt ", 8);
-    putLittleEndian32 (head + 16, (std::uint32_t) formatSize);
+    std::memcpy (head, bigData ? "RF64" : "RIFF", 4);
+    putLittleEndian32 (head + 4, bigData ? 0xffffffffu : (std::uint32_t) headRiffSize);
+    std::memcpy (head + 8, "WAVE", 4);
 
-    if (! readAt (in, formatStart, head + 20, (int) formatSize))
+    auto* format = head + 12;
+    if (bigData)
+    {
+        std::memcpy (head + 12, "ds64", 4);
+        putLittleEndian32 (head + 16, 28);
+        putLittleEndian32 (head + 20, (std::uint32_t) ((headRiffSize + ds64Bytes) & 0xffffffff));
+        putLittleEndian32 (head + 24, (std::uint32_t) ((headRiffSize + ds64Bytes) >> 32));
+        putLittleEndian32 (head + 28, (std::uint32_t) (layout.dataBytes & 0xffffffff));
+        putLittleEndian32 (head + 32, (std::uint32_t) (layout.dataBytes >> 32));
+        format = head + 12 + ds64Bytes;
+    }
+
+    std::memcpy (format, "fmt ", 4);
+    putLittleEndian32 (format + 4, (std::uint32_t) formatSize);
+
+    if (! readAt (in, formatStart, format + 8, (int) formatSize))
         return refused ("unreadable format chunk");
 
     // No channel mask: the framework's layout of one is never needed, and a mask that
     // does not fit the channels reaches undefined behaviour there.
     if (formatTag == 0xfffe)
-        putLittleEndian32 (head + 20 + 20, 0);
+        putLittleEndian32 (format + 8 + 20, 0);
 
-    auto* data = head + 20 + formatPadded;
+    auto* data = format + 8 + formatPadded;
     std::memcpy (data, "data", 4);
-    putLittleEndian32 (data + 4, (std::uint32_t) layout.dataBytes);
+    putLittleEndian32 (data + 4, bigData ? 0xffffffffu : (std::uint32_t) layout.dataBytes);
     return layout;
 }
 
@@ -508,12 +555,17 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     if (commonStart < 0 || ! haveData)
         return refused ("no common chunk or no sound data");
 
+    if (compression == AifcCompression::doubles)
+        return refused (doubleFloatRefusal);
+    if (compression == AifcCompression::companded)
+        return refused (companderRefusal);
     if (compression == AifcCompression::other)
         return refused ("not PCM or float samples");
+    if (channels > maxAudioFileChannels)
+        return refused (channelsRefusal);
 
     // The framework reads floats of 32 bits only, any other size as integers.
-    if (channels < 1 || channels > maxAudioFileChannels || ! isSampleSize (bits)
-        || (compression == AifcCompression::floats && bits != 32))
+    if (channels < 1 || ! isSampleSize (bits) || (compression == AifcCompression::floats && bits != 32))
         return refused ("a sample format that cannot be read");
 
     Layout layout;
@@ -534,8 +586,11 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     const auto commonPadded = commonSize + (commonSize & 1);
     layout.head.setSize ((size_t) (12 + 8 + commonPadded + 16), true);
     auto* head = static_cast<std::uint8_t*> (layout.head.getData());
+    // The framework's reader takes the FORM size for a signed 32-bit number: past 2 GiB
+    // it is given the size of the header alone, after which its walk stops anyway.
     std::memcpy (head, "FORM", 4);
-    putBigEndian32 (head + 4, (std::uint32_t) (4 + 8 + commonPadded + 16 + layout.dataBytes));
+    const auto headFormSize = 4 + 8 + commonPadded + 16 + layout.dataBytes;
+    putBigEndian32 (head + 4, (std::uint32_t) (headFormSize <= 0x7fffffff ? headFormSize : 4 + 8 + commonPadded + 16));
     std::memcpy (head + 8, top + 8, 4);
     std::memcpy (head + 12, "COMM", 4);
     putBigEndian32 (head + 16, (std::uint32_t) commonSize);
@@ -662,9 +717,33 @@ AudioFileKind audioFileKindOfBytes (const void* data, std::size_t size) noexcept
     return AudioFileKind::unknown;
 }
 
-juce::String unreadableAudioFileText (const juce::String& fileName)
+juce::String refusalReasonText (const juce::String& whyNot)
 {
-    return translate ("Cannot read \"{1}\".", fileName);
+    if (whyNot == doubleFloatRefusal)
+        return translate ("64-bit float samples are not supported: save it as 32-bit float or 24-bit.");
+    if (whyNot == channelsRefusal)
+        return translate ("It has more than 64 channels.");
+    if (whyNot == companderRefusal)
+        return translate ("mu-law and A-law are not supported.");
+
+    // What the chunk walk finds wrong with the file's own structure.
+    static const char* const damagedHeader[] = { "unreadable chunk header", "a damaged ds64 chunk", "a chunk runs past the end of the file",
+                                                 "a damaged format chunk", "a list chunk runs past its end", "no format or no sample data",
+                                                 "too many chunks", "a damaged common chunk", "a damaged sound data chunk",
+                                                 "no common chunk or no sound data", "unreadable format chunk", "unreadable common chunk",
+                                                 "a metadata text that is not UTF-8" };
+    for (const auto* why : damagedHeader)
+        if (whyNot == why)
+            return translate ("Its header is damaged.");
+
+    return {};
+}
+
+juce::String unreadableAudioFileText (const juce::String& fileName, const juce::String& whyNot)
+{
+    const auto text = translate ("Cannot read \"{1}\".", fileName);
+    const auto reason = refusalReasonText (whyNot);
+    return reason.isEmpty() ? text : text + " " + reason;
 }
 
 juce::String truncatedAudioFileText (const juce::String& fileName)

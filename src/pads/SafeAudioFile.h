@@ -85,8 +85,14 @@ class CheckedAudioReader;
 std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManager& formats, const juce::File& file,
                                                          juce::String* whyNot = nullptr);
 
-/** What the user is told of an audio file that is refused: "Cannot read "<name>".". */
-juce::String unreadableAudioFileText (const juce::String& fileName);
+/** What the user is told of an audio file that is refused: "Cannot read "<name>".", then
+    why in one sentence when the refusal (openAudioFileSafely's `whyNot`) is one the user
+    can act on: 64-bit float samples, more than 64 channels, mu-law or A-law, a damaged
+    header. */
+juce::String unreadableAudioFileText (const juce::String& fileName, const juce::String& whyNot = {});
+
+/** The sentence of a refusal that unreadableAudioFileText adds, translated; empty for the others. */
+juce::String refusalReasonText (const juce::String& whyNot);
 
 /** What the user is told of an audio file that holds less than its header names. */
 juce::String truncatedAudioFileText (const juce::String& fileName);

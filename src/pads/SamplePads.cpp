@@ -57,9 +57,10 @@ void SamplePads::changed()
 }
 
 //==============================================================================
-std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file)
+std::shared_ptr<PadSample> SamplePads::decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                         juce::String* whyNot)
 {
-    auto reader = openAudioFileSafely (formats, file);
+    auto reader = openAudioFileSafely (formats, file, whyNot);
     if (reader == nullptr)
         return {};
 
@@ -132,15 +133,16 @@ bool SamplePads::loadInto (int pad, const juce::File& file, bool nameOncePerRun)
     if (! juce::isPositiveAndBelow (pad, numPads))
         return false;
 
-    auto sample = decodeSampleFile (formats, file);
+    juce::String whyNot;
+    auto sample = decodeSampleFile (formats, file, &whyNot);
     if (sample == nullptr)
     {
-        noteFile (file, true, nameOncePerRun);
+        noteFile (file, true, nameOncePerRun, whyNot);
         return false;
     }
 
     if (sample->truncated)
-        noteFile (file, false, nameOncePerRun);
+        noteFile (file, false, nameOncePerRun, {});
 
     auto& p = pads[(size_t) pad];
     p.name = file.getFileNameWithoutExtension();
@@ -165,7 +167,7 @@ bool SamplePads::loadSampleSilently (int pad, const juce::File& file)
     return loadInto (pad, file, true);
 }
 
-void SamplePads::noteFile (const juce::File& file, bool unreadable, bool oncePerRun)
+void SamplePads::noteFile (const juce::File& file, bool unreadable, bool oncePerRun, const juce::String& whyNot)
 {
     // A file that is not there is no news (a bank names files that were moved away);
     // one that is there and cannot be used is.
@@ -175,7 +177,13 @@ void SamplePads::noteFile (const juce::File& file, bool unreadable, bool oncePer
     if (oncePerRun && ! filesNamed.insert ((unreadable ? "unreadable:" : "truncated:") + file.getFullPathName()).second)
         return;
 
-    (unreadable ? fileNotices.unreadable : fileNotices.truncated).addIfNotAlreadyThere (file.getFileName());
+    auto& names = unreadable ? fileNotices.unreadable : fileNotices.truncated;
+    if (names.contains (file.getFileName()))
+        return;
+
+    names.add (file.getFileName());
+    if (unreadable)
+        fileNotices.unreadableReasons.add (whyNot);
 }
 
 SamplePads::FileNotices SamplePads::takeFileNotices()
@@ -186,8 +194,8 @@ SamplePads::FileNotices SamplePads::takeFileNotices()
 juce::String SamplePads::fileNoticeText (const FileNotices& notices)
 {
     juce::StringArray lines;
-    for (const auto& name : notices.unreadable)
-        lines.add (unreadableAudioFileText (name));
+    for (int i = 0; i < notices.unreadable.size(); ++i)
+        lines.add (unreadableAudioFileText (notices.unreadable[i], notices.unreadableReasons[i]));
     for (const auto& name : notices.truncated)
         lines.add (truncatedAudioFileText (name));
     return lines.joinIntoString ("\n");

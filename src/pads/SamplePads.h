@@ -161,7 +161,8 @@ public:
         header names), samples that are not finite made 0. Null when it is no regular
         file, no decoder may read it, it has no readable frame or an unusable rate, or
         memory runs out. Message thread (any thread, with its own format manager). */
-    static std::shared_ptr<PadSample> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file);
+    static std::shared_ptr<PadSample> decodeSampleFile (juce::AudioFormatManager& formats, const juce::File& file,
+                                                        juce::String* whyNot = nullptr);
 
     /** Decodes the file into the pad (name from the file, region 0..1), then onChange.
         False, with the pad as it was, for a pad outside 0..15 or a file that cannot be decoded. */
@@ -176,6 +177,8 @@ public:
     struct FileNotices
     {
         juce::StringArray unreadable, truncated;
+        /** Why each of `unreadable` was refused (the door's reason), in its order. */
+        juce::StringArray unreadableReasons;
 
         bool isEmpty() const noexcept { return unreadable.isEmpty() && truncated.isEmpty(); }
     };
@@ -346,7 +349,7 @@ private:
 
     void changed();
     bool loadInto (int pad, const juce::File& file, bool nameOncePerRun);
-    void noteFile (const juce::File& file, bool unreadable, bool oncePerRun);
+    void noteFile (const juce::File& file, bool unreadable, bool oncePerRun, const juce::String& whyNot);
     void cut (Pad&) noexcept;
     void renderPad (Pad&, float* left, float* right, int n, double deviceRate) noexcept;
 

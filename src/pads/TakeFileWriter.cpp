@@ -1,6 +1,9 @@
 #include "pads/TakeFileWriter.h"
 
+#include "platform/DiskSync.h"
+
 #include <algorithm>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -21,7 +24,73 @@ namespace
     // Where the framework's AIFF writer puts the sizes of a file without metadata chunks:
     // FORM's size, COMM's frame count and SSND's size; the samples start at 54.
     constexpr juce::int64 aiffFormSizeAt = 4, aiffFramesAt = 22, aiffSoundSizeAt = 42, aiffHeaderBytes = 54;
+
+    // The framework's WAV writer of a stereo file reserves room for an RF64 header: RIFF
+    // (12), a JUNK chunk as long as ds64 (36), the extensible format (48), the data
+    // chunk's header (8); the samples start at 104.
+    constexpr juce::int64 wavHeaderBytes = 104, wavDs64At = 12, wavDataHeaderAt = 96;
+
+    // The most a 32-bit size can name, less a margin for the header.
+    constexpr juce::int64 largest32BitSize = 0xffffffffLL;
+
+    /** Writes a 64-bit value little-endian. */
+    bool writeLittleEndian64 (juce::OutputStream& out, juce::int64 value)
+    {
+        return out.writeInt ((int) (juce::uint32) (value & 0xffffffff)) && out.writeInt ((int) (juce::uint32) ((juce::uint64) value >> 32));
+    }
 }
+
+//==============================================================================
+/** The writer's view of the file: every call goes to the file, which the take keeps, so
+    that the header can still be mended after the framework's writer is gone. With
+    `holesForSilence` a block of zeros appended at the end becomes a hole in the file
+    (reads as the same zeros, takes no disk: for tests of takes of hours). Once detached,
+    it writes nothing more (a take abandoned as a killed program leaves it). */
+class TakeFileWriter::FileView final : public juce::OutputStream
+{
+public:
+    FileView (juce::FileOutputStream& f, bool holes) : file (f), holesForSilence (holes) {}
+
+    void flush() override
+    {
+        if (! detached)
+            file.flush();
+    }
+
+    bool setPosition (juce::int64 position) override { return detached || file.setPosition (position); }
+    juce::int64 getPosition() override { return detached ? 0 : file.getPosition(); }
+
+    bool write (const void* data, size_t size) override
+    {
+        if (detached)
+            return true;
+
+        const auto at = file.getPosition();
+        if (holesForSilence && size >= 4096 && at >= end && isSilence (data, size))
+        {
+            // The file grows over the hole with the next bytes written after it.
+            end = at + (juce::int64) size;
+            return file.setPosition (end);
+        }
+
+        end = std::max (end, at + (juce::int64) size);
+        return file.write (data, size);
+    }
+
+    void detach() noexcept { detached = true; }
+
+private:
+    static bool isSilence (const void* data, size_t size) noexcept
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        return bytes[0] == 0 && std::memcmp (bytes, bytes + 1, size - 1) == 0;
+    }
+
+    juce::FileOutputStream& file;
+    const bool holesForSilence;
+    juce::int64 end = 0;
+    bool detached = false;
+};
 
 //==============================================================================
 /** Hands the file to the disk on a thread of its own whenever asked, so that the thread
@@ -30,8 +99,8 @@ namespace
 class TakeFileWriter::DiskSync
 {
 public:
-    explicit DiskSync (const juce::File& file)
-        : fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
+    explicit DiskSync (const juce::File& fileIn)
+        : file (fileIn), fd (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC))
     {
         if (fd < 0)
             return;
@@ -59,8 +128,13 @@ public:
             thread.join();
         }
 
+        // The last header, written as the file was completed, is on the disk before the
+        // take counts as finished.
         if (fd >= 0)
+        {
+            syncToDisk (fd, file, true);
             ::close (fd);
+        }
     }
 
     void request()
@@ -87,11 +161,12 @@ private:
 
             wanted = false;
             lock.unlock();
-            ::fdatasync (fd);
+            syncToDisk (fd, file, true);
             lock.lock();
         }
     }
 
+    const juce::File file;
     int fd = -1;
     std::mutex mutex;
     std::condition_variable wake;
@@ -103,7 +178,7 @@ private:
 TakeFileWriter::TakeFileWriter (const Clock& c, bool isAiff) : clock (c), aiff (isAiff) {}
 
 std::unique_ptr<TakeFileWriter> TakeFileWriter::open (const juce::File& file, double sampleRate, const Clock& clock,
-                                                      bool* cannotOpen)
+                                                      bool* cannotOpen, bool holesForSilence)
 {
     if (cannotOpen != nullptr)
         *cannotOpen = true;
@@ -123,15 +198,18 @@ std::unique_ptr<TakeFileWriter> TakeFileWriter::open (const juce::File& file, do
         format = std::make_unique<juce::WavAudioFormat>();
 
     std::unique_ptr<TakeFileWriter> take (new TakeFileWriter (clock, aiff));
-    take->writer.reset (format->createWriterFor (fileStream.get(), sampleRate, 2, takeBitsPerSample, {}, 0));
+    take->file = std::move (fileStream);
+    auto view = std::make_unique<FileView> (*take->file, holesForSilence);
+    take->writer.reset (format->createWriterFor (view.get(), sampleRate, 2, takeBitsPerSample, {}, 0));
     if (take->writer == nullptr)
         return {};
 
-    take->stream = fileStream.release();   // the writer owns it now
+    take->stream = view.release();   // the writer owns it now
 
-    // An AIFF header of another layout than the one patched here could not grow with the
-    // file: no writer rather than a take that a crash would leave unreadable.
-    if (aiff && take->stream->getPosition() != aiffHeaderBytes)
+    // A header of another layout than the one mended here could not grow with the file:
+    // no writer rather than a take that a crash would leave unreadable, or one whose
+    // sizes would wrap.
+    if (take->file->getPosition() != (aiff ? aiffHeaderBytes : wavHeaderBytes))
     {
         take->failed = true;
         return {};
@@ -163,6 +241,10 @@ bool TakeFileWriter::write (const float* left, const float* right, int numFrames
 {
     if (finished || failed || writer == nullptr)
         return false;
+
+    // An AIFF file names its sizes in 32 bits: it takes no frame past them.
+    if (aiff)
+        numFrames = (int) std::min<juce::int64> (numFrames, maxAiffFrames - frames);
     if (numFrames <= 0)
         return true;
 
@@ -195,6 +277,25 @@ bool TakeFileWriter::patchAiffHeader()
         && stream->setPosition (end);
 }
 
+bool TakeFileWriter::mendWavHeader()
+{
+    // Below 4 GiB of samples the framework's header is right, and it writes an RF64 one
+    // itself from there on; but from a little below, its 32-bit RIFF size wraps. From
+    // there the header is RF64, the sizes in the ds64 chunk.
+    const auto audioBytes = frames * takeBytesPerFrame + (frames * takeBytesPerFrame & 1);
+    const auto riffSize = wavHeaderBytes - 8 + audioBytes;
+    if (riffSize <= largest32BitSize)
+        return true;
+
+    auto& out = *file;
+    const auto end = out.getPosition();
+    return out.setPosition (0) && out.write ("RF64", 4) && out.writeInt (-1) && out.write ("WAVE", 4)
+        && out.setPosition (wavDs64At) && out.write ("ds64", 4) && out.writeInt (28) && writeLittleEndian64 (out, riffSize)
+        && writeLittleEndian64 (out, frames * takeBytesPerFrame) && writeLittleEndian64 (out, frames) && out.writeInt (0)
+        && out.setPosition (wavDataHeaderAt) && out.write ("data", 4) && out.writeInt (-1)
+        && out.setPosition (end);
+}
+
 bool TakeFileWriter::updateHeader()
 {
     if (finished || failed || writer == nullptr)
@@ -205,9 +306,8 @@ bool TakeFileWriter::updateHeader()
 
     // The framework's WAV writer rewrites its header on flush, seeking back to the end,
     // which also hands the buffered samples to the file.
-    const bool written = aiff ? patchAiffHeader() : writer->flush();
-    auto* file = dynamic_cast<juce::FileOutputStream*> (stream);
-    if (! written || (file != nullptr && file->getStatus().failed()))
+    const bool written = aiff ? patchAiffHeader() : writer->flush() && mendWavHeader();
+    if (! written || file->getStatus().failed())
     {
         failed = true;
         return false;
@@ -227,19 +327,41 @@ bool TakeFileWriter::finish()
     {
         ok = updateHeader();
         // Every byte to the file, and the file to the disk, before it counts as complete.
-        if (auto* file = dynamic_cast<juce::FileOutputStream*> (stream))
-        {
-            file->flush();
-            ok = ok && file->getStatus().wasOk();
-        }
+        file->flush();
+        ok = ok && file->getStatus().wasOk();
     }
 
     finished = true;
-    writer.reset();   // writes the same header once more and closes the file
+    writer.reset();   // writes the same header once more
     stream = nullptr;
+    if (ok && ! aiff)
+    {
+        ok = mendWavHeader();
+        file->flush();
+        ok = ok && file->getStatus().wasOk();
+    }
+    file.reset();
     sync.reset();
     finishedOk = ok;
     return ok;
+}
+
+void TakeFileWriter::abandon()
+{
+    if (finished)
+        return;
+
+    // As a killed program leaves it: what reached the file stays, nothing more is written.
+    if (auto* view = dynamic_cast<FileView*> (stream))
+    {
+        file->flush();
+        view->detach();
+    }
+    finished = true;
+    writer.reset();
+    stream = nullptr;
+    file.reset();
+    sync.reset();
 }
 
 } // namespace ondrel

@@ -216,7 +216,8 @@ TakeLoader::Result TakeLoader::readTake (const juce::File& file, int memoryMegab
                                 {
                                     stopped = stopped || ! keepGoing (wanted > 0 ? (double) done / wanted : 1.0);
                                     return ! stopped;
-                                });
+                                },
+                                &result.whyNot);
 
     if (result.take != nullptr && ! stopped)
         result.overview = TakeOverview::of (*result.take, [&] { return keepGoing (1.0); });

@@ -59,6 +59,8 @@ public:
             at least ten minutes), and whether the header names more than the file holds. */
         juce::int64 fileFrames = 0, frameLimit = 0;
         bool truncated = false;
+        /** Why the file was refused (the door's reason), when it was. */
+        juce::String whyNot;
     };
 
     /** How a file is read: with the computer's memory in MB for the frame limit, asking

@@ -1,9 +1,14 @@
 #include "platform/FileEntries.h"
 
+#include "platform/DiskSync.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ondrel
 {
@@ -83,7 +88,12 @@ bool copyRegularFile (const juce::File& source, const juce::File& destination)
 
 namespace
 {
-/** Writes the temporary file beside `file` with `write` and moves it over `file`. */
+/** Writes the temporary file beside `file` with `write`, hands it to the disk and moves it
+    over `file`, then hands the folder's new entry to the disk: a power cut at any moment
+    leaves the old file or the new one, whole. The temporary is made here and held locked
+    (flock) from its first byte until it has replaced the file, so the next open of the
+    file tells a write in progress from a temporary that a program ending in the middle
+    left behind (removeStaleTemporaries). */
 template <typename Write>
 bool replaceThroughTemporary (const juce::File& file, Write&& write)
 {
@@ -91,8 +101,20 @@ bool replaceThroughTemporary (const juce::File& file, Write&& write)
         return false;
 
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    const auto& path = temporary.getFile();
+    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    const struct Closer
     {
-        juce::FileOutputStream out (temporary.getFile());
+        int fd;
+        ~Closer() { ::close (fd); }
+    } closer { fd };
+    ::flock (fd, LOCK_EX);
+
+    {
+        juce::FileOutputStream out (path);
         if (! out.openedOk() || ! write (out))
             return false;
 
@@ -101,9 +123,50 @@ bool replaceThroughTemporary (const juce::File& file, Write&& write)
             return false;
     }
 
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! syncToDisk (fd, path) || ! temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    // Some file systems cannot sync a folder; the file itself is on the disk by now.
+    syncFolderToDisk (file.getParentDirectory());
+    return true;
+}
+
+/** Whether the name is one that replaceThroughTemporary gives a temporary of `file`:
+    "." + the name without its extension + "_temp" + hex digits + the extension. */
+bool isTemporaryNameOf (const juce::String& name, const juce::File& file)
+{
+    const auto prefix = "." + file.getFileNameWithoutExtension() + "_temp";
+    const auto extension = file.getFileExtension();
+    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+        return false;
+
+    return name.substring (prefix.length(), name.length() - extension.length()).containsOnly ("0123456789abcdef");
 }
 } // namespace
+
+int removeStaleTemporaries (const juce::File& file)
+{
+    if (file == juce::File())
+        return 0;
+
+    int removed = 0;
+    for (const auto& entry : folderEntries (file.getParentDirectory()))
+    {
+        if (! isTemporaryNameOf (entry.getFileName(), file) || entryKindAt (entry) != EntryKind::file)
+            continue;
+
+        // A lock that cannot be had is a write in progress, in this program or another.
+        const int fd = ::open (entry.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::unlink (entry.getFullPathName().toRawUTF8()) == 0)
+            ++removed;
+        ::close (fd);
+    }
+
+    return removed;
+}
 
 bool replaceFileContent (const juce::File& file, const void* data, size_t size)
 {

@@ -37,14 +37,22 @@ juce::Array<juce::File> folderEntries (const juce::File& folder);
     file or an empty folder there but never writing through a link. True when copied. */
 bool copyRegularFile (const juce::File& source, const juce::File& destination);
 
-/** Replaces the file's content by writing a hidden temporary file beside it and moving that
-    over it: true when done; false, with the file as it was and no temporary file left, when
-    the folder cannot be written or the move fails. The framework's replaceWithData and
-    replaceWithText work the same way but assert when the temporary file cannot be written. */
+/** Replaces the file's content by writing a hidden temporary file beside it
+    (".<name>_temp<hex>.<extension>"), handing it to the disk, moving it over the file and
+    handing the folder to the disk: true when done, and then a power cut loses nothing of
+    it; false, with the file as it was and no temporary file left, when the folder cannot
+    be written, the disk refuses the sync or the move fails. The temporary is held locked
+    while it is written. The framework's replaceWithData and replaceWithText work the same
+    way without the syncs and the lock, and assert when the temporary cannot be written. */
 bool replaceFileContent (const juce::File& file, const void* data, size_t size);
 
 /** replaceFileContent with the text as UTF-8 without a byte-order mark, each line ending
     written as `lineFeed` (null: as the text has it). */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
+
+/** Removes the temporaries of replaceFileContent beside the file that no running program
+    holds (left by a program that ended between writing one and moving it): regular files
+    of that name only, never through a link. Returns how many were removed. */
+int removeStaleTemporaries (const juce::File& file);
 
 } // namespace ondrel

@@ -3,6 +3,7 @@
 #include "core/PropertyList.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "platform/FileEntries.h"
 #include "project/SceneState.h"
 
 namespace ondrel
@@ -122,6 +123,7 @@ void ProjectDocument::startNewDocument()
     doc.documentDirty = false;
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
 }
 
 void ProjectDocument::openFileDialog()
@@ -163,10 +165,14 @@ bool ProjectDocument::openSession (const juce::File& file)
     documentFile = file;
     addRecentFile (file);
 
+    // A save that a killed program left half done leaves a hidden temporary beside it.
+    removeStaleTemporaries (file);
+
     doc.resetUndoHistory();
     doc.documentDirty = false;
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
     return true;
 }
 
@@ -182,6 +188,7 @@ void ProjectDocument::saveFile()
     {
         doc.documentDirty = false;
         mixerHost.showDocumentTitle();
+        projectHost.unsavedChangesSettled();
     }
     else
     {
@@ -219,6 +226,7 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
     addRecentFile (file);
     doc.documentDirty = false;
     mixerHost.showDocumentTitle();
+    projectHost.unsavedChangesSettled();
 }
 
 bool ProjectDocument::buildSessionDocument (const juce::File& file)
@@ -266,7 +274,11 @@ void ProjectDocument::confirmUnsaved (std::function<void()> then)
                                  if (self == nullptr || self->doc.documentDirty)
                                      return;
                              }
-                             else if (result != 2)
+                             else if (result == 2)
+                             {
+                                 self->projectHost.unsavedChangesSettled();
+                             }
+                             else
                              {
                                  return;
                              }

@@ -42,6 +42,10 @@ public:
     virtual void setStoreCaption (const juce::String& caption) = 0;
     /** An announcement for screen readers. */
     virtual void announce (const juce::String& text) = 0;
+
+    /** Nothing of the document is unsaved any more, or what was has been given up: it
+        was saved, another was opened or begun, or the user chose "Don't Save". */
+    virtual void unsavedChangesSettled() {}
 };
 
 //==============================================================================

@@ -4,9 +4,9 @@
 // the project, the take finished; SIGKILL ends it at once, and the take still reads up to
 // about a second before. Each file is read by the framework's reader and, where it is
 // installed, by sox.
-#include "ChildTests.h"
 #include "JackClients.h"
 #include "MessageLoop.h"
+#include "ProgramChildren.h"
 #include "SoxRead.h"
 #include "TempHome.h"
 
@@ -127,20 +127,9 @@ void PrintTo (const SignalRow& row, std::ostream* out)
     *out << row.name;
 }
 
-class EndSignals : public test::TempHomeTest, public ::testing::WithParamInterface<SignalRow>
+class EndSignals : public test::ProgramChildTest<SignalRow>
 {
 protected:
-    void SetUp() override
-    {
-        if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        // Past the first start's questions: the language chosen, the donation window shown.
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
-    }
-
     /** Runs the child in this test's home and sends it the signal once it has recorded
         `secondsBeforeTheSignal`. */
     ChildRun runChild (int signalNumber)
@@ -152,70 +141,38 @@ protected:
             return run;
         }
 
-        ::setenv (childVariable, tempHome.home().getFullPathName().toRawUTF8(), 1);
-        juce::ChildProcess child;
-        const auto started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                                                                  .getFullPathName(),
-                                                              juce::String ("--gtest_filter=") + childSuite + "." + childName });
-        ::unsetenv (childVariable);
-        if (! started)
-            return run;
-
-        // Byte by byte: a read of more waits until that much has come.
         int pid = 0;
-        std::string pending;
-        for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+        const auto child = test::runChildTest (childVariable, tempHome.home(), childSuite, childName, [&] (const juce::String& line)
         {
-            pending += byte;
-            if (byte != '\n')
-                continue;
-
-            run.output += juce::String (juce::CharPointer_UTF8 (pending.c_str()));
+            if (line.startsWith ("child: pid "))
+                pid = test::afterPrefix (line, "child: pid ").getIntValue();
+            else if (line.startsWith ("child: recording "))
+                run.take = juce::File (test::afterPrefix (line, "child: recording "));
+            else if (line.startsWith ("child: settings "))
+                run.settings = juce::File (test::afterPrefix (line, "child: settings "));
+            else if (line.startsWith ("child: project "))
             {
-                const auto line = juce::String (juce::CharPointer_UTF8 (pending.c_str())).trim();
-                pending.clear();
-
-                if (line.startsWith ("child: pid "))
-                    pid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
-                else if (line.startsWith ("child: recording "))
-                    run.take = juce::File (line.fromFirstOccurrenceOf ("child: recording ", false, false));
-                else if (line.startsWith ("child: settings "))
-                    run.settings = juce::File (line.fromFirstOccurrenceOf ("child: settings ", false, false));
-                else if (line.startsWith ("child: project "))
+                const auto rest = test::afterPrefix (line, "child: project ");
+                run.projectModified = rest.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
+                run.project = juce::File (rest.fromFirstOccurrenceOf (" ", false, false));
+            }
+            else if (line.startsWith ("child: seconds ") && ! run.signalled)
+            {
+                run.lastSeconds = test::afterPrefix (line, "child: seconds ").getDoubleValue();
+                if (pid > 0 && run.lastSeconds >= secondsBeforeTheSignal)
                 {
-                    const auto rest = line.fromFirstOccurrenceOf ("child: project ", false, false);
-                    run.projectModified = rest.upToFirstOccurrenceOf (" ", false, false).getLargeIntValue();
-                    run.project = juce::File (rest.fromFirstOccurrenceOf (" ", false, false));
-                }
-                else if (line.startsWith ("child: seconds ") && ! run.signalled)
-                {
-                    run.lastSeconds = line.fromLastOccurrenceOf (" ", false, false).getDoubleValue();
-                    if (pid > 0 && run.lastSeconds >= secondsBeforeTheSignal)
-                    {
-                        ::kill (pid, signalNumber);
-                        run.signalled = true;
-                    }
+                    ::kill (pid, signalNumber);
+                    run.signalled = true;
                 }
             }
-        }
-
-        run.finished = child.waitForProcessToFinish (20000);
-        run.exitCode = child.getExitCode();
+        });
+        run.output = child.output;
+        run.finished = child.finished;
+        run.exitCode = child.exitCode;
 
         // The tests after this one find the server as it was.
         EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
         return run;
-    }
-
-    /** The seconds the framework's reader reads from the file; -1 when it reads none. */
-    static double framesSeconds (const juce::File& file)
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr || reader->sampleRate <= 0.0)
-            return -1.0;
-        return (double) reader->lengthInSamples / reader->sampleRate;
     }
 };
 
@@ -227,7 +184,7 @@ TEST_P (EndSignals, ATakeCutOffByTheProgramsEndReadsToWithinASecondOfWhatWasReco
     ASSERT_TRUE (run.finished) << run.output;
     ASSERT_TRUE (run.take.existsAsFile()) << run.output;
 
-    const auto seconds = framesSeconds (run.take);
+    const auto seconds = test::readableSeconds (run.take);
     if (signalNumber == SIGKILL)
     {
         // Nothing finished it: the header its last second left.

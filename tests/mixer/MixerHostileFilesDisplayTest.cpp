@@ -81,7 +81,7 @@ TEST_F (MixerHostileFilesDisplayTest, AStoredBankOfHostileFilesIsNamedOnceByTheR
     test::runMessageLoopFor (300);
     ASSERT_EQ (alerts.size(), 1u);
     EXPECT_EQ (alerts[0].title, "Sample Pads");
-    EXPECT_EQ (alerts[0].message, "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.mp3\".\n"
+    EXPECT_EQ (alerts[0].message, "Cannot read \"list.wav\". Its header is damaged.\nCannot read \"ixml.wav\". Its header is damaged.\nCannot read \"junk.mp3\".\n"
                                   "\"huge.wav\" holds less than its header says: only that part is used.");
     const auto* nan = mixer->engine.samplePads.pads[4].sample.load();
     ASSERT_NE (nan, nullptr);
@@ -111,7 +111,7 @@ TEST_F (MixerHostileFilesDisplayTest, ThePlayerListsARecordingFolderOfHostileTak
     auto& content = recorderWindow()->content();
     ASSERT_EQ (content.takes().size(), 6u);
 
-    const juce::String expected[] = { "Cannot read \"list.wav\".", "Cannot read \"ixml.wav\".", "Cannot read \"junk.wav\".",
+    const juce::String expected[] = { "Cannot read \"list.wav\". Its header is damaged.", "Cannot read \"ixml.wav\". Its header is damaged.", "Cannot read \"junk.wav\".",
                                       "\"huge.wav\" holds less than its header says: only that part is used.",
                                       "\"cut.wav\" holds less than its header says: only that part is used." };
     for (int i = 0; i < 5; ++i)

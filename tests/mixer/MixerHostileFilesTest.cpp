@@ -46,7 +46,7 @@ protected:
     /** The box the files above give, whatever road they came by. */
     static juce::String expectedNotice()
     {
-        return "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
+        return "Cannot read \"list.wav\". Its header is damaged.\nCannot read \"ixml.wav\". Its header is damaged.\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
                "Cannot read \"junk.flac\".\n"
                "\"huge.wav\" holds less than its header says: only that part is used.\n"
                "\"cut.wav\" holds less than its header says: only that part is used.\n"

@@ -240,6 +240,26 @@ TEST_F (RetroPlayerTest, SamplesNearTheLargestFloatPlayFiniteBetweenTheirFrames)
     EXPECT_GT (std::abs (left[700]), 1.0e37f);
 }
 
+TEST_F (RetroPlayerTest, AReplacedTakeIsFreedOnceABlockTookUpTheLoadThatReplacedIt)
+{
+    auto first = constantTake (48000, 48000.0, 0.5f);
+    std::weak_ptr<const RetroRecorder::Take> watch = first;
+    player.load (std::move (first));
+    player.play();
+    render (512);
+
+    // Unloaded before the next take is read: no block has seen it yet, so it stays.
+    player.load (nullptr);
+    player.releaseOldTakes();
+    EXPECT_FALSE (watch.expired());
+
+    // One block later nothing reads it: its samples go at once, not 3 s later.
+    render (64);
+    player.releaseOldTakes();
+    EXPECT_TRUE (watch.expired());
+    EXPECT_EQ (player.retiredTakeCount(), 0);
+}
+
 TEST_F (RetroPlayerTest, LoadingStopsAndKeepsTheOldTakeThreeSeconds)
 {
     auto first = constantTake (48000, 48000.0, 0.5f);

@@ -4,6 +4,8 @@
 
 #include "pads/SafeAudioFile.h"
 
+#include "core/Translation.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
                      w.tag ("data").le32 (16).fill (16, 0);
                      test::finishRiff (w);
                      w.writeTo (f);
-                 }, "a sample format that cannot be read" },
+                 }, "64-bit float samples are not supported: save it as 32-bit float or 24-bit." },
     RefusedRow { "12-bit samples", "b12.wav", [] (const juce::File& f)
                  {
                      auto w = test::wavStart (1, 1, 44100, 12);
@@ -139,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
                      w.tag ("data").le32 (6000).fill (6000, 0);
                      test::finishRiff (w);
                      w.writeTo (f);
-                 }, "a sample format that cannot be read" },
+                 }, "It has more than 64 channels." },
     RefusedRow { "a rate above 768 kHz", "fast.wav", [] (const juce::File& f)
                  {
                      auto w = test::wavStart (1, 1, 2000000, 16);
@@ -173,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
                      w.writeTo (f);
                  }, "a sample format that cannot be read" },
     RefusedRow { "an extensible WAV of another sub-format", "alaw.wav", [] (const juce::File& f) { extensibleWav (6, 1, 8, 4, 100).writeTo (f); },
-                 "not PCM or float samples" },
+                 "mu-law and A-law are not supported." },
     RefusedRow { "an extensible format chunk too short for its sub-format", "short.wav", [] (const juce::File& f)
                  {
                      ByteWriter w;
@@ -187,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
     RefusedRow { "8-bit floats of an AIFC (FL32)", "f8.aif", [] (const juce::File& f) { aifc ("FL32", 8).writeTo (f); },
                  "a sample format that cannot be read" },
     RefusedRow { "64-bit floats of an AIFC (fl64)", "f64.aif", [] (const juce::File& f) { aifc ("fl64", 64).writeTo (f); },
-                 "not PCM or float samples" },
-    RefusedRow { "an AIFC of mu-law", "ulaw.aif", [] (const juce::File& f) { aifc ("ulaw", 16).writeTo (f); }, "not PCM or float samples" },
+                 "64-bit float samples are not supported: save it as 32-bit float or 24-bit." },
+    RefusedRow { "an AIFC of mu-law", "ulaw.aif", [] (const juce::File& f) { aifc ("ulaw", 16).writeTo (f); }, "mu-law and A-law are not supported." },
     RefusedRow { "an AIFC common chunk cut inside its compression", "comm.aif", [] (const juce::File& f)
                  {
                      ByteWriter w;
@@ -204,14 +206,14 @@ INSTANTIATE_TEST_SUITE_P (Table, RefusedAudioFile, ::testing::Values (
                      const auto w = extensibleWav (1, 200, 16, 0x3ffff, 2);
                      EXPECT_EQ (w.size(), 868u);
                      w.writeTo (f);
-                 }, "a sample format that cannot be read" },
+                 }, "It has more than 64 channels." },
     RefusedRow { "65 channels", "wide65.wav", [] (const juce::File& f)
                  {
                      auto w = test::wavStart (1, 65, 44100, 16);
                      w.tag ("data").le32 (130).fill (130, 0);
                      test::finishRiff (w);
                      w.writeTo (f);
-                 }, "a sample format that cannot be read" },
+                 }, "It has more than 64 channels." },
     RefusedRow { "a FLAC header over junk frames (24 KB claiming 48.8 M frames)", "junk.flac",
                  [] (const juce::File& f) { test::writeJunkFlac (f); }, "its decoder finds no sound in it" },
     RefusedRow { "FLAC frames that all fail their check sum", "damaged.flac", [] (const juce::File& f)
@@ -630,6 +632,55 @@ TEST_F (SafeAudioFileTest, AnRf64FileReadsItsDataSizeFromTheDs64Chunk)
     EXPECT_EQ (reader->lengthInSamples, 200);
     EXPECT_FALSE (reader->isTruncated());
     EXPECT_NEAR (readAll (*reader)[25], 0.5f, 1.0e-3f);
+}
+
+//==============================================================================
+struct ReasonRow
+{
+    const char* whyNot;
+    const char* english;
+    const char* indonesian;
+};
+
+// A refused file is named with what the user can do about it, in one sentence, in both
+// languages; a refusal the user can do nothing with names the file alone.
+TEST (RefusedAudioFileText, SaysWhyInOneSentenceInEitherLanguage)
+{
+    const ReasonRow rows[] = {
+        { "64-bit float samples are not supported: save it as 32-bit float or 24-bit.",
+          "Cannot read \"a.wav\". 64-bit float samples are not supported: save it as 32-bit float or 24-bit.",
+          "Tidak dapat membaca \"a.wav\". Sampel float 64-bit tidak didukung: simpan sebagai float 32-bit atau 24-bit." },
+        { "It has more than 64 channels.", "Cannot read \"a.wav\". It has more than 64 channels.",
+          "Tidak dapat membaca \"a.wav\". File ini memiliki lebih dari 64 channel." },
+        { "mu-law and A-law are not supported.", "Cannot read \"a.wav\". mu-law and A-law are not supported.",
+          "Tidak dapat membaca \"a.wav\". mu-law dan A-law tidak didukung." },
+        { "a chunk runs past the end of the file", "Cannot read \"a.wav\". Its header is damaged.",
+          "Tidak dapat membaca \"a.wav\". Header-nya rusak." },
+        { "a damaged ds64 chunk", "Cannot read \"a.wav\". Its header is damaged.", "Tidak dapat membaca \"a.wav\". Header-nya rusak." },
+        { "its decoder finds no sound in it", "Cannot read \"a.wav\".", "Tidak dapat membaca \"a.wav\"." },
+        { "", "Cannot read \"a.wav\".", "Tidak dapat membaca \"a.wav\"." },
+    };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (unreadableAudioFileText ("a.wav", row.whyNot), row.english) << row.whyNot;
+        uiLanguage.store (1);
+        EXPECT_EQ (unreadableAudioFileText ("a.wav", row.whyNot), row.indonesian) << row.whyNot;
+        uiLanguage.store (0);
+    }
+}
+
+TEST_F (SafeAudioFileTest, AFileOfMuLawSamplesIsRefusedWithItsReason)
+{
+    const auto f = file ("mulaw.wav");
+    auto w = test::wavStart (7, 1, 8000, 8);
+    w.tag ("data").le32 (16).fill (16, 0);
+    test::finishRiff (w);
+    w.writeTo (f);
+
+    juce::String why;
+    EXPECT_EQ (open (f, &why), nullptr);
+    EXPECT_EQ (unreadableAudioFileText (f.getFileName(), why), "Cannot read \"mulaw.wav\". mu-law and A-law are not supported.");
 }
 
 } // namespace

@@ -153,6 +153,22 @@ TEST_F (SamplePadsModel, FilesThatCannotBeDecodedLeaveThePadAsItWas)
     EXPECT_EQ (changes, 0);
 }
 
+TEST_F (SamplePadsModel, AFlacWhoseEveryFrameFailsItsCheckSumIsRefusedAndNamedNotASilentPad)
+{
+    auto w = test::flacStart (2, 20 * 4096);
+    for (int i = 0; i < 20; ++i)
+        test::addFlacConstantFrame (w, i, 1000, true);
+    const auto damaged = file ("damaged.flac");
+    w.writeTo (damaged);
+
+    EXPECT_FALSE (pads.loadSample (2, damaged));
+    EXPECT_EQ (pads.pads[2].sample.load(), nullptr);
+    EXPECT_FALSE (pads.pads[2].isLoaded());
+    const auto notices = pads.takeFileNotices();
+    EXPECT_EQ (notices.unreadable, juce::StringArray ({ "damaged.flac" }));
+    EXPECT_EQ (SamplePads::fileNoticeText (notices), "Cannot read \"damaged.flac\".");
+}
+
 // One file of each hostile kind: the ones a framework reader would loop on, read past or
 // hand to a decoder of another format are refused, a header that names more than the
 // file holds gives what it holds, and the user learns of each file by name.
@@ -193,7 +209,7 @@ TEST_F (SamplePadsModel, HostileFilesAreRefusedOrCutToWhatTheyHoldAndNamed)
     EXPECT_EQ (notices.unreadable, juce::StringArray ({ "list.wav", "ixml.wav", "junk.wav", "junk.mp3", "junk.flac" }));
     EXPECT_EQ (notices.truncated, juce::StringArray ({ "huge.wav", "cut.wav", "cut.mp3" }));
     EXPECT_EQ (SamplePads::fileNoticeText (notices),
-               "Cannot read \"list.wav\".\nCannot read \"ixml.wav\".\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
+               "Cannot read \"list.wav\". Its header is damaged.\nCannot read \"ixml.wav\". Its header is damaged.\nCannot read \"junk.wav\".\nCannot read \"junk.mp3\".\n"
                "Cannot read \"junk.flac\".\n"
                "\"huge.wav\" holds less than its header says: only that part is used.\n"
                "\"cut.wav\" holds less than its header says: only that part is used.\n"

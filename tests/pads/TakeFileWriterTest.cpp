@@ -1,5 +1,8 @@
 #include "pads/TakeFileWriter.h"
 
+#include "pads/SafeAudioFile.h"
+#include "platform/DiskSync.h"
+
 #include "ManualClock.h"
 #include "SoxRead.h"
 #include "TempHome.h"
@@ -167,6 +170,176 @@ TEST (TakeFileWriter, AFileThatCannotBeOpenedOrIsNotEmptyGivesNoWriter)
     EXPECT_EQ (TakeFileWriter::open (full, writerRate, Clock::system(), &cannotOpen), nullptr);
     EXPECT_TRUE (cannotOpen);
     EXPECT_EQ (full.loadFileAsString(), "something");
+}
+
+//==============================================================================
+// Takes of hours, written by the real writer into sparse files: the silence of their
+// hours is a hole in the file, only the ramp at their end is data.
+
+constexpr double longRate = 48000.0;
+constexpr juce::int64 fourGiB = 0x100000000LL;
+
+/** Writes silence until the take holds `frames` (or, for a full AIFF take, all it can). */
+void writeSilenceUpTo (TakeFileWriter& writer, juce::int64 frames)
+{
+    constexpr int block = 1 << 18;
+    juce::AudioBuffer<float> silence (2, block);
+    silence.clear();
+    while (writer.framesWritten() < frames && ! writer.isFull())
+    {
+        const auto before = writer.framesWritten();
+        ASSERT_TRUE (writer.write (silence, (int) std::min<juce::int64> (block, frames - before)));
+        ASSERT_GT (writer.framesWritten(), before);
+    }
+}
+
+/** What the door reads of the file: its frames, and whether the 4000 frames before
+    `rampEnd` are the ramp. */
+struct DoorRead
+{
+    juce::int64 frames = -1;
+    bool rampInPlace = false;
+};
+
+DoorRead readThroughTheDoor (const juce::File& file, juce::int64 rampEnd)
+{
+    DoorRead result;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    juce::String why;
+    auto reader = openAudioFileSafely (formats, file, &why);
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << file.getFileName() << ": " << why;
+        return result;
+    }
+
+    result.frames = reader->lengthInSamples;
+    juce::AudioBuffer<float> read (2, 4000);
+    reader->read (&read, 0, 4000, rampEnd - 4000, true, true);
+    const auto expected = ramp (0, 4000);
+    result.rampInPlace = true;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4000; ++i)
+            result.rampInPlace = result.rampInPlace && std::abs (read.getSample (ch, i) - expected.getSample (ch, i)) <= 1.0e-6f;
+    return result;
+}
+
+struct LongTakeRow
+{
+    const char* name;
+    const char* extension;
+    juce::int64 silentFrames;   ///< before the ramp; an AIFF take that fills stops sooner
+    bool killed;
+};
+
+void PrintTo (const LongTakeRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class LongTakes : public test::TempHomeTest, public ::testing::WithParamInterface<LongTakeRow>
+{
+};
+
+TEST_P (LongTakes, ReadToTheirEndOrTheirLastHeader)
+{
+    const auto& row = GetParam();
+    const auto file = tempHome.home().getChildFile (juce::String ("long.") + row.extension);
+    ASSERT_TRUE (file.create());
+    const bool aiff = juce::String (row.extension) == "aif";
+
+    // The frames the header names at the end: all of them for a finished take, those
+    // up to the last header for a killed one (half a second more follows it).
+    juce::int64 named = 0;
+    if (row.killed)
+    {
+        ::setenv ("ONDREL_LONG_TAKE", file.getFullPathName().toRawUTF8(), 0);
+        GTEST_FLAG_SET (death_test_style, "threadsafe");
+        EXPECT_EXIT (
+            {
+                const juce::File parentsFile (juce::CharPointer_UTF8 (std::getenv ("ONDREL_LONG_TAKE")));
+                auto writer = TakeFileWriter::open (parentsFile, longRate, Clock::system(), nullptr, true);
+                if (writer == nullptr)
+                    std::_Exit (3);
+                writeSilenceUpTo (*writer, row.silentFrames);
+                writer->write (ramp (0, 4000), 4000);
+                writer->updateHeader();
+                writer->write (ramp (4000, 24000), 24000);
+                std::raise (SIGKILL);
+            },
+            ::testing::KilledBySignal (SIGKILL), "");
+        ::unsetenv ("ONDREL_LONG_TAKE");
+        named = row.silentFrames + 4000;
+    }
+    else
+    {
+        auto writer = TakeFileWriter::open (file, longRate, Clock::system(), nullptr, true);
+        ASSERT_NE (writer, nullptr);
+        writeSilenceUpTo (*writer, row.silentFrames);
+        ASSERT_TRUE (writer->write (ramp (0, 4000), 4000));
+        named = writer->framesWritten();
+        if (aiff)
+        {
+            // Full: no frame more goes in.
+            ASSERT_TRUE (writer->isFull());
+            EXPECT_EQ (named, TakeFileWriter::maxAiffFrames);
+            EXPECT_TRUE (writer->write (ramp (0, 4000), 4000));
+            EXPECT_EQ (writer->framesWritten(), named);
+        }
+        ASSERT_TRUE (writer->finish());
+    }
+
+    ASSERT_GE (file.getSize(), named * 6);
+    const auto read = readThroughTheDoor (file, row.silentFrames + 4000);
+    EXPECT_EQ (read.frames, named);
+    EXPECT_TRUE (read.rampInPlace);
+
+    // Another program's reader: sox.
+    if (test::soxIsInstalled())
+    {
+        EXPECT_NEAR (test::soxSeconds (file), (double) named / longRate, 1.0e-3) << file.getFullPathName();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sizes, LongTakes,
+    ::testing::Values (LongTakeRow { "WavPastFourGiB", "wav", fourGiB / 6 + 48000, false },
+                       LongTakeRow { "WavPastFourGiBKilled", "wav", fourGiB / 6 + 48000, true },
+                       LongTakeRow { "WavJustBelowFourGiB", "wav", (fourGiB - 104 - 4000 * 6) / 6 - 2, false },
+                       LongTakeRow { "AiffFull", "aif", TakeFileWriter::maxAiffFrames - 4000, false },
+                       LongTakeRow { "AiffPastTwoGiBKilled", "aif", fourGiB / 12 + 48000, true }),
+    [] (const ::testing::TestParamInfo<LongTakeRow>& info) { return std::string (info.param.name); });
+
+//==============================================================================
+std::vector<juce::File> syncedFiles;
+
+void countSync (const juce::File& path, bool folder)
+{
+    if (! folder)
+        syncedFiles.push_back (path);
+}
+
+TEST (TakeFileWriter, EveryHeaderUpdateAndTheFinishAskTheDiskForTheFile)
+{
+    test::ScopedTempHome home;
+    const auto file = home.home().getChildFile ("synced.wav");
+    ASSERT_TRUE (file.create());
+    syncedFiles.clear();
+    setDiskSyncObserver (countSync);
+    {
+        auto writer = TakeFileWriter::open (file, writerRate, Clock::system());
+        ASSERT_NE (writer, nullptr);
+        ASSERT_TRUE (writer->write (ramp (0, 8000), 8000));
+        ASSERT_TRUE (writer->updateHeader());
+        ASSERT_TRUE (writer->finish());
+    }
+    setDiskSyncObserver (nullptr);
+
+    // The thread's syncs may merge; the finish's own comes last, after the last header.
+    ASSERT_GE (syncedFiles.size(), 1u);
+    for (const auto& synced : syncedFiles)
+        EXPECT_EQ (synced, file);
 }
 
 } // namespace

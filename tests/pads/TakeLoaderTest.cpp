@@ -151,6 +151,34 @@ TEST_F (TakeLoaderTest, ANewLoadACancelOrTheLoadersEndStopTheReadUnderWayWhoseRe
     EXPECT_EQ (results.size(), 1u);
 }
 
+TEST_F (TakeLoaderTest, ALoadCancelledAfterItsReadFinishedDeliversNothing)
+{
+    const auto file = writeWav ("done.wav", 4000);
+    std::atomic<bool> readDone { false };
+    TakeLoader loader ([this] (TakeLoader::Result r) { results.push_back (std::move (r)); },
+                       [&readDone] (const juce::File& f, int memory, const std::function<bool (double)>& keepGoing)
+                       {
+                           auto result = TakeLoader::readTake (f, memory, keepGoing);
+                           readDone = true;
+                           return result;
+                       });
+
+    loader.load (file, 8192);
+
+    // The read has run to its end and its result waits for the message thread, which has
+    // not run since: the cancel comes first, and the result is dropped.
+    const auto until = juce::Time::getMillisecondCounter() + 5000;
+    while (! readDone && juce::Time::getMillisecondCounter() < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    ASSERT_TRUE (readDone);
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    loader.cancel();
+    EXPECT_FALSE (loader.isLoading());
+
+    test::runMessageLoopFor (100);
+    EXPECT_TRUE (results.empty());
+}
+
 TEST_F (TakeLoaderTest, AReadToldToStopGivesNoTake)
 {
     const auto file = writeWav ("take.wav", 300000);

@@ -276,6 +276,7 @@ void RecorderUi::Content::paint (juce::Graphics& g)
 void RecorderUi::Content::timerCallback()
 {
     updateOutputButton();
+    startPendingLoad();
 
     // The loading row follows the load in whole percents.
     const auto percent = isLoadingTake() ? (int) (loader->progress() * 100.0) : -1;

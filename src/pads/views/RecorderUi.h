@@ -88,6 +88,8 @@ namespace RecorderUi
         void startTake();
         void pumpTake();
         void stopTake();
+        /** Ends a take as the window's end does: the file completed, nothing shown. */
+        void finishTakeQuietly() { finishTake (false); }
         bool isRecordingTake() const noexcept { return takeRecording; }
         const juce::File& currentTakeFile() const noexcept { return takeFile; }
         double recordedSeconds() const noexcept { return takeSeconds; }
@@ -100,10 +102,13 @@ namespace RecorderUi
             loader's thread, stopping a load under way; the take reaches the player when it
             has been read. Its row shows that it loads. */
         void loadTake (const juce::File& file);
-        /** Stops the load under way: the player keeps what it has. */
+        /** Stops the load under way: the player keeps what it has (nothing, when the
+            take it had was given up for this one). */
         void cancelLoad();
-        bool isLoadingTake() const noexcept { return loader->isLoading(); }
-        const juce::File& loadingTakeFile() const noexcept { return loader->loadingFile(); }
+        /** Whether a take is being read, or waits to be read until the player has let
+            go of the one it gave up. */
+        bool isLoadingTake() const noexcept { return pendingLoad != juce::File() || loader->isLoading(); }
+        const juce::File& loadingTakeFile() const noexcept { return pendingLoad != juce::File() ? pendingLoad : loader->loadingFile(); }
         /** Reads take files with `read` from now on instead of TakeLoader::readTake (for tests). */
         void replaceTakeReader (TakeLoader::Read read);
         /** Plays the loaded take, loading the first selected one when there is none (and
@@ -172,6 +177,10 @@ namespace RecorderUi
         /** A load has ended: the take goes to the player and the waveform, or the file is
             named as unreadable (the loaded take stays). */
         void takeLoaded (TakeLoader::Result result);
+        /** Starts the read that waits, once the player holds no take it gave up. */
+        void startPendingLoad();
+        /** The player, the window and the waveform let go of the loaded take. */
+        void unloadTake();
         void makeLoader (TakeLoader::Read read);
         int rowOfFile (const juce::File& file) const;
         void repaintRowOf (const juce::File& file);
@@ -194,6 +203,12 @@ namespace RecorderUi
         std::vector<SourceOption> shownSources;
         std::vector<TakeEntry> takeEntries;
         std::shared_ptr<const RetroRecorder::Take> loaded;
+        /** The file of the loaded take. */
+        juce::File loadedFile;
+        /** A take to be read once the player has let go of the one it gave up for it. */
+        juce::File pendingLoad;
+        int pendingLoadMemory = 0;
+        bool pendingLoadWaits = false;
         std::unique_ptr<RetroUi::Waveform> waveformView;
         bool wasPlaying = false;
         /** PLAY came while the take was still being read. */
@@ -218,6 +233,8 @@ namespace RecorderUi
         bool takeWriteFailed = false;
         bool stopForDisk = false;
         bool stopForMaxTime = false;
+        /** An AIFF take reached the most its file can hold. */
+        bool stopForFileSize = false;
         std::uint32_t lastDiskCheck = 0;
         juce::AudioBuffer<float> transfer { 2, 16384 };
 

@@ -127,10 +127,58 @@ void RecorderUi::Content::loadTake (const juce::File& file)
         return;
 
     repaintRowOf (loadingTakeFile());
-    loader->load (file, memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes());
+    if (loader->isLoading())
+        loader->cancel();
+
+    // Two long takes never share the memory: when the take in the player and the one to
+    // be read would hold more than one take may, the one in the player goes first, and
+    // the read starts once no block of the player can read it any more.
+    const auto memory = memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes();
+    bool unloaded = false;
+    if (loaded != nullptr)
+    {
+        const auto info = readTakeFileInfo (formats, file);
+        const auto limit = takeFrameLimit (memory, info.sampleRate > 0.0 ? info.sampleRate : loaded->sampleRate);
+        if (std::min (info.frames, limit) + loaded->buffer.getNumSamples() > limit)
+        {
+            unloadTake();
+            unloaded = true;
+        }
+    }
+
+    pendingLoad = file;
+    pendingLoadMemory = memory;
+    pendingLoadWaits = unloaded;
+    startPendingLoad();
     shownLoadPercent = 0;
     keepMessageOnLoad = false;
     repaintRowOf (file);
+}
+
+void RecorderUi::Content::startPendingLoad()
+{
+    if (pendingLoad == juce::File() || host.player == nullptr)
+        return;
+
+    if (pendingLoadWaits)
+    {
+        host.player->releaseOldTakes();
+        if (host.player->retiredTakeCount() > 0)
+            return;   // the next tick looks again
+    }
+
+    loader->load (std::exchange (pendingLoad, juce::File()), pendingLoadMemory);
+}
+
+void RecorderUi::Content::unloadTake()
+{
+    if (host.player != nullptr)
+        host.player->load (nullptr);
+    loaded.reset();
+    loadedFile = juce::File();
+    if (waveformView != nullptr)
+        removeChildComponent (waveformView.get());
+    waveformView.reset();
 }
 
 void RecorderUi::Content::cancelLoad()
@@ -139,6 +187,7 @@ void RecorderUi::Content::cancelLoad()
         return;
 
     repaintRowOf (loadingTakeFile());
+    pendingLoad = juce::File();
     loader->cancel();
     playWhenLoaded = false;
     shownLoadPercent = -1;
@@ -164,13 +213,14 @@ void RecorderUi::Content::takeLoaded (TakeLoader::Result result)
     if (result.take == nullptr)
     {
         // Unreadable, empty or too big for the memory: the loaded take stays.
-        show (unreadableAudioFileText (file.getFileName()));
+        show (unreadableAudioFileText (file.getFileName(), result.whyNot));
         return;
     }
 
     std::shared_ptr<const RetroRecorder::Take> shared = std::move (result.take);
     player->load (shared);
     loaded = shared;
+    loadedFile = file;
 
     if (waveformView != nullptr)
         removeChildComponent (waveformView.get());
@@ -233,14 +283,7 @@ void RecorderUi::Content::moveToTrash (const juce::Array<juce::File>& files)
 
         const auto row = takeList.getLastRowSelected();
         if (loaded != nullptr && juce::isPositiveAndBelow (row, (int) takeEntries.size()) && takeEntries[(size_t) row].file == file)
-        {
-            if (host.player != nullptr)
-                host.player->load (nullptr);
-            loaded.reset();
-            if (waveformView != nullptr)
-                removeChildComponent (waveformView.get());
-            waveformView.reset();
-        }
+            unloadTake();
 
         if (! moveToRecycleBin (file))
             setMessage (translate ("Cannot move \"{1}\" to the Trash.", file.getFileName()));
@@ -372,10 +415,18 @@ void RecorderUi::Content::listBoxItemClicked (int row, const juce::MouseEvent& e
         return;
     }
 
-    // A second click on the row that loads stops the load (a double click plays instead).
-    if (! startedByThisClick && e.getNumberOfClicks() == 1 && ! e.mods.isAnyModifierKeyDown()
-        && juce::isPositiveAndBelow (row, (int) takeEntries.size()) && takeEntries[(size_t) row].file == loadingTakeFile())
+    if (startedByThisClick || e.getNumberOfClicks() != 1 || e.mods.isAnyModifierKeyDown()
+        || ! juce::isPositiveAndBelow (row, (int) takeEntries.size()))
+        return;
+
+    // A second click on the row that loads stops the load (a double click plays instead);
+    // a click on the one selected row whose take is not in the player (its load was
+    // stopped, or it could not be read) loads it.
+    const auto& file = takeEntries[(size_t) row].file;
+    if (file == loadingTakeFile())
         cancelLoad();
+    else if (! takeRecording && file != loadedFile && takeList.getNumSelectedRows() == 1 && takeList.isRowSelected (row))
+        loadTake (file);
 }
 
 void RecorderUi::Content::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)

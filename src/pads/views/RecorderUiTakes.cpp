@@ -111,6 +111,7 @@ void RecorderUi::Content::startTake()
     takeWriteFailed = false;
     stopForDisk = false;
     stopForMaxTime = false;
+    stopForFileSize = false;
     lastDiskCheck = clock.millisecondCounter();
     takeRecording = true;
 
@@ -155,6 +156,13 @@ void RecorderUi::Content::pumpTake()
     moveTakeFrames();
     if (takeWriteFailed)
     {
+        stopTake();
+        return;
+    }
+
+    if (takeWriter != nullptr && takeWriter->isFull())
+    {
+        stopForFileSize = true;
         stopTake();
         return;
     }
@@ -219,6 +227,8 @@ void RecorderUi::Content::finishTake (bool showResult)
         result = translate ("Writing the file failed (disk full?).");
     else if (stopForMaxTime)
         result = translate ("The maximum record time was reached: the take was stopped and saved.");
+    else if (stopForFileSize)
+        result = translate ("An AIFF take holds at most 4 GB: the take was stopped and saved.");
     else if (stopForDisk)
         result = translate ("The recording disk is down to 20 GB free: the take was stopped and saved.");
     else if (takeGap)

@@ -46,7 +46,8 @@ RecordingSetupWindow::Content::Content (RecordingSetupHost h) : host (std::move 
 
     const std::tuple<juce::TextButton*, const char*, const char*, const char*> formats[] = {
         { &wavButton, "WAV (24 bit)", "Recording format WAV 24 bit", "Record to a WAV file, 24 bit." },
-        { &aiffButton, "AIFF (24 bit)", "Recording format AIFF 24 bit", "Record to an AIFF file, 24 bit." },
+        { &aiffButton, "AIFF (24 bit)", "Recording format AIFF 24 bit",
+          "Record to an AIFF file, 24 bit. An AIFF take holds at most 4 GB (about 4 hours at 48 kHz, 2 hours at 96 kHz): there it stops and is saved." },
     };
     for (const auto& [button, text, title, tip] : formats)
     {

@@ -477,7 +477,7 @@ TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
         EXPECT_LT (c.takes()[(size_t) i].seconds, 0.05) << i;
     }
 
-    const juce::String expected[] = { "Cannot read \"list.wav\".", "Cannot read \"ixml.wav\".", "Cannot read \"junk.wav\".",
+    const juce::String expected[] = { "Cannot read \"list.wav\". Its header is damaged.", "Cannot read \"ixml.wav\". Its header is damaged.", "Cannot read \"junk.wav\".",
                                       "\"huge.wav\" holds less than its header says: only that part is used.",
                                       "\"cut.wav\" holds less than its header says: only that part is used." };
     for (int i = 0; i < 5; ++i)
@@ -610,6 +610,88 @@ TEST_F (RecorderUiTest, ATakeLoadsOnItsOwnThreadItsRowSaysSoAndASecondClickOrAno
     EXPECT_TRUE (player.playing.load());
     ASSERT_NE (c.waveform(), nullptr);
     ASSERT_NE (c.waveform()->overview, nullptr);
+}
+
+TEST_F (RecorderUiTest, AClickOnTheSelectedRowWhoseLoadWasStoppedLoadsItAgain)
+{
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const auto longTake = writeTake ("long.wav", 3.0, 2000.0, now - 1000);
+    auto& c = make();
+    HeldTakeRead reads;
+    reads.held = longTake;
+    c.replaceTakeReader (reads.read());
+
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto click = [&]
+    {
+        const auto time = juce::Time::getCurrentTime();
+        return juce::MouseEvent (source, {}, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 &c.takeList, &c.takeList, time, {}, time, 1, false);
+    };
+    auto* model = c.takeList.getModel();
+    c.takeList.selectRow (0);
+    model->listBoxItemClicked (0, click());   // the click that selected it
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000));
+
+    test::runMessageLoopFor (20);
+    model->listBoxItemClicked (0, click());   // stops it; the row stays selected
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.stopped == 1; }, 5000));
+    EXPECT_FALSE (c.isLoadingTake());
+    EXPECT_TRUE (c.takeList.isRowSelected (0));
+
+    test::runMessageLoopFor (20);
+    model->listBoxItemClicked (0, click());   // loads it again
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 2; }, 5000));
+    reads.release = true;
+    ASSERT_TRUE (waitForLoad());
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 6000);
+
+    // Loaded now: a further click changes nothing.
+    test::runMessageLoopFor (20);
+    model->listBoxItemClicked (0, click());
+    test::runMessageLoopFor (50);
+    EXPECT_FALSE (c.isLoadingTake());
+    EXPECT_EQ (reads.started, 2);
+}
+
+TEST_F (RecorderUiTest, ATakeThatWouldNotFitBesideTheLoadedOneIsReadOnlyOnceThePlayerLetGoOfTheOld)
+{
+    // No memory to speak of: a take may hold ten minutes, and two of 7 minutes do not fit.
+    memoryMegabytes = 0;
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const auto second = writeTake ("second.wav", 420.0, 200.0, now - 1000);
+    writeTake ("first.wav", 420.0, 200.0, now - 2000);
+    auto& c = make();
+    HeldTakeRead reads;
+    reads.held = second;
+    c.replaceTakeReader (reads.read());
+
+    c.takeList.selectRow (1);   // first
+    ASSERT_TRUE (waitForLoad());
+    ASSERT_NE (c.loadedTake(), nullptr);
+    std::weak_ptr<const RetroRecorder::Take> old = c.loadedTake();
+    player.play();
+    float l[64], r[64];
+    player.render (l, r, 64, 48000.0);
+
+    c.takeList.selectRow (0);   // second: the first goes before it is read
+    EXPECT_EQ (c.loadedTake(), nullptr);
+    EXPECT_EQ (player.take, nullptr);
+    EXPECT_TRUE (c.isLoadingTake());
+    EXPECT_EQ (c.loadingTakeFile(), second);
+    test::runMessageLoopFor (200);
+    EXPECT_EQ (reads.started, 0) << "read while the player could still hold the old take";
+    EXPECT_FALSE (old.expired());
+
+    // A block of the player takes up the unload: the old samples go, then the read starts.
+    player.render (l, r, 64, 48000.0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000));
+    EXPECT_TRUE (old.expired());
+    reads.release = true;
+    ASSERT_TRUE (waitForLoad());
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 84000);
 }
 
 TEST_F (RecorderUiTest, TheMenuOfTwoTakesOffersOnlyTrashAndSelectAll)

@@ -1,0 +1,178 @@
+// The recovery copy of the open document: the interface timer's check that takes the
+// state for it, its writing when the program is ended from outside, its deletion once
+// nothing is unsaved, the start that opens what it holds, and the end without a display.
+
+#include "mixer/MainComponent.h"
+
+#include "core/Translation.h"
+#include "platform/FileEntries.h"
+
+#include <chrono>
+#include <iostream>
+#include <thread>
+
+namespace ondrel
+{
+namespace
+{
+/** The recovery document of the live mixer: every scene, the live mixer in the active one
+    (as a save stores it), the pad bank, the project's path. The document is left as it is. */
+juce::var recoveryDocumentOfMixer (MainComponent& mixer)
+{
+    auto scenes = mixer.scenes;
+    if (! scenes.empty())
+        scenes[(size_t) juce::jlimit (0, (int) scenes.size() - 1, mixer.activeSceneIndex)].state = captureMixerState (mixer, true);
+
+    return recoveryDocumentOf (scenes, mixer.activeSceneIndex, mixer.padBankRecord(), mixer.currentFile);
+}
+
+void mixSignature (std::uint64_t& signature, std::uint64_t value)
+{
+    signature = (signature ^ value) * 1099511628211ull;
+}
+} // namespace
+
+//==============================================================================
+std::uint64_t MainComponent::documentSignature() const
+{
+    std::uint64_t signature = 14695981039346656037ull;
+    mixSignature (signature, documentDirty ? 1 : 2);
+    mixSignature (signature, (std::uint64_t) undoPosition);
+    mixSignature (signature, (std::uint64_t) undoHistory.size());
+    if (undoPosition >= 0 && (size_t) undoPosition < undoHistory.size())
+        mixSignature (signature, (std::uint64_t) (std::uintptr_t) undoHistory[(size_t) undoPosition].getObject());
+
+    mixSignature (signature, (std::uint64_t) activeSceneIndex);
+    for (const auto& scene : scenes)
+    {
+        mixSignature (signature, (std::uint64_t) scene.name.hashCode64());
+        mixSignature (signature, (std::uint64_t) (std::uintptr_t) scene.state.getObject());
+    }
+    mixSignature (signature, (std::uint64_t) currentFile.getFullPathName().hashCode64());
+    return signature;
+}
+
+void MainComponent::recoveryTick()
+{
+    if (recoveryWriter == nullptr)
+        return;
+
+    if (! documentDirty)
+    {
+        if (recoveryWriter->holdsState())
+            discardRecovery();
+        return;
+    }
+
+    const auto now = clock.millisecondCounter();
+    const auto signature = documentSignature();
+    if (! recoverySchedule.shouldCapture (now, signature))
+        return;
+
+    recoveryWriter->submit (recoveryDocumentOfMixer (*this));
+    recoverySchedule.captured (now, signature);
+}
+
+bool MainComponent::writeRecoveryNow()
+{
+    if (recoveryWriter == nullptr)
+        return false;
+
+    // A change the undo timer has not committed yet is unsaved too.
+    commitIfChanged();
+    if (! documentDirty)
+    {
+        discardRecovery();
+        return true;
+    }
+
+    recoverySchedule.captured (clock.millisecondCounter(), documentSignature());
+    return recoveryWriter->writeNow (recoveryDocumentOfMixer (*this));
+}
+
+void MainComponent::discardRecovery()
+{
+    recoverySchedule.forget();
+    if (recoveryWriter != nullptr)
+        recoveryWriter->discard();
+}
+
+bool MainComponent::openRecoveredDocument()
+{
+    if (recoveryWriter == nullptr)
+        return false;
+
+    const auto& file = recoveryWriter->file();
+    auto recovered = readRecoveryFile (file);
+    if (recovered.status == RecoveredDocument::Status::none)
+        return false;
+
+    if (recovered.status == RecoveredDocument::Status::damaged)
+    {
+        setRecoveryAside (file);
+        return false;
+    }
+
+    // The project saved after the changes were kept (by another copy of the program)
+    // holds the newer work.
+    const auto& project = recovered.project;
+    if (project != juce::File() && project.existsAsFile()
+        && project.getLastModificationTime() > file.getLastModificationTime())
+    {
+        std::cerr << "Ondrel Quen: the unsaved changes of the last session are older than \""
+                  << project.getFullPathName() << "\", which opens as it was saved." << std::endl;
+        file.deleteFile();
+        return false;
+    }
+
+    scenes = std::move (recovered.contents.scenes);
+    activeSceneIndex = recovered.contents.activeScene;
+    applyMixerState (*this, scenes[(size_t) activeSceneIndex].state);
+    if (! recovered.contents.samplePads.isVoid())
+        loadPadBank (recovered.contents.samplePads);
+
+    currentFile = project;
+    startupDocument = project;
+    if (project != juce::File())
+        removeStaleTemporaries (project);
+
+    resetUndoHistory();
+    documentDirty = true;
+    refreshSceneList();
+    showDocumentTitle();
+
+    // Said once, when the mixer is on the screen.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    {
+        if (safe == nullptr)
+            return;
+
+        DialogPresenter::Alert alert;
+        alert.icon = juce::MessageBoxIconType::InfoIcon;
+        alert.title = translate ("Unsaved Changes");
+        alert.message = translate ("Unsaved changes from the last session were recovered.");
+        alert.overWindow = true;
+        safe->dialogs().showAlert (alert, nullptr);
+    });
+    return true;
+}
+
+//==============================================================================
+void MainComponent::endWithoutDisplay()
+{
+    // The unsaved changes first: nothing after this needs to succeed for them.
+    writeRecoveryNow();
+
+    saveAudioDeviceState();
+    saveWhatWaits();
+
+    // No block enters the engine from here on; the take gets what the device left.
+    deviceManager.closeAudioDevice();
+    if (auto* window = dynamic_cast<RecorderUi::Window*> (recorderWindow.get()))
+        window->content().finishTakeQuietly();
+
+    while (savesWriting->load() > 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+}
+
+} // namespace ondrel

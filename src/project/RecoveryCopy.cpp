@@ -1,0 +1,268 @@
+#include "project/RecoveryCopy.h"
+
+#include "core/PropertyList.h"
+#include "platform/FileEntries.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <system_error>
+#include <utility>
+
+namespace ondrel
+{
+
+namespace
+{
+    /** The running program's writer: the last one made that still lives. */
+    std::mutex runningWriterMutex;
+    RecoveryWriter* runningWriter = nullptr;
+}
+
+//==============================================================================
+juce::var recoveryDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene,
+                              const juce::var& samplePads, const juce::File& project)
+{
+    auto document = projectDocumentOf (scenes, activeScene, samplePads);
+    document.getDynamicObject()->setProperty (recoveryProjectKey, project.getFullPathName());
+    return document;
+}
+
+RecoveredDocument readRecoveryFile (const juce::File& file)
+{
+    RecoveredDocument recovered;
+    if (! file.exists())
+        return recovered;
+
+    recovered.status = RecoveredDocument::Status::damaged;
+    recovered.contents = readProjectFile (file);
+    if (recovered.contents.status != ProjectFileContents::Status::ok)
+        return recovered;
+
+    const auto root = readPlistFile (file);
+    const auto& named = root[recoveryProjectKey];
+    if (! named.isString())
+        return recovered;
+
+    const auto path = named.toString();
+    if (path.isNotEmpty())
+    {
+        if (! juce::File::isAbsolutePath (path))
+            return recovered;
+        recovered.project = juce::File (path);
+    }
+
+    recovered.status = RecoveredDocument::Status::ok;
+    return recovered;
+}
+
+void setRecoveryAside (const juce::File& file)
+{
+    const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileNameWithoutExtension() + ".damaged",
+                                                                           file.getFileExtension(), false);
+    const bool moved = file.moveFileTo (aside);
+    std::cerr << "Ondrel Quen: the unsaved changes of the last session \"" << file.getFullPathName()
+              << "\" could not be read"
+              << (moved ? juce::String ("; the file is kept as \"" + aside.getFileName() + "\".") : juce::String ("."))
+              << std::endl;
+}
+
+//==============================================================================
+bool RecoverySchedule::shouldCapture (std::uint32_t now, std::uint64_t signature)
+{
+    if (! pending)
+    {
+        if (written && signature == writtenSignature)
+            return false;
+
+        pending = true;
+        firstChange = lastChange = now;
+        seenSignature = signature;
+    }
+    else if (signature != seenSignature)
+    {
+        seenSignature = signature;
+        lastChange = now;
+    }
+
+    const bool settled = now - lastChange >= quietMs || now - firstChange >= longestWaitMs;
+    return settled && (! everCaptured || now - lastCapture >= shortestGapMs);
+}
+
+void RecoverySchedule::captured (std::uint32_t now, std::uint64_t signature)
+{
+    written = true;
+    writtenSignature = signature;
+    pending = false;
+    everCaptured = true;
+    lastCapture = now;
+}
+
+void RecoverySchedule::forget()
+{
+    written = false;
+    pending = false;
+}
+
+//==============================================================================
+RecoveryWriter::RecoveryWriter (juce::File file) : target (std::move (file))
+{
+    try
+    {
+        thread = std::thread ([this] { run(); });
+    }
+    catch (const std::system_error&)
+    {
+        // Without a thread of its own every submitted state is written on the next
+        // writeLastTaken or writeNow: at the latest when the program ends.
+        std::cerr << "Ondrel Quen: no thread for the recovery copy; it is written when the program ends." << std::endl;
+    }
+
+    const std::lock_guard<std::mutex> lock (runningWriterMutex);
+    runningWriter = this;
+}
+
+RecoveryWriter::~RecoveryWriter()
+{
+    {
+        const std::lock_guard<std::mutex> lock (runningWriterMutex);
+        if (runningWriter == this)
+            runningWriter = nullptr;
+    }
+
+    if (thread.joinable())
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        wake.notify_one();
+        thread.join();
+    }
+}
+
+void RecoveryWriter::submit (juce::var document)
+{
+    juce::var replaced;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        replaced = std::exchange (pendingDocument, std::move (document));
+        pendingNumber = ++submitted;
+    }
+    wake.notify_one();
+}
+
+bool RecoveryWriter::writeNow (juce::var document)
+{
+    submit (std::move (document));
+    return writeLastTaken();
+}
+
+bool RecoveryWriter::writeLastTaken()
+{
+    const std::lock_guard<std::mutex> fileLock (fileMutex);
+
+    // A submitted document the thread has not turned into text yet is turned here.
+    juce::var document;
+    std::uint64_t number = 0;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (pendingNumber > lastTextNumber && pendingNumber > discardedUpTo)
+        {
+            document = pendingDocument;
+            number = pendingNumber;
+        }
+    }
+
+    if (number != 0)
+    {
+        auto text = plistDocumentText (document);
+        juce::var done;
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (number > lastTextNumber && number > discardedUpTo)
+        {
+            lastText = std::move (text);
+            lastTextNumber = number;
+        }
+        if (pendingNumber == number)
+            done = std::exchange (pendingDocument, juce::var());
+    }
+
+    juce::String text;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (lastTextNumber <= onDisk || lastTextNumber <= discardedUpTo)
+            return true;
+        text = lastText;
+        number = lastTextNumber;
+    }
+
+    const bool written = target.getParentDirectory().createDirectory() && replaceFileText (target, text);
+
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (written)
+    {
+        onDisk = std::max (onDisk, number);
+        ++writes;
+    }
+    return written;
+}
+
+void RecoveryWriter::discard()
+{
+    const std::lock_guard<std::mutex> fileLock (fileMutex);
+    juce::var dropped;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        discardedUpTo = submitted;
+        dropped = std::exchange (pendingDocument, juce::var());
+        lastText = {};
+    }
+    target.deleteFile();
+}
+
+bool RecoveryWriter::holdsState() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return submitted > discardedUpTo;
+}
+
+bool RecoveryWriter::waitUntilIdle (int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs),
+                          [this] { return ! busy && (handled >= submitted || ! thread.joinable()); });
+}
+
+int RecoveryWriter::writeCount() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return writes;
+}
+
+bool RecoveryWriter::writeLastTakenOfRunningProgram()
+{
+    const std::lock_guard<std::mutex> lock (runningWriterMutex);
+    return runningWriter != nullptr && runningWriter->writeLastTaken();
+}
+
+void RecoveryWriter::run()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    for (;;)
+    {
+        wake.wait (lock, [this] { return stopping || submitted > handled; });
+        if (stopping)
+            return;
+
+        handled = submitted;
+        busy = true;
+        lock.unlock();
+        writeLastTaken();
+        lock.lock();
+        busy = false;
+        idle.notify_all();
+    }
+}
+
+} // namespace ondrel

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "project/MixerDocument.h"
+#include "project/ProjectDocument.h"
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/*  The recovery copy: while the open document has unsaved changes, its state (every
+    scene, the live mixer in the active one, the pad bank, as a save writes them) is kept
+    in a file of the settings folder, so that whatever ends the program (a signal, a
+    crash, a lost display, a plug-in that takes the process down) the next start opens
+    the mixer with those changes. The file is a project document with one more key,
+    "recoveryOf", the path of the project the changes belong to (empty for an untitled
+    one); readers of projects pass over it.
+*/
+
+/** The key of the recovery copy that names its project. */
+inline constexpr const char* recoveryProjectKey = "recoveryOf";
+
+/** The recovery copy's name in the settings folder. */
+inline constexpr const char* recoveryFileName = "Unsaved changes.ondquen";
+
+/** The recovery document of the scenes (the active one already holding the live mixer),
+    the active index and the pad bank, for the project file (none: untitled). */
+juce::var recoveryDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene,
+                              const juce::var& samplePads, const juce::File& project);
+
+/** A recovery copy as the next start reads it. */
+struct RecoveredDocument
+{
+    enum class Status
+    {
+        none,      ///< no file
+        ok,
+        damaged    ///< a file that is not a recovery document with a usable scene
+    };
+
+    Status status = Status::none;
+    ProjectFileContents contents;
+    /** The project the changes belong to; empty for an untitled project. */
+    juce::File project;
+};
+
+/** Reads a recovery copy by the rules of project files; one that is not a project, or
+    whose "recoveryOf" is not an absolute path or empty, is damaged. */
+RecoveredDocument readRecoveryFile (const juce::File& file);
+
+/** Moves a damaged recovery copy out of the way, numbered beside it as
+    "Unsaved changes.damaged.ondquen", and says so in one line on the standard error. */
+void setRecoveryAside (const juce::File& file);
+
+//==============================================================================
+/**
+    When the mixer takes its state for the recovery copy: once the document has unsaved
+    changes that the copy does not hold, `quietMs` after the last change, but no later
+    than `longestWaitMs` after the first one (a user who never stops changing things),
+    and never sooner than `shortestGapMs` after the last capture; so a change is on the
+    disk within about 8 s and a capture costs the message thread at most once in 8 s.
+    Changes are seen through a signature of the document that every committed change
+    alters. Pure; message thread.
+*/
+class RecoverySchedule
+{
+public:
+    static constexpr std::uint32_t quietMs = 2000;
+    static constexpr std::uint32_t longestWaitMs = 7000;
+    static constexpr std::uint32_t shortestGapMs = 7000;
+
+    /** Whether to take the state now, at `now` (millisecond counter), with the document's
+        signature; call captured() when it was taken. */
+    bool shouldCapture (std::uint32_t now, std::uint64_t signature);
+    void captured (std::uint32_t now, std::uint64_t signature);
+    /** Nothing is unsaved any more: the next change starts afresh. */
+    void forget();
+
+private:
+    bool written = false, pending = false, everCaptured = false;
+    std::uint64_t writtenSignature = 0, seenSignature = 0;
+    std::uint32_t firstChange = 0, lastChange = 0, lastCapture = 0;
+};
+
+//==============================================================================
+/**
+    Writes the recovery copy, off the message thread where it can: the message thread
+    takes the state (plug-ins give theirs there) and submits it; a thread of the writer's
+    own turns it into the document's text, keeps that in memory as the last state taken,
+    and writes the file through a synced temporary (a crash mid-write leaves the previous
+    copy whole). writeNow does both on the calling thread (a signal, a lost display);
+    writeLastTaken writes the last state taken from any thread without the message thread
+    (a watchdog whose message thread hangs); discard deletes the file.
+
+    The last writer made in the process is the running program's, which
+    writeLastTakenOfRunningProgram reaches.
+*/
+class RecoveryWriter
+{
+public:
+    explicit RecoveryWriter (juce::File file);
+    /** Stops the thread after the write in progress; the file stays as it is. */
+    ~RecoveryWriter();
+
+    const juce::File& file() const noexcept { return target; }
+
+    /** Hands a recovery document to the thread, to be written; it replaces one that
+        waits. The document is only read from here on. Message thread. */
+    void submit (juce::var document);
+
+    /** Turns the document into text and writes it now, on the calling thread; true
+        when the file holds it. */
+    bool writeNow (juce::var document);
+
+    /** Makes sure the file holds the last state taken (a submitted one not yet turned
+        into text included), writing it on the calling thread when it does not yet;
+        true when the file holds it, or nothing was taken since the last discard. Any
+        thread; needs nothing of the message thread. */
+    bool writeLastTaken();
+
+    /** Nothing is unsaved: forgets every state taken and deletes the file. */
+    void discard();
+
+    /** Whether a state was taken since the last discard. */
+    bool holdsState() const;
+
+    /** Waits until the thread has written what it was given (tests); false on timeout. */
+    bool waitUntilIdle (int timeoutMs);
+
+    /** How many times the file was written. */
+    int writeCount() const;
+
+    /** writeLastTaken of the running program's writer: the entry for a watchdog that
+        ends the program while its message thread hangs. False when there is no writer
+        or the write failed. Any thread. */
+    static bool writeLastTakenOfRunningProgram();
+
+private:
+    void run();
+
+    const juce::File target;
+    mutable std::mutex mutex;
+    std::condition_variable wake, idle;
+    /** The submitted document not yet turned into text, with its number. */
+    juce::var pendingDocument;
+    std::uint64_t submitted = 0, pendingNumber = 0, handled = 0;
+    /** The last state taken, as text, and its number; the number the file holds. */
+    juce::String lastText;
+    std::uint64_t lastTextNumber = 0, onDisk = 0, discardedUpTo = 0;
+    int writes = 0;
+    bool stopping = false, busy = false;
+    /** Held while the file is written or deleted. */
+    std::mutex fileMutex;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (RecoveryWriter)
+};
+
+} // namespace ondrel

@@ -1,0 +1,346 @@
+// Unsaved changes that outlive whatever ends the program: a child process of the test
+// starts the program on the private JACK server, records a take in the Player window and
+// drags a fader through the window, and is ended from outside: SIGTERM or SIGHUP at once,
+// SIGKILL ten seconds later, or the display it runs on (an X server of the test's own)
+// killed. A second start then shows the change with the title marked unsaved and says
+// once that it was recovered; a temporary that a killed save left beside the project is
+// gone once the project opened.
+#include "JackClients.h"
+#include "MessageLoop.h"
+#include "PeerClicks.h"
+#include "ProgramChildren.h"
+#include "SoxRead.h"
+#include "TempHome.h"
+
+#include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
+#include "core/AppFolders.h"
+#include "pads/views/RecorderUi.h"
+#include "project/RecoveryCopy.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <unistd.h>
+
+namespace
+{
+using namespace ondrel;
+
+constexpr const char* recoveryChildVariable = "ONDREL_RECOVERY_CHILD";
+constexpr const char* recoveryChildSuite = "RecoveryChild";
+constexpr const char* changeChild = "DragsAFaderWhileATakeRecordsUntilItIsEnded";
+constexpr const char* reopenChild = "StartsAgainAndTellsWhatItShows";
+constexpr const char* staleTemporaryName = ".My Preset_temp5eed1e55.ondquen";
+
+/** The program started as the framework starts it, its main window on the screen. */
+struct StartedProgram
+{
+    std::unique_ptr<OndrelApplication> app;
+    bool quitAsked = false;
+    MainComponent* mixer = nullptr;
+
+    bool start()
+    {
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+
+        OndrelApplication::Hooks hooks;
+        hooks.quit = [this] { quitAsked = true; };   // the framework's loop would end here
+        app = std::make_unique<OndrelApplication> (hooks);
+        app->initialise ({});
+        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow() != nullptr; }, 10000))
+            return false;
+        if (auto* splash = app->getSplash())
+            splash->close();
+        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow()->isShowing(); }, 5000))
+            return false;
+
+        mixer = app->getMainWindow()->mixer();
+        return mixer != nullptr;
+    }
+
+    ChannelStrip* firstAudioStrip() const
+    {
+        for (auto* strip : mixer->strips)
+            if (strip->getType() == ChannelStrip::ChannelType::audio)
+                return strip;
+        return nullptr;
+    }
+};
+
+//==============================================================================
+/** The first start: a take recording, a fader dragged, then the loop until the end comes
+    (SIGTERM and SIGHUP ask the program to quit; SIGKILL and a lost display end it). */
+void changeUntilEnded()
+{
+    StartedProgram program;
+    ASSERT_TRUE (program.start());
+    auto* mixer = program.mixer;
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "no JACK device";
+    std::cout << "child: project " << mixer->startDocument().getFullPathName() << std::endl;
+
+    const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
+    mixer->settings().write ("retroFolder", home.getChildFile ("Takes").getFullPathName());
+    mixer->playerButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->recorderWindow != nullptr; }, 5000));
+    auto& content = dynamic_cast<RecorderUi::Window&> (*mixer->recorderWindow).content();
+    content.recButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return content.isRecordingTake(); }, 2000)) << content.message();
+    std::cout << "child: recording " << content.currentTakeFile().getFullPathName() << std::endl;
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return content.recordedSeconds() >= 2.0; }, 10000));
+
+    // The fader, dragged down through the mixer window as the mouse does it.
+    auto* strip = program.firstAudioStrip();
+    ASSERT_NE (strip, nullptr);
+    auto& fader = strip->fader;
+    const auto before = fader.getValue();
+    auto* peer = fader.getPeer();
+    ASSERT_NE (peer, nullptr);
+    test::parkPointer();
+    // Pressed on the fader's handle, which is what a drag moves.
+    const juce::Point<int> handle (fader.getWidth() / 2, juce::roundToInt (fader.getPositionOfValue (before)));
+    const auto from = peer->globalToLocal (fader.localPointToGlobal (handle).toFloat());
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    test::sendThroughPeer (*peer, from, {}, 60);
+    test::sendThroughPeer (*peer, from, left, 60);
+    for (int step = 1; step <= 6; ++step)
+        test::sendThroughPeer (*peer, from + juce::Point<float> (0.0f, 10.0f * (float) step), left, 30);
+    test::sendThroughPeer (*peer, from + juce::Point<float> (0.0f, 60.0f), {}, 60);
+    ASSERT_NE (fader.getValue(), before) << "the drag did not move the fader";
+    std::cout << "child: fader " << juce::String (fader.getValue(), 6) << std::endl;
+    std::cout << "child: seconds " << content.recordedSeconds() << std::endl;
+    std::cout << "child: moved " << ::getpid() << std::endl;
+
+    const auto until = juce::Time::getMillisecondCounter() + 40000;
+    while (! program.quitAsked && juce::Time::getMillisecondCounter() < until)
+    {
+        test::runMessageLoopFor (100);
+        std::cout << "child: seconds " << content.recordedSeconds() << std::endl;
+    }
+    ASSERT_TRUE (program.quitAsked) << "the program was never asked to end";
+
+    program.app->shutdown();
+    std::cout << "child: ended" << std::endl;
+}
+
+/** The next start: what the window shows, and the message it gives. */
+void reopenAndTell()
+{
+    StartedProgram program;
+    ASSERT_TRUE (program.start());
+    test::runMessageLoopFor (500);
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            std::cout << "child: alert " << alert->getDescription() << std::endl;
+
+    auto* strip = program.firstAudioStrip();
+    ASSERT_NE (strip, nullptr);
+    std::cout << "child: title " << program.app->getMainWindow()->getName() << std::endl;
+    std::cout << "child: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::runMessageLoopFor (100);
+    program.app->shutdown();
+    std::cout << "child: ended" << std::endl;
+}
+
+[[maybe_unused]] const bool changeRegistered =
+    test::registerChildTest (recoveryChildVariable, recoveryChildSuite, changeChild, changeUntilEnded);
+[[maybe_unused]] const bool reopenRegistered =
+    test::registerChildTest (recoveryChildVariable, recoveryChildSuite, reopenChild, reopenAndTell);
+
+//==============================================================================
+/** An X server of the test's own, on a display number nothing else uses. */
+class OwnDisplay
+{
+public:
+    bool start()
+    {
+        for (int number = 180; number < 260 && name.isEmpty(); ++number)
+        {
+            const juce::File socket ("/tmp/.X11-unix/X" + juce::String (number));
+            if (socket.exists() || juce::File ("/tmp/.X" + juce::String (number) + "-lock").exists())
+                continue;
+
+            if (! server.start (juce::StringArray { "Xvfb", ":" + juce::String (number), "-screen", "0", "1920x1080x24",
+                                                    "-nolisten", "tcp" },
+                                0))
+                return false;
+
+            if (test::runMessageLoopUntil ([&socket] { return socket.exists(); }, 10000))
+                name = ":" + juce::String (number);
+        }
+        return name.isNotEmpty();
+    }
+
+    void kill() { server.kill(); }
+    const juce::String& display() const noexcept { return name; }
+
+private:
+    juce::ChildProcess server;
+    juce::String name;
+};
+
+/** What a child printed. */
+struct RecoveryRun
+{
+    juce::String output, project, fader, title;
+    juce::StringArray alerts;
+    juce::File take;
+    double lastSeconds = -1.0;
+    bool ended = false, finished = false;
+    juce::uint32 exitCode = 0;
+};
+
+enum class Ending
+{
+    term,
+    hangUp,
+    killLater,
+    displayGone
+};
+
+struct EndingRow
+{
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo (const EndingRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RecoveryAfterTheEnd : public test::ProgramChildTest<EndingRow>
+{
+protected:
+    /** Runs one child; `onLine` sees each line and the pid once it is known. */
+    RecoveryRun runChild (const char* name, const juce::String& display, const std::function<void (const juce::String&, int)>& onLine)
+    {
+        RecoveryRun run;
+        if (! test::jackServerFreeOfTheProgram (15000))
+        {
+            run.output = "the JACK server still holds a client of the program";
+            return run;
+        }
+
+        int pid = 0;
+        const auto child = test::runChildTest (recoveryChildVariable, tempHome.home(), recoveryChildSuite, name, [&] (const juce::String& line)
+        {
+            if (line.startsWith ("child: moved "))
+                pid = test::afterPrefix (line, "child: moved ").getIntValue();
+            else if (line.startsWith ("child: project "))
+                run.project = test::afterPrefix (line, "child: project ");
+            else if (line.startsWith ("child: recording "))
+                run.take = juce::File (test::afterPrefix (line, "child: recording "));
+            else if (line.startsWith ("child: fader "))
+                run.fader = test::afterPrefix (line, "child: fader ");
+            else if (line.startsWith ("child: title "))
+                run.title = test::afterPrefix (line, "child: title ");
+            else if (line.startsWith ("child: alert "))
+                run.alerts.add (test::afterPrefix (line, "child: alert "));
+            else if (line.startsWith ("child: seconds "))
+                run.lastSeconds = test::afterPrefix (line, "child: seconds ").getDoubleValue();
+            else if (line == "child: ended")
+                run.ended = true;
+
+            if (onLine)
+                onLine (line, pid);
+        }, display);
+        run.output = child.output;
+        run.finished = child.finished;
+        run.exitCode = child.exitCode;
+        EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
+        return run;
+    }
+};
+
+TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnce)
+{
+    const auto ending = GetParam().ending;
+    OwnDisplay ownDisplay;
+    if (ending == Ending::displayGone && ! ownDisplay.start())
+        GTEST_SKIP() << "no X server of the test's own (Xvfb)";
+
+    bool signalled = false;
+    auto movedAt = juce::Time::getMillisecondCounter();
+    bool moved = false;
+    const auto first = runChild (changeChild, ownDisplay.display(), [&] (const juce::String& line, int pid)
+    {
+        if (signalled || pid <= 0)
+            return;
+        if (line.startsWith ("child: moved "))
+        {
+            moved = true;
+            movedAt = juce::Time::getMillisecondCounter();
+        }
+        if (! moved)
+            return;
+
+        switch (ending)
+        {
+            case Ending::term:        ::kill (pid, SIGTERM); signalled = true; break;
+            case Ending::hangUp:      ::kill (pid, SIGHUP); signalled = true; break;
+            case Ending::killLater:
+                if (juce::Time::getMillisecondCounter() - movedAt >= 10500)
+                {
+                    ::kill (pid, SIGKILL);
+                    signalled = true;
+                }
+                break;
+            case Ending::displayGone: ownDisplay.kill(); signalled = true; break;
+        }
+    });
+    ASSERT_TRUE (signalled) << first.output;
+    ASSERT_TRUE (first.finished) << first.output;
+    ASSERT_TRUE (first.fader.isNotEmpty()) << first.output;
+    ASSERT_TRUE (juce::File (programDataFolder().getChildFile (recoveryFileName)).existsAsFile()) << first.output;
+
+    if (ending != Ending::killLater)
+    {
+        // Ended as the program ends itself: exit code 0, the take finished with what the
+        // device gave before it stopped.
+        EXPECT_EQ (first.exitCode, 0u) << first.output;
+        EXPECT_FALSE (first.output.contains ("FAILED")) << first.output;
+        EXPECT_FALSE (first.output.contains ("JUCE Assertion")) << first.output;
+        const auto seconds = test::readableSeconds (first.take);
+        EXPECT_GE (seconds, first.lastSeconds) << first.output;
+        EXPECT_LE (seconds, first.lastSeconds + 2.0) << first.output;
+        if (test::soxIsInstalled())
+        {
+            EXPECT_NEAR (test::soxSeconds (first.take), seconds, 1.0e-3) << first.take.getFullPathName();
+        }
+    }
+
+    // A save that a killed program left half done, beside the project.
+    ASSERT_TRUE (first.project.isNotEmpty()) << first.output;
+    const auto stale = juce::File (first.project).getSiblingFile (staleTemporaryName);
+    ASSERT_TRUE (stale.replaceWithText ("a save that never finished"));
+    ASSERT_TRUE (juce::File (first.project).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
+
+    const auto second = runChild (reopenChild, {}, nullptr);
+    ASSERT_TRUE (second.ended) << second.output;
+    EXPECT_EQ (second.fader, first.fader) << second.output;
+    EXPECT_TRUE (second.title.endsWith (" *")) << second.output;
+    // The box's accessible text: its title, then its message.
+    ASSERT_EQ (second.alerts.size(), 1) << second.output;
+    EXPECT_TRUE (second.alerts[0].endsWith ("Unsaved changes from the last session were recovered.")) << second.output;
+    EXPECT_FALSE (stale.exists());
+}
+
+INSTANTIATE_TEST_SUITE_P (Endings, RecoveryAfterTheEnd,
+                          ::testing::Values (EndingRow { "SIGTERM", Ending::term }, EndingRow { "SIGHUP", Ending::hangUp },
+                                             EndingRow { "SIGKILLTenSecondsLater", Ending::killLater },
+                                             EndingRow { "DisplayKilled", Ending::displayGone }),
+                          [] (const ::testing::TestParamInfo<EndingRow>& info) { return std::string (info.param.name); });
+
+} // namespace

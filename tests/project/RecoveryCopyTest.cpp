@@ -1,0 +1,186 @@
+// The recovery copy's parts on their own: when the schedule takes the state, what the
+// writer writes and from which thread, its deletion, and how a start reads the file.
+#include "project/RecoveryCopy.h"
+
+#include "core/PropertyList.h"
+
+#include "TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using namespace ondrel;
+
+//==============================================================================
+struct ScheduleStep
+{
+    std::uint32_t at;
+    std::uint64_t signature;
+    bool captures;
+};
+
+struct ScheduleRow
+{
+    const char* name;
+    std::vector<ScheduleStep> steps;
+};
+
+void PrintTo (const ScheduleRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class RecoveryScheduleCase : public ::testing::TestWithParam<ScheduleRow>
+{
+};
+
+TEST_P (RecoveryScheduleCase, TakesTheStateWhenTheChangesRestOrHaveWaitedLongButNotTooOften)
+{
+    RecoverySchedule schedule;
+    for (const auto& step : GetParam().steps)
+    {
+        const bool captures = schedule.shouldCapture (step.at, step.signature);
+        EXPECT_EQ (captures, step.captures) << "at " << step.at << " ms";
+        if (captures)
+            schedule.captured (step.at, step.signature);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Steps, RecoveryScheduleCase,
+    ::testing::Values (
+        ScheduleRow { "TwoSecondsAfterOneChange", { { 0, 1, false }, { 1900, 1, false }, { 2000, 1, true }, { 9000, 1, false } } },
+        ScheduleRow { "AChangeAgainWaitsForItsOwnQuiet", { { 0, 1, false }, { 1500, 2, false }, { 3400, 2, false }, { 3500, 2, true } } },
+        ScheduleRow { "ChangesThatNeverRestAreTakenSevenSecondsAfterTheFirst",
+                      { { 0, 1, false }, { 1000, 2, false }, { 2500, 3, false }, { 4000, 4, false }, { 5500, 5, false },
+                        { 6900, 6, false }, { 7000, 7, true } } },
+        ScheduleRow { "NeverTwiceInSevenSeconds",
+                      { { 0, 1, false }, { 2000, 1, true }, { 2100, 2, false }, { 4200, 2, false }, { 8900, 2, false },
+                        { 9000, 2, true } } },
+        ScheduleRow { "TheCounterWrapping", { { 0xfffff000u, 1, false }, { 0xfffff000u + 2000u, 1, true } } }),
+    [] (const ::testing::TestParamInfo<ScheduleRow>& info) { return std::string (info.param.name); });
+
+TEST (RecoverySchedule, AfterASaveTheSameDocumentIsTakenAgainOnItsNextChange)
+{
+    RecoverySchedule schedule;
+    ASSERT_FALSE (schedule.shouldCapture (0, 1));
+    ASSERT_TRUE (schedule.shouldCapture (2000, 1));
+    schedule.captured (2000, 1);
+    schedule.forget();
+
+    EXPECT_FALSE (schedule.shouldCapture (20000, 1));
+    EXPECT_TRUE (schedule.shouldCapture (22000, 1));
+}
+
+//==============================================================================
+class RecoveryFiles : public test::TempHomeTest
+{
+protected:
+    juce::File copyFile() const { return tempHome.home().getChildFile ("settings").getChildFile (recoveryFileName); }
+
+    static juce::var documentWith (const juce::String& sceneName, const juce::File& project = {})
+    {
+        auto* state = new juce::DynamicObject();
+        state->setProperty ("tempo", 97.5);
+        std::vector<MixerDocument::Scene> scenes { { "First", juce::var (new juce::DynamicObject()) },
+                                                   { sceneName, juce::var (state) } };
+        return recoveryDocumentOf (scenes, 1, juce::var (new juce::DynamicObject()), project);
+    }
+
+    void SetUp() override { ASSERT_TRUE (copyFile().getParentDirectory().createDirectory()); }
+};
+
+TEST_F (RecoveryFiles, AStartReadsTheScenesTheActiveOneThePadsAndTheProjectTheChangesBelongTo)
+{
+    const auto project = tempHome.home().getChildFile ("Show.ondquen");
+    RecoveryWriter writer (copyFile());
+    ASSERT_TRUE (writer.writeNow (documentWith ("Live", project)));
+
+    const auto recovered = readRecoveryFile (copyFile());
+    ASSERT_EQ (recovered.status, RecoveredDocument::Status::ok);
+    EXPECT_EQ (recovered.project, project);
+    ASSERT_EQ (recovered.contents.scenes.size(), 2u);
+    EXPECT_EQ (recovered.contents.activeScene, 1);
+    EXPECT_EQ (recovered.contents.scenes[1].name, "Live");
+    EXPECT_EQ ((double) recovered.contents.scenes[1].state["tempo"], 97.5);
+    EXPECT_TRUE (recovered.contents.samplePads.isObject());
+
+    // As a project, it opens like any other.
+    EXPECT_EQ (readProjectFile (copyFile()).status, ProjectFileContents::Status::ok);
+
+    // An untitled project's changes name none.
+    ASSERT_TRUE (writer.writeNow (documentWith ("Untitled")));
+    EXPECT_EQ (readRecoveryFile (copyFile()).project, juce::File());
+}
+
+TEST_F (RecoveryFiles, ADamagedCopyIsSetAsideAndNoCopyIsNone)
+{
+    EXPECT_EQ (readRecoveryFile (copyFile()).status, RecoveredDocument::Status::none);
+
+    const char* damaged[] = { "", "<plist><dict><key>scenes</key><array/></dict></plist>", "<?xml version",
+                              "<plist><dict><key>scenes</key><array><dict><key>state</key><dict/></dict></array>"
+                              "<key>recoveryOf</key><string>relative/Show.ondquen</string></dict></plist>" };
+    for (const auto* text : damaged)
+    {
+        ASSERT_TRUE (copyFile().replaceWithText (text));
+        EXPECT_EQ (readRecoveryFile (copyFile()).status, RecoveredDocument::Status::damaged) << text;
+    }
+
+    setRecoveryAside (copyFile());
+    EXPECT_FALSE (copyFile().exists());
+    const auto aside = copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen");
+    ASSERT_TRUE (aside.existsAsFile());
+    EXPECT_TRUE (aside.loadFileAsString().contains ("relative/Show.ondquen"));
+}
+
+TEST_F (RecoveryFiles, TheThreadWritesWhatWasSubmittedAndADiscardDeletesItAndForgetsIt)
+{
+    RecoveryWriter writer (copyFile());
+    EXPECT_FALSE (writer.holdsState());
+
+    writer.submit (documentWith ("One"));
+    writer.submit (documentWith ("Two"));   // replaces the first while it waits
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_TRUE (writer.holdsState());
+    ASSERT_EQ (readRecoveryFile (copyFile()).status, RecoveredDocument::Status::ok);
+    EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Two");
+    const auto writes = writer.writeCount();
+    EXPECT_GE (writes, 1);
+
+    // Nothing new: a further request writes nothing.
+    EXPECT_TRUE (writer.writeLastTaken());
+    EXPECT_EQ (writer.writeCount(), writes);
+
+    writer.discard();
+    EXPECT_FALSE (copyFile().exists());
+    EXPECT_FALSE (writer.holdsState());
+    EXPECT_TRUE (writer.writeLastTaken());
+    EXPECT_FALSE (copyFile().exists());
+    EXPECT_FALSE (juce::File (copyFile().getParentDirectory()).findChildFiles (juce::File::findFiles, false, ".*").size() > 0);
+}
+
+TEST_F (RecoveryFiles, TheRunningProgramsLastStateIsWrittenFromAnotherThreadWithoutTheMessageThread)
+{
+    EXPECT_FALSE (RecoveryWriter::writeLastTakenOfRunningProgram());
+    {
+        RecoveryWriter writer (copyFile());
+        writer.writeNow (documentWith ("Earlier"));
+        writer.submit (documentWith ("Last"));
+
+        // The message thread stays in this test while another thread asks.
+        bool written = false;
+        std::thread watchdog ([&written] { written = RecoveryWriter::writeLastTakenOfRunningProgram(); });
+        watchdog.join();
+        EXPECT_TRUE (written);
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Last");
+    }
+
+    // The copy outlives its writer: it is the next start's.
+    EXPECT_TRUE (copyFile().existsAsFile());
+    EXPECT_FALSE (RecoveryWriter::writeLastTakenOfRunningProgram());
+}
+
+} // namespace
