@@ -89,6 +89,10 @@ namespace RecorderUi
         void pumpTake();
         void stopTake();
         bool isRecordingTake() const noexcept { return takeRecording; }
+        /** The audio device went away: a take in progress is stopped as STOP does (what
+            the ring holds up to the loss goes into the file) and playback stops; the
+            message line names the device and why. */
+        void deviceLost (const juce::String& deviceName);
         const juce::File& currentTakeFile() const noexcept { return takeFile; }
         double recordedSeconds() const noexcept { return takeSeconds; }
 
@@ -218,6 +222,7 @@ namespace RecorderUi
         bool takeWriteFailed = false;
         bool stopForDisk = false;
         bool stopForMaxTime = false;
+        juce::String stopForLostDevice;   ///< the device whose loss stopped the take
         std::uint32_t lastDiskCheck = 0;
         juce::AudioBuffer<float> transfer { 2, 16384 };
 

@@ -111,6 +111,7 @@ void RecorderUi::Content::startTake()
     takeWriteFailed = false;
     stopForDisk = false;
     stopForMaxTime = false;
+    stopForLostDevice = {};
     lastDiskCheck = clock.millisecondCounter();
     takeRecording = true;
 
@@ -189,6 +190,23 @@ void RecorderUi::Content::stopTake()
     finishTake (true);
 }
 
+void RecorderUi::Content::deviceLost (const juce::String& deviceName)
+{
+    if (takeRecording)
+    {
+        stopForLostDevice = deviceName;
+        stopTake();
+        return;
+    }
+
+    if (auto* player = host.player; player != nullptr && player->isPlayingTake())
+    {
+        player->stop();
+        wasPlaying = false;
+        setMessage (translate ("The audio device {1} was lost: playback stopped.", deviceName));
+    }
+}
+
 void RecorderUi::Content::finishTake (bool showResult)
 {
     if (! takeRecording)
@@ -217,6 +235,8 @@ void RecorderUi::Content::finishTake (bool showResult)
     juce::String result;
     if (takeWriteFailed)
         result = translate ("Writing the file failed (disk full?).");
+    else if (stopForLostDevice.isNotEmpty())
+        result = translate ("The audio device {1} was lost: the take was stopped and saved.", stopForLostDevice);
     else if (stopForMaxTime)
         result = translate ("The maximum record time was reached: the take was stopped and saved.");
     else if (stopForDisk)
@@ -229,6 +249,8 @@ void RecorderUi::Content::finishTake (bool showResult)
 
     if (host.endTakeRecording)
         host.endTakeRecording();
+
+    stopForLostDevice = {};
 
     if (stopForMaxTime)
     {
