@@ -63,12 +63,13 @@ void MainComponent::watchAudioDevice()
             audioDeviceBack();
     }
 
-    if (deviceNotice.state() == DeviceNotice::State::back && now - deviceLoss.backSince >= backNoticeMs)
+    // (The clock is read again: the device may have come back during this tick.)
+    if (deviceNotice.state() == DeviceNotice::State::back && clock.millisecondCounter() - deviceLoss.backSince >= backNoticeMs)
         deviceNotice.show (DeviceNotice::State::hidden, {});
 
-    if (! deviceLoss.lost && now - deviceLoss.lastRouterTry >= (std::uint32_t) deviceRetryMs)
+    if (! deviceLoss.lost && clock.millisecondCounter() - deviceLoss.lastRouterTry >= (std::uint32_t) deviceRetryMs)
     {
-        deviceLoss.lastRouterTry = now;
+        deviceLoss.lastRouterTry = clock.millisecondCounter();
         reopenOutputRouterDevices();
     }
 }

@@ -16,6 +16,8 @@ namespace ondrel::test
 
 /** The effect type of the Test Tone, the generator the audio tests put in an insert slot. */
 constexpr int testToneId = 27;
+/** The effect type of the Output Router. */
+constexpr int outputRouterId = 31;
 
 //==============================================================================
 /**

@@ -18,8 +18,7 @@ namespace
 {
 using namespace ondrel;
 using test::JackProbe;
-
-constexpr int outputRouterId = 31;
+using test::outputRouterId;
 
 /** The program on the private JACK server of scripts/test, in a window of its own. */
 class OutputRouterOnJack : public test::MixerTest
