@@ -77,11 +77,6 @@ public:
         it. Any thread. */
     void audioDeviceError (const juce::String& errorMessage) override;
 
-    /** Stops and errors of the device since the engine was made: the mixer's interface
-        timer compares them with what it saw last. */
-    std::atomic<std::uint32_t> deviceStops { 0 };
-    std::atomic<std::uint32_t> deviceErrors { 0 };
-
     //==============================================================================
     /** Registers a channel (its type and index already set); sizes its buffers first. A
         non-Master channel runs alone in a level of its own after the existing levels until
@@ -291,6 +286,10 @@ public:
     std::atomic<std::int32_t> overrunCount { 0 };
     std::atomic<std::int32_t> lockMissCount { 0 };
     std::atomic<std::int32_t> nonFiniteResetCount { 0 };
+    /** Stops and errors of the device since the engine was made: the mixer's interface
+        timer compares them with what it saw last. */
+    std::atomic<std::uint32_t> deviceStops { 0 };
+    std::atomic<std::uint32_t> deviceErrors { 0 };
     std::atomic<std::int64_t> forkedLevelCount { 0 };
     bool rotateLanes = false;
     std::atomic<float> smoothedBlockUs { 0.0f };

@@ -1,5 +1,7 @@
 #include "MixerTestRig.h"
 
+#include "strip/routing/RoutingCandidates.h"
+
 #include "ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +19,11 @@ protected:
     {
         auto options = testOptions();
         options.clock = &clock;
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+        options.addDeviceTypes = [this] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup {}));
+            auto type = std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup {});
+            fakeType = type.get();
+            manager.addAudioDeviceType (std::move (type));
         };
         mixer = std::make_unique<MainComponent> (options);
         mixer->stopTimer();
@@ -51,6 +55,7 @@ protected:
     juce::uint32 statusColour() const { return mixer->statusLabel.findColour (juce::Label::textColourId).getARGB(); }
 
     test::ManualClock clock;
+    test::FakeAudioIODeviceType* fakeType = nullptr;
     std::unique_ptr<MainComponent> mixer;
 };
 
@@ -163,6 +168,25 @@ TEST_F (MixerDeviceLossTest, AStopAfterWhichTheDeviceRunsAgainIsNoLoss)
     tickFor (1000);
     EXPECT_FALSE (mixer->isAudioDeviceLost());
     EXPECT_FALSE (mixer->deviceNotice.isVisible());
+}
+
+TEST_F (MixerDeviceLossTest, ADeviceThatComesBackWithOtherChannelsChangesTheSetUpAsAnyDeviceChangeDoes)
+{
+    ASSERT_NE (device(), nullptr);
+    ASSERT_EQ (mixer->currentHardwareSetup.devices.size(), 1u);
+    EXPECT_EQ (mixer->currentHardwareSetup.devices.front().outs, 2);
+
+    device()->stop();
+    mixer->timerCallback();
+    ASSERT_TRUE (mixer->isAudioDeviceLost());
+
+    fakeType->changeSetup ({ 2, 4, 48000.0, 512 });
+    tickFor (2100);
+    ASSERT_FALSE (mixer->isAudioDeviceLost());
+    ASSERT_EQ (mixer->currentHardwareSetup.devices.size(), 1u);
+    EXPECT_EQ (mixer->currentHardwareSetup.devices.front().name, "Fake Device");
+    EXPECT_EQ (mixer->currentHardwareSetup.devices.front().outs, 4);
+    EXPECT_EQ (hardwareOutputChannels(), 4) << "the strips' pickers offer the new outputs";
 }
 
 } // namespace
