@@ -2,7 +2,6 @@
 
 #include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
-#include "hardware/DeviceNameChunks.h"
 #include "pads/views/RecorderUi.h"
 #include "strip/StripCapture.h"
 
@@ -22,7 +21,6 @@ namespace
 {
 using namespace ondrel;
 using test::JackProbe;
-using test::outputRouterId;
 
 //==============================================================================
 /** A client of the test's own with one output, "out_1", that plays a 1 kHz sine at
@@ -154,42 +152,13 @@ protected:
 
     void openMixerOnJack()
     {
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
+        mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
         mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
     }
 
-    ChannelStrip& audioStrip (int index)
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == index)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip " << index;
-        return *mixer->strips.getFirst();
-    }
-
-    /** A Test Tone into an Output Router to `device` that sends only, and no main output. */
-    static void toneOnlyIntoRouter (ChannelStrip& strip, const juce::String& device)
-    {
-        auto settings = captureStripSettings (strip);
-        settings.outputId = 26;
-        settings.insertId[0] = test::testToneId;
-        settings.insertNp[0] = 6;
-        settings.insertParams[0] = { 0.0, 1500.0, -12.0, 0.0, 0.0, 10.0 };
-        settings.insertId[1] = outputRouterId;
-        settings.insertNp[1] = 3;
-        settings.insertParams[1] = { 0.0, 1.0, 0.0 };
-        for (int k = 0; k < 32; ++k)
-            settings.insertParams[1].push_back (k < 16 ? nameChunkValue (device, k) : 0.0);
-        applyStripSettings (strip, settings);
-    }
+    ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
 
     /** The tone into the program's first input and its two outputs into the test's probe. */
     void feedToneAndListen()
@@ -246,7 +215,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     const auto runningStatus = mixer->statusLabel.getText();
 
     // Audio 2 plays into an Output Router, Audio 1 hears the tone on the first input.
-    toneOnlyIntoRouter (audioStrip (2), "ondrel-router-dest");
+    test::toneIntoRouter (audioStrip (2), 1500.0, "ondrel-router-dest", true);
     auto first = captureStripSettings (audioStrip (1));
     first.inputId = 1;
     first.outputId = 1;
