@@ -27,6 +27,14 @@ bool deviceRuns (juce::AudioIODevice* device)
     return device != nullptr && device->isOpen() && device->isPlaying();
 }
 
+/** Whether the device manager's set-up has a channel switched on (the device manager
+    opens no device without one). */
+bool hasChosenChannels (juce::AudioDeviceManager& manager)
+{
+    const auto setup = manager.getAudioDeviceSetup();
+    return ! (setup.inputChannels.isZero() && setup.outputChannels.isZero());
+}
+
 constexpr std::uint32_t backNoticeMs = 8000;
 constexpr int deviceCheckPhase = 11;     ///< of the 15 ticks: a device is asked whether it runs
 constexpr int audioDeviceDialogItem = 3;  ///< the Setup menu's audio device dialog
@@ -48,8 +56,10 @@ void MainComponent::watchAudioDevice()
     if (! deviceLoss.lost)
     {
         // A JACK device stops and starts again on every change of its connections: a stop
-        // is a loss only when the device no longer runs afterwards.
-        if (device != nullptr && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))))
+        // is a loss only when the device no longer runs afterwards. A device left with no
+        // channel switched on does not run either, as the user chose.
+        if (device != nullptr && hasChosenChannels (deviceManager)
+            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))))
             audioDeviceLost (*device);
     }
     else if (deviceRuns (device))

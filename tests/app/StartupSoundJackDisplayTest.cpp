@@ -18,7 +18,7 @@ TEST (StartupSoundOnJack, AServerThatDiesUnderTheChimeLeavesItToStopWithoutCalli
     if (std::getenv ("ONDREL_TEST_JACK_SERVER") == nullptr)
         GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
 
-    test::PrivateJackServer server ("ondrel-chime");
+    test::PrivateJackServer server;
     ASSERT_TRUE (server.start()) << server.serverName();
 
     int size = 0;

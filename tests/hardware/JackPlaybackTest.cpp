@@ -148,7 +148,7 @@ TEST (JackPlayback, AClientWhoseServerDiedIsClosedWithoutCallingItAndOpensAgainW
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        test::PrivateJackServer server ("ondrel-gone");
+        test::PrivateJackServer server;
         ASSERT_TRUE (server.start()) << server.serverName();
 
         auto destination = std::make_unique<test::JackProbe>();

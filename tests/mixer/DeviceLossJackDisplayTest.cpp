@@ -135,7 +135,7 @@ protected:
             GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
 
         registerSpaceEffects();
-        server = std::make_unique<test::PrivateJackServer> ("ondrel-lost");
+        server = std::make_unique<test::PrivateJackServer>();
         ASSERT_TRUE (server->start()) << server->serverName();
     }
 

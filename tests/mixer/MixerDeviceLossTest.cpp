@@ -158,13 +158,24 @@ TEST_F (MixerDeviceLossTest, TheNoticeStopsAndResumesTheTriesAndChoosesAnotherDe
     EXPECT_TRUE (status().startsWith ("256 smp")) << status();
 }
 
-TEST_F (MixerDeviceLossTest, AStopAfterWhichTheDeviceRunsAgainIsNoLoss)
+TEST_F (MixerDeviceLossTest, AStopAfterWhichTheDeviceRunsAgainOrOneWithoutChannelsIsNoLoss)
 {
     ASSERT_NE (device(), nullptr);
     auto* callback = device()->currentCallback();
     device()->stop();
     device()->start (callback);   // what a JACK device does when its connections change
     mixer->timerCallback();
+    tickFor (1000);
+    EXPECT_FALSE (mixer->isAudioDeviceLost());
+    EXPECT_FALSE (mixer->deviceNotice.isVisible());
+
+    // Every channel switched off in the audio device dialog: the device stops and stays.
+    auto setup = mixer->audioDeviceManager().getAudioDeviceSetup();
+    setup.useDefaultInputChannels = setup.useDefaultOutputChannels = false;
+    setup.inputChannels.clear();
+    setup.outputChannels.clear();
+    ASSERT_EQ (mixer->audioDeviceManager().setAudioDeviceSetup (setup, true), "");
+    test::runMessageLoopFor (20);
     tickFor (1000);
     EXPECT_FALSE (mixer->isAudioDeviceLost());
     EXPECT_FALSE (mixer->deviceNotice.isVisible());
