@@ -267,6 +267,28 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     }
     EXPECT_TRUE (mixer->isAudioDeviceLost());
 
+    // From the notice the user stops the tries and is offered the audio device dialog;
+    // closing it and asking again brings the tries back.
+    mixer->deviceNotice.chooseButton.triggerClick();
+    juce::CallOutBox* dialog = nullptr;
+    EXPECT_TRUE (test::runMessageLoopUntil ([&dialog]
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                dialog = box;
+        return dialog != nullptr;
+    }, 3000)) << "the audio device dialog";
+    EXPECT_EQ (mixer->deviceNotice.state(), DeviceNotice::State::lostStopped);
+    if (dialog != nullptr)
+    {
+        EXPECT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getChildComponent (0)), nullptr);
+        dialog->dismiss();
+        test::runMessageLoopFor (300);
+    }
+    mixer->deviceNotice.retryButton.triggerClick();
+    test::runMessageLoopFor (50);
+    EXPECT_EQ (mixer->deviceNotice.state(), DeviceNotice::State::lostRetrying);
+
     // The test's clients go with their server; the server starts again, and so does the
     // Output Router's destination.
     outputs.reset();
