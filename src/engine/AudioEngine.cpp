@@ -269,6 +269,12 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
 void AudioEngine::audioDeviceStopped()
 {
+    deviceStops.fetch_add (1);
+}
+
+void AudioEngine::audioDeviceError (const juce::String&)
+{
+    deviceErrors.fetch_add (1);
 }
 
 void AudioEngine::prepare()

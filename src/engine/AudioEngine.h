@@ -68,8 +68,14 @@ public:
         the engine lock on the thread that starts the device. */
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override;
 
-    /** Does nothing: buffers, channels and maps stay. */
+    /** Counts the stop (deviceStops); buffers, channels and maps stay. A device that
+        restarts (a JACK device on every change of its connections) stops too: the mixer
+        asks the device whether it still runs. Any thread. */
     void audioDeviceStopped() override;
+
+    /** Counts the device's error (deviceErrors), as the framework or the device reports
+        it. Any thread. */
+    void audioDeviceError (const juce::String& errorMessage) override;
 
     //==============================================================================
     /** Registers a channel (its type and index already set); sizes its buffers first. A
@@ -280,6 +286,10 @@ public:
     std::atomic<std::int32_t> overrunCount { 0 };
     std::atomic<std::int32_t> lockMissCount { 0 };
     std::atomic<std::int32_t> nonFiniteResetCount { 0 };
+    /** Stops and errors of the device since the engine was made: the mixer's interface
+        timer compares them with what it saw last. */
+    std::atomic<std::uint32_t> deviceStops { 0 };
+    std::atomic<std::uint32_t> deviceErrors { 0 };
     std::atomic<std::int64_t> forkedLevelCount { 0 };
     bool rotateLanes = false;
     std::atomic<float> smoothedBlockUs { 0.0f };

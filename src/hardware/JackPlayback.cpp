@@ -90,6 +90,7 @@ jack_client_t* openClient (const JackCalls& jack, const juce::String& name)
 }
 
 constexpr const char* playbackDeviceName = "system";
+constexpr const char* serverGoneText = "The JACK server has gone away";
 
 /** The server's audio ports of these flags, as full names, in the server's order. */
 juce::StringArray audioPorts (const JackCalls& jack, jack_client_t* client, unsigned long flags)
@@ -166,7 +167,9 @@ public:
     {
         close();
 
-        if (client != nullptr)
+        // A client whose server went away is not closed: libjack frees it at the next
+        // client that opens, and a call on it from then on reaches freed memory.
+        if (client != nullptr && ! lost.load())
             jack.clientClose (client);
 
         cancelPendingUpdate();
@@ -187,6 +190,9 @@ public:
 
         if (client == nullptr)
             return "No JACK server is running";
+
+        if (lost.load())
+            return serverGoneText;
 
         numPorts = 0;
         for (int i = 0; i < std::min ((int) ports.size(), getOutputChannelNames().size()); ++i)
@@ -230,8 +236,15 @@ public:
         if (! opened)
             return;
 
-        jack.deactivate (client);
-        unregisterPorts();
+        // The server is gone: nothing is asked of it (its ports went with it).
+        if (lost.load())
+            forgetPorts();
+        else
+        {
+            jack.deactivate (client);
+            unregisterPorts();
+        }
+
         opened = false;
     }
 
@@ -299,9 +312,16 @@ private:
         return 0;
     }
 
+    /** The server's thread, once the server went away: from here on nothing calls it, and
+        the callback hears of it as a device error. */
     static void serverGone (void* self) noexcept
     {
-        static_cast<JackPlaybackDevice*> (self)->lost = true;
+        auto& device = *static_cast<JackPlaybackDevice*> (self);
+        device.lost = true;
+
+        const juce::SpinLock::ScopedLockType hold (device.callbackLock);
+        if (auto* cb = device.callback.load())
+            cb->audioDeviceError (serverGoneText);
     }
 
     /** The server's notification thread: a connection of some port changed. */
@@ -313,7 +333,7 @@ private:
     /** The message thread: the outputs that have a connection now. */
     void handleAsyncUpdate() override
     {
-        if (! opened)
+        if (! opened || lost.load())
             return;
 
         juce::BigInteger connected;
@@ -345,6 +365,11 @@ private:
         for (int i = 0; i < numPorts; ++i)
             jack.portUnregister (client, ports[(size_t) i]);
 
+        forgetPorts();
+    }
+
+    void forgetPorts()
+    {
         numPorts = 0;
         ports = {};
         activeOutputs.clear();

@@ -99,6 +99,7 @@ MainComponent::MainComponent (const Options& optionsIn)
     installWindowHooks();
     installChannelEntryServices();
 
+    connectDeviceNotice();
     deviceManager.addChangeListener (this);
     deviceManager.addAudioCallback (&engine);   // from here on the audio thread may enter the engine
 

@@ -9,6 +9,7 @@
 #include "mixer/AppProperties.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
 #include "mixer/toolbar/CpuMeter.h"
+#include "mixer/toolbar/DeviceNotice.h"
 #include "mixer/learn/MidiDeviceListPoll.h"
 #include "mixer/MixerHooks.h"
 #include "mixer/MixerSettings.h"
@@ -654,6 +655,49 @@ public:
     void setPadsPinned (bool pinned);
     /** The dock width rule: within 90..max(140, half the width); below 110 closes the dock. */
     void setPadDockWidth (int requested);
+
+    // The device that goes away and comes back (MixerDeviceLoss.cpp)
+
+    /** The interface tick's look at the device: a device error the engine counted, or a
+        stop after which the device no longer runs (also asked every 15th tick), makes it
+        lost; while lost, the same set-up is tried every deviceRetryMs; a device that runs
+        again (that one or another the user chose) ends it. The Output Routers' missing
+        destinations are tried as often. */
+    void watchAudioDevice();
+    /** The device went away: it is closed, the meters fall, the toolbar and the notice say
+        so, a take and the Player stop, and the tries begin. */
+    void audioDeviceLost (juce::AudioIODevice& device);
+    /** One try to open the lost set-up again (once its device is listed); true when it runs. */
+    bool retryLostDevice();
+    /** A device runs again: the mixer follows it as after any device change, the routers'
+        destinations open again, and the notice says the device is back. */
+    void audioDeviceBack();
+    void stopDeviceRetries();
+    void resumeDeviceRetries();
+    void showDeviceNotice (DeviceNotice::State state);
+    /** The notice over the top of the strip area, when shown. */
+    void placeDeviceNotice();
+    /** Adds the notice (hidden) and gives its buttons their actions. */
+    void connectDeviceNotice();
+    /** Opens again the Output Router destinations that are named but not open and whose
+        device is listed now. */
+    void reopenOutputRouterDevices();
+    bool isAudioDeviceLost() const noexcept { return deviceLoss.lost; }
+
+    static constexpr int deviceRetryMs = 2000;
+
+    struct DeviceLoss
+    {
+        bool lost = false;
+        bool retrying = false;
+        juce::String name;       ///< "<device> (<type>)"
+        juce::String typeName;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;   ///< what is opened again
+        std::uint32_t lastTry = 0, lastRouterTry = 0, backSince = 0;
+        std::uint32_t seenStops = 0, seenErrors = 0;
+    };
+    DeviceLoss deviceLoss;
+    DeviceNotice deviceNotice;
 
     // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();

@@ -222,6 +222,17 @@ void MainComponent::refreshHardwarePortNames()
 
 void MainComponent::updateDeviceStatus()
 {
+    if (deviceLoss.lost)
+    {
+        statusLabel.setText (translate ("Audio device lost"), juce::dontSendNotification);
+        statusLabel.setColour (juce::Label::textColourId, juce::Colour (0xffe04040));
+        statusLabel.setTooltip (DeviceNotice::textFor (DeviceNotice::State::lostRetrying, deviceLoss.name));
+        sampleRateIndicator.setRate (0.0);
+        return;
+    }
+
+    statusLabel.removeColour (juce::Label::textColourId);
+
     auto* device = deviceManager.getCurrentAudioDevice();
     if (device == nullptr)
     {

@@ -36,6 +36,7 @@ void MainComponent::timerCallback()
     const auto n = tickCount;
 
     syncTransposeLink();
+    watchAudioDevice();
     pushStrips (n);
     engine.updateOrder();
     engine.updatePdc();

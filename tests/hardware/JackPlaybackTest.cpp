@@ -3,11 +3,13 @@
 
 #include "JackProbe.h"
 #include "MessageLoop.h"
+#include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace
@@ -27,8 +29,9 @@ struct ConstantSource final : juce::AudioIODeviceCallback
 
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override { startedAt = device->getCurrentSampleRate(); }
     void audioDeviceStopped() override { ++stops; }
+    void audioDeviceError (const juce::String&) override { ++errors; }
 
-    std::atomic<int> blocks { 0 }, stops { 0 };
+    std::atomic<int> blocks { 0 }, stops { 0 }, errors { 0 };
     double startedAt = 0.0;
 };
 
@@ -117,6 +120,85 @@ TEST (JackPlayback, PlaysUnderItsOwnClientNameIntoThePhysicalPlaybackPorts)
     device->close();
     device.reset();
     EXPECT_TRUE (test::runMessageLoopUntil ([&probe] { return ! probe.clientsWithPorts().contains ("ondrel-playback-test"); }, 3000));
+}
+
+//==============================================================================
+/** How a device of each of the two types is made: the start-up sound's playback client
+    and an Output Router's client of a destination. */
+struct GoneServerRow
+{
+    const char* what;
+    const char* clientName;
+    std::function<std::unique_ptr<juce::AudioIODeviceType>()> makeType;
+    const char* deviceName;
+};
+
+TEST (JackPlayback, AClientWhoseServerDiedIsClosedWithoutCallingItAndOpensAgainWhenItIsBack)
+{
+    if (! test::hasTestJackServer())
+        GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+    const GoneServerRow rows[] = {
+        { "start-up sound", "ondrel-gone-sound", [] { return makeJackPlaybackType ("ondrel-gone-sound"); }, "system" },
+        { "Output Router", "ondrel-gone-router",
+          [] { return makeJackClientOutputType ("ondrel-gone-scan", [] (const juce::String&) { return juce::String ("ondrel-gone-router"); }); },
+          "ondrel-probe" },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        test::PrivateJackServer server;
+        ASSERT_TRUE (server.start()) << server.serverName();
+
+        auto destination = std::make_unique<test::JackProbe>();
+        ASSERT_TRUE (destination->isRunning()) << destination->error();
+
+        auto type = row.makeType();
+        type->scanForDevices();
+        std::unique_ptr<juce::AudioIODevice> device (type->createDevice (row.deviceName, {}));
+        ASSERT_NE (device, nullptr);
+        juce::BigInteger outputs;
+        outputs.setRange (0, 2, true);
+        ASSERT_EQ (device->open ({}, outputs, 48000.0, device->getDefaultBufferSize()), "");
+        ConstantSource source;
+        device->start (&source);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&source] { return source.blocks.load() > 4; }, 3000));
+
+        // The server dies: the callback hears of it as an error, and the device is no
+        // longer open.
+        server.kill();
+        EXPECT_TRUE (test::runMessageLoopUntil ([&source] { return source.errors.load() > 0; }, 5000));
+        EXPECT_FALSE (device->isOpen());
+
+        // The next client the process opens (here one that finds no server) has libjack
+        // free the dead ones; closing the device after that must not reach into them.
+        jack_status_t status {};
+        EXPECT_EQ (jack_client_open ("ondrel-gone-next", JackNoStartServer, &status), nullptr);
+        destination->close();
+        device->stop();
+        device->close();
+        device.reset();
+
+        // The server is back: a new device of the same type opens under the same client
+        // name and plays again.
+        ASSERT_TRUE (server.start()) << server.serverName();
+        destination = std::make_unique<test::JackProbe>();
+        ASSERT_TRUE (destination->isRunning()) << destination->error();
+        type->scanForDevices();
+        device.reset (type->createDevice (row.deviceName, {}));
+        ASSERT_NE (device, nullptr);
+        ASSERT_EQ (device->open ({}, outputs, 48000.0, device->getDefaultBufferSize()), "");
+        const int before = source.blocks.load();
+        device->start (&source);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return source.blocks.load() > before + 4; }, 3000));
+        EXPECT_TRUE (destination->clientsWithPorts().contains (row.clientName)) << destination->clientsWithPorts().joinIntoString (", ");
+
+        device->stop();
+        device->close();
+        device.reset();
+        destination.reset();
+    }
 }
 
 } // namespace

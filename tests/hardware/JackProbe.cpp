@@ -38,6 +38,7 @@ JackProbe::JackProbe (const char* name)
                                                 JackPortIsInput, 0);
 
     jack_set_process_callback (client, process, this);
+    jack_on_shutdown (client, [] (void* self) { static_cast<JackProbe*> (self)->serverGone = true; }, this);
 
     if (jack_activate (client) != 0)
     {
@@ -53,7 +54,9 @@ JackProbe::~JackProbe()
 
 void JackProbe::close()
 {
-    if (auto* c = std::exchange (client, nullptr))
+    // A client whose server went away is left alone: libjack frees it with the next
+    // client it opens.
+    if (auto* c = std::exchange (client, nullptr); c != nullptr && ! serverGone.load())
     {
         jack_deactivate (c);
         jack_client_close (c);

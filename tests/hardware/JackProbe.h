@@ -34,7 +34,8 @@ public:
     bool isRunning() const noexcept { return client != nullptr; }
     juce::String error() const { return openError; }
 
-    /** Leaves the server (the destructor does it too). */
+    /** Leaves the server (the destructor does it too); a server that went away is not
+        called. */
     void close();
 
     /** The peak and RMS level of a port over the window, in dBFS (-200 for silence). */
@@ -61,6 +62,7 @@ private:
     static int process (unsigned int frames, void* arg);
 
     jack_client_t* client = nullptr;
+    std::atomic<bool> serverGone { false };
     std::array<jack_port_t*, numPorts> ports {};
     juce::String openError;
 

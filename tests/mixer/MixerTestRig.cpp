@@ -7,8 +7,10 @@
 #include "engine/MidiRouter.h"
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "hardware/DeviceNameChunks.h"
 #include "mixer/commands/CommandCatalogue.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "strip/StripCapture.h"
 #include "plugins/PluginHost.h"
 #include "mixer/commands/StripCommandServices.h"
 #include "strip/state/ChannelClipboard.h"
@@ -110,6 +112,40 @@ MainComponent::Options quietMixerOptions()
     options.automaticUpdateCheck = false;
     options.appCaptureBackend = std::make_shared<NoApplications>();
     return options;
+}
+
+MainComponent::Options jackOnlyMixerOptions()
+{
+    auto options = quietMixerOptions();
+    options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
+    {
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    };
+    return options;
+}
+
+ChannelStrip& audioStripOf (MainComponent& mixer, int index)
+{
+    for (auto* s : mixer.strips)
+        if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == index)
+            return *s;
+
+    ADD_FAILURE() << "no Audio strip " << index;
+    return *mixer.strips.getFirst();
+}
+
+void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device, bool sendOnly)
+{
+    auto settings = captureStripSettings (strip);
+    settings.insertId[0] = testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, hz, -12.0, 0.0, 0.0, 10.0 };
+    settings.insertId[1] = outputRouterId;
+    settings.insertNp[1] = 3;
+    settings.insertParams[1] = { 0.0, sendOnly ? 1.0 : 0.0, 0.0 };
+    for (int k = 0; k < 32; ++k)
+        settings.insertParams[1].push_back (k < 16 ? nameChunkValue (device, k) : 0.0);
+    applyStripSettings (strip, settings);
 }
 
 std::unique_ptr<MainComponent> MixerTest::makeMixer (FakeAudioIODevice::Setup setup)

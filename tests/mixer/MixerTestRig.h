@@ -16,6 +16,8 @@ namespace ondrel::test
 
 /** The effect type of the Test Tone, the generator the audio tests put in an insert slot. */
 constexpr int testToneId = 27;
+/** The effect type of the Output Router. */
+constexpr int outputRouterId = 31;
 
 //==============================================================================
 /**
@@ -99,6 +101,17 @@ private:
 /** Options that keep the machine's MIDI inputs and sound server out of a mixer (what
     MixerTest::testOptions gives). */
 MainComponent::Options quietMixerOptions();
+
+/** The same with JACK as the one device type, so the mixer opens the JACK server that
+    JACK_DEFAULT_SERVER names. */
+MainComponent::Options jackOnlyMixerOptions();
+
+/** Audio strip `index` of the mixer (a test failure, and the first strip, when there is none). */
+ChannelStrip& audioStripOf (MainComponent& mixer, int index);
+
+/** A Test Tone (sine, -12 dBFS) in slot 0 of the strip and an Output Router to `device` in
+    slot 1, which passes the tone on, or with `sendOnly` sends it only. */
+void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device, bool sendOnly = false);
 
 /** A temporary home, settings written before the mixer is built, and the process-wide
     state put back after each test. */

@@ -3,9 +3,7 @@
 #include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/CableOutSink.h"
-#include "hardware/DeviceNameChunks.h"
 #include "hardware/SharedDevice.h"
-#include "strip/StripCapture.h"
 
 #include "JackProbe.h"
 #include "MessageLoop.h"
@@ -19,8 +17,6 @@ namespace
 using namespace ondrel;
 using test::JackProbe;
 
-constexpr int outputRouterId = 31;
-
 /** The program on the private JACK server of scripts/test, in a window of its own. */
 class OutputRouterOnJack : public test::MixerTest
 {
@@ -28,12 +24,7 @@ protected:
     /** The mixer with JACK as its one device type, shown in a window of its own. */
     void openMixerOnJack()
     {
-        auto options = testOptions();
-        options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
-        {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
-        };
-        mixer = std::make_unique<MainComponent> (options);
+        mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
     }
@@ -55,29 +46,12 @@ protected:
         MixerTest::TearDown();
     }
 
-    ChannelStrip& audioStrip (int index)
-    {
-        for (auto* s : mixer->strips)
-            if (s->getType() == ChannelStrip::ChannelType::audio && s->getIndex() == index)
-                return *s;
-
-        ADD_FAILURE() << "no Audio strip " << index;
-        return *mixer->strips.getFirst();
-    }
+    ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
 
     /** A Test Tone (sine, -12 dBFS) in slot 0 and an Output Router to `device` in slot 1. */
     static void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device)
     {
-        auto settings = captureStripSettings (strip);
-        settings.insertId[0] = test::testToneId;
-        settings.insertNp[0] = 6;
-        settings.insertParams[0] = { 0.0, hz, -12.0, 0.0, 0.0, 10.0 };
-        settings.insertId[1] = outputRouterId;
-        settings.insertNp[1] = 3;
-        settings.insertParams[1] = { 0.0, 0.0, 0.0 };
-        for (int k = 0; k < 32; ++k)
-            settings.insertParams[1].push_back (k < 16 ? nameChunkValue (device, k) : 0.0);
-        applyStripSettings (strip, settings);
+        test::toneIntoRouter (strip, hz, device);
     }
 
     /** The router in slot 1, through the face its editor uses. */

@@ -28,6 +28,9 @@
 
 namespace
 {
+// Its own names: the unity batch may put it beside the crash test, which uses the same ones.
+namespace hang
+{
 using namespace ondrel;
 using test::childOnJack::audioStrip1;
 
@@ -252,4 +255,5 @@ TEST_F (PluginHangsInItsPrepare, TheWindowAnswersTheSlotGivesItUpQuitEndsTheProg
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 }
 
+} // namespace hang
 } // namespace

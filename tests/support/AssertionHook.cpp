@@ -13,7 +13,7 @@ namespace
 const juce::String assertionPrefix ("JUCE Assertion failure in ");
 std::atomic<int> quietScopes { 0 };
 
-/** The framework's assertions that no host of plug-ins can keep from firing. */
+/** The framework's assertions that no host (of plug-ins, of a JACK device) can keep from firing. */
 const char* const frameworkOnlyAssertions[] = {
     // A JUCE 7 VST3 plug-in on Linux whose editor has not been opened runs its own message
     // thread and asks the host from there to restart it (a new latency, say); the host
@@ -23,6 +23,9 @@ const char* const frameworkOnlyAssertions[] = {
     // in which the closing editor unregistered it, which leaves an empty entry that the last
     // plug-in instance unregisters once more on its way out.
     "juce_linux_Messaging.cpp:165",
+    // JUCE's JACK device asserts that the server's shutdown came with no error code; a
+    // server that dies (is killed, crashes) always gives one.
+    "juce_linux_JackAudio.cpp:549",
 };
 } // namespace
 

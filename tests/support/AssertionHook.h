@@ -15,7 +15,7 @@ namespace ondrel::test
     One that fires while no test runs fails the run: between tests, through the end of
     the framework, and after main (the leak detector), where it ends the process at once.
 
-    The two assertions isFrameworkOnlyAssertion names are printed as notes instead.
+    The assertions isFrameworkOnlyAssertion names are printed as notes instead.
 */
 class AssertionsFailTests final : public juce::Logger
 {
@@ -59,7 +59,8 @@ private:
 };
 
 /** Whether "<file>:<line>" is one of the framework's own assertions about plug-in hosting
-    that no host can keep from firing (the .cpp says why for each). */
+    or a JACK server that died, which no host can keep from firing (the .cpp says why for
+    each). */
 bool isFrameworkOnlyAssertion (const juce::String& fileAndLine);
 
 //==============================================================================

@@ -44,6 +44,7 @@ TEST (AssertionHook, OnlyTheNamedFrameworkAssertionsAreNotes)
 {
     EXPECT_TRUE (isFrameworkOnlyAssertion ("juce_VST3PluginFormat.cpp:3635"));
     EXPECT_TRUE (isFrameworkOnlyAssertion ("juce_linux_Messaging.cpp:165"));
+    EXPECT_TRUE (isFrameworkOnlyAssertion ("juce_linux_JackAudio.cpp:549"));
     EXPECT_FALSE (isFrameworkOnlyAssertion ("juce_VST3PluginFormat.cpp:3636"));
     EXPECT_FALSE (isFrameworkOnlyAssertion ("juce_Component.cpp:1327"));
     EXPECT_FALSE (isFrameworkOnlyAssertion (""));

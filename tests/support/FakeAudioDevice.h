@@ -99,6 +99,10 @@ public:
 
     FakeAudioIODevice* lastCreated() const noexcept { return created; }
 
+    /** The devices made from now on have these channels, rate and block size (a device
+        that comes back changed). */
+    void changeSetup (FakeAudioIODevice::Setup newSetup) noexcept { setup = newSetup; }
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool) const override { return 0; }

@@ -144,6 +144,7 @@ void MainComponent::resized()
 
     viewport.setBounds (strip);
     layoutStrips();
+    placeDeviceNotice();
 }
 
 void MainComponent::layoutToolbar (juce::Rectangle<int> topArea, juce::Rectangle<int> bottomArea)

@@ -91,6 +91,10 @@ namespace RecorderUi
         /** Ends a take as the window's end does: the file completed, nothing shown. */
         void finishTakeQuietly() { finishTake (false); }
         bool isRecordingTake() const noexcept { return takeRecording; }
+        /** The audio device went away: a take in progress is stopped as STOP does (what
+            the ring holds up to the loss goes into the file) and playback stops; the
+            message line names the device and why. */
+        void deviceLost (const juce::String& deviceName);
         const juce::File& currentTakeFile() const noexcept { return takeFile; }
         double recordedSeconds() const noexcept { return takeSeconds; }
 
@@ -235,6 +239,7 @@ namespace RecorderUi
         bool stopForMaxTime = false;
         /** An AIFF take reached the most its file can hold. */
         bool stopForFileSize = false;
+        juce::String stopForLostDevice;   ///< the device whose loss stopped the take
         std::uint32_t lastDiskCheck = 0;
         juce::AudioBuffer<float> transfer { 2, 16384 };
 

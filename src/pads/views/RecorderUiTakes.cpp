@@ -112,6 +112,7 @@ void RecorderUi::Content::startTake()
     stopForDisk = false;
     stopForMaxTime = false;
     stopForFileSize = false;
+    stopForLostDevice = {};
     lastDiskCheck = clock.millisecondCounter();
     takeRecording = true;
 
@@ -197,6 +198,23 @@ void RecorderUi::Content::stopTake()
     finishTake (true);
 }
 
+void RecorderUi::Content::deviceLost (const juce::String& deviceName)
+{
+    if (takeRecording)
+    {
+        stopForLostDevice = deviceName;
+        stopTake();
+        return;
+    }
+
+    if (auto* player = host.player; player != nullptr && player->isPlayingTake())
+    {
+        player->stop();
+        wasPlaying = false;
+        setMessage (translate ("The audio device {1} was lost: playback stopped.", deviceName));
+    }
+}
+
 void RecorderUi::Content::finishTake (bool showResult)
 {
     if (! takeRecording)
@@ -225,6 +243,8 @@ void RecorderUi::Content::finishTake (bool showResult)
     juce::String result;
     if (takeWriteFailed)
         result = translate ("Writing the file failed (disk full?).");
+    else if (stopForLostDevice.isNotEmpty())
+        result = translate ("The audio device {1} was lost: the take was stopped and saved.", stopForLostDevice);
     else if (stopForMaxTime)
         result = translate ("The maximum record time was reached: the take was stopped and saved.");
     else if (stopForFileSize)
@@ -239,6 +259,8 @@ void RecorderUi::Content::finishTake (bool showResult)
 
     if (host.endTakeRecording)
         host.endTakeRecording();
+
+    stopForLostDevice = {};
 
     if (stopForMaxTime)
     {

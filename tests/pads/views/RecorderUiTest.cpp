@@ -390,6 +390,39 @@ TEST_F (RecorderUiTest, RecordingOffOrARateChangeStopsTheTakeOnceAndAGapIsReport
     EXPECT_EQ (c.message(), "Take saved (a short gap was lost: the computer was too busy).");
 }
 
+TEST_F (RecorderUiTest, ALostDeviceStopsTheTakeWithAllItRecordedAndThenPlaybackAndSaysWhy)
+{
+    auto& c = make();
+    c.startTake();
+    feed (1.0);
+    c.pumpTake();
+    feed (0.5);   // written before the loss, not yet pumped
+
+    c.deviceLost ("system (JACK)");
+    ASSERT_TRUE (waitForLoad());
+    EXPECT_FALSE (c.isRecordingTake());
+    EXPECT_EQ (ends, 1);
+    EXPECT_FALSE (c.recButton.getToggleState());
+    EXPECT_EQ (framesIn (c.currentTakeFile()), 3000) << "the take holds everything up to the loss";
+    EXPECT_EQ (c.message(), "The audio device system (JACK) was lost: the take was stopped and saved.");
+
+    // The take that was just saved plays; the next loss stops playback.
+    ASSERT_NE (c.loadedTake(), nullptr);
+    player.play();
+    ASSERT_TRUE (player.isPlayingTake());
+    c.deviceLost ("system (JACK)");
+    EXPECT_FALSE (player.isPlayingTake());
+    EXPECT_EQ (c.message(), "The audio device system (JACK) was lost: playback stopped.");
+
+    // Nothing running: nothing changes; a later take says its own end again.
+    c.deviceLost ("system (JACK)");
+    EXPECT_EQ (ends, 1);
+    c.startTake();
+    feed (1.0);
+    c.stopTake();
+    EXPECT_TRUE (c.message().startsWith ("Take saved: ")) << c.message();
+}
+
 TEST_F (RecorderUiTest, TheTimerShowsTheRecordedTimeAgainstTheMaximum)
 {
     maxSeconds = 3600.0;
