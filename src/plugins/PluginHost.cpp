@@ -9,7 +9,6 @@
 #include "plugins/OutOfProcessScanner.h"
 #include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCategories.h"
-#include "plugins/PluginStateText.h"
 
 #include <atomic>
 #include <system_error>
@@ -57,24 +56,7 @@ bool writeHostFile (const juce::XmlElement& xml, const juce::File& file)
 
 void installEffectHooks()
 {
-    auto& hooks = pluginEffectHooks();
-    hooks.create = [] (int id, juce::String& error) { return PluginHost::instance().createEffect (id, error); };
-    hooks.nameForId = [] (int id) { return PluginHost::instance().nameForId (id); };
-    hooks.copyState = [] (const InsertEffect& source, InsertEffect& target)
-    {
-        const auto* from = dynamic_cast<const HostedPluginEffect*> (&source);
-        auto* to = dynamic_cast<HostedPluginEffect*> (&target);
-
-        if (from == nullptr || to == nullptr)
-            return;
-
-        juce::MemoryBlock state;
-        {
-            const auto call = from->markCall (PluginCrashGuard::Step::state);
-            from->plugin().getStateInformation (state);
-        }
-        to->setState (pluginStateToText (state));
-    };
+    pluginEffectHooks().nameForId = [] (int id) { return PluginHost::instance().nameForId (id); };
 }
 
 std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInstance> instance, int typeId,
@@ -485,21 +467,6 @@ std::vector<PluginSearch::Entry> PluginHost::searchPanelEntries (bool instrument
 }
 
 //==============================================================================
-std::unique_ptr<InsertEffect> PluginHost::createEffect (int typeId, juce::String& error)
-{
-    ensureLoaded();
-    error.clear();
-    juce::PluginDescription description;
-
-    if (! getDescription (typeId, description))
-    {
-        error = translate (notKnownText);
-        return {};
-    }
-
-    return createNow (typeId, description, error);
-}
-
 std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::PluginDescription& description,
                                                      juce::String& error)
 {

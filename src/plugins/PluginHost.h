@@ -73,8 +73,8 @@ public:
     ~PluginHost() override;
 
     /** The process-wide host, made on the first call (any thread) and never destroyed
-        before the process ends. Its first call installs createEffect as the effect
-        registry's plug-in hooks. */
+        before the process ends. Its first call installs the effect registry's plug-in
+        name hook. */
     static PluginHost& instance();
 
     //==============================================================================
@@ -223,13 +223,10 @@ public:
     /** Receives the effect (or null) and an error text, on the message thread. */
     using CreateCallback = std::function<void (std::unique_ptr<InsertEffect>, juce::String)>;
 
-    /** A new hosted effect for a plug-in id at 48000 Hz and 512 frames (unprepared), or null
-        with the error text: notKnownText, the framework's text (may be empty) or noLayoutText. */
-    std::unique_ptr<InsertEffect> createEffect (int typeId, juce::String& error);
-
-    /** The same, made in a message of its own: `done` runs on the message thread (at once,
-        for an unknown id) with the effect or null and notKnownText, the framework's text
-        or notCreatedText, or noLayoutText. Without `done` the result is deleted. A host
+    /** A new hosted effect for a plug-in id at 48000 Hz and 512 frames (unprepared), made
+        in a message of its own, the only way a plug-in is made: `done` runs on the message
+        thread (at once, for an unknown id) with the effect or null and notKnownText, the
+        framework's text or notCreatedText, or noLayoutText. Without `done` the result is deleted. A host
         gone before the message answers notCreatedText. Each creation (with the effect's
         layout) is one crash guard step; the effect's prepares and first processing are
         guarded by the effect. */

@@ -567,7 +567,7 @@ protected:
     std::unique_ptr<InsertEffect> make (const juce::String& name)
     {
         juce::String error;
-        auto effect = host->createEffect (idOf (name), error);
+        auto effect = test::createAndWait (*host, idOf (name), error);
         EXPECT_NE (effect, nullptr) << name << ": " << error;
         return effect;
     }
