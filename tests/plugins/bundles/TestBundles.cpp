@@ -42,6 +42,7 @@ juce::File builtTestBundle (const juce::String& name)
         { "Test Hang", builtPaths::hangModule },    { "Test Late Crash", builtPaths::lateCrashModule },
         { "Test Arp", builtPaths::arpModule },      { "Test Spoof", builtPaths::spoofModule },
         { "Test Params", builtPaths::paramsModule },  { "Test Prepare Hang", builtPaths::prepareHangModule },
+        { "Test Thread Log", builtPaths::threadLogModule },
     };
 
     for (const auto& bundle : bundles)
