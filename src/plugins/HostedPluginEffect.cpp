@@ -9,9 +9,6 @@
 #include <limits>
 #include <thread>
 
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
-
 namespace ondrel
 {
 
@@ -256,53 +253,6 @@ HostedPluginEffect::GuardedCall HostedPluginEffect::guardStep (PluginCrashGuard:
 {
     return { crashGuard != nullptr ? crashGuard->guard (guardIdentifier, guardName, step) : PluginCrashGuard::Scope(),
              callMark, step };
-}
-
-void HostedPluginEffect::activateOnce (double rate, int maxBlockSize)
-{
-    if (! layoutAccepted || instance == nullptr || ! (rate > 0.0))
-        return;
-
-    const int block = juce::jmax (minimumBlock, maxBlockSize);
-    const auto step = guardStep (PluginCrashGuard::Step::prepare);
-    auto& p = *instance;
-
-    // The framework's VST3 instance shows its component to a visitor.
-    struct ComponentOf final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
-
-    ComponentOf visitor;
-    p.getExtensions (visitor);
-    auto* component = visitor.component;
-
-    if (component == nullptr)
-    {
-        p.setRateAndBufferSizeDetails (rate, block);
-        p.prepareToPlay (rate, block);
-        p.releaseResources();
-        return;
-    }
-
-    using namespace Steinberg;
-    Vst::IAudioProcessor* processor = nullptr;
-
-    if (component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk
-        || processor == nullptr)
-        return;
-
-    Vst::ProcessSetup setup {};
-    setup.processMode = Vst::kRealtime;
-    setup.symbolicSampleSize = Vst::kSample32;
-    setup.maxSamplesPerBlock = block;
-    setup.sampleRate = rate;
-
-    if (processor->setupProcessing (setup) == kResultOk && component->setActive (true) == kResultOk)
-        component->setActive (false);
-
-    processor->release();
 }
 
 void HostedPluginEffect::prepare (double rate, int maxBlockSize)

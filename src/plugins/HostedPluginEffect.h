@@ -143,16 +143,6 @@ public:
     const PluginCallMarks::Mark& callMarkOfPlugin() const noexcept { return callMark; }
 
     //==============================================================================
-    /** Activates the plug-in at this rate and block and deactivates it again through its
-        own VST3 interfaces, where a plug-in does the work of its prepare. The framework
-        prepares a VST3 plug-in only under the message thread's lock, so a plug-in that
-        hangs in its prepare would hang the window there; here it hangs on the calling
-        thread alone. A plug-in of another kind is prepared and released as it is. A
-        guarded prepare step. Any thread but the audio thread, before the first prepare and
-        while nothing else calls the plug-in. */
-    void activateOnce (double sampleRate, int maxBlockSize);
-
-    //==============================================================================
     /** The plug-in's state as a state text now (empty for an empty state). Message thread. */
     juce::String getState();
 

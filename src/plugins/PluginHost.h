@@ -53,8 +53,9 @@ public:
         juce::File folder;               ///< the files' folder; empty: <XDG_CONFIG_HOME>/Ondrel, looked up at each use
         juce::File scanWorkerProgram;    ///< the scan worker; empty: this program
         int scanWaits = 601;             ///< 50 ms steps a file may take in the worker
-        int answerLimitMs = 10000;       ///< how long a plug-in may take to answer its prepare, and a
-                                         ///< call into one before the watchdog records it
+        int answerLimitMs = 10000;       ///< how long a call into a plug-in may take before the
+                                         ///< watchdog records it (and, on the message thread,
+                                         ///< calls the guard's stuck action)
         bool guardsProcess = false;      ///< the program's own host (instance()): a fatal signal or a
                                          ///< hung call inside a plug-in is recorded for the next start
     };
@@ -232,31 +233,22 @@ public:
         guarded by the effect. */
     void createEffectAsync (int typeId, CreateCallback done);
 
-    /** Receives the effect prepared, or null when its plug-in did not answer in time
-        (`answered` false), on the message thread. */
+    /** Receives the effect prepared (`answered` is true: the message thread waits for the
+        plug-in), on the message thread. */
     using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;
 
-    /** Prepares a new effect for its slot without holding up the message thread. A hosted
-        plug-in is first activated on a thread of its own (HostedPluginEffect::activateOnce)
-        and waited for up to answerLimitMs: one that answers is then prepared on the
-        message thread and handed to `done`; one that does not is left to its thread (never
-        joined; its prepare record stays, so the next start asks), counted as an abandoned
-        call, known as not responding for the rest of the run, and `done` gets null. One
-        known as not responding is not tried again. Any other effect is prepared at once.
-        `done` runs on the message thread, at once or later, exactly once. */
+    /** Prepares a new effect for its slot, once, on the message thread (the VST3 rules
+        put a plug-in's set-up and activation there), and hands it to `done` at once with
+        `answered` true. A hosted plug-in's prepare is marked and recorded: one that never
+        returns is found by the call watchdog (Options::answerLimitMs), which the program
+        has start again without it. Message thread. */
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize, PrepareCallback done);
-
-    /** Whether the plug-in of this id did not answer a prepare in this run. */
-    bool isNotResponding (int typeId) const { return unresponsive.count (typeId) > 0; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override { saveKnownList (source); }
     void preferenceChanged (bool rebuild);
 
     std::unique_ptr<InsertEffect> createNow (int typeId, const juce::PluginDescription& description, juce::String& error);
-
-    struct PrepareJob;
-    static void giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host);
 
     Options options;
     std::shared_ptr<PluginCrashGuard> guard;
@@ -266,7 +258,6 @@ private:
     std::set<int> visibleEffects, visibleInstruments;
     PluginPrefs preferences;
     std::vector<PluginSearch::Entry> searchEntryCache;
-    std::set<int> unresponsive;
     static constexpr std::size_t maxCachedCategories = 20000;
     mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind -> category
     bool loaded = false;
