@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -86,27 +89,8 @@ protected:
         return result;
     }
 
-    /** The strip's loudest output over `ms`, in dBFS, with the interface timer (which reads
-        and resets the meters) stopped meanwhile. */
-    float outputPeakOver (ChannelStrip& strip, int ms)
-    {
-        test::runMessageLoopFor (400);
-        mixer->stopTimer();
-        strip.engineChannel.outPeakL.exchange (0.0f);
-        juce::Thread::sleep (60);
-        strip.engineChannel.outPeakL.exchange (0.0f);
-        float peak = 0.0f;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            peak = std::max (peak, strip.engineChannel.outPeakL.exchange (0.0f));
-            juce::Thread::sleep (2);
-        }
-
-        mixer->startTimer (33);
-        return juce::Decibels::gainToDecibels (peak, -100.0f);
-    }
+    /** The strip's loudest output over `ms`, in dBFS. */
+    float outputPeakOver (ChannelStrip& strip, int ms) { return test::childOnJack::outputPeakOver (*mixer, strip, ms, 400); }
 
     juce::File log;
     bool changedBlock = false;
@@ -188,6 +172,75 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPre
             lastProcess = line.block;
     EXPECT_EQ (lastProcess, 128);
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+}
+
+//==============================================================================
+TEST_F (PluginThreadsOnJack, APlugInWhosePrepareTakesTwoSecondsNeverSilencesTheOtherStrips)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    auto* strip = audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    auto settings = captureStripSettings (*strip);
+    settings.insertId[0] = test::testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
+    applyStripSettings (*strip, settings);
+    ASSERT_NEAR (outputPeakOver (*strip, 200), logToneDb, 1.0f);
+
+    // Another thread watches the device callback every 5 ms while the plug-in goes into the
+    // slot after the tone, prepares for 2 s on the message thread, is bypassed and comes
+    // back: blocks go on at their pace, none skipped (silent) and none late.
+    ::setenv ("ONDREL_TEST_THREAD_LOG_PREPARE_MS", "2000", 1);
+    auto& engine = *AudioEngine::current();
+    const auto skippedBefore = engine.lockMissCount.load();
+    const auto overrunsBefore = engine.overrunCount.load();
+    std::atomic<bool> watching { true };
+    std::atomic<juce::uint32> longestStallMs { 0 };
+    std::thread watcher ([&]
+    {
+        auto last = engine.callbackCount.load();
+        auto since = juce::Time::getMillisecondCounter();
+
+        while (watching)
+        {
+            juce::Thread::sleep (5);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (const auto count = engine.callbackCount.load(); count != last)
+            {
+                last = count;
+                since = now;
+            }
+
+            longestStallMs = std::max (longestStallMs.load(), now - since);
+        }
+    });
+
+    const auto started = juce::Time::getMillisecondCounter();
+    strip->addInsertSlotItem (logSlot, pluginId, {});
+    strip->insertBoxes[logSlot].setSelectedId (pluginId, juce::sendNotificationSync);
+    const bool arrived = test::runMessageLoopUntil ([&] { return dynamic_cast<HostedPluginEffect*> (strip->insertEffects[logSlot].get()) != nullptr; },
+                                                    8000);
+    const auto tookMs = juce::Time::getMillisecondCounter() - started;
+    strip->bypassButtons[logSlot].setToggleState (true, juce::sendNotificationSync);
+    test::runMessageLoopFor (300);
+    strip->bypassButtons[logSlot].setToggleState (false, juce::sendNotificationSync);
+    test::runMessageLoopFor (500);
+    watching = false;
+    watcher.join();
+    ::unsetenv ("ONDREL_TEST_THREAD_LOG_PREPARE_MS");
+
+    ASSERT_TRUE (arrived) << warnings.joinIntoString ("\n") << log.loadFileAsString();
+    EXPECT_GE (tookMs, 2000u) << "the prepare did not take its time";
+    EXPECT_LT (longestStallMs.load(), 100u) << "the device's blocks stopped";
+    EXPECT_EQ (engine.lockMissCount.load(), skippedBefore) << "blocks were skipped (silent)";
+    EXPECT_EQ (engine.overrunCount.load(), overrunsBefore) << "blocks overran";
+    EXPECT_NEAR (outputPeakOver (*strip, 200), logToneDb + logPluginDb, 0.5f) << "the plug-in plays after it";
+
+    int prepares = 0;
+    for (const auto& line : lines())
+        prepares += line.call == "prepare" ? 1 : 0;
+    EXPECT_EQ (prepares, 1) << "the un-bypass prepared it again";
 }
 
 } // namespace
