@@ -3,6 +3,7 @@
 #include "app/DefaultContent.h"
 #include "app/EmbeddedResources.h"
 #include "app/ExitWatchdog.h"
+#include "app/HangRestart.h"
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
 #include "core/AppFolders.h"
@@ -12,13 +13,14 @@
 #include "core/SettingsNotices.h"
 #include "core/SettingsReset.h"
 #include "core/Translation.h"
-#include "platform/DisplayLoss.h"
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
 #include "effects/space/SpaceEffects.h"
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
+#include "platform/DisplayLoss.h"
 #include "plugins/PluginCallMarks.h"
+#include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
 
@@ -186,8 +188,20 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     }
 
     // A logout or a service manager ends the program through its shut-down, not in the
-    // middle of a take.
-    endSignals = std::make_unique<TerminationSignals> ([this] (int) { endOnSystemRequest(); });
+    // middle of a take; an exit watchdog starts from the signal itself, a second before the
+    // shut-down's would end it, so a message thread held inside a plug-in still ends the
+    // program within the shut-down's time.
+    endSignals = std::make_unique<TerminationSignals> ([this] (int) { endOnSystemRequest(); },
+                                                       [this]
+                                                       {
+                                                           hooks.startWatchdog (juce::jmax (0, hooks.watchdogDelayMs - 1000),
+                                                                                hooks.watchdogExit, diagnosticLogFile());
+                                                       });
+
+    // A plug-in that holds the window for good restarts the program without it, after the
+    // last state the recovery copy took is on the disk (its writer needs no message thread).
+    unsavedChangesWriter() = [] { RecoveryWriter::writeLastTakenOfRunningProgram(); };
+    restartWhenAPlugInHangsTheWindow();
 
     registerDynamicsEffects();
     registerSpaceEffects();

@@ -231,7 +231,7 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     if (device == nullptr)
         return;
 
-    preparedBlock = std::max (2 * device->getCurrentBufferSizeSamples(), minPreparedBlock);
+    setDeviceBlock (device->getCurrentBufferSizeSamples());
     sampleRate = device->getCurrentSampleRate();
     samplePads.setDeviceRate (sampleRate);
 
@@ -241,13 +241,69 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
     retroRecorder.setSampleRate (sampleRate);
 
     publishedRate.store (sampleRate);
-    publishedBlock.store (preparedBlock);
 
     buildChannelMap (inputMap, device->getActiveInputChannels());
     buildChannelMap (outputMap, device->getActiveOutputChannels());
 
     prepare();
+    restartWorkerPool();
+}
 
+void AudioEngine::setDeviceBlock (int deviceBlockSize) noexcept
+{
+    deviceBlock = std::max (0, deviceBlockSize);
+    preparedBlock = std::max (2 * deviceBlock, minPreparedBlock);
+    arrivingBlock.store (0);
+    candidateBlock = 0;
+    candidateCount = 0;
+    publishedBlock.store (preparedBlock);
+    publishedDeviceBlock.store (deviceBlock);
+}
+
+bool AudioEngine::followDeviceBlock()
+{
+    const int arriving = arrivingBlock.load();
+
+    if (arriving <= 0)
+        return false;
+
+    {
+        ScopedLock lock (*this, "followDeviceBlock");
+
+        if (arriving == deviceBlock)
+        {
+            arrivingBlock.store (0);
+            return false;
+        }
+
+        setDeviceBlock (arriving);
+        prepare();
+        restartWorkerPool();
+    }
+
+    return true;
+}
+
+void AudioEngine::noteBlockLength (int numSamples) noexcept
+{
+    if (numSamples == deviceBlock || deviceBlock <= 0)
+    {
+        candidateCount = 0;
+        return;
+    }
+
+    if (numSamples != candidateBlock)
+    {
+        candidateBlock = numSamples;
+        candidateCount = 0;
+    }
+
+    if (++candidateCount == blocksToFollow)
+        arrivingBlock.store (numSamples, std::memory_order_relaxed);
+}
+
+void AudioEngine::restartWorkerPool()
+{
     // The worker pool starts only with helpers; each helper gets a work set of its own.
     mcActive = false;
     workerPool.stop();
@@ -320,7 +376,7 @@ void AudioEngine::prepare()
 
         for (auto& slot : ch->inserts)
             if (auto* fx = slot.load())
-                fx->prepare (sampleRate, p);
+                fx->prepareForDevice (sampleRate, p, deviceBlock);
     }
 
     // Forgetting the used flags must not leave old sums behind in a kept buffer.
@@ -411,7 +467,7 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         return;
     }
 
-    if (numSamples > preparedBlock || numSamples <= 0)
+    if (preparedBlock <= 0 || numSamples <= 0)
     {
         noteSlowestChannel();
         unlockEngine();
@@ -419,6 +475,41 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         return;
     }
 
+    noteBlockLength (numSamples);
+
+    if (numSamples <= preparedBlock)
+    {
+        processLockedBlock (inputs, numInputs, outputs, numOutputs, numSamples);
+    }
+    else
+    {
+        // Longer than prepared (a device that delivers more than it said, or a new block
+        // size not followed yet): in pieces of the prepared block, never silence.
+        const int ins = std::min (numInputs, maxDeviceChannels);
+        const int outs = std::min (numOutputs, maxDeviceChannels);
+
+        for (int offset = 0; offset < numSamples; offset += preparedBlock)
+        {
+            for (int c = 0; c < ins; ++c)
+                pieceInputs[(size_t) c] = inputs[c] != nullptr ? inputs[c] + offset : nullptr;
+
+            for (int c = 0; c < outs; ++c)
+                pieceOutputs[(size_t) c] = outputs[c] != nullptr ? outputs[c] + offset : nullptr;
+
+            processLockedBlock (pieceInputs.data(), ins, pieceOutputs.data(), outs,
+                                std::min (preparedBlock, numSamples - offset));
+        }
+    }
+
+    noteSlowestChannel();
+    unlockEngine();
+
+    finishBlockDiagnostics (diag);
+}
+
+void AudioEngine::processLockedBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                                      int numSamples) noexcept
+{
     const int n = numSamples;
     const auto tS = clock.highResolutionTicks();
 
@@ -583,10 +674,6 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
 
     processRetireList (outputs, numOutputs, n);
     tailUs = ticksToMicros (clock.highResolutionTicks() - tLevelsEnd);
-    noteSlowestChannel();
-    unlockEngine();
-
-    finishBlockDiagnostics (diag);
 }
 
 void AudioEngine::noteSlowestChannel() noexcept

@@ -77,6 +77,14 @@ public:
         it. Any thread. */
     void audioDeviceError (const juce::String& errorMessage) override;
 
+    /** Follows a device whose blocks have taken another length without a restart (a sound
+        server's new buffer size): once the audio thread has seen a few blocks of a new
+        length in a row, prepares the engine for it again under the engine lock (its inserts
+        through prepareForDevice, so hosted plug-ins prepare on the message thread) and
+        returns true; false when nothing changed. Until then longer blocks are processed in
+        pieces of the prepared block. Message thread (the interface tick). */
+    bool followDeviceBlock();
+
     //==============================================================================
     /** Registers a channel (its type and index already set); sizes its buffers first. A
         non-Master channel runs alone in a level of its own after the existing levels until
@@ -276,6 +284,8 @@ public:
     static constexpr int numPlayerOutputs = 8;
     static constexpr int maxDeviceChannels = 512;
     static constexpr int minPreparedBlock = 512;
+    /** Blocks of a new length in a row after which the engine follows it. */
+    static constexpr int blocksToFollow = 3;
     static constexpr int writerQuickTries = 21;
 
     //==============================================================================
@@ -359,16 +369,27 @@ public:
     std::array<std::atomic<std::uint64_t>, maxDeviceChannels> inputCheckStamps {};
     std::array<std::int32_t, maxDeviceChannels> outputMap;
     std::int32_t preparedBlock = 0;
+    /** The device's own block, which hosted plug-ins are prepared for (engine lock). */
+    std::int32_t deviceBlock = 0;
     /** Helper threads wanted (0..255), read at device start. The program leaves it at 0,
         the serial path; tests and benchmarks set it. */
     std::int32_t helperCount = 0;
 
     std::atomic<double> publishedRate { 48000.0 };
     std::atomic<std::int32_t> publishedBlock { 512 };
+    /** The device's own block as the engine was last prepared for it (0 before a start). */
+    std::atomic<std::int32_t> publishedDeviceBlock { 0 };
+    /** A new block length the audio thread has seen blocksToFollow times in a row; 0 none. */
+    std::atomic<std::int32_t> arrivingBlock { 0 };
 
     Clock& clock;
 
 private:
+    void setDeviceBlock (int deviceBlockSize) noexcept;
+    void restartWorkerPool();
+    void noteBlockLength (int numSamples) noexcept;
+    void processLockedBlock (const float* const* inputs, int numInputs, float* const* outputs, int numOutputs,
+                             int numSamples) noexcept;
     void runLevels (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept;
     bool usesParallelPath() const noexcept;
     void runParallelLevels (const BlockContext& ctx, float* const* outputs, int numOutputs) noexcept;
@@ -392,6 +413,11 @@ private:
     float faderRampStart = 0.0f, faderRampStep = 0.0f;   ///< the ramp faderRamp holds
     std::int32_t faderRampLength = 0;                    ///< its length; 0 = none
     std::array<std::int16_t, numBuses> writtenBuses {};
+    // A block longer than the prepared one goes through in pieces: the device's channel
+    // pointers at each piece's offset, and the new length being counted in a row.
+    std::array<const float*, maxDeviceChannels> pieceInputs {};
+    std::array<float*, maxDeviceChannels> pieceOutputs {};
+    std::int32_t candidateBlock = 0, candidateCount = 0;
     std::int32_t writtenBusCount = 0;
     std::int32_t lastBlockSamples = 0;
 

@@ -767,12 +767,13 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
 
     const auto out = measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
 
-    // A non-finite output becomes silence; the effect is reset and counted.
+    // A non-finite output becomes silence; the effect is reset (or, for one that may not
+    // be reset here, kept out until the message thread has) and counted.
     if (! out.finite)
     {
         zero (left, n);
         zero (right, n);
-        e.reset();
+        e.resetAfterFault();
         nonFiniteResetCount.fetch_add (1, std::memory_order_relaxed);
         return 0.0f;
     }

@@ -6,6 +6,7 @@
 #include "core/Translation.h"
 #include "mixer/MainComponent.h"
 #include "mixer/MixerAlerts.h"
+#include "plugins/PluginHangRestart.h"
 #include "plugins/PluginHost.h"
 
 namespace ondrel
@@ -71,6 +72,31 @@ juce::String stoppedQuestion (const std::vector<PluginCrashGuard::Record>& recor
 
 void MainComponent::openFirstDocumentAfterStoppedPlugins()
 {
+    // The program started itself again after a plug-in stopped answering: that one is kept
+    // off without a question (its records are the only ones its run left), and the window
+    // says so once.
+    if (const auto hung = pluginHangRestart::takeHungPlugin(); hung.identifier.isNotEmpty())
+    {
+        PluginHost::instance().keepOff (hung.identifier);
+        PluginHost::instance().crashGuard().forgetLeftBehind();
+        const auto notice = juce::MessageBoxOptions()
+                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                .withTitle (translate ("Plug-In"))
+                                .withMessage (translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
+                                                         "the project and keeps the plug-in off. Switch it on in Setup > "
+                                                         "Plug-Ins to load it again.", hung.name))
+                                .withButton (translate ("OK"))
+                                .withAssociatedComponent (this);
+        const juce::Component::SafePointer<MainComponent> safe (this);
+        juce::MessageManager::callAsync ([safe, notice]
+        {
+            if (auto* mixer = safe.getComponent())
+                presentAlert (*mixer, notice, nullptr, false);
+        });
+        openFirstDocument();
+        return;
+    }
+
     const auto records = PluginHost::instance().crashGuard().leftBehind();
 
     if (records.empty())

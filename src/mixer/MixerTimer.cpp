@@ -1,7 +1,8 @@
-// The interface timer: every 33 ms it pushes the strips into the engine, lets the
-// engine re-plan, polls learn and the toolbar's indicators, keeps the application
-// captures and the MIDI routes up to date and saves the pad bank; every fifteenth tick
-// it refreshes the glitch log, the CPU meter, the key display and the status text.
+// The interface timer: every 33 ms it follows a new device block length, pushes the
+// strips into the engine, lets the engine re-plan, polls learn and the toolbar's
+// indicators, keeps the application captures and the MIDI routes up to date and saves the
+// pad bank; every fifteenth tick it refreshes the glitch log, the CPU meter, the key
+// display and the status text.
 
 #include "mixer/MainComponent.h"
 
@@ -37,6 +38,12 @@ void MainComponent::timerCallback()
 
     syncTransposeLink();
     watchAudioDevice();
+
+    // A device whose blocks took a new length (the sound server's buffer size): the engine
+    // and its inserts are prepared for it before the strips' push prepares their plug-ins.
+    if (engine.followDeviceBlock())
+        updateDeviceStatus();
+
     pushStrips (n);
     engine.updateOrder();
     engine.updatePdc();

@@ -5,9 +5,12 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 namespace ondrel
@@ -18,6 +21,12 @@ namespace
     // The pipe from the handler to the message loop: made once, never closed.
     int signalPipeRead = -1, signalPipeWrite = -1;
 
+    // The semaphore from the handler to the thread of the any-thread action (made with
+    // the pipe, never destroyed), and that action, which the listener sets and clears.
+    sem_t signalSeen;
+    std::mutex anyThreadLock;
+    std::function<void()> anyThreadAction;
+
     constexpr int handledSignals[] = { SIGTERM, SIGHUP };
 
     /** What the signal's handler does: one byte, the signal's number, into the pipe
@@ -27,6 +36,7 @@ namespace
         const int savedErrno = errno;
         const auto byte = (unsigned char) signalNumber;
         [[maybe_unused]] const auto written = ::write (signalPipeWrite, &byte, 1);
+        ::sem_post (&signalSeen);
         errno = savedErrno;
     }
 
@@ -40,9 +50,43 @@ namespace
 
             signalPipeRead = ends[0];
             signalPipeWrite = ends[1];
-            return true;
+            return ::sem_init (&signalSeen, 0, 0) == 0;
         }();
         return made;
+    }
+
+    /** Starts, once, the thread that runs the any-thread action for each signal. */
+    bool startAnyThreadWaiter()
+    {
+        static const bool started = []
+        {
+            try
+            {
+                std::thread ([]
+                {
+                    for (;;)
+                    {
+                        if (::sem_wait (&signalSeen) != 0)
+                            continue;
+
+                        std::function<void()> action;
+                        {
+                            const std::scoped_lock held (anyThreadLock);
+                            action = anyThreadAction;
+                        }
+
+                        if (action)
+                            action();
+                    }
+                }).detach();
+                return true;
+            }
+            catch (const std::exception&)
+            {
+                return false;
+            }
+        }();
+        return started;
     }
 
     // The actions the signals had before the listener, given back when it goes.
@@ -50,7 +94,8 @@ namespace
     bool replaced[std::size (handledSignals)] = {};
 }
 
-TerminationSignals::TerminationSignals (std::function<void (int)> callback) : onSignal (std::move (callback))
+TerminationSignals::TerminationSignals (std::function<void (int)> callback, std::function<void()> onSignalAnyThread)
+    : onSignal (std::move (callback))
 {
     if (! makeSignalPipe())
     {
@@ -62,6 +107,16 @@ TerminationSignals::TerminationSignals (std::function<void (int)> callback) : on
     unsigned char stale[64];
     while (::read (signalPipeRead, stale, sizeof (stale)) > 0)
     {
+    }
+
+    while (::sem_trywait (&signalSeen) == 0)
+    {
+    }
+
+    if (onSignalAnyThread && startAnyThreadWaiter())
+    {
+        const std::scoped_lock held (anyThreadLock);
+        anyThreadAction = std::move (onSignalAnyThread);
     }
 
     struct sigaction action {};
@@ -89,6 +144,11 @@ TerminationSignals::TerminationSignals (std::function<void (int)> callback) : on
 
 TerminationSignals::~TerminationSignals()
 {
+    {
+        const std::scoped_lock held (anyThreadLock);
+        anyThreadAction = nullptr;
+    }
+
     if (! listening)
         return;
 

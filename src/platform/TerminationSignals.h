@@ -20,6 +20,11 @@ namespace ondrel
     listener goes never writes to a descriptor that has been given to another file. The
     other signals (the fatal ones a crash raises among them) keep their handlers.
 
+    A listener may also name `onSignalAnyThread`, which runs at once on a thread of its
+    own (woken through a semaphore the handler posts), whatever the message thread is
+    doing: the program starts its exit watchdog there, so a message thread that never
+    comes back to its loop (a plug-in stuck in a call) still ends in time.
+
     One listener at a time; made and destroyed on the message thread. When it goes, the
     two signals get their default action back: a later signal ends the process at once.
 */
@@ -29,7 +34,8 @@ public:
     /** Handles SIGTERM and SIGHUP from now on; `onSignal` runs on the message thread. When
         the pipe or a handler cannot be had, logs it and leaves the signals as they were
         (isListening() then answers false). */
-    explicit TerminationSignals (std::function<void (int signalNumber)> onSignal);
+    explicit TerminationSignals (std::function<void (int signalNumber)> onSignal,
+                                 std::function<void()> onSignalAnyThread = {});
     ~TerminationSignals();
 
     bool isListening() const noexcept { return listening; }

@@ -1,14 +1,13 @@
 #include "plugins/HostedPluginEffect.h"
 
+#include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
 #include "plugins/PluginStatePool.h"
 #include "plugins/PluginStateText.h"
 
 #include <cmath>
 #include <limits>
-
-#include <pluginterfaces/vst/ivstaudioprocessor.h>
-#include <pluginterfaces/vst/ivstcomponent.h>
+#include <thread>
 
 namespace ondrel
 {
@@ -20,6 +19,8 @@ const ParamDef keySourceParam { "Key Source", 0.0f, 6000.0f, 0.0f, "", 0.0f, 0, 
 constexpr int minimumBlock = 64;
 constexpr int reservedMidiBytes = 2048;
 constexpr int allSoundOffController = 120;
+/** How long an activation waits for a running process call to end (ms). */
+constexpr std::uint32_t holdWaitMs = 1000;
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -257,60 +258,31 @@ HostedPluginEffect::GuardedCall HostedPluginEffect::guardStep (PluginCrashGuard:
              callMark, step };
 }
 
-void HostedPluginEffect::activateOnce (double rate, int maxBlockSize)
-{
-    if (! layoutAccepted || instance == nullptr || ! (rate > 0.0))
-        return;
-
-    const int block = juce::jmax (minimumBlock, maxBlockSize);
-    const auto step = guardStep (PluginCrashGuard::Step::prepare);
-    auto& p = *instance;
-
-    // The framework's VST3 instance shows its component to a visitor.
-    struct ComponentOf final : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    };
-
-    ComponentOf visitor;
-    p.getExtensions (visitor);
-    auto* component = visitor.component;
-
-    if (component == nullptr)
-    {
-        p.setRateAndBufferSizeDetails (rate, block);
-        p.prepareToPlay (rate, block);
-        p.releaseResources();
-        return;
-    }
-
-    using namespace Steinberg;
-    Vst::IAudioProcessor* processor = nullptr;
-
-    if (component->queryInterface (Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor)) != kResultOk
-        || processor == nullptr)
-        return;
-
-    Vst::ProcessSetup setup {};
-    setup.processMode = Vst::kRealtime;
-    setup.symbolicSampleSize = Vst::kSample32;
-    setup.maxSamplesPerBlock = block;
-    setup.sampleRate = rate;
-
-    if (processor->setupProcessing (setup) == kResultOk && component->setActive (true) == kResultOk)
-        component->setActive (false);
-
-    processor->release();
-}
-
 void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 {
     const int block = juce::jmax (minimumBlock, maxBlockSize);
 
     if (prepared.load() && layoutAccepted && juce::approximatelyEqual (rate, preparedRate) && block == preparedBlock)
-        return;
+    {
+        // Back at the set-up it has (a wish for another rate came and went): in play again.
+        setupWanted.store (false);
 
+        if (! resetWanted.load())
+            playable.store (true);
+
+        return;
+    }
+
+    // A process call that does not end in time leaves the set-up for the next tick.
+    if (! holdAudioThread())
+    {
+        wantedRate.store (rate);
+        wantedBlock.store (block);
+        setupWanted.store (true);
+        return;
+    }
+
+    setupWanted.store (false);
     head.rate.store (rate);
     prepared.store (false);
     chunkSize = block;
@@ -343,6 +315,10 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     preparedRate = rate;
     prepared.store (true);
 
+    // A fresh activation is as good as a reset.
+    resetWanted.store (false);
+    playable.store (true);
+
     // Its first seconds of processing are watched from here, before its first block.
     if (crashGuard != nullptr)
     {
@@ -354,16 +330,92 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 
 void HostedPluginEffect::reset() noexcept
 {
-    if (instance == nullptr)
+    // A plug-in's reset is a new activation (the framework's VST3 instance deactivates and
+    // activates it), which the VST3 rules keep off the audio thread: an added or
+    // un-bypassed slot plays the plug-in as it is.
+}
+
+void HostedPluginEffect::prepareForDevice (double rate, int maxBlockSize, int deviceBlockSize)
+{
+    const int block = juce::jmax (minimumBlock, deviceBlockSize > 0 ? deviceBlockSize : maxBlockSize);
+    wantedRate.store (rate);
+    wantedBlock.store (block);
+
+    if (prepared.load() && juce::approximatelyEqual (rate, preparedRate) && block == preparedBlock)
         return;
 
-    const auto call = markCall (PluginCrashGuard::Step::process);
-    instance->reset();
+    // Never a block at a rate it was not prepared for; a new block size alone is taken in
+    // chunks of the prepared one until the message thread has prepared it again.
+    if (! juce::approximatelyEqual (rate, preparedRate))
+        playable.store (false);
 
-    // The All Sound Off messages go with the next chunk's MIDI: the collector's queue
-    // would allocate here.
+    setupWanted.store (true);
+}
+
+void HostedPluginEffect::resetAfterFault() noexcept
+{
+    playable.store (false);
+    resetWanted.store (true);
+}
+
+void HostedPluginEffect::updateOffAudioThread()
+{
+    if (setupWanted.load())
+    {
+        prepare (wantedRate.load(), wantedBlock.load());
+    }
+    else if (const auto* engine = AudioEngine::current(); engine != nullptr && prepared.load())
+    {
+        // An effect that was not in a slot when the device's set-up changed follows it now.
+        const auto rate = engine->publishedRate.load();
+        const auto block = juce::jmax (minimumBlock, (int) engine->publishedDeviceBlock.load());
+
+        if (rate > 0.0 && (! juce::approximatelyEqual (rate, preparedRate) || block != preparedBlock))
+            prepare (rate, block);
+    }
+
+    if (resetWanted.load())
+        runWantedReset();
+}
+
+bool HostedPluginEffect::holdAudioThread() noexcept
+{
+    playable.store (false);
+    const auto start = juce::Time::getMillisecondCounter();
+
+    while (inProcess.load())
+    {
+        if (juce::Time::getMillisecondCounter() - start > holdWaitMs)
+            return false;
+
+        std::this_thread::yield();
+    }
+
+    return true;
+}
+
+void HostedPluginEffect::runWantedReset()
+{
+    if (instance == nullptr || ! prepared.load())
+    {
+        resetWanted.store (false);
+        return;
+    }
+
+    if (! holdAudioThread())
+        return;
+
+    resetWanted.store (false);
+    {
+        const auto step = guardStep (PluginCrashGuard::Step::prepare);
+        instance->reset();
+    }
+
+    // The All Sound Off messages go with the next chunk's MIDI.
     if (instrument)
         soundOffPending.store (true);
+
+    playable.store (true);
 }
 
 void HostedPluginEffect::process (float* left, float* right, int numSamples) noexcept
@@ -379,15 +431,23 @@ void HostedPluginEffect::processWithKey (float* left, float* right, const float*
 
 void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
 {
-    if (! prepared.load (std::memory_order_relaxed) || n <= 0 || left == nullptr || right == nullptr)
+    if (! playable.load (std::memory_order_relaxed) || n <= 0 || left == nullptr || right == nullptr)
         return;
 
-    const juce::ScopedNoDenormals noDenormals;
+    // In, then looked again: an activation that began meanwhile has the slot pass through.
+    inProcess.store (true);
 
-    if (direct && left != right)
-        runDirect (left, right, n);
-    else
-        runGeneral (left, right, keyLeft, keyRight, n);
+    if (playable.load())
+    {
+        const juce::ScopedNoDenormals noDenormals;
+
+        if (direct && left != right)
+            runDirect (left, right, n);
+        else
+            runGeneral (left, right, keyLeft, keyRight, n);
+    }
+
+    inProcess.store (false);
 }
 
 bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept

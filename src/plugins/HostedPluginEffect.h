@@ -29,11 +29,17 @@ namespace ondrel
     signal inside one names the plug-in: on the audio thread as a lock-free mark alone, its
     prepares and editors also with a crash guard record.
 
-    Threads: process, processWithKey and reset run on the audio thread and neither
-    allocate nor lock on this side (the plug-in and the framework's VST3 layer may; the
-    MIDI collector has its own lock). prepare runs before processing, never beside it.
-    Creation, the state texts and the accessors are message-thread calls; edits may be
-    counted from any thread the plug-in notifies on.
+    Threads: the audio thread calls the plug-in only to process (process and
+    processWithKey), and neither allocates nor locks on this side (the plug-in may; the
+    MIDI collector has its own lock). Every activation is a message-thread call: prepare,
+    and the reset after a block that was not finite. The engine's prepareForDevice and
+    resetAfterFault only take the wish (a new set-up, a reset) and keep the plug-in out of
+    play where it must not run as it is; updateOffAudioThread, on the strip's tick, then
+    prepares or resets it. While the message thread does that, the audio thread passes the
+    slot's audio through: a handshake of two flags keeps it from entering the plug-in (and
+    the framework's lock around its process call) while an activation runs. Creation, the
+    state texts and the accessors are message-thread calls; edits may be counted from any
+    thread the plug-in notifies on.
 */
 class HostedPluginEffect final : public InsertEffect, public juce::AudioProcessorListener
 {
@@ -88,6 +94,14 @@ public:
     int blockSize() const noexcept { return chunkSize; }
     /** Whether a prepare with a good layout has run. */
     bool isPrepared() const noexcept { return prepared.load (std::memory_order_relaxed); }
+    /** Whether the audio thread hands blocks to the plug-in (false while unprepared, while
+        a set-up at another rate or a reset waits for the message thread). */
+    bool isInPlay() const noexcept { return playable.load(); }
+    /** Whether a new set-up or a reset waits for updateOffAudioThread. */
+    bool hasWorkPending() const noexcept { return setupWanted.load() || resetWanted.load(); }
+    /** The rate and block of the last prepare (0 before the first). */
+    double preparedSampleRate() const noexcept { return preparedRate; }
+    int preparedBlockSize() const noexcept { return preparedBlock; }
     /** Whether the next block takes the direct path (the strip's buffers handed over as they are). */
     bool usesDirectPath() const noexcept { return direct; }
 
@@ -134,16 +148,6 @@ public:
     const PluginCallMarks::Mark& callMarkOfPlugin() const noexcept { return callMark; }
 
     //==============================================================================
-    /** Activates the plug-in at this rate and block and deactivates it again through its
-        own VST3 interfaces, where a plug-in does the work of its prepare. The framework
-        prepares a VST3 plug-in only under the message thread's lock, so a plug-in that
-        hangs in its prepare would hang the window there; here it hangs on the calling
-        thread alone. A plug-in of another kind is prepared and released as it is. A
-        guarded prepare step. Any thread but the audio thread, before the first prepare and
-        while nothing else calls the plug-in. */
-    void activateOnce (double sampleRate, int maxBlockSize);
-
-    //==============================================================================
     /** The plug-in's state as a state text now (empty for an empty state). Message thread. */
     juce::String getState();
 
@@ -171,8 +175,23 @@ public:
     juce::String name() const override;
     int numParams() const override { return sideChain ? 1 : 0; }
     const ParamDef* paramDef (int i) const override;
+    /** Prepares (activates) the plug-in for this rate and block: nothing when it is prepared
+        for them already. Message thread; the audio thread is kept out of the plug-in for the
+        call (a set-up it could not wait out stays wanted for the next tick). */
     void prepare (double sampleRate, int maxBlockSize) override;
+    /** The slot starts from the plug-in as it is: nothing reaches the plug-in. Audio thread. */
     void reset() noexcept override;
+    /** Takes the device's block as the plug-in's largest (at least 64) and the rate as the
+        set-up to prepare on the message thread; at a new rate the plug-in is out of play
+        until then, at a new block it goes on in chunks of the block it was prepared for.
+        No plug-in call. */
+    void prepareForDevice (double sampleRate, int maxBlockSize, int deviceBlockSize) override;
+    /** Out of play at once; the message thread resets the plug-in and lets it back in. No
+        plug-in call. Audio thread. */
+    void resetAfterFault() noexcept override;
+    /** The wanted set-up (or the current engine's, when the device's changed) and the wanted
+        reset, each with the audio thread kept out of the plug-in. Message thread. */
+    void updateOffAudioThread() override;
     void process (float* left, float* right, int numSamples) noexcept override;
     int latencySamples() const override;
     int keyParamIndex() const override { return sideChain ? 0 : -1; }
@@ -195,6 +214,8 @@ private:
     void runDirect (float* left, float* right, int n) noexcept;
     void runGeneral (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
     bool callPlugin (juce::AudioBuffer<float>& buffer) noexcept;
+    bool holdAudioThread() noexcept;
+    void runWantedReset();
 
     std::shared_ptr<juce::MidiMessageCollector> collector;
     std::shared_ptr<PluginCrashGuard> crashGuard;
@@ -222,6 +243,14 @@ private:
     int preparedBlock = 0;
     std::atomic<bool> prepared { false };
     std::atomic<bool> soundOffPending { false };
+
+    // The audio thread's way in: it processes only while `playable`, and marks the call
+    // with `inProcess`; the message thread clears `playable` and waits out `inProcess`
+    // before an activation (both sequentially consistent, so one of them sees the other).
+    std::atomic<bool> playable { false }, inProcess { false };
+    std::atomic<bool> setupWanted { false }, resetWanted { false };
+    std::atomic<double> wantedRate { 0.0 };
+    std::atomic<int> wantedBlock { 0 };
 
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midiBuffer;

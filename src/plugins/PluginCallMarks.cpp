@@ -55,6 +55,15 @@ Names& slotNames()
     the dynamic linker. */
 thread_local const PluginCallMarks::Call* innermostCall __attribute__ ((tls_model ("initial-exec"))) = nullptr;
 
+/** Whether this is the message thread, and how deep its marked calls go. */
+thread_local bool isMessageThread __attribute__ ((tls_model ("initial-exec"))) = false;
+thread_local int messageCallDepth __attribute__ ((tls_model ("initial-exec"))) = 0;
+
+/** The message thread's outermost marked call: its slot (-1 none), step and how many
+    such calls have begun. */
+std::atomic<int> messageSlot { -1 }, messageStep { 0 };
+std::atomic<std::uint32_t> messageCallsBegun { 0 };
+
 std::atomic<int> faultFolder { -1 };
 std::atomic<bool> faultWritten { false };
 std::atomic<int> abandoned { 0 };
@@ -266,6 +275,18 @@ PluginCallMarks::Call::Call (const Mark& mark, Step s) noexcept
     std::atomic_signal_fence (std::memory_order_seq_cst);
     innermostCall = this;
     std::atomic_signal_fence (std::memory_order_seq_cst);
+
+    if (isMessageThread)
+    {
+        countsForMessageThread = true;
+
+        if (messageCallDepth++ == 0)
+        {
+            messageStep.store (step, std::memory_order_relaxed);
+            messageCallsBegun.fetch_add (1, std::memory_order_relaxed);
+            messageSlot.store (index, std::memory_order_release);
+        }
+    }
 }
 
 PluginCallMarks::Call::~Call()
@@ -277,6 +298,9 @@ PluginCallMarks::Call::~Call()
     innermostCall = outer;
     std::atomic_signal_fence (std::memory_order_seq_cst);
     slots[index].active.fetch_sub (1, std::memory_order_release);
+
+    if (countsForMessageThread && --messageCallDepth == 0)
+        messageSlot.store (-1, std::memory_order_release);
 }
 
 //==============================================================================
@@ -298,6 +322,27 @@ std::vector<PluginCallMarks::Busy> PluginCallMarks::callsInProgress()
     }
 
     return busy;
+}
+
+void PluginCallMarks::markMessageThread()
+{
+    isMessageThread = true;
+}
+
+PluginCallMarks::Busy PluginCallMarks::messageThreadCall()
+{
+    Busy call;
+    const auto begun = messageCallsBegun.load (std::memory_order_acquire);
+    const int slot = messageSlot.load (std::memory_order_acquire);
+
+    if (slot < 0 || slot >= capacity)
+        return call;
+
+    auto& table = slotNames();
+    const std::scoped_lock held (table.lock);
+    const auto& [identifier, name] = table.of[(std::size_t) slot];
+    call = { slot, identifier, name, (Step) messageStep.load(), begun };
+    return call;
 }
 
 //==============================================================================

@@ -93,6 +93,7 @@ public:
         int index;
         int step;
         const Call* outer;
+        bool countsForMessageThread = false;
 
         JUCE_DECLARE_NON_COPYABLE (Call)
         JUCE_DECLARE_NON_MOVEABLE (Call)
@@ -112,6 +113,15 @@ public:
 
     /** The slots with a call in progress now. Any thread but the audio thread. */
     static std::vector<Busy> callsInProgress();
+
+    /** Names the calling thread as the message thread, whose outermost call is watched
+        (messageThreadCall). Message thread, before the calls to watch. */
+    static void markMessageThread();
+
+    /** The outermost call the message thread is inside now (slot -1 when none), with the
+        number of message-thread calls begun so far, which stays while it is the same call.
+        Any thread but the audio thread. */
+    static Busy messageThreadCall();
 
     //==============================================================================
     /** Installs the fatal-signal handler once (later calls do nothing), with an alternate

@@ -236,11 +236,35 @@ public:
         };
 
         std::map<int, Watched> watched;
+        Watched message;
+        bool stuckHandled = false;
 
         while (! threadShouldExit())
         {
             const auto now = juce::Time::getMillisecondCounter();
             std::set<int> busyNow;
+
+            // The message thread inside one call for the limit: the window is gone for
+            // good; what the program does then is the guard's owner's (once).
+            if (const auto call = PluginCallMarks::messageThreadCall(); call.slot < 0 || call.callsBegun != message.begun)
+            {
+                message.begun = call.callsBegun;
+                message.sinceMs = now;
+            }
+            else if (! stuckHandled && now - message.sinceMs >= (juce::uint32) limitMs)
+            {
+                stuckHandled = true;
+                const PluginCrashGuard::Record record { call.identifier, call.name, call.step };
+                guard.begin (record.identifier, record.name, record.step);
+                std::function<void (const PluginCrashGuard::Record&)> action;
+                {
+                    const std::scoped_lock held (guard.lock);
+                    action = guard.stuckAction;
+                }
+
+                if (action)
+                    action (record);
+            }
 
             for (const auto& busy : PluginCallMarks::callsInProgress())
             {
@@ -377,11 +401,18 @@ void PluginCrashGuard::recordFatalSignals()
     PluginCallMarks::recordFaultsIn (ownFile().getParentDirectory());
 }
 
+void PluginCrashGuard::onStuckMessageThread (std::function<void (const Record&)> action)
+{
+    const std::scoped_lock held (lock);
+    stuckAction = std::move (action);
+}
+
 void PluginCrashGuard::watchCalls (int limitMs)
 {
     if (callWatchdog != nullptr)
         return;
 
+    PluginCallMarks::markMessageThread();
     callWatchdog = std::make_unique<CallWatchdog> (*this, limitMs);
     callWatchdog->startThread();
 }

@@ -148,8 +148,15 @@ public:
     void recordFatalSignals();
 
     /** Starts the watchdog thread: a call into a plug-in that has not returned after
-        `limitMs` gets a record of its step until it returns. Once; message thread. */
+        `limitMs` gets a record of its step until it returns. Names the calling thread as
+        the message thread (PluginCallMarks::markMessageThread). Once; message thread. */
     void watchCalls (int limitMs);
+
+    /** What the watchdog does, once, when the message thread has been inside one marked
+        call for the limit, after that call's record is written: the program's own host has
+        the program start again there (the window is gone for good; the audio thread goes
+        on meanwhile). Runs on the watchdog's thread. Any thread but the audio thread. */
+    void onStuckMessageThread (std::function<void (const Record&)> action);
 
     //==============================================================================
     /** This process's records as they are in its file, oldest first. */
@@ -204,6 +211,7 @@ private:
     mutable juce::String claimed;    // the own file's path this guard holds
     std::atomic<bool> faultsHere { false };
     std::unique_ptr<CallWatchdog> callWatchdog;
+    std::function<void (const Record&)> stuckAction;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginCrashGuard)
 };

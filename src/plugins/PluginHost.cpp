@@ -10,7 +10,6 @@
 #include "plugins/OutOfProcessScanner.h"
 #include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCategories.h"
-#include "plugins/PluginStateText.h"
 
 #include <atomic>
 #include <system_error>
@@ -58,24 +57,7 @@ bool writeHostFile (const juce::XmlElement& xml, const juce::File& file)
 
 void installEffectHooks()
 {
-    auto& hooks = pluginEffectHooks();
-    hooks.create = [] (int id, juce::String& error) { return PluginHost::instance().createEffect (id, error); };
-    hooks.nameForId = [] (int id) { return PluginHost::instance().nameForId (id); };
-    hooks.copyState = [] (const InsertEffect& source, InsertEffect& target)
-    {
-        const auto* from = dynamic_cast<const HostedPluginEffect*> (&source);
-        auto* to = dynamic_cast<HostedPluginEffect*> (&target);
-
-        if (from == nullptr || to == nullptr)
-            return;
-
-        juce::MemoryBlock state;
-        {
-            const auto call = from->markCall (PluginCrashGuard::Step::state);
-            from->plugin().getStateInformation (state);
-        }
-        to->setState (pluginStateToText (state));
-    };
+    pluginEffectHooks().nameForId = [] (int id) { return PluginHost::instance().nameForId (id); };
 }
 
 std::unique_ptr<InsertEffect> makeEffect (std::unique_ptr<juce::AudioPluginInstance> instance, int typeId,
@@ -101,38 +83,6 @@ constexpr double creationRate = 48000.0;
 constexpr int creationBlock = 512;
 
 } // namespace
-
-/** A prepare on a thread of its own: whichever comes first, its return or the limit,
-    decides what becomes of the effect. */
-struct PluginHost::PrepareJob
-{
-    std::unique_ptr<InsertEffect> effect;
-    PluginHost::PrepareCallback done;
-    double rate = 0.0;
-    int block = 0;
-    int id = 0;
-    juce::uint32 startMs = 0;
-    int limitMs = 0;
-    std::atomic<int> state { 0 };   // 0 running, 1 answered, 2 given up
-
-    static constexpr int running = 0, answered = 1, givenUp = 2;
-
-    bool settle (int outcome)
-    {
-        int expected = running;
-        return state.compare_exchange_strong (expected, outcome);
-    }
-
-    /** Message thread, once the plug-in has answered: the real prepare, then the slot's. */
-    void finish()
-    {
-        auto prepared = std::move (effect);
-        prepared->prepare (rate, block);
-
-        if (auto callback = std::exchange (done, nullptr))
-            callback (std::move (prepared), true);
-    }
-};
 
 //==============================================================================
 PluginHost::PluginHost (Options optionsIn)
@@ -491,21 +441,6 @@ std::vector<PluginSearch::Entry> PluginHost::searchPanelEntries (bool instrument
 }
 
 //==============================================================================
-std::unique_ptr<InsertEffect> PluginHost::createEffect (int typeId, juce::String& error)
-{
-    ensureLoaded();
-    error.clear();
-    juce::PluginDescription description;
-
-    if (! getDescription (typeId, description))
-    {
-        error = translate (notKnownText);
-        return {};
-    }
-
-    return createNow (typeId, description, error);
-}
-
 std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::PluginDescription& description,
                                                      juce::String& error)
 {
@@ -566,81 +501,14 @@ void PluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, doubl
                                      PrepareCallback done)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get());
 
-    if (hosted == nullptr || isNotResponding (hosted->typeId()))
-    {
-        const bool answered = hosted == nullptr;
+    // One activation, here on the message thread as the VST3 rules ask, marked and with
+    // its prepare record: a plug-in that never answers is the call watchdog's to deal with.
+    if (effect != nullptr)
+        effect->prepare (sampleRate, blockSize);
 
-        if (answered && effect != nullptr)
-            effect->prepare (sampleRate, blockSize);
-        else
-            effect.reset();
-
-        if (done)
-            done (std::move (effect), answered);
-
-        return;
-    }
-
-    auto job = std::make_shared<PrepareJob>();
-    job->effect = std::move (effect);
-    job->done = std::move (done);
-    job->rate = sampleRate;
-    job->block = blockSize;
-
-    try
-    {
-        // Detached: a plug-in that never returns keeps its thread, and nothing waits for it.
-        std::thread ([job]
-        {
-            static_cast<HostedPluginEffect&> (*job->effect).activateOnce (job->rate, job->block);
-
-            if (job->settle (PrepareJob::answered))
-            {
-                juce::MessageManager::callAsync ([job] { job->finish(); });
-                return;
-            }
-
-            // It came back long after it was given up: deleted on the message thread.
-            PluginCallMarks::noteAbandoned (-1);
-            juce::MessageManager::callAsync ([job] { job->effect.reset(); });
-        }).detach();
-    }
-    catch (const std::system_error&)
-    {
-        job->settle (PrepareJob::answered);
-        job->finish();
-        return;
-    }
-
-    job->id = hosted->typeId();
-    job->startMs = juce::Time::getMillisecondCounter();
-    job->limitMs = options.answerLimitMs;
-    giveUpWhenDue (std::move (job), juce::WeakReference<PluginHost> (this));
-}
-
-void PluginHost::giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host)
-{
-    // The framework's timers may fire a little early: the limit is counted here.
-    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - job->startMs);
-
-    if (elapsed < job->limitMs)
-    {
-        juce::Timer::callAfterDelay (job->limitMs - elapsed, [job, host] { giveUpWhenDue (job, host); });
-        return;
-    }
-
-    if (! job->settle (PrepareJob::givenUp))
-        return;
-
-    PluginCallMarks::noteAbandoned (1);
-
-    if (auto* alive = host.get())
-        alive->unresponsive.insert (job->id);
-
-    if (auto callback = std::exchange (job->done, nullptr))
-        callback (nullptr, false);
+    if (done)
+        done (std::move (effect), true);
 }
 
 } // namespace ondrel

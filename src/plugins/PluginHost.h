@@ -53,8 +53,9 @@ public:
         juce::File folder;               ///< the files' folder; empty: <XDG_CONFIG_HOME>/Ondrel, looked up at each use
         juce::File scanWorkerProgram;    ///< the scan worker; empty: this program
         int scanWaits = 601;             ///< 50 ms steps a file may take in the worker
-        int answerLimitMs = 10000;       ///< how long a plug-in may take to answer its prepare, and a
-                                         ///< call into one before the watchdog records it
+        int answerLimitMs = 10000;       ///< how long a call into a plug-in may take before the
+                                         ///< watchdog records it (and, on the message thread,
+                                         ///< calls the guard's stuck action)
         bool guardsProcess = false;      ///< the program's own host (instance()): a fatal signal or a
                                          ///< hung call inside a plug-in is recorded for the next start
     };
@@ -73,8 +74,8 @@ public:
     ~PluginHost() override;
 
     /** The process-wide host, made on the first call (any thread) and never destroyed
-        before the process ends. Its first call installs createEffect as the effect
-        registry's plug-in hooks. */
+        before the process ends. Its first call installs the effect registry's plug-in
+        name hook. */
     static PluginHost& instance();
 
     //==============================================================================
@@ -226,46 +227,35 @@ public:
     /** Receives the effect (or null) and an error text, on the message thread. */
     using CreateCallback = std::function<void (std::unique_ptr<InsertEffect>, juce::String)>;
 
-    /** A new hosted effect for a plug-in id at 48000 Hz and 512 frames (unprepared), or null
-        with the error text: notKnownText, the framework's text (may be empty) or noLayoutText. */
-    std::unique_ptr<InsertEffect> createEffect (int typeId, juce::String& error);
-
-    /** The same, made in a message of its own: `done` runs on the message thread (at once,
-        for an unknown id) with the effect or null and notKnownText, the framework's text
-        or notCreatedText, or noLayoutText. Without `done` the result is deleted. A host
+    /** A new hosted effect for a plug-in id at 48000 Hz and 512 frames (unprepared), made
+        in a message of its own, the only way a plug-in is made: `done` runs on the message
+        thread (at once, for an unknown id) with the effect or null and notKnownText, the
+        framework's text or notCreatedText, or noLayoutText. Without `done` the result is deleted. A host
         gone before the message answers notCreatedText. Each creation (with the effect's
         layout) is one crash guard step; the effect's prepares and first processing are
         guarded by the effect. */
     void createEffectAsync (int typeId, CreateCallback done);
 
-    /** Receives the effect prepared, or null when its plug-in did not answer in time
-        (`answered` false), on the message thread. */
+    /** Receives the effect prepared (`answered` is true: the message thread waits for the
+        plug-in), on the message thread. */
     using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;
 
-    /** Prepares a new effect for its slot without holding up the message thread. A hosted
-        plug-in is first activated on a thread of its own (HostedPluginEffect::activateOnce)
-        and waited for up to answerLimitMs: one that answers is then prepared on the
-        message thread and handed to `done`; one that does not is left to its thread (never
-        joined; its prepare record stays, so the next start asks), counted as an abandoned
-        call, known as not responding for the rest of the run, and `done` gets null. One
-        known as not responding is not tried again. Any other effect is prepared at once.
-        `done` runs on the message thread, at once or later, exactly once. */
+    /** Prepares a new effect for its slot, once, on the message thread (the VST3 rules
+        put a plug-in's set-up and activation there), and hands it to `done` at once with
+        `answered` true. A hosted plug-in's prepare is marked and recorded: one that never
+        returns is found by the call watchdog (Options::answerLimitMs), which the program
+        has start again without it. Message thread. */
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize, PrepareCallback done);
 
-    /** How long a plug-in may take to answer its prepare, and a call into one (ms). */
+    /** How long a call into a plug-in on the message thread may take before the call
+        watchdog acts (ms). */
     int answerLimitMs() const noexcept { return options.answerLimitMs; }
-
-    /** Whether the plug-in of this id did not answer a prepare in this run. */
-    bool isNotResponding (int typeId) const { return unresponsive.count (typeId) > 0; }
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override { saveKnownList (source); }
     void preferenceChanged (bool rebuild);
 
     std::unique_ptr<InsertEffect> createNow (int typeId, const juce::PluginDescription& description, juce::String& error);
-
-    struct PrepareJob;
-    static void giveUpWhenDue (std::shared_ptr<PrepareJob> job, juce::WeakReference<PluginHost> host);
 
     Options options;
     std::shared_ptr<PluginCrashGuard> guard;
@@ -275,7 +265,6 @@ private:
     std::set<int> visibleEffects, visibleInstruments;
     PluginPrefs preferences;
     std::vector<PluginSearch::Entry> searchEntryCache;
-    std::set<int> unresponsive;
     static constexpr std::size_t maxCachedCategories = 20000;
     mutable std::map<juce::String, juce::String> automaticCategories;   // name, category, maker, kind and VST3 -> category
     bool loaded = false;

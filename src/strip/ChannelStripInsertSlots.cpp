@@ -276,8 +276,11 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
     }
 
     // Prepared before it reaches the slot: a hosted plug-in off the message thread, so one
-    // that hangs there leaves the window answering.
-    insertPluginHost().prepareEffectAsync (std::move (effect), engine->publishedRate.load(), engine->publishedBlock.load(),
+    // that hangs there leaves the window answering. A plug-in's largest block is the
+    // device's own (before a device start, the engine's).
+    const int deviceBlock = engine->publishedDeviceBlock.load();
+    insertPluginHost().prepareEffectAsync (std::move (effect), engine->publishedRate.load(),
+                                           deviceBlock > 0 ? deviceBlock : engine->publishedBlock.load(),
                                            [ticket, error] (std::unique_ptr<InsertEffect> prepared, bool answered)
                                            {
                                                finishPluginLoad (ticket, std::move (prepared), error, answered);

@@ -37,7 +37,6 @@ public:
     std::vector<int> recentBuiltInIds() const override { return host().recentBuiltInIds(); }
     bool isKeptOff (int pluginId) const override { return host().isKeptOffId (pluginId); }
     juce::String missingFileOf (int pluginId) const override { return host().missingFileOf (pluginId); }
-    bool isNotResponding (int pluginId) const override { return host().isNotResponding (pluginId); }
 
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
                              PrepareCallback done) override

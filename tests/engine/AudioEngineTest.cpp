@@ -755,24 +755,34 @@ INSTANTIATE_TEST_SUITE_P (Rows, MeterHistory, ::testing::Values (
     HistoryRow { 480, 3, 3 }, HistoryRow { 100, 10, 2 }));
 
 //==============================================================================
-TEST (AudioEngine, OversizeBlockIsSilentWithoutSkippedRecord)
+TEST (AudioEngine, AnOversizeBlockIsProcessedInPiecesOfThePreparedBlock)
 {
     EngineRig rig ({ 2, 2, 48000.0, 256 });
     rig.constantInput (0.5f);
-    rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, hwIn1, masterOut);
+    TestEffect fx;
+    ch.inserts[0] = &fx;
     rig.start();
     rig.device.runBlocks (2);
-    rig.device.runBlockOfSize (1024);
+    const int before = fx.processCount;
+    rig.device.runBlockOfSize (1100);
 
-    for (int i = 0; i < 1024; ++i)
-        ASSERT_EQ (rig.out (0)[i], 0.0f);
+    // 512 + 512 + 76, each piece of the signal as a block of its own: never silence.
+    EXPECT_EQ (fx.processCount, before + 3);
+    EXPECT_EQ (fx.longestBlock, 512);
+
+    for (int i = 0; i < 1100; ++i)
+        ASSERT_FLOAT_EQ (rig.out (0)[i], 0.5f) << i;
 
     EXPECT_EQ (rig.engine->history.count(), 0);
     EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
     EXPECT_EQ (rig.engine->engineLock.load(), 0);
 
+    // One such block is a driver's odd block, not a new size.
+    EXPECT_FALSE (rig.engine->followDeviceBlock());
     rig.device.runBlocks (1);
     EXPECT_FLOAT_EQ (rig.out (0)[100], 0.5f);
+    ch.inserts[0] = nullptr;
 }
 
 class SkippedHolder : public ::testing::TestWithParam<const char*> {};

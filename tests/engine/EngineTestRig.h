@@ -7,6 +7,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -38,6 +39,16 @@ public:
         return &key;
     }
     void prepare (double rate, int block) override { sampleRate = rate; preparedBlock = block; ++prepareCount; }
+    void prepareForDevice (double rate, int block, int device) override
+    {
+        deviceBlock = device;
+        InsertEffect::prepareForDevice (rate, block, device);
+    }
+    void resetAfterFault() noexcept override
+    {
+        ++faultResetCount;
+        InsertEffect::resetAfterFault();
+    }
     void reset() noexcept override { ++resetCount; }
     void process (float* l, float* r, int n) noexcept override { processWithKey (l, r, nullptr, nullptr, n); }
     void processWithKey (float* l, float* r, const float* kl, const float* kr, int n) noexcept override
@@ -45,6 +56,7 @@ public:
         lastKeyL = kl;
         lastKeyR = kr;
         ++processCount;
+        longestBlock = std::max (longestBlock, n);
 
         if (custom)
         {
@@ -64,7 +76,8 @@ public:
     int type;
     int keyParam = -1;
     Process custom;
-    int prepareCount = 0, resetCount = 0, processCount = 0, preparedBlock = 0;
+    int prepareCount = 0, resetCount = 0, processCount = 0, preparedBlock = 0, deviceBlock = 0, faultResetCount = 0;
+    int longestBlock = 0;
     const float* lastKeyL = nullptr;
     const float* lastKeyR = nullptr;
 };

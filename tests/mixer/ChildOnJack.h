@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <thread>
@@ -37,6 +38,29 @@ inline MainComponent::Options jackMixerOptions()
         manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
     };
     return options;
+}
+
+/** The strip's loudest output over `ms` after `settleMs` of pushes and blocks with what was
+    just set, in dBFS, with the mixer's interface timer (which reads and resets the meters)
+    stopped meanwhile. */
+inline float outputPeakOver (MainComponent& mixer, ChannelStrip& strip, int ms, int settleMs = 300)
+{
+    runMessageLoopFor (settleMs);
+    mixer.stopTimer();
+    strip.engineChannel.outPeakL.exchange (0.0f);
+    juce::Thread::sleep (60);
+    strip.engineChannel.outPeakL.exchange (0.0f);
+    float peak = 0.0f;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        peak = std::max (peak, strip.engineChannel.outPeakL.exchange (0.0f));
+        juce::Thread::sleep (2);
+    }
+
+    mixer.startTimer (33);
+    return juce::Decibels::gainToDecibels (peak, -100.0f);
 }
 
 /** Audio 1 of the mixer, null when it has none. */

@@ -11,11 +11,14 @@
 #include "hardware/SharedDevice.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/PluginHangRestart.h"
 #include "plugins/PluginHost.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace
 {
@@ -346,6 +349,34 @@ TEST_F (MixerTest, TheStartsQuestionAboutALongListNamesTheFirstAndCountsTheRest)
                                                + " more.\n\nLoad them all again?" }));
     EXPECT_TRUE (PluginHost::instance().prefs().keptOff.empty());
     EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty());
+}
+
+TEST_F (MixerTest, AStartAfterAPlugInStoppedAnsweringKeepsItOffWithoutAskingAndSaysSoOnce)
+{
+    // The run that restarted itself left the record of the call that never returned.
+    const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
+    folder.getChildFile ("PluginsInProgress-999999993.xml")
+        .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-D-4\" name=\"Delta\" step=\"editor\"/></PluginsInProgress>");
+    ::setenv (pluginHangRestart::variable, "VST3-D-4\nDelta", 1);
+
+    juce::StringArray shown, buttons;
+    auto mixer = makeMixerWithoutDevice();
+    mixer->showAlert = [&] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
+    {
+        shown.add (o.getMessage());
+        buttons.add (o.getButtonText (0) + "|" + o.getButtonText (1));
+        if (done)
+            done (1);
+    };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return shown.size() == 1; }, 5000));
+    test::runMessageLoopFor (100);
+
+    EXPECT_EQ (shown, juce::StringArray ("The plug-in Delta stopped answering, so Ondrel Quen started again with the project "
+                                         "and keeps the plug-in off. Switch it on in Setup > Plug-Ins to load it again."));
+    EXPECT_EQ (buttons, juce::StringArray ("OK|"));
+    EXPECT_EQ (PluginHost::instance().prefs().keptOff, (std::set<juce::String> { "VST3-D-4" }));
+    EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty());
+    EXPECT_EQ (std::getenv (pluginHangRestart::variable), nullptr) << "read once";
 }
 
 } // namespace

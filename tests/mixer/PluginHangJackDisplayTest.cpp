@@ -1,180 +1,80 @@
-// A plug-in that hangs while it is prepared never freezes the window: a child process of
-// the test starts the mixer on the private JACK server with a project that holds "Test
-// Prepare Hang" while the plug-in's gate file is there. The window answers throughout;
-// after the limit the slot says "not responding", bypassed with the plug-in's state kept;
-// Quit ends the program at once, though a thread is still inside the plug-in; and the
-// next start asks about the plug-in.
+// A plug-in that hangs in its prepare on the message thread costs seconds, not the show: a
+// child process of the test runs the program as it starts, on the private JACK server,
+// with a recent project that holds "Test Prepare Hang" while the plug-in's gate file is
+// there. After the call watchdog's limit the program writes its unsaved changes (through
+// the seam the recovery fills), starts again with the project and the plug-in kept off,
+// and the old process ends; a SIGTERM ends the new one in time. A SIGTERM sent while the
+// plug-in hangs ends the program within 6 s, whatever its message thread is doing.
 #include "ChildOnJack.h"
-#include "MessageLoop.h"
-#include "MixerTestRig.h"
-#include "PeerClicks.h"
-#include "TestBundles.h"
 
-#include "effects/space/SpaceEffects.h"
-#include "plugins/HostedPluginEffect.h"
-#include "plugins/PluginCallMarks.h"
-#include "plugins/PluginHost.h"
-#include "project/DialogPresenter.h"
-#include "strip/InsertPluginHost.h"
-#include "strip/StripCapture.h"
+#include "app/HangRestart.h"
+#include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
+#include "core/AppFolders.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
-#include <memory>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace
 {
-// Its own names: the unity batch may put it beside the crash test, which uses the same ones.
-namespace hang
-{
 using namespace ondrel;
-using test::childOnJack::audioStrip1;
 
-constexpr const char* childVariable = "ONDREL_HANGING_PLUGIN_CHILD";
-constexpr const char* stateVariable = "ONDREL_HANGING_PLUGIN_STATE";
-constexpr const char* gateVariable = "ONDREL_TEST_PREPARE_HANG";
-constexpr const char* childSuite = "PluginHangChild";
-constexpr const char* childName = "StartsOnJackWithTheRecentProjectWhosePlugInHangsInItsPrepare";
-constexpr int slot = 1;
-constexpr int mark = 7;
+constexpr const char* hangChildVariable = "ONDREL_HANGING_PLUGIN_CHILD";
+constexpr const char* hangGateVariable = "ONDREL_TEST_PREPARE_HANG";
+constexpr const char* hangChildSuite = "PluginHangChild";
+constexpr const char* hangChildName = "StartsTheProgramWithTheRecentProjectWhosePlugInHangsInItsPrepare";
+constexpr int hangSlot = 1;
+constexpr int hangMark = 7;
 
-/** Answers "Don't Save" to the question a quit asks about unsaved changes. */
-class DontSave final : public DialogPresenter
+//==============================================================================
+/** The child's side: the program as it starts (the language chosen, the donation window
+    shown), its restart pointed at the built program; it never comes back from the
+    project's plug-in. */
+void startTheProgramWhileThePlugInHangs()
 {
-public:
-    void showAlert (const Alert& alert, std::function<void (int)> onResult) override
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+
+    OndrelApplication::Hooks hooks;
+    hooks.quit = [] { std::cout << "child: quit asked" << std::endl; };
+    OndrelApplication app (hooks);
+    std::cout << "child: pid " << ::getpid() << std::endl;
+    app.initialise ({});
+    restartWhenAPlugInHangsTheWindow (test::builtProgram());
+    unsavedChangesWriter() = []
     {
-        std::cout << "child: asked " << alert.message << std::endl;
+        // The message thread is inside the plug-in: only this thread's own output.
+        std::cout << "child: unsaved changes written on " << (juce::MessageManager::existsAndIsCurrentThread() ? "the message thread" : "another thread")
+                  << std::endl;
+    };
 
-        if (onResult)
-            onResult (2);
-    }
+    test::runMessageLoopFor (60000);
+    ADD_FAILURE() << "the program went on";
+}
 
-    void askName (const NameDialog&, std::function<void (int, const juce::String&)>) override {}
-    void chooseFile (const FileChoice&, std::function<void (const juce::File&)>) override {}
-    void showComponents (const ComponentDialog&, std::function<void (int)>) override {}
+[[maybe_unused]] const bool hangChildRegistered
+    = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, hangChildName, startTheProgramWhileThePlugInHangs);
+
+//==============================================================================
+/** What a run of the child gave; times in ms of the millisecond counter, 0 for never. */
+struct HangRun
+{
+    juce::String output;
+    bool started = false, finished = false;
+    juce::uint32 exitCode = 0;
+    int restartedPid = 0;
+    juce::uint32 hangBegan = 0, restarted = 0, signalled = 0, outputEnded = 0;
+    bool keptOffOnDisk = false;
 };
 
-bool preparing (PluginCrashGuard& guard)
-{
-    for (const auto& record : guard.records())
-        if (record.step == PluginCrashGuard::Step::prepare && record.name == "Test Prepare Hang")
-            return true;
-
-    return false;
-}
-
-//==============================================================================
-/** The child's side: the mixer on JACK, in a window, opens the recent project; while the
-    plug-in hangs the window answers, then the slot gives it up, and Quit ends the process. */
-void startOnJackWhileThePlugInHangs()
-{
-    registerSpaceEffects();
-    setInsertAlertSink ([] (const juce::String&, const juce::String& message) { std::cout << "child: warning " << message << std::endl; });
-    auto mixer = std::make_unique<MainComponent> (test::childOnJack::jackMixerOptions());
-    bool quitting = false;
-    mixer->quitAction = [&quitting] { quitting = true; };
-    mixer->dialogPresenter = std::make_unique<DontSave>();
-    mixer->showAlert = [] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool)
-    {
-        std::cout << "child: alert " << o.getMessage() << std::endl;
-    };
-    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "no JACK device";
-    ASSERT_NE (mixer->startDocument(), juce::File()) << "no project opened";
-
-    // The project was saved on the parent's fake device: the box that says so, shown while
-    // the mixer was made, is closed (it would hold every click).
-    mixer->showDeviceAlert = [] (const juce::MessageBoxOptions& o) { std::cout << "child: device " << o.getMessage() << std::endl; };
-    if (auto* modal = juce::ModalComponentManager::getInstance(); modal->getNumModalComponents() > 0)
-    {
-        std::cout << "child: closing " << modal->getNumModalComponents() << " box(es)" << std::endl;
-        modal->cancelAllModalComponents();
-        test::runMessageLoopFor (100);
-    }
-
-    mixer->setBounds (0, 0, 1400, 1040);
-    mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    mixer->setVisible (true);
-    auto* strip = audioStrip1 (*mixer);
-    ASSERT_NE (strip, nullptr);
-
-    auto& guard = PluginHost::instance().crashGuard();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return preparing (guard); }, 10000)) << "the plug-in's prepare never began";
-    const auto hangBegan = juce::Time::getMillisecondCounter();
-    std::cout << "child: the plug-in hangs" << std::endl;
-
-    // Another thread posts a message every 50 ms, as the display does with each event: the
-    // longest any waits for the message thread is the window's answer time.
-    auto longestWait = std::make_shared<std::atomic<juce::uint32>> (0);
-    std::atomic<bool> posting { true };
-    std::thread poster ([&posting, longestWait]
-    {
-        while (posting)
-        {
-            const auto sent = juce::Time::getMillisecondCounter();
-            juce::MessageManager::callAsync ([sent, longestWait]
-            {
-                const auto waited = juce::Time::getMillisecondCounter() - sent;
-                if (waited > longestWait->load())
-                    longestWait->store (waited);
-            });
-            juce::Thread::sleep (50);
-        }
-    });
-
-    // A click on the strip's mute switch mutes it while the plug-in hangs.
-    test::runMessageLoopFor (1500);
-    EXPECT_TRUE (strip->muteToggle.isShowing());
-    const bool mutedBefore = strip->muteToggle.getToggleState();
-    test::pressButtonThroughPeer (strip->muteToggle);
-    EXPECT_NE (strip->muteToggle.getToggleState(), mutedBefore) << "the click was not answered";
-    EXPECT_TRUE (preparing (guard)) << "the plug-in still hangs";
-    std::cout << "child: clicked" << std::endl;
-
-    // After the limit the slot gives the plug-in up.
-    const bool givenUp = test::runMessageLoopUntil ([&]
-    {
-        return strip->insertBoxes[slot].getText().contains ("(not responding)");
-    }, 20000);
-    posting = false;
-    poster.join();
-    test::runMessageLoopFor (100);
-    EXPECT_TRUE (givenUp) << strip->insertBoxes[slot].getText();
-    std::cout << "child: given up after " << (juce::Time::getMillisecondCounter() - hangBegan) << " ms, the longest wait "
-              << longestWait->load() << " ms" << std::endl;
-    EXPECT_LT (longestWait->load(), 1000u) << "the window did not answer within a second";
-
-    EXPECT_EQ (strip->insertEffects[slot], nullptr);
-    EXPECT_TRUE (strip->bypassButtons[slot].getToggleState());
-    EXPECT_EQ (strip->insertBoxes[slot].getText(), "Test Prepare Hang (not responding)");
-    EXPECT_TRUE (preparing (guard)) << "its record stays for the next start";
-    EXPECT_EQ (PluginCallMarks::abandonedCalls(), 1);
-    {
-        const ScopedPluginStateForm inlineStates (true);
-        const auto settings = captureStripSettings (*strip);
-        EXPECT_EQ (settings.insertPluginName[slot], "Test Prepare Hang");
-        EXPECT_EQ (settings.insertPluginState[slot], juce::String (juce::CharPointer_UTF8 (std::getenv (stateVariable))))
-            << "its state is kept";
-    }
-
-    // Quit, with a thread still inside the plug-in, ends the process as the program does.
-    mixer->requestQuit();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return quitting; }, 5000)) << "Quit did nothing";
-    mixer.reset();
-    setInsertAlertSink (nullptr);
-    std::cout << "child: quitting" << std::endl;
-    PluginCallMarks::endProcessIfCallsWereAbandoned (0);
-    ADD_FAILURE() << "the process went on";
-}
-
-[[maybe_unused]] const bool childRegistered
-    = test::childOnJack::registerChildTest (childVariable, childSuite, childName, startOnJackWhileThePlugInHangs);
-
-//==============================================================================
 class PluginHangsInItsPrepare : public test::childOnJack::PlugInOnJackTest
 {
 protected:
@@ -182,15 +82,29 @@ protected:
 
     void SetUp() override
     {
-        ::setenv (gateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        ::setenv (hangGateVariable, gate().getFullPathName().toRawUTF8(), 1);
         PlugInOnJackTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        // Past the first start's questions: the language chosen, the donation window shown.
+        writeLanguageSettings (false);
+        programDataFolder().createDirectory();
+        programDataFolder().getChildFile ("donation_shown").create();
+
+        const auto project = tempHome.home().getChildFile ("Hang.ondquen");
+        state = saveProjectWithThePlugIn (project);
+        ASSERT_TRUE (state.isNotEmpty()) << warnings.joinIntoString ("\n");
+        writeSettings ({ { "recentFiles", project.getFullPathName() } });
+        ASSERT_TRUE (gate().create());
     }
 
     void TearDown() override
     {
         PlugInOnJackTest::TearDown();
         gate().deleteFile();
-        ::unsetenv (gateVariable);
+        ::unsetenv (hangGateVariable);
     }
 
     juce::File gate() const { return tempHome.home().getChildFile ("prepare-hangs"); }
@@ -199,61 +113,183 @@ protected:
         on the fake device while the plug-in prepares at once; its state text. */
     juce::String saveProjectWithThePlugIn (const juce::File& file)
     {
+        ::unsetenv (hangGateVariable);
         mixer = makeMixer();
         auto* device = dynamic_cast<test::FakeAudioIODevice*> (mixer->audioDeviceManager().getCurrentAudioDevice());
-        auto* strip = audioStrip1 (*mixer);
-
-        if (device == nullptr || strip == nullptr)
-            return {};
+        auto* strip = test::childOnJack::audioStrip1 (*mixer);
+        juce::String saved;
 
         // "Mark" goes from 0 to 1000.
-        const auto state = test::childOnJack::saveProjectWithThePlugInSet (*mixer, *device, *strip, slot, pluginId, "Mark",
-                                                                           (float) mark / 1000.0f, file);
+        if (device != nullptr && strip != nullptr)
+            saved = test::childOnJack::saveProjectWithThePlugInSet (*mixer, *device, *strip, hangSlot, pluginId, "Mark",
+                                                                   (float) hangMark / 1000.0f, file);
+
         mixer.reset();
-        return state;
+        ::setenv (hangGateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        return saved;
     }
 
+    /** Whether the child's own crash guard record says the plug-in is in its prepare. */
+    bool childIsPreparing (int pid) const
+    {
+        const auto record = PluginHost::instance().crashGuard().ownFile().getSiblingFile ("PluginsInProgress-" + juce::String (pid) + ".xml");
+        const auto text = record.loadFileAsString();
+        return text.contains ("Test Prepare Hang") && text.contains ("step=\"prepare\"");
+    }
+
+    /** Runs the child; with `terminate`, sends it SIGTERM half a second into the hang,
+        otherwise waits for the program that it starts again, checks that this one keeps the
+        plug-in off and sends that one SIGTERM. The run ends when every process writing to
+        the child's output is gone (the program started again inherits it). */
+    HangRun runChild (bool terminate)
+    {
+        HangRun run;
+
+        if (! test::jackServerFreeOfTheProgram (15000))
+        {
+            run.output = "the JACK server still holds a client of the program";
+            return run;
+        }
+
+        ::setenv (hangChildVariable, tempHome.home().getFullPathName().toRawUTF8(), 1);
+        juce::ChildProcess child;
+        run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                       juce::String ("--gtest_filter=") + hangChildSuite + "." + hangChildName });
+        ::unsetenv (hangChildVariable);
+
+        if (! run.started)
+            return run;
+
+        std::atomic<int> childPid { 0 }, restartedPid { 0 };
+        std::atomic<bool> reading { true };
+        const auto identifier = description.createIdentifierString();
+        const auto prefs = PluginHost::instance().prefsFile();
+
+        std::thread watcher ([&]
+        {
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            const auto waitFor = [&] (const std::function<bool()>& done)
+            {
+                while (reading && ! done() && juce::Time::getMillisecondCounter() < deadline)
+                    juce::Thread::sleep (20);
+                return done();
+            };
+
+            if (! waitFor ([&] { return childPid > 0 && childIsPreparing (childPid); }))
+                return;
+
+            run.hangBegan = juce::Time::getMillisecondCounter();
+
+            if (terminate)
+            {
+                juce::Thread::sleep (500);
+                run.signalled = juce::Time::getMillisecondCounter();
+                ::kill (childPid, SIGTERM);
+                return;
+            }
+
+            if (! waitFor ([&] { return restartedPid > 0; }))
+                return;
+
+            run.restarted = juce::Time::getMillisecondCounter();
+            run.keptOffOnDisk = waitFor ([&] { return prefs.loadFileAsString().contains (identifier); });
+            juce::Thread::sleep (1500);   // its window, its notice and the project
+            run.signalled = juce::Time::getMillisecondCounter();
+            ::kill (restartedPid, SIGTERM);
+        });
+
+        // A run that goes wrong is ended after a minute, the program started again with it.
+        juce::WaitableEvent ended;
+        std::thread killer ([&]
+        {
+            if (! ended.wait (90000))
+            {
+                child.kill();
+
+                if (restartedPid > 0)
+                    ::kill (restartedPid, SIGKILL);
+            }
+        });
+
+        // Byte by byte: a read of more waits until that much has come.
+        std::string pending;
+        for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+        {
+            pending += byte;
+
+            if (byte != '\n')
+                continue;
+
+            const auto line = juce::String (juce::CharPointer_UTF8 (pending.c_str())).trim();
+            run.output += line + "\n";
+            pending.clear();
+
+            if (line.startsWith ("child: pid "))
+                childPid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
+            else if (line.contains ("started again without it (process "))
+                restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
+        }
+
+        run.outputEnded = juce::Time::getMillisecondCounter();
+        reading = false;
+        watcher.join();
+        run.finished = child.waitForProcessToFinish (20000);
+        ended.signal();
+        killer.join();
+        run.exitCode = child.getExitCode();
+        run.restartedPid = restartedPid;
+
+        // The tests after this one find the server as it was.
+        EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
+        return run;
+    }
+
+    juce::String state;
 };
 
-TEST_F (PluginHangsInItsPrepare, TheWindowAnswersTheSlotGivesItUpQuitEndsTheProgramAndTheNextStartAsks)
+TEST_F (PluginHangsInItsPrepare, TheProgramStartsAgainWithTheProjectAndThePlugInKeptOff)
 {
-    const auto project = tempHome.home().getChildFile ("Hang.ondquen");
-    const auto state = saveProjectWithThePlugIn (project);
-    ASSERT_TRUE (state.isNotEmpty()) << warnings.joinIntoString ("\n");
-    writeSettings ({ { "recentFiles", project.getFullPathName() } });
-
-    ASSERT_TRUE (gate().create());
-    ::setenv (stateVariable, state.toRawUTF8(), 1);
-    const auto run = test::childOnJack::runChildTest (childVariable, childSuite, childName, tempHome.home());
-    ::unsetenv (stateVariable);
-    ASSERT_TRUE (gate().deleteFile());
-
+    const auto run = runChild (false);
     ASSERT_TRUE (run.started);
     EXPECT_TRUE (run.finished) << run.output;
-    EXPECT_TRUE (run.output.contains ("child: clicked")) << run.output;
-    EXPECT_TRUE (run.output.contains ("child: warning The plug-in Test Prepare Hang is not responding.")) << run.output;
-    EXPECT_TRUE (run.output.contains ("child: quitting")) << run.output;
-    EXPECT_FALSE (run.output.contains ("Failure")) << run.output;
-    EXPECT_FALSE (run.output.contains ("[  PASSED  ]") || run.output.contains ("[  FAILED  ]")) << run.output;
     EXPECT_EQ (run.exitCode, 0u) << run.output;
+    ASSERT_NE (run.hangBegan, 0u) << run.output;
 
-    // The record of its prepare stayed.
-    auto& guard = PluginHost::instance().crashGuard();
-    const auto left = guard.leftBehind();
-    ASSERT_EQ (left.size(), 1u) << run.output;
-    EXPECT_EQ (left[0], (PluginCrashGuard::Record { description.createIdentifierString(), "Test Prepare Hang",
-                                                    PluginCrashGuard::Step::prepare, false, true }));
+    // The limit is 10 s: the program was started again within 20 s of the hang.
+    ASSERT_GT (run.restartedPid, 0) << run.output;
+    EXPECT_LT (run.restarted - run.hangBegan, 20000u) << run.output;
+    EXPECT_TRUE (run.output.contains ("child: unsaved changes written on another thread")) << run.output;
+    EXPECT_FALSE (run.output.contains ("child: quit asked")) << run.output;
+    EXPECT_FALSE (run.output.contains ("Failure")) << run.output;
 
-    // The next start asks once; "Keep it off" opens the project with the slot bypassed.
+    // The new run kept the plug-in off on its own, and SIGTERM ended it in time.
+    EXPECT_TRUE (run.keptOffOnDisk) << run.output;
+    ASSERT_NE (run.signalled, 0u) << run.output;
+    EXPECT_LT (run.outputEnded - run.signalled, 6000u) << run.output;
+    EXPECT_TRUE (PluginHost::instance().crashGuard().leftBehind().empty()) << "the new run forgot the hang's records";
+
+    // A start after it (its host reading the files again, the plug-in's gate gone) opens
+    // the project with the slot kept off and its state kept.
+    gate().deleteFile();
+    PluginHost::instance().unload();
     juce::StringArray questions;
     mixer = makeMixerWithoutDevice();
-    ASSERT_TRUE (test::childOnJack::answerTheStartWith (*mixer, 0, questions));
-    EXPECT_EQ (questions, juce::StringArray ("The plug-in Test Prepare Hang stopped answering the last time it was used. Load it again?"));
-    auto* strip = audioStrip1 (*mixer);
+    ASSERT_TRUE (test::childOnJack::answerTheStartWith (*mixer, 1, questions));
+    EXPECT_TRUE (questions.isEmpty()) << questions.joinIntoString ("\n");
+    auto* strip = test::childOnJack::audioStrip1 (*mixer);
     ASSERT_NE (strip, nullptr);
-    test::childOnJack::expectKeptOff (*strip, slot, description, state);
-    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    test::childOnJack::expectKeptOff (*strip, hangSlot, description, state);
 }
 
-} // namespace hang
+TEST_F (PluginHangsInItsPrepare, ASigtermDuringTheHangEndsTheProgramWithinSixSeconds)
+{
+    const auto run = runChild (true);
+    ASSERT_TRUE (run.started);
+    ASSERT_NE (run.signalled, 0u) << run.output;
+    EXPECT_TRUE (run.finished) << run.output;
+    EXPECT_LT (run.outputEnded - run.signalled, 6000u) << run.output;
+    EXPECT_EQ (run.restartedPid, 0) << run.output;
+    EXPECT_EQ (run.exitCode, 0u) << run.output;
+}
+
 } // namespace

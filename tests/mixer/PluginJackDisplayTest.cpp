@@ -2,6 +2,7 @@
 // it halves a test tone, a project keeps it with its state, and a project whose plug-in
 // is gone opens with one warning and keeps the slot as it was. "Test Synth" on an
 // Instrument strip plays a note that comes through the strip's MIDI route.
+#include "ChildOnJack.h"
 #include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
@@ -158,25 +159,8 @@ protected:
         return param != nullptr ? param->getValue() : -1.0f;
     }
 
-    /** The strip's loudest output over `ms`, in dBFS, with the interface timer (which reads
-        and resets the meters) stopped meanwhile. */
-    float outputPeakOver (ChannelStrip& strip, int ms)
-    {
-        test::runMessageLoopFor (300);   // pushes and a few blocks with what was just set
-        mixer->stopTimer();
-        strip.engineChannel.outPeakL.exchange (0.0f);
-        juce::Thread::sleep (60);
-        strip.engineChannel.outPeakL.exchange (0.0f);
-        float peak = 0.0f;
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-            peak = std::max (peak, strip.engineChannel.outPeakL.exchange (0.0f));
-            juce::Thread::sleep (2);
-        }
-        mixer->startTimer (33);
-        return juce::Decibels::gainToDecibels (peak, -100.0f);
-    }
+    /** The strip's loudest output over `ms`, in dBFS. */
+    float outputPeakOver (ChannelStrip& strip, int ms) { return test::childOnJack::outputPeakOver (*mixer, strip, ms); }
 
     static void setGain (HostedPluginEffect& effect, float gain)
     {

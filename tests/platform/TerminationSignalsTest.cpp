@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <vector>
 
@@ -52,6 +53,35 @@ TEST (TerminationSignals, EachSignalWakesTheMessageThreadAndEndsNothing)
     // Gone: the signals have their handlers of before again.
     EXPECT_EQ (handlerOf (SIGTERM), termBefore);
     EXPECT_EQ (handlerOf (SIGHUP), hupBefore);
+}
+
+TEST (TerminationSignals, TheAnyThreadActionRunsWhileTheMessageThreadIsHeld)
+{
+    std::atomic<int> acted { 0 };
+    int heard = 0;
+    {
+        TerminationSignals listener ([&heard] (int) { ++heard; }, [&acted] { ++acted; });
+        ASSERT_TRUE (listener.isListening());
+
+        // The message thread stays away from its loop (as inside a plug-in that hangs).
+        std::raise (SIGTERM);
+        const auto until = juce::Time::getMillisecondCounter() + 2000;
+        while (acted.load() == 0 && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (5);
+
+        EXPECT_EQ (acted.load(), 1);
+        EXPECT_EQ (heard, 0);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return heard == 1; }, 2000));
+    }
+
+    // A listener without one: nothing runs off the message thread.
+    {
+        TerminationSignals listener ([&heard] (int) { ++heard; });
+        std::raise (SIGHUP);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return heard == 2; }, 2000));
+        juce::Thread::sleep (50);
+        EXPECT_EQ (acted.load(), 1);
+    }
 }
 
 TEST (TerminationSignals, ASignalTheProgramWasStartedToIgnoreStaysIgnored)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -93,20 +94,30 @@ public:
 
     void prepareToPlay (double rate, int block) override
     {
+        const Inside inside (*this);
         ++prepares;
         preparedRate = rate;
         preparedBlock = block;
+
+        if (prepareMs > 0)
+            juce::Thread::sleep (prepareMs);
     }
 
     void releaseResources() override
     {
+        const Inside inside (*this);
         ++releases;
         ++trace->releases;
     }
-    void reset() override { ++resets; }
+    void reset() override
+    {
+        const Inside inside (*this);
+        ++resets;
+    }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiIn) override
     {
+        const Inside inside (*this);
         if (chunkCount < (int) chunks.size())
             chunks[(size_t) chunkCount] = buffer.getNumSamples();
 
@@ -168,6 +179,24 @@ public:
     const float* lastFirstChannel = nullptr;
     int lastMidiEvents = 0;
     int soundOffs = 0;
+
+    /** How long each prepare takes (ms). */
+    int prepareMs = 0;
+    /** Calls (prepare, release, reset, process) running now, and calls that began while
+        another one ran. */
+    std::atomic<int> callsInside { 0 }, overlaps { 0 };
+
+private:
+    struct Inside
+    {
+        explicit Inside (FakePluginInstance& p) : owner (p)
+        {
+            if (owner.callsInside.fetch_add (1) != 0)
+                ++owner.overlaps;
+        }
+        ~Inside() { owner.callsInside.fetch_sub (1); }
+        FakePluginInstance& owner;
+    };
 };
 
 } // namespace ondrel::test

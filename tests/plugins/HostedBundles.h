@@ -15,6 +15,25 @@ namespace ondrel::test
 {
 
 //==============================================================================
+/** The effect the host's asynchronous creation makes of an id (null with its error text),
+    waited for on the message loop for up to 10 s. */
+inline std::unique_ptr<InsertEffect> createAndWait (PluginHost& host, int typeId, juce::String& error)
+{
+    std::unique_ptr<InsertEffect> made;
+    bool replied = false;
+    host.createEffectAsync (typeId, [&] (std::unique_ptr<InsertEffect> effect, juce::String text)
+    {
+        made = std::move (effect);
+        error = text;
+        replied = true;
+    });
+
+    if (! runMessageLoopUntil ([&] { return replied; }, 10000))
+        ADD_FAILURE() << "no reply for " << typeId;
+
+    return made;
+}
+
 /** A plug-in host of the test's own (files in the temporary home, the build's program as
     scan worker, these options otherwise) that knows the named test plug-ins, installed
     in ~/.vst3 and read in this process; null, with a test failure, when it does not. */
@@ -70,11 +89,11 @@ protected:
         return 0;
     }
 
-    /** A hosted effect of the plug-in, made synchronously, prepared when rate > 0. */
+    /** A hosted effect of the plug-in, its creation waited for, prepared when rate > 0. */
     std::unique_ptr<HostedPluginEffect> make (const juce::String& name, double rate = 48000.0, int block = 128)
     {
         juce::String error;
-        auto effect = host->createEffect (idOf (name), error);
+        auto effect = createAndWait (*host, idOf (name), error);
         EXPECT_NE (effect, nullptr) << name << ": " << error;
         auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get());
         EXPECT_NE (hosted, nullptr) << name;

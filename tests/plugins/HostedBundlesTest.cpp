@@ -179,13 +179,6 @@ TEST_F (HostedBundlesTest, TheStateTextCarriesTheGainToAnotherInstance)
     std::vector<float> l (128, 1.0f), r (128, 1.0f);
     other->process (l.data(), r.data(), 128);
     EXPECT_FLOAT_EQ (l[100], 0.5f);
-
-    // The registry's copy of an effect takes the state along.
-    PluginHost::instance();
-    auto copy = make ("Test Gain");
-    ASSERT_NE (copy, nullptr);
-    pluginEffectHooks().copyState (*gain, *copy);
-    EXPECT_NEAR (test::findParameter (copy->plugin(), "Gain")->getValue(), 0.125f, 1.0e-4f);
 }
 
 TEST_F (HostedBundlesTest, AStateReadBeforeTheNextBlockHasTheEditIsReadAgainLater)
@@ -250,9 +243,6 @@ TEST_F (HostedBundlesTest, AKnownPluginWhoseBundleWentFailsWithATextBothWays)
 {
     const auto id = idOf ("Test Gain");
     ASSERT_TRUE (test::userVst3Folder().getChildFile ("Test Gain.vst3").deleteRecursively());
-
-    juce::String error;
-    EXPECT_EQ (host->createEffect (id, error), nullptr);
 
     bool replied = false;
     host->createEffectAsync (id, [&] (std::unique_ptr<InsertEffect> effect, juce::String text)
@@ -350,7 +340,7 @@ TEST_F (HostedBundlesTest, ProcessAndProcessWithKeyAddNoAllocationToThePluginsOw
     }
 }
 
-TEST_F (HostedBundlesTest, ResetAddsNoAllocationToThePluginsOwnReset)
+TEST_F (HostedBundlesTest, TheAudioThreadsResetsAllocateNothingAndTheBlockAfterTheFaultResetNeither)
 {
     std::vector<float> l (256), r (256);
 
@@ -359,17 +349,17 @@ TEST_F (HostedBundlesTest, ResetAddsNoAllocationToThePluginsOwnReset)
         auto effect = make (name, 48000.0, 256);
         ASSERT_NE (effect, nullptr) << name;
         effect->process (l.data(), r.data(), 256);
+        const auto perCall = pluginAllocationsPerCall (*effect);
 
         // The framework's VST3 reset deactivates and activates the plug-in, which prepares
-        // itself again: what the bare plug-in call allocates is the whole of it.
-        const auto plugInOnly = allocationsOf ([&] { effect->plugin().reset(); });
-        const auto throughEffect = allocationsOf ([&] { effect->reset(); });
-        EXPECT_EQ (throughEffect, plugInOnly) << name;
+        // itself again: on the audio thread the effect only takes the wish.
+        EXPECT_EQ (allocationsOf ([&] { effect->reset(); }), 0u) << name;
+        EXPECT_EQ (allocationsOf ([&] { effect->resetAfterFault(); }), 0u) << name;
 
-        // The block after it hands over the queued messages without allocating.
-        effect->process (l.data(), r.data(), 256);
-        const auto perCall = pluginAllocationsPerCall (*effect);
-        effect->reset();
+        // The message thread resets it; the block after hands over the queued messages
+        // without allocating.
+        effect->updateOffAudioThread();
+        EXPECT_TRUE (effect->isInPlay()) << name;
         EXPECT_EQ (allocationsOf ([&] { effect->process (l.data(), r.data(), 256); }), perCall) << name;
     }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -331,36 +333,161 @@ TEST (HostedPluginEffect, AnInstrumentIgnoresItsInputAndTakesTheCollectorsMidi)
     EXPECT_EQ (l[1], 0.0f);
 }
 
-TEST (HostedPluginEffect, AResetSendsAllSoundOffOnEveryChannelWithTheNextChunkWithoutAllocating)
+TEST (HostedPluginEffect, TheEnginesResetLeavesThePluginAsItIs)
+{
+    // An added or un-bypassed slot plays the plug-in as it is: no reset, no MIDI.
+    for (const bool isInstrument : { false, true })
+    {
+        Fixture f (isInstrument ? instrument() : FakePluginInstance::stereoEffect(), isInstrument);
+        f.effect.prepare (48000.0, 64);
+        std::vector<float> l (64), r (64);
+        f.effect.process (l.data(), r.data(), 64);
+
+        std::size_t allocations = 0;
+        {
+            test::AllocationCounter::ScopedArm arm;
+            f.effect.reset();
+            f.effect.process (l.data(), r.data(), 64);
+            allocations = arm.allocations();
+        }
+
+        EXPECT_EQ (f.fake->resets, 0) << isInstrument;
+        EXPECT_EQ (f.fake->prepares, 1) << isInstrument;
+        EXPECT_EQ (f.fake->lastMidiEvents, 0) << isInstrument;
+        EXPECT_TRUE (f.effect.isInPlay()) << isInstrument;
+        EXPECT_EQ (allocations, 0u) << isInstrument;
+    }
+}
+
+TEST (HostedPluginEffect, AFaultKeepsTheSlotDryUntilTheMessageThreadHasResetThePlugin)
 {
     Fixture f (instrument(), true);
     f.effect.prepare (48000.0, 64);
-    std::vector<float> l (64), r (64);
+    std::vector<float> l (64, 0.25f), r (64, 0.25f);
     f.effect.process (l.data(), r.data(), 64);
+    const int chunks = f.fake->chunkCount;
+
+    // The engine's guard after a non-finite block: no plug-in call, the slot passes through.
+    f.effect.resetAfterFault();
+    EXPECT_FALSE (f.effect.isInPlay());
+    EXPECT_TRUE (f.effect.hasWorkPending());
+    std::fill (l.begin(), l.end(), 0.25f);
+    f.effect.process (l.data(), r.data(), 64);
+    EXPECT_EQ (f.fake->chunkCount, chunks);
+    EXPECT_EQ (f.fake->resets, 0);
+    EXPECT_EQ (l[10], 0.25f);
+
+    // The strip's tick resets it and lets it back in; an instrument's notes end with the
+    // next chunk, which allocates nothing.
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->resets, 1);
+    EXPECT_TRUE (f.effect.isInPlay());
+    EXPECT_FALSE (f.effect.hasWorkPending());
 
     std::size_t allocations = 0;
     {
         test::AllocationCounter::ScopedArm arm;
-        f.effect.reset();
         f.effect.process (l.data(), r.data(), 64);
         allocations = arm.allocations();
     }
 
-    EXPECT_EQ (f.fake->resets, 1);
+    EXPECT_EQ (f.fake->chunkCount, chunks + 1);
     EXPECT_EQ (f.fake->soundOffs, 16);
-    EXPECT_EQ (f.fake->lastMidiEvents, 16);
     EXPECT_EQ (allocations, 0u);
 
-    f.effect.process (l.data(), r.data(), 64);
-    EXPECT_EQ (f.fake->soundOffs, 16);   // once
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->resets, 1);   // once
+}
 
-    // An effect is only reset.
-    Fixture effect;
-    effect.effect.prepare (48000.0, 64);
-    effect.effect.reset();
-    effect.effect.process (l.data(), r.data(), 64);
-    EXPECT_EQ (effect.fake->resets, 1);
-    EXPECT_EQ (effect.fake->lastMidiEvents, 0);
+TEST (HostedPluginEffect, TheDevicesSetUpIsTakenOnTheEnginesSideAndPreparedOnTheMessageThread)
+{
+    Fixture f;
+    f.effect.prepare (48000.0, 256);
+    std::vector<float> l (1024, 0.1f), r (1024, 0.1f);
+
+    // The same set-up again (a device restart for a port connection): nothing to do.
+    f.effect.prepareForDevice (48000.0, 512, 256);
+    EXPECT_FALSE (f.effect.hasWorkPending());
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->prepares, 1);
+
+    // A new device block: the plug-in goes on in chunks of the block it knows until the
+    // tick prepares it for the device's block (not the engine's larger one).
+    f.effect.prepareForDevice (48000.0, 2048, 1024);
+    EXPECT_EQ (f.fake->prepares, 1);
+    EXPECT_TRUE (f.effect.isInPlay());
+    f.fake->chunkCount = 0;
+    f.effect.process (l.data(), r.data(), 1024);
+    EXPECT_EQ (f.fake->chunkCount, 4);
+
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->prepares, 2);
+    EXPECT_EQ (f.fake->preparedBlock, 1024);
+    f.fake->chunkCount = 0;
+    f.effect.process (l.data(), r.data(), 1024);
+    EXPECT_EQ (f.fake->chunkCount, 1);
+
+    // A new rate: out of play at once, so no block runs at a rate it was not told.
+    f.effect.prepareForDevice (44100.0, 2048, 1024);
+    EXPECT_FALSE (f.effect.isInPlay());
+    f.fake->chunkCount = 0;
+    f.effect.process (l.data(), r.data(), 1024);
+    EXPECT_EQ (f.fake->chunkCount, 0);
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->prepares, 3);
+    EXPECT_EQ (f.fake->preparedRate, 44100.0);
+    EXPECT_TRUE (f.effect.isInPlay());
+
+    // A wish for another rate that goes back before the tick leaves it in play as it was.
+    f.effect.prepareForDevice (48000.0, 2048, 1024);
+    f.effect.prepareForDevice (44100.0, 2048, 1024);
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->prepares, 3);
+    EXPECT_TRUE (f.effect.isInPlay());
+}
+
+TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
+{
+    // An audio thread processes all along while the message thread prepares and resets.
+    Fixture f;
+    f.fake->prepareMs = 2;
+    f.effect.prepare (48000.0, 64);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 }, strange { 0 };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> l (64), r (64);
+
+        while (! stop.load())
+        {
+            std::fill (l.begin(), l.end(), 0.25f);
+            std::fill (r.begin(), r.end(), 0.25f);
+            f.effect.process (l.data(), r.data(), 64);
+
+            // The plug-in's output or, while it is held, the input as it was.
+            if (! ((l[5] == 0.5f && r[5] == 1.0f) || (l[5] == 0.25f && r[5] == 0.25f)))
+                ++strange;
+
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        f.effect.prepare (48000.0, i % 2 == 0 ? 128 : 64);
+        f.effect.resetAfterFault();
+        f.effect.updateOffAudioThread();
+    }
+
+    stop.store (true);
+    audio.join();
+
+    EXPECT_EQ (f.fake->prepares, 41);
+    EXPECT_EQ (f.fake->resets, 40);
+    EXPECT_GT (blocks.load(), 40);
+    EXPECT_EQ (f.fake->overlaps.load(), 0);
+    EXPECT_EQ (strange.load(), 0);
 }
 
 TEST (HostedPluginEffect, BothPathsAllocateNothing)

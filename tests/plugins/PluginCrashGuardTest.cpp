@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -413,6 +416,63 @@ TEST_F (PluginCrashGuardTest, ACallThatHasNotReturnedAfterTheLimitIsRecordedUnti
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return guard->records().empty(); }, 2000));
 }
 
+TEST_F (PluginCrashGuardTest, OnlyTheMessageThreadInsideOneCallForTheLimitCallsTheStuckActionOnce)
+{
+    auto guard = makeGuard();
+    std::atomic<int> stuck { 0 };
+    PluginCrashGuard::Record seen;
+    guard->onStuckMessageThread ([&] (const PluginCrashGuard::Record& record)
+    {
+        seen = record;
+        ++stuck;
+    });
+    guard->watchCalls (300);
+    const auto mark = PluginCallMarks::take ("VST3-M-3", "Mu");
+
+    // Another thread inside a call for long, the message thread in many short ones.
+    std::atomic<bool> release { false };
+    std::thread caller ([&]
+    {
+        const PluginCallMarks::Call call (mark, Step::state);
+        while (! release)
+            juce::Thread::sleep (5);
+    });
+
+    const auto until = juce::Time::getMillisecondCounter() + 800;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        const PluginCallMarks::Call call (mark, Step::parameter);
+        juce::Thread::sleep (2);
+    }
+
+    release = true;
+    caller.join();
+    EXPECT_EQ (stuck.load(), 0);
+
+    // The message thread in one call (nested calls count as the outer one) past the limit.
+    {
+        const PluginCallMarks::Call call (mark, Step::editor);
+        const auto end = juce::Time::getMillisecondCounter() + 900;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const PluginCallMarks::Call inner (mark, Step::parameter);
+            juce::Thread::sleep (20);
+        }
+    }
+
+    EXPECT_EQ (stuck.load(), 1);
+    EXPECT_EQ (seen, (PluginCrashGuard::Record { "VST3-M-3", "Mu", Step::editor }));
+
+    // Once a run: the window is gone for good after the first.
+    {
+        const PluginCallMarks::Call call (mark, Step::state);
+        juce::Thread::sleep (700);
+    }
+
+    EXPECT_EQ (stuck.load(), 1);
+    guard.reset();
+}
+
 //==============================================================================
 /** A plug-in call on this thread that ends the process with a fatal signal, another
     plug-in inside a call on a second thread meanwhile; run in a child process. */
@@ -573,9 +633,10 @@ TEST_F (GuardedBundlesTest, KeptOffIsSwitchedOffUntilSwitchedOnAgain)
 } // namespace
 
 //==============================================================================
-/** A host of the test's own that knows "Test Prepare Hang" and "Test Gain" and waits
-    600 ms for a prepare; the hanging plug-in hangs while the gate file exists. */
-class PrepareOffTheMessageThread : public test::TempHomeTest
+/** A host of the test's own that knows "Test Prepare Hang" and "Test Gain", guards its
+    calls as the program's own host does and gives a call 600 ms; the hanging plug-in
+    hangs while the gate file exists. */
+class PrepareOnTheMessageThread : public test::TempHomeTest
 {
 protected:
     void SetUp() override
@@ -583,15 +644,14 @@ protected:
         ::setenv ("ONDREL_TEST_PREPARE_HANG", gate().getFullPathName().toRawUTF8(), 1);
         PluginHost::Options options;
         options.answerLimitMs = limitMs;
+        options.guardsProcess = true;
         host = test::hostKnowing ({ "Test Prepare Hang", "Test Gain" }, options);
         ASSERT_NE (host, nullptr);
     }
 
     void TearDown() override
     {
-        // The plug-in returns, and the effect its thread kept is deleted on this thread.
         gate().deleteFile();
-        EXPECT_TRUE (test::runMessageLoopUntil ([] { return PluginCallMarks::abandonedCalls() == 0; }, 5000));
         test::runMessageLoopFor (100);
         host.reset();
         ::unsetenv ("ONDREL_TEST_PREPARE_HANG");
@@ -610,89 +670,69 @@ protected:
     std::unique_ptr<InsertEffect> make (const juce::String& name)
     {
         juce::String error;
-        auto effect = host->createEffect (idOf (name), error);
+        auto effect = test::createAndWait (*host, idOf (name), error);
         EXPECT_NE (effect, nullptr) << name << ": " << error;
         return effect;
     }
-
-    /** The longest time between two ticks of a 20 ms timer while it runs. */
-    struct Ticks final : juce::Timer
-    {
-        Ticks() { startTimer (20); }
-        ~Ticks() override { stopTimer(); }
-        void timerCallback() override
-        {
-            const auto now = juce::Time::getMillisecondCounter();
-            longestGapMs = juce::jmax (longestGapMs, now - last);
-            last = now;
-        }
-        juce::uint32 last = juce::Time::getMillisecondCounter(), longestGapMs = 0;
-    };
 
     static constexpr int limitMs = 600;
     std::unique_ptr<PluginHost> host;
 };
 
-TEST_F (PrepareOffTheMessageThread, APlugInThatDoesNotAnswerItsPrepareIsLeftToItsThreadAndTheMessageThreadGoesOn)
+TEST_F (PrepareOnTheMessageThread, APlugInStuckInItsPrepareIsRecordedAndHandedToTheStuckActionOnce)
 {
     ASSERT_TRUE (gate().create());
     auto effect = make ("Test Prepare Hang");
     ASSERT_NE (effect, nullptr);
-
-    std::unique_ptr<InsertEffect> handed;
-    int answers = 0;
-    bool answered = true;
-    const auto prepare = [&] (std::unique_ptr<InsertEffect> e)
-    {
-        host->prepareEffectAsync (std::move (e), 48000.0, 512, [&] (std::unique_ptr<InsertEffect> got, bool yes)
-        {
-            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
-            handed = std::move (got);
-            answered = yes;
-            ++answers;
-        });
-    };
-
-    Ticks ticks;
-    const auto started = juce::Time::getMillisecondCounter();
-    prepare (std::move (effect));
-    EXPECT_EQ (answers, 0);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return answers == 1; }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) limitMs - 30);
-    EXPECT_LT (ticks.longestGapMs, 250u) << "the message thread waited for the plug-in";
-    EXPECT_FALSE (answered);
-    EXPECT_EQ (handed, nullptr);
-    EXPECT_EQ (PluginCallMarks::abandonedCalls(), 1);
-
-    // Its prepare's record stays for the next start; it is not tried again in this run.
     juce::PluginDescription d;
     ASSERT_TRUE (host->getDescription (idOf ("Test Prepare Hang"), d));
-    const std::vector<PluginCrashGuard::Record> preparing { { d.createIdentifierString(), "Test Prepare Hang", Step::prepare } };
-    EXPECT_EQ (host->crashGuard().records(), preparing);
-    EXPECT_TRUE (host->isNotResponding (idOf ("Test Prepare Hang")));
-    EXPECT_FALSE (host->isNotResponding (idOf ("Test Gain")));
-    prepare (make ("Test Prepare Hang"));
-    EXPECT_EQ (answers, 2) << "answered at once";
-    EXPECT_FALSE (answered);
 
-    // Once it returns, long after, its thread's effect is deleted and the record goes.
-    gate().deleteFile();
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return PluginCallMarks::abandonedCalls() == 0 && host->crashGuard().records().empty(); },
-                                            5000));
+    // What the program does there is to start again; here the action lets the plug-in go.
+    std::vector<PluginCrashGuard::Record> stuck, recordsThen;
+    std::mutex seen;
+    host->crashGuard().onStuckMessageThread ([&] (const PluginCrashGuard::Record& record)
+    {
+        const std::scoped_lock held (seen);
+        stuck.push_back (record);
+        recordsThen = host->crashGuard().records();
+        gate().deleteFile();
+    });
+
+    bool answered = false;
+    const auto started = juce::Time::getMillisecondCounter();
+    host->prepareEffectAsync (std::move (effect), 48000.0, 512, [&] (std::unique_ptr<InsertEffect> got, bool yes)
+    {
+        answered = yes && got != nullptr;
+    });
+
+    // The prepare ran right here, on the message thread, until the action let it go.
+    EXPECT_TRUE (answered);
+    EXPECT_GE (juce::Time::getMillisecondCounter() - started, (juce::uint32) limitMs);
+    const std::scoped_lock held (seen);
+    const PluginCrashGuard::Record preparing { d.createIdentifierString(), "Test Prepare Hang", Step::prepare };
+    ASSERT_EQ (stuck.size(), 1u);
+    EXPECT_EQ (stuck[0], preparing);
+    EXPECT_NE (std::find (recordsThen.begin(), recordsThen.end(), preparing), recordsThen.end())
+        << "the record is written before the action";
+    host->crashGuard().onStuckMessageThread (nullptr);
 }
 
-TEST_F (PrepareOffTheMessageThread, APlugInThatAnswersIsPreparedOnTheMessageThreadAndHandedOn)
+TEST_F (PrepareOnTheMessageThread, APlugInThatAnswersIsPreparedOnTheMessageThreadAndHandedOn)
 {
+    int stuck = 0;
+    host->crashGuard().onStuckMessageThread ([&stuck] (const PluginCrashGuard::Record&) { ++stuck; });
+
     for (const auto* name : { "Test Gain", "Test Prepare Hang" })
     {
         std::unique_ptr<InsertEffect> handed;
         bool answered = false;
         host->prepareEffectAsync (make (name), 44100.0, 256, [&] (std::unique_ptr<InsertEffect> got, bool yes)
         {
+            EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
             handed = std::move (got);
             answered = yes;
         });
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return handed != nullptr; }, 5000)) << name;
+        ASSERT_NE (handed, nullptr) << name;
         EXPECT_TRUE (answered);
         auto* hosted = dynamic_cast<HostedPluginEffect*> (handed.get());
         ASSERT_NE (hosted, nullptr);
@@ -704,8 +744,10 @@ TEST_F (PrepareOffTheMessageThread, APlugInThatAnswersIsPreparedOnTheMessageThre
         std::vector<float> l (256, 0.25f), r (256, -0.25f);
         hosted->process (l.data(), r.data(), 256);
         EXPECT_FLOAT_EQ (r[100], -0.25f) << name;
-        EXPECT_FALSE (host->isNotResponding (idOf (name)));
     }
 
-    EXPECT_EQ (PluginCallMarks::abandonedCalls(), 0);
+    test::runMessageLoopFor (limitMs + 300);
+    EXPECT_EQ (stuck, 0);
+    EXPECT_TRUE (host->crashGuard().records().empty());
+    host->crashGuard().onStuckMessageThread (nullptr);
 }

@@ -137,10 +137,6 @@ TEST_F (PluginHostTest, TheSearchPathIsTheUsersFolderThenTheSystemOnesWhichATest
 TEST_F (PluginHostTest, AnUnknownIdMakesNoEffectAndSaysWhy)
 {
     auto host = makeHost();
-    juce::String error;
-    EXPECT_EQ (host->createEffect (0x40001234, error), nullptr);
-    EXPECT_EQ (error, "Plug-In is not in the known list (rescan in Setup > Plug-Ins).");
-
     bool called = false;
     host->createEffectAsync (0x40001234, [&] (std::unique_ptr<InsertEffect> effect, juce::String text)
     {
@@ -428,19 +424,14 @@ TEST_F (PluginHostTest, AnUnreadableFileKeptAsideBeforeLeavesTheEarlierCopyAlone
 }
 
 //==============================================================================
-TEST_F (PluginHostTest, TheProcessHostFillsTheRegistrysPlugInHooks)
+TEST_F (PluginHostTest, TheProcessHostNamesPlugInsToTheRegistryButMakesThemOnlyAsynchronously)
 {
     auto& host = PluginHost::instance();
     EXPECT_EQ (&host, &PluginHost::instance());
-    auto& hooks = pluginEffectHooks();
-    ASSERT_TRUE (hooks.create && hooks.nameForId && hooks.copyState);
+    ASSERT_TRUE (pluginEffectHooks().nameForId);
 
-    juce::String error;
-    EXPECT_EQ (hooks.create (0x40001234, error), nullptr);
-    EXPECT_EQ (error, "Plug-In is not in the known list (rescan in Setup > Plug-Ins).");
     EXPECT_EQ (createEffect (0x40001234), nullptr);
     EXPECT_EQ (effectTypeLabel (0x40001234), "Plug-In");
-    EXPECT_TRUE (host.isLoaded());
 }
 
 } // namespace

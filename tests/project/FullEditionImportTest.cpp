@@ -366,12 +366,8 @@ TEST (FullEditionEffectInfo, AnIdThatMakesNoEffectGivesTheDefaults)
     }
 
     // A plug-in id is not a built-in effect: no plug-in is loaded to ask.
-    const auto saved = pluginEffectHooks();
-    int made = 0;
-    pluginEffectHooks().create = [&made] (int, juce::String&) -> std::unique_ptr<InsertEffect> { ++made; return {}; };
     const auto info = builtInEffectInfo (pluginType);
-    pluginEffectHooks() = saved;
-    EXPECT_EQ (made, 0);
+    EXPECT_EQ (info.numParams, 0);
     EXPECT_EQ (info.keyParamIndex, -1);
 }
 

@@ -340,7 +340,8 @@ TEST (PluginLoads, APreparedPluginGoesIntoItsSlotOnlyWhileTheSlotStillWantsIt)
     ASSERT_NE (s.insertEffects[0], nullptr);
     auto& fake = static_cast<FakeInsert&> (*s.insertEffects[0]);
     EXPECT_EQ (fake.state, "user-settings");
-    EXPECT_EQ (fake.preparedBlock, engine.engine->publishedBlock.load()) << "prepared at the engine's block";
+    EXPECT_EQ (fake.preparedBlock, engine.engine->publishedDeviceBlock.load()) << "prepared at the device's own block";
+    EXPECT_LT (fake.preparedBlock, engine.engine->publishedBlock.load());
     EXPECT_EQ (rig.ui.windowsMade, 1);
 
     // The slot emptied while its plug-in was prepared: the prepared one is deleted unused.

@@ -182,16 +182,9 @@ std::unique_ptr<InsertEffect> createDynamicEq()
 //==============================================================================
 std::unique_ptr<InsertEffect> createEffect (int typeId)
 {
+    // A plug-in is made only asynchronously, by the plug-in host.
     if (typeId >= EffectTypeId::firstPlugin)
-    {
-        auto& hooks = pluginEffectHooks();
-
-        if (! hooks.create)
-            return {};
-
-        juce::String errorText;  // the caller sees an empty slot; the text is not shown here
-        return hooks.create (typeId, errorText);
-    }
+        return {};
 
     return createBuiltIn (typeId);
 }
@@ -239,10 +232,6 @@ std::unique_ptr<InsertEffect> cloneEffect (const InsertEffect& source, double sa
 
     for (int i = 0; i < extras; ++i)
         copy->setExtraValue (i, source.extraValue (i));
-
-    if (source.typeId() >= EffectTypeId::firstPlugin && copy->typeId() >= EffectTypeId::firstPlugin)
-        if (auto& hooks = pluginEffectHooks(); hooks.copyState)
-            hooks.copyState (source, *copy);
 
     copy->prepare (sampleRate, blockSize);
     return copy;

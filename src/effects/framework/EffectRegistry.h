@@ -20,7 +20,9 @@ namespace ondrel
     The registry never names a concrete effect. Subsystems that make effects fill the
     creator table at start (one registerEffectCreator line per effect kind) and the
     plug-in host fills pluginEffectHooks(). A type id without a creator makes nothing,
-    exactly like an unknown id. Everything runs on the message thread.
+    exactly like an unknown id; so does a plug-in id: hosted plug-ins are made only by
+    the plug-in host's asynchronous creation, which keeps their limits. Everything runs on
+    the message thread.
 */
 
 /** Makes a new effect with its parameters at their defaults (rate 48000 until prepared). */
@@ -29,19 +31,13 @@ using EffectCreator = std::function<std::unique_ptr<InsertEffect>()>;
 /** What the plug-in host supplies for type ids from EffectTypeId::firstPlugin up. */
 struct PluginEffectHooks
 {
-    /** (type id, error text out) -> hosted plug-in effect, or null. */
-    std::function<std::unique_ptr<InsertEffect> (int, juce::String&)> create;
-
     /** (type id) -> display name of the plug-in, empty when unknown. */
     std::function<juce::String (int)> nameForId;
-
-    /** Copies the plug-in state of source into target when both are hosted plug-ins. */
-    std::function<void (const InsertEffect& source, InsertEffect& target)> copyState;
 };
 
 //==============================================================================
 /** A new effect of this type id, or null when the id makes nothing (unknown, 0, 1, 8, 35,
-    no creator registered, or a plug-in that cannot be made). Message thread. */
+    no creator registered, or a plug-in id). Message thread. */
 std::unique_ptr<InsertEffect> createEffect (int typeId);
 
 /** Short label of a type id: the built-in label, the plug-in name (or "Plug-In"), or
@@ -53,7 +49,8 @@ juce::String effectTypeLabel (int typeId);
 juce::String pluginEffectName (int typeId);
 
 /** A prepared copy of source (parameters clamped to the copy's ranges, key sources, extra
-    values, plug-in state), or null when its type makes nothing. Message thread. */
+    values), or null when its type makes nothing (a hosted plug-in among them: the strip
+    copies its state text and loads it asynchronously). Message thread. */
 std::unique_ptr<InsertEffect> cloneEffect (const InsertEffect& source, double sampleRate, int blockSize);
 
 /** A new effect for catalogue position 0..71, or null for an unassigned or invalid position. */

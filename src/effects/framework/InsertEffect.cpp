@@ -70,6 +70,16 @@ float InsertEffect::grMeterRangeDb() const                   { return 24.0f; }
 bool InsertEffect::hasGrMeter() const                        { return true; }
 int InsertEffect::numGrMeters() const                        { return hasGrMeter() ? 1 : 0; }
 
+void InsertEffect::prepareForDevice (double sampleRate, int maxBlockSize, int)
+{
+    prepare (sampleRate, maxBlockSize);
+}
+
+void InsertEffect::resetAfterFault() noexcept
+{
+    reset();
+}
+
 //==============================================================================
 const ParamDef* InsertEffect::setParamClamped (int i, float v) noexcept
 {

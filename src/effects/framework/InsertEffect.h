@@ -173,6 +173,18 @@ public:
     /** Number of gain-reduction meters: default 1 when hasGrMeter, else 0. */
     virtual int numGrMeters() const;
 
+    /** The engine's prepare at a device start or a new device block: maxBlockSize is the
+        engine's largest block, deviceBlockSize the device's own. Default: prepare
+        (sampleRate, maxBlockSize). An effect whose prepare must not run here (under the
+        engine lock, on the device's thread) takes the set-up and prepares later on the
+        message thread, passing audio through until then. Never concurrent with processing. */
+    virtual void prepareForDevice (double sampleRate, int maxBlockSize, int deviceBlockSize);
+
+    /** The engine's reset after a block whose output held a NaN or an infinity. Default:
+        reset(). An effect that must not be reset on the audio thread stays out of play
+        until the message thread has reset it. Audio thread. */
+    virtual void resetAfterFault() noexcept;
+
     //==============================================================================
     // Helpers.
 

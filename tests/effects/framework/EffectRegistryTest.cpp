@@ -219,29 +219,14 @@ namespace
         EXPECT_EQ (createEffect (0), nullptr);
     }
 
-    TEST_F (EffectRegistry, PluginIdsGoToTheHost)
+    TEST_F (EffectRegistry, PluginIdsMakeNothingHereNotEvenACopy)
     {
-        int asked = 0;
-        pluginEffectHooks().create = [&asked] (int id, juce::String& error) -> std::unique_ptr<InsertEffect>
-        {
-            ++asked;
+        // A plug-in is made only by the plug-in host's asynchronous road, with its limits.
+        pluginEffectHooks().nameForId = [] (int id) { return id == pluginId ? juce::String ("Surge XT") : juce::String(); };
+        EXPECT_EQ (createEffect (pluginId), nullptr);
 
-            if (id == pluginId)
-                return std::make_unique<FakeEffect> (id);
-
-            error = "unknown plug-in";
-            return {};
-        };
-
-        auto fx = createEffect (pluginId);
-        ASSERT_NE (fx, nullptr);
-        EXPECT_EQ (fx->typeId(), pluginId);
-        EXPECT_EQ (createEffect (pluginId + 1), nullptr);
-        EXPECT_EQ (asked, 2);
-
-        // Built-in ids never reach the host.
-        EXPECT_EQ (createEffect (5), nullptr);
-        EXPECT_EQ (asked, 2);
+        const FakeEffect hosted (pluginId);
+        EXPECT_EQ (cloneEffect (hosted, 48000.0, 512), nullptr);
     }
 
     //==============================================================================
@@ -397,31 +382,5 @@ namespace
 
         FakeEffect distortion (8);
         EXPECT_EQ (cloneEffect (distortion, 48000.0, 512), nullptr);
-    }
-
-    TEST_F (EffectRegistry, CloneOfAPluginCopiesItsState)
-    {
-        int copies = 0;
-        pluginEffectHooks().create = [] (int id, juce::String&) -> std::unique_ptr<InsertEffect>
-        {
-            return std::make_unique<FakeEffect> (id);
-        };
-        pluginEffectHooks().copyState = [&copies] (const InsertEffect& from, InsertEffect& to)
-        {
-            ++copies;
-            EXPECT_EQ (from.typeId(), to.typeId());
-        };
-
-        FakeEffect source (pluginId);
-        auto copy = cloneEffect (source, 44100.0, 128);
-        ASSERT_NE (copy, nullptr);
-        EXPECT_EQ (copies, 1);
-        EXPECT_EQ (copy->sampleRate, 44100.0);
-
-        // A built-in effect never has plug-in state copied.
-        registerEffectCreator (4, [] { return std::make_unique<FakeEffect> (4); });
-        FakeEffect builtIn (4);
-        EXPECT_NE (cloneEffect (builtIn, 44100.0, 128), nullptr);
-        EXPECT_EQ (copies, 1);
     }
 }

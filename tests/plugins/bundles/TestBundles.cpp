@@ -43,6 +43,7 @@ juce::File builtTestBundle (const juce::String& name)
         { "Test Arp", builtPaths::arpModule },      { "Test Spoof", builtPaths::spoofModule },
         { "Test Params", builtPaths::paramsModule },  { "Test Prepare Hang", builtPaths::prepareHangModule },
         { "Test Mono Key", builtPaths::monoKeyModule },
+        { "Test Thread Log", builtPaths::threadLogModule },
     };
 
     for (const auto& bundle : bundles)

@@ -41,6 +41,11 @@ namespace ondrel::test
       "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
                    that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
                    parameter "mark" (0 to 1000, its state)
+      "Test Thread Log" stereo effect that logs each call with its thread's kind into the
+                   file ONDREL_TEST_THREAD_LOG names, turns a block of exactly the
+                   announced length down by 12 dB and passes others through; its
+                   prepare sleeps ONDREL_TEST_THREAD_LOG_PREPARE_MS; parameter "mark"
+                   (its state) (TestThreadLog.cpp)
 */
 
 /** The five bundle names of a full install, in the order above. */

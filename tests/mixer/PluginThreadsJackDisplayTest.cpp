@@ -1,0 +1,246 @@
+// The program on the private JACK server with "Test Thread Log" after a test tone in
+// Audio 1: the plug-in is prepared with the device's own block, once per set-up and on the
+// message thread; through an insert, a bypass, an un-bypass and block sizes the server
+// changes under it (256, 1024, 128) the audio thread only processes it, in whole device
+// blocks, and the tone reaches the strip's output at every size 12 dB down (what the
+// plug-in does with a block of exactly the announced length). The status bar follows.
+#include "ChildOnJack.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+using namespace ondrel;
+using test::childOnJack::audioStrip1;
+
+constexpr int logSlot = 1;
+constexpr float logToneDb = -12.0f;
+constexpr float logPluginDb = -12.0f;
+
+/** Has the private JACK server change its block size; false when it did not. */
+bool setJackBlock (int frames)
+{
+    juce::ChildProcess tool;
+    return tool.start (juce::StringArray { "jack_bufsize", juce::String (frames) }) && tool.waitForProcessToFinish (10000)
+           && tool.getExitCode() == 0;
+}
+
+/** One line of the plug-in's log. */
+struct LogLine
+{
+    juce::String call;
+    bool realtime = false, mainThread = false;
+    int block = 0;
+};
+
+class PluginThreadsOnJack : public test::childOnJack::PlugInOnJackTest
+{
+protected:
+    PluginThreadsOnJack() : PlugInOnJackTest ("Test Thread Log") {}
+
+    void SetUp() override
+    {
+        PlugInOnJackTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        log = tempHome.home().getChildFile ("threads.log");
+        ::setenv ("ONDREL_TEST_THREAD_LOG", log.getFullPathName().toRawUTF8(), 1);
+        mixer = std::make_unique<MainComponent> (test::childOnJack::jackMixerOptions());
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+    }
+
+    void TearDown() override
+    {
+        if (changedBlock)
+        {
+            EXPECT_TRUE (setJackBlock (512)) << "the server's block size is put back";
+        }
+
+        ::unsetenv ("ONDREL_TEST_THREAD_LOG");
+        PlugInOnJackTest::TearDown();
+    }
+
+    std::vector<LogLine> lines() const
+    {
+        std::vector<LogLine> result;
+        juce::StringArray text;
+        text.addLines (log.loadFileAsString());
+
+        for (const auto& line : text)
+        {
+            const auto words = juce::StringArray::fromTokens (line, " ", "");
+
+            if (words.size() < 6)
+                continue;
+
+            result.push_back ({ words[1], words[2] == "rt=1", words[3] == "main=1",
+                                words[4].fromFirstOccurrenceOf ("=", false, false).getIntValue() });
+        }
+
+        return result;
+    }
+
+    /** The strip's loudest output over `ms`, in dBFS. */
+    float outputPeakOver (ChannelStrip& strip, int ms) { return test::childOnJack::outputPeakOver (*mixer, strip, ms, 400); }
+
+    juce::File log;
+    bool changedBlock = false;
+};
+
+//==============================================================================
+TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPreparesOnceWithTheDevicesBlock)
+{
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+    const int startBlock = device->getCurrentBufferSizeSamples();
+
+    auto* strip = audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    auto settings = captureStripSettings (*strip);
+    settings.insertId[0] = test::testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
+    applyStripSettings (*strip, settings);
+    const auto dry = outputPeakOver (*strip, 200);
+    ASSERT_NEAR (dry, logToneDb, 1.0f) << "the tone reaches the strip's output";
+
+    // Inserted as the user does: prepared once, for the device's block.
+    strip->addInsertSlotItem (logSlot, pluginId, {});
+    strip->insertBoxes[logSlot].setSelectedId (pluginId, juce::sendNotificationSync);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return dynamic_cast<HostedPluginEffect*> (strip->insertEffects[logSlot].get()) != nullptr; },
+                                            5000))
+        << warnings.joinIntoString ("\n");
+    EXPECT_NEAR (outputPeakOver (*strip, 200), dry + logPluginDb, 0.5f) << "at " << startBlock;
+
+    // Bypassed and back: the plug-in as it was, nothing but its blocks.
+    strip->bypassButtons[logSlot].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_NEAR (outputPeakOver (*strip, 200), dry, 0.5f);
+    strip->bypassButtons[logSlot].setToggleState (false, juce::sendNotificationSync);
+    EXPECT_NEAR (outputPeakOver (*strip, 200), dry + logPluginDb, 0.5f);
+
+    // The server's block size changes under the running project.
+    std::vector<int> setUps { startBlock };
+
+    for (const int frames : { 256, 1024, 128 })
+    {
+        ASSERT_TRUE (setJackBlock (frames)) << frames;
+        changedBlock = true;
+        setUps.push_back (frames);
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText().startsWith (juce::String (frames) + " smp"); },
+                                                5000))
+            << mixer->statusLabel.getText();
+        EXPECT_NEAR (outputPeakOver (*strip, 300), dry + logPluginDb, 0.5f) << "at " << frames;
+    }
+
+    const auto all = lines();
+    ASSERT_FALSE (all.empty()) << "the plug-in wrote no log";
+    std::vector<int> prepared;
+    juce::StringArray offTheMessageThread;
+
+    for (const auto& line : all)
+    {
+        if (line.call == "process")
+        {
+            EXPECT_FALSE (line.mainThread) << "a block on the message thread";
+            continue;
+        }
+
+        if (line.realtime || ! line.mainThread)
+            offTheMessageThread.add (line.call + (line.realtime ? " (realtime)" : ""));
+
+        if (line.call == "prepare")
+            prepared.push_back (line.block);
+    }
+
+    EXPECT_TRUE (offTheMessageThread.isEmpty()) << offTheMessageThread.joinIntoString (", ");
+    EXPECT_EQ (prepared, setUps);
+
+    // Once prepared for a size, each block of the plug-in is a whole device block of it.
+    int lastProcess = 0;
+    for (const auto& line : all)
+        if (line.call == "process")
+            lastProcess = line.block;
+    EXPECT_EQ (lastProcess, 128);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+}
+
+//==============================================================================
+TEST_F (PluginThreadsOnJack, APlugInWhosePrepareTakesTwoSecondsNeverSilencesTheOtherStrips)
+{
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    auto* strip = audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    auto settings = captureStripSettings (*strip);
+    settings.insertId[0] = test::testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
+    applyStripSettings (*strip, settings);
+    ASSERT_NEAR (outputPeakOver (*strip, 200), logToneDb, 1.0f);
+
+    // Another thread watches the device callback every 5 ms while the plug-in goes into the
+    // slot after the tone, prepares for 2 s on the message thread, is bypassed and comes
+    // back: blocks go on at their pace, none skipped (silent) and none late.
+    ::setenv ("ONDREL_TEST_THREAD_LOG_PREPARE_MS", "2000", 1);
+    auto& engine = *AudioEngine::current();
+    const auto skippedBefore = engine.lockMissCount.load();
+    const auto overrunsBefore = engine.overrunCount.load();
+    std::atomic<bool> watching { true };
+    std::atomic<juce::uint32> longestStallMs { 0 };
+    std::thread watcher ([&]
+    {
+        auto last = engine.callbackCount.load();
+        auto since = juce::Time::getMillisecondCounter();
+
+        while (watching)
+        {
+            juce::Thread::sleep (5);
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (const auto count = engine.callbackCount.load(); count != last)
+            {
+                last = count;
+                since = now;
+            }
+
+            longestStallMs = std::max (longestStallMs.load(), now - since);
+        }
+    });
+
+    const auto started = juce::Time::getMillisecondCounter();
+    strip->addInsertSlotItem (logSlot, pluginId, {});
+    strip->insertBoxes[logSlot].setSelectedId (pluginId, juce::sendNotificationSync);
+    const bool arrived = test::runMessageLoopUntil ([&] { return dynamic_cast<HostedPluginEffect*> (strip->insertEffects[logSlot].get()) != nullptr; },
+                                                    8000);
+    const auto tookMs = juce::Time::getMillisecondCounter() - started;
+    strip->bypassButtons[logSlot].setToggleState (true, juce::sendNotificationSync);
+    test::runMessageLoopFor (300);
+    strip->bypassButtons[logSlot].setToggleState (false, juce::sendNotificationSync);
+    test::runMessageLoopFor (500);
+    watching = false;
+    watcher.join();
+    ::unsetenv ("ONDREL_TEST_THREAD_LOG_PREPARE_MS");
+
+    ASSERT_TRUE (arrived) << warnings.joinIntoString ("\n") << log.loadFileAsString();
+    EXPECT_GE (tookMs, 2000u) << "the prepare did not take its time";
+    EXPECT_LT (longestStallMs.load(), 100u) << "the device's blocks stopped";
+    EXPECT_EQ (engine.lockMissCount.load(), skippedBefore) << "blocks were skipped (silent)";
+    EXPECT_EQ (engine.overrunCount.load(), overrunsBefore) << "blocks overran";
+    EXPECT_NEAR (outputPeakOver (*strip, 200), logToneDb + logPluginDb, 0.5f) << "the plug-in plays after it";
+
+    int prepares = 0;
+    for (const auto& line : lines())
+        prepares += line.call == "prepare" ? 1 : 0;
+    EXPECT_EQ (prepares, 1) << "the un-bypass prepared it again";
+}
+
+} // namespace
