@@ -175,6 +175,12 @@ void StripPicturePacer::releaseLater (juce::Component& strip)
         startTimer (intervalMs);
 }
 
+void StripPicturePacer::waitWholeInterval()
+{
+    if (isTimerRunning())
+        startTimer (intervalMs);
+}
+
 void StripPicturePacer::runTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -74,6 +74,9 @@ public:
     /** Releases the strip's held picture on a later tick (nothing when it is not held). */
     void releaseLater (juce::Component& strip);
 
+    /** The next tick comes a whole interval from now (see ListRebuildQueue::waitWholeInterval). */
+    void waitWholeInterval();
+
     /** One tick: releases what fits into the budget; stops the timer when none waits. */
     void runTick();
 

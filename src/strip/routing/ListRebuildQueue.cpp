@@ -2,6 +2,7 @@
 
 #include "strip/ChannelStrip.h"
 #include "strip/routing/RoutingCandidates.h"
+#include "strip/routing/RoutingGraph.h"
 #include "strip/StripServices.h"
 
 #include <vector>
@@ -57,6 +58,12 @@ void ListRebuildQueue::append (ChannelStrip& strip)
         startTimer (intervalMs);
 }
 
+void ListRebuildQueue::waitWholeInterval()
+{
+    if (isTimerRunning())
+        startTimer (intervalMs);
+}
+
 void ListRebuildQueue::runTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -64,6 +71,9 @@ void ListRebuildQueue::runTick()
     const auto& clock = stripClock();
     const double start = clock.millisecondCounterHiRes();
     bool rebuiltOne = false;
+
+    // The strips' routing is read once for all the rebuilds of the tick.
+    const ScopedRoutingReads reads;
 
     while (! waiting.empty())
     {

@@ -41,6 +41,11 @@ public:
         tick began, always at least one; stops the timer once the queue is empty. */
     void runTick();
 
+    /** The next tick comes a whole interval from now: called when a long piece of work
+        (a scene's apply) ends, so that the first rebuilds run in a stretch of their own
+        and not in the one the work held the window for. */
+    void waitWholeInterval();
+
     /** The number of entries waiting (strips gone or rebuilt meanwhile included). */
     int size() const noexcept { return (int) waiting.size(); }
 
