@@ -116,6 +116,10 @@ MainComponent::MainComponent (const Options& optionsIn)
 
 MainComponent::~MainComponent()
 {
+    // Hidden, the mixer's parts answer "not showing" without asking the window system
+    // about the window on each removal below.
+    setVisible (false);
+
     // 1. Nothing waits to be saved: the pad bank and the learned maps that changed since
     //    their last save are written, then the settings file.
     if (std::exchange (padBankDirty, false))
@@ -150,7 +154,12 @@ MainComponent::~MainComponent()
     aboutWindow.reset();
     helpTooltipWindow.reset();
 
-    // 6.
+    // 6. The strips leave the window first, so that neither change of the look-and-feel
+    //    reaches them: they go in step 9 without laying out their boxes again.
+    for (auto* strip : strips)
+        if (auto* parent = strip->getParentComponent())
+            parent->removeChildComponent (strip);
+
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
