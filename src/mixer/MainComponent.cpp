@@ -154,11 +154,14 @@ MainComponent::~MainComponent()
     aboutWindow.reset();
     helpTooltipWindow.reset();
 
-    // 6. The strips leave the window first, so that neither change of the look-and-feel
-    //    reaches them: they go in step 9 without laying out their boxes again.
-    for (auto* strip : strips)
-        if (auto* parent = strip->getParentComponent())
-            parent->removeChildComponent (strip);
+    // 6. The drag lists, then the strips while the engine is still the running one (its
+    //    device closed in step 3), so each takes its channel out of it; they go before the
+    //    look-and-feel changes below, which would have every box make and lay out its text
+    //    again (a box does so on any change of its place in the window too).
+    draggedStrip = nullptr;
+    movingStrips.clear();
+    moveStartPositions.clear();
+    strips.clear (true);
 
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -180,14 +183,8 @@ MainComponent::~MainComponent()
     keyDownButton.removeMouseListener (&keyDownLearn);
     duckingButton.removeMouseListener (&duckingLearn);
 
-    // 9. The drag lists, then the strips while the engine is still the running one, so
-    //    each takes its channel out of it; the other members follow in reverse order,
-    //    the engine after the device manager can no longer call it.
-    draggedStrip = nullptr;
-    movingStrips.clear();
-    moveStartPositions.clear();
-    strips.clear (true);
-
+    // 9. The other members follow in reverse order, the engine after the device manager
+    //    can no longer call it.
     if (AudioEngine::current() == &engine)
         AudioEngine::setCurrent (nullptr);
 }
