@@ -5,6 +5,9 @@
 #include "core/Translation.h"
 #include "project/SceneState.h"
 
+#include <cmath>
+#include <memory>
+
 namespace ondrel
 {
 
@@ -138,7 +141,7 @@ void ProjectDocument::openFileDialog()
                                                     [self] (const juce::File& chosen)
                                                     {
                                                         if (self != nullptr && chosen != juce::File() && chosen.existsAsFile())
-                                                            self->openSession (chosen);
+                                                            self->openSessionInSteps (chosen);
                                                     });
                     });
 }
@@ -153,6 +156,51 @@ bool ProjectDocument::openSession (const juce::File& file)
         return false;
     }
 
+    takeOpenedProject (file, std::move (contents));
+    return true;
+}
+
+void ProjectDocument::openSessionInSteps (const juce::File& file)
+{
+    auto contents = std::make_shared<ProjectFileContents> (readProjectFile (file));
+
+    if (contents->status != ProjectFileContents::Status::ok)
+    {
+        showOpenFailed (file, contents->status);
+        return;
+    }
+
+    const double readAtMs = juce::Time::getMillisecondCounterHiRes();
+    projectHost.callAfter (openStepDelayMs, [self = juce::WeakReference<ProjectDocument> (this), file, contents, readAtMs]
+                           {
+                               if (self != nullptr)
+                                   self->takeOpenedProjectWhenDue (file, contents, readAtMs, true);
+                           });
+}
+
+void ProjectDocument::takeOpenedProjectWhenDue (const juce::File& file, std::shared_ptr<ProjectFileContents> contents,
+                                                double readAtMs, bool mayWait)
+{
+    // The framework's timer thread may call a new timer at once when the read held the
+    // message thread for longer than the delay; such a call waits once more.
+    const double waited = juce::Time::getMillisecondCounterHiRes() - readAtMs;
+
+    if (! mayWait || waited >= openStepDelayMs)
+    {
+        takeOpenedProject (file, std::move (*contents));
+        return;
+    }
+
+    projectHost.callAfter (juce::jmax (1, (int) std::ceil (openStepDelayMs - waited)),
+                           [self = juce::WeakReference<ProjectDocument> (this), file, contents, readAtMs]
+                           {
+                               if (self != nullptr)
+                                   self->takeOpenedProjectWhenDue (file, contents, readAtMs, false);
+                           });
+}
+
+void ProjectDocument::takeOpenedProject (const juce::File& file, ProjectFileContents contents)
+{
     doc.scenes = std::move (contents.scenes);
     doc.activeSceneIndex = contents.activeScene;
     applyMixerState (mixerHost, doc.scenes[(size_t) doc.activeSceneIndex].state);
@@ -167,7 +215,6 @@ bool ProjectDocument::openSession (const juce::File& file)
     doc.documentDirty = false;
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
-    return true;
 }
 
 void ProjectDocument::saveFile()

@@ -247,7 +247,8 @@ TEST_F (MixerTest, TheFirstDocumentIsTheFirstRecentFileThatExistsElseTheFirstRun
         writeSettings ({ { "recentFiles", recent.getFullPathName() + "\n" + firstRun.getFullPathName() } });
         auto mixer = makeMixerWithoutDevice();
         EXPECT_EQ (mixer->startDocument(), row.expected);
-        EXPECT_EQ (mixer->currentFile, row.expected);
+        // The project opens in two steps, the second a frame after the mixer is made.
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->currentFile == row.expected; }, 3000));
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0); // no alert
         EXPECT_EQ (mixer->scenes.size(), 1u);
     }

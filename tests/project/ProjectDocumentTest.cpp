@@ -108,6 +108,47 @@ TEST_F (Project, FileWithoutScenesFailsToOpenAndChangesNothing)
     EXPECT_EQ (snapshotOfEverything(), before);
 }
 
+TEST_F (Project, AnOpenInStepsReadsTheFileAtOnceAndTheMixerTakesItAFrameLater)
+{
+    const auto file = writeRoot ("show.ondquen", "{\"scenes\": [" + sceneJson ("\"name\": \"One\", ", -4.0) + "]}");
+    const auto before = snapshotOfEverything();
+    projectHost.delayed.clear();
+
+    // Read: the mixer stays as it was, and the window may draw a frame.
+    project->openSessionInSteps (file);
+    EXPECT_EQ (snapshotOfEverything(), before);
+    ASSERT_EQ (projectHost.delayed.size(), 1u);
+    EXPECT_EQ (projectHost.delayed[0].delayMs, ProjectDocument::openStepDelayMs);
+
+    // Called early (as in the read's own stretch), the step waits once more (unless the
+    // delay has passed meanwhile), then it is taken.
+    projectHost.delayed[0].call();
+    if (projectHost.delayed.size() > 1)
+    {
+        EXPECT_EQ (snapshotOfEverything(), before);
+        EXPECT_LE (projectHost.delayed[1].delayMs, ProjectDocument::openStepDelayMs);
+        projectHost.delayed[1].call();
+    }
+    EXPECT_EQ (currentFile, file);
+    ASSERT_EQ (document.scenes.size(), 1u);
+    EXPECT_EQ (document.scenes[0].name, "One");
+    EXPECT_DOUBLE_EQ (host.strips[0]->fader, -4.0);
+    EXPECT_FALSE (document.documentDirty);
+
+    // A file that is no project says so at once and leaves no step for later.
+    dialogs.alerts.clear();
+    projectHost.delayed.clear();
+    project->openSessionInSteps (folder.getChildFile ("gone.ondquen"));
+    EXPECT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_TRUE (projectHost.delayed.empty());
+
+    // The project gone before its second step: the step does nothing.
+    project->openSessionInSteps (file);
+    ASSERT_EQ (projectHost.delayed.size(), 1u);
+    project.reset();
+    projectHost.delayed[0].call();
+}
+
 TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)
 {
     const auto three = "\"scenes\": [" + sceneJson ("", -1.0) + ", " + sceneJson ("\"name\": 42, ", -2.0) + ", "
