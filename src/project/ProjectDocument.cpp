@@ -162,41 +162,48 @@ bool ProjectDocument::openSession (const juce::File& file)
 
 void ProjectDocument::openSessionInSteps (const juce::File& file)
 {
-    auto contents = std::make_shared<ProjectFileContents> (readProjectFile (file));
+    const juce::WeakReference<ProjectDocument> self (this);
 
-    if (contents->status != ProjectFileContents::Status::ok)
+    // Read in a stretch of its own, then taken in another.
+    afterOpenStep (juce::Time::getMillisecondCounterHiRes(), [self, file]
     {
-        showOpenFailed (file, contents->status);
-        return;
-    }
+        if (self == nullptr)
+            return;
 
-    const double readAtMs = juce::Time::getMillisecondCounterHiRes();
-    projectHost.callAfter (openStepDelayMs, [self = juce::WeakReference<ProjectDocument> (this), file, contents, readAtMs]
-                           {
-                               if (self != nullptr)
-                                   self->takeOpenedProjectWhenDue (file, contents, readAtMs, true);
-                           });
+        auto contents = std::make_shared<ProjectFileContents> (readProjectFile (file));
+
+        if (contents->status != ProjectFileContents::Status::ok)
+        {
+            self->showOpenFailed (file, contents->status);
+            return;
+        }
+
+        self->afterOpenStep (juce::Time::getMillisecondCounterHiRes(), [self, file, contents]
+        {
+            if (self != nullptr)
+                self->takeOpenedProject (file, std::move (*contents));
+        });
+    });
 }
 
-void ProjectDocument::takeOpenedProjectWhenDue (const juce::File& file, std::shared_ptr<ProjectFileContents> contents,
-                                                double readAtMs, bool mayWait)
+void ProjectDocument::afterOpenStep (double sinceMs, std::function<void()> step)
 {
-    // The framework's timer thread may call a new timer at once when the read held the
-    // message thread for longer than the delay; such a call waits once more.
-    const double waited = juce::Time::getMillisecondCounterHiRes() - readAtMs;
-
-    if (! mayWait || waited >= openStepDelayMs)
+    projectHost.callAfter (openStepDelayMs, [self = juce::WeakReference<ProjectDocument> (this), sinceMs, step]
     {
-        takeOpenedProject (file, std::move (*contents));
-        return;
-    }
+        if (self == nullptr)
+            return;
 
-    projectHost.callAfter (juce::jmax (1, (int) std::ceil (openStepDelayMs - waited)),
-                           [self = juce::WeakReference<ProjectDocument> (this), file, contents, readAtMs]
-                           {
-                               if (self != nullptr)
-                                   self->takeOpenedProjectWhenDue (file, contents, readAtMs, false);
-                           });
+        // The framework's timer thread may call a new timer at once when the step before
+        // held the message thread for longer than the delay, in the same stretch: such a
+        // call waits on.
+        if (juce::Time::getMillisecondCounterHiRes() - sinceMs < openStepDelayMs)
+        {
+            self->afterOpenStep (sinceMs, step);
+            return;
+        }
+
+        step();
+    });
 }
 
 void ProjectDocument::takeOpenedProject (const juce::File& file, ProjectFileContents contents)

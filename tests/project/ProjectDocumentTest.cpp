@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace ondrel;
@@ -108,45 +111,52 @@ TEST_F (Project, FileWithoutScenesFailsToOpenAndChangesNothing)
     EXPECT_EQ (snapshotOfEverything(), before);
 }
 
-TEST_F (Project, AnOpenInStepsReadsTheFileAtOnceAndTheMixerTakesItAFrameLater)
+TEST_F (Project, AnOpenInStepsReadsTheFileAndTheMixerTakesItEachAFrameAfterTheStepBefore)
 {
     const auto file = writeRoot ("show.ondquen", "{\"scenes\": [" + sceneJson ("\"name\": \"One\", ", -4.0) + "]}");
     const auto before = snapshotOfEverything();
     projectHost.delayed.clear();
 
-    // Read: the mixer stays as it was, and the window may draw a frame.
+    // The next step, called as its timer would call it once the delay has passed.
+    const auto nextStep = [this]
+    {
+        ASSERT_FALSE (projectHost.delayed.empty());
+        EXPECT_EQ (projectHost.delayed.front().delayMs, ProjectDocument::openStepDelayMs);
+        auto call = std::move (projectHost.delayed.front().call);
+        projectHost.delayed.erase (projectHost.delayed.begin());
+        std::this_thread::sleep_for (std::chrono::milliseconds (ProjectDocument::openStepDelayMs + 5));
+        call();
+    };
+
+    // Nothing happens at once, nor when the file is read: the window may draw between.
     project->openSessionInSteps (file);
     EXPECT_EQ (snapshotOfEverything(), before);
+    nextStep();
+    EXPECT_EQ (snapshotOfEverything(), before);
     ASSERT_EQ (projectHost.delayed.size(), 1u);
-    EXPECT_EQ (projectHost.delayed[0].delayMs, ProjectDocument::openStepDelayMs);
 
-    // Called early (as in the read's own stretch), the step waits once more (unless the
-    // delay has passed meanwhile), then it is taken.
-    projectHost.delayed[0].call();
-    if (projectHost.delayed.size() > 1)
-    {
-        EXPECT_EQ (snapshotOfEverything(), before);
-        EXPECT_LE (projectHost.delayed[1].delayMs, ProjectDocument::openStepDelayMs);
-        projectHost.delayed[1].call();
-    }
+    // Taken.
+    nextStep();
+    EXPECT_TRUE (projectHost.delayed.empty());
     EXPECT_EQ (currentFile, file);
     ASSERT_EQ (document.scenes.size(), 1u);
     EXPECT_EQ (document.scenes[0].name, "One");
     EXPECT_DOUBLE_EQ (host.strips[0]->fader, -4.0);
     EXPECT_FALSE (document.documentDirty);
 
-    // A file that is no project says so at once and leaves no step for later.
+    // A file that is no project says so when it is read and leaves no step after.
     dialogs.alerts.clear();
-    projectHost.delayed.clear();
     project->openSessionInSteps (folder.getChildFile ("gone.ondquen"));
+    EXPECT_TRUE (dialogs.alerts.empty());
+    nextStep();
     EXPECT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_TRUE (projectHost.delayed.empty());
 
-    // The project gone before its second step: the step does nothing.
+    // The project gone before a step: the step does nothing.
     project->openSessionInSteps (file);
-    ASSERT_EQ (projectHost.delayed.size(), 1u);
     project.reset();
-    projectHost.delayed[0].call();
+    nextStep();
+    EXPECT_TRUE (projectHost.delayed.empty());
 }
 
 TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)
