@@ -10,6 +10,8 @@
 //
 // Only the program's own calls count: the display library waits in poll inside a
 // stretch too (for a reply of the X server), and such a wait is part of the stretch.
+// The stretch that the end of the program cuts off (its shut-down, after the loop's
+// last wait) is written as the process runs its exit handlers.
 // Without ONDREL_STRETCH_LOG the library only passes the calls on.
 
 #include <dlfcn.h>
@@ -108,6 +110,24 @@ __attribute__ ((constructor)) void startProbe()
     dl_iterate_phdr (findProgram, nullptr);
     probe.logFd = open (path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 }
+
+double msSinceStretchStart()
+{
+    timespec now {};
+    clock_gettime (CLOCK_MONOTONIC, &now);
+    return (secondsOf (now) - secondsOf (probe.stretchStart)) * 1000.0;
+}
+
+__attribute__ ((destructor)) void endProbe()
+{
+    if (probe.logFd < 0 || ! probe.timing || ! onMainThread())
+        return;
+
+    if (const double ms = msSinceStretchStart(); ms >= probe.minimumMs)
+        writeStretch (probe.stretchStartWall, ms);
+
+    probe.timing = false;
+}
 } // namespace
 
 extern "C" int poll (pollfd* fds, nfds_t count, int timeoutMs)
@@ -119,11 +139,7 @@ extern "C" int poll (pollfd* fds, nfds_t count, int timeoutMs)
 
     if (measured && probe.timing)
     {
-        timespec now {};
-        clock_gettime (CLOCK_MONOTONIC, &now);
-        const double ms = (secondsOf (now) - secondsOf (probe.stretchStart)) * 1000.0;
-
-        if (ms >= probe.minimumMs)
+        if (const double ms = msSinceStretchStart(); ms >= probe.minimumMs)
             writeStretch (probe.stretchStartWall, ms);
     }
 

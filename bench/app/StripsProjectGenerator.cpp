@@ -9,9 +9,12 @@
 // N scenes (at most 16) that differ in every Audio strip, as scenes of a show do: scene k
 // (from 0) has the faders at -3k dB, the pans at 10k % alternately left and right, the
 // sends at -10 - 2k dB and, in odd scenes, the Compressor bypassed and every eighth strip
-// muted.
+// muted. With "show", the four scenes of a show that re-routes (message-thread-scenes.sh):
+// scenes 0 and 1 as above (values only), scene 2 with every strip on the input pairs in
+// reverse order and the faders and pans of scene 2 above, scene 3 as scene 2 with every
+// insert slot empty.
 //
-//   ondrel_strips_project <project file> [strips] [input pairs] [tone] [scenes N]
+//   ondrel_strips_project <project file> [strips] [input pairs] [tone] [scenes N | show]
 
 #include "ProjectEntries.h"
 
@@ -32,18 +35,28 @@ namespace
 
     constexpr int maxScenes = 16;
 
+    /** What a scene of a show changes beyond its values. */
+    struct Changes
+    {
+        bool inputsReversed = false;
+        bool insertsEmpty = false;
+    };
+
     /** Scene `scene` (from 0) of the project; scene 0 is the project of one scene. */
-    juce::var benchScene (int numStrips, int numInputPairs, bool tone, int scene)
+    juce::var benchScene (int numStrips, int numInputPairs, bool tone, int scene, Changes changes = {})
     {
         juce::Array<juce::var> strips;
 
         for (int i = 0; i < numStrips; ++i)
         {
             StripSettings s;
-            s.inputId = tone ? sourceIdForBus (toneBus) : sourceIdForInputPair (1 + i % numInputPairs);
+            const int pair = changes.inputsReversed ? numInputPairs - i % numInputPairs : 1 + i % numInputPairs;
+            s.inputId = tone ? sourceIdForBus (toneBus) : sourceIdForInputPair (pair);
             s.outputId = destinationIdForMaster (1);
             s.hpf = 80.0;
             s.insertId = { EffectTypeId::eq, EffectTypeId::compressor, EffectTypeId::limiter, StripSettings::emptyInsert };
+            if (changes.insertsEmpty)
+                s.insertId.fill (StripSettings::emptyInsert);
             s.insertBypassed[1] = scene % 2 == 1;
             s.fader = -3.0 * scene;
             s.panValue = (i % 2 == 0 ? -10.0 : 10.0) * scene;
@@ -89,13 +102,14 @@ int main (int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf (stderr, "usage: %s <project file> [strips] [input pairs] [tone] [scenes N]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <project file> [strips] [input pairs] [tone] [scenes N | show]\n", argv[0]);
         return 2;
     }
 
     const int numStrips = argc > 2 ? juce::jlimit (1, 256, juce::String (argv[2]).getIntValue()) : 64;
     const int numInputPairs = argc > 3 ? juce::jlimit (1, 64, juce::String (argv[3]).getIntValue()) : 8;
     bool tone = false;
+    bool show = false;
     int numScenes = 0;
 
     for (int i = 4; i < argc; ++i)
@@ -105,9 +119,22 @@ int main (int argc, char** argv)
             tone = true;
         else if (arg == "scenes" && i + 1 < argc)
             numScenes = juce::jlimit (1, maxScenes, juce::String (argv[++i]).getIntValue());
+        else if (arg == "show")
+            show = true;
     }
 
     const juce::String name (juce::String (numStrips) + " strips");
+
+    if (show)
+    {
+        const std::vector<MixerDocument::Scene> scenes {
+            { name + ", values", benchScene (numStrips, numInputPairs, tone, 0) },
+            { name + ", other values", benchScene (numStrips, numInputPairs, tone, 1) },
+            { name + ", inputs reversed", benchScene (numStrips, numInputPairs, tone, 2, { true, false }) },
+            { name + ", inserts empty", benchScene (numStrips, numInputPairs, tone, 2, { true, true }) },
+        };
+        return writeProjectOfScenes (argv[1], scenes);
+    }
     if (numScenes == 0)
         return writeProjectOfOneScene (argv[1], name, benchScene (numStrips, numInputPairs, tone, 0));
 

@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # The message thread's longest stretches (the time it answers nothing: from one return of
-# its wait for events to the next wait) while the program sits idle, recalls scenes and
-# undoes, for people (not run by CI).
+# its wait for events to the next wait) while the program opens a project, sits idle,
+# recalls scenes, undoes and quits, for people (not run by CI).
 #
 #   bench/app/message-thread-scenes.sh [--callgrind] [build folder] [strips] [recalls] [undos]
 #
-# Writes a project of N strips (64 by default) in four scenes that differ in every Audio
-# strip (StripsProjectGenerator.cpp beside this file says what each holds: 192 effects
-# with 64 strips) and starts, all of their own: a virtual display (Xvfb) without a window
-# manager, a JACK server on the dummy driver at 48000 Hz in 256-frame blocks with 16
-# capture channels, and the program with the stretch probe preloaded
-# (MessageThreadProbe.cpp) in a temporary home whose settings open that project and give
-# the next and previous scene the keys F7 and F6. After ONDREL_SETTLE_S seconds (30) for
-# the project to load, it measures ONDREL_IDLE_S seconds (60) with nothing touched; then it
-# recalls the next scene `recalls` times (8; the previous one when at the last scene) and
-# undoes `undos` times (8), with ONDREL_GAP_S seconds (3) after each key, over which that
-# key's stretches count. Prints, for the idle period and each key, the longest stretch in
-# milliseconds and how many stretches of 20 ms or more it had, then the longest of each
-# kind.
+# Writes a project of N strips (64 by default) in the four scenes of a show that re-routes
+# (StripsProjectGenerator.cpp beside this file says what each holds: 192 effects with 64
+# strips): 1 and 2 differ in values only, 3 gives every strip another input and moves the
+# faders and pans, 4 is 3 with every insert slot empty. It starts, all of their own: a
+# virtual display (Xvfb) without a window manager, a JACK server on the dummy driver at
+# 48000 Hz in 256-frame blocks with 16 capture channels, and the program with the stretch
+# probe preloaded (MessageThreadProbe.cpp) in a temporary home whose settings open that
+# project and give the next and previous scene the keys F7 and F6. The program's start,
+# with the opening of the project, is the period "open", over ONDREL_SETTLE_S seconds (30)
+# after the window appeared; then it measures ONDREL_IDLE_S seconds (60) with nothing
+# touched; then it recalls the next scene `recalls` times (8; the previous one when at the
+# last scene) and undoes `undos` times (8), with ONDREL_GAP_S seconds (3) after each key,
+# over which that key's stretches count; then it ends the program with SIGTERM (a quit
+# without the unsaved-changes question), the period "quit". Each recall and undo is named
+# by what it changes: "values" (scenes 1 and 2), "inputs" (2 and 3: every strip's input,
+# fader and pan), "inserts" (3 and 4: 192 effects made or removed). Prints, for each
+# period, the longest stretch in milliseconds and how many stretches of 20 ms or more it
+# had, then the longest of each kind.
 #
 # With --callgrind the program runs under callgrind instead, without the probe and without
 # an audio device (settle 150 s, idle 20 s and gaps of 40 s unless told otherwise), and the
@@ -84,7 +89,7 @@ begin_run message-thread-scenes.sh
 home="$work/home"
 mkdir -p "$work/runtime"
 chmod 700 "$work/runtime"
-"$generator" "$work/scenes.ondquen" "$strips" 8 scenes "$scenes"
+"$generator" "$work/scenes.ondquen" "$strips" 8 show
 program_home "$home" "$work/scenes.ondquen" donation_shown startup_sound_off
 settings_file recentFiles "$work/scenes.ondquen" \
     keyCommands '{&quot;scene.next&quot;: &quot;F7&quot;, &quot;scene.prev&quot;: &quot;F6&quot;}' \
@@ -121,6 +126,7 @@ if [ -n "$callgrind" ]; then
 else
     run=(env LD_PRELOAD="$probe" ONDREL_STRETCH_LOG="$log" ONDREL_STRETCH_MIN_MS=1 "$program")
 fi
+launched="$(date +%s.%N)"
 env HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
     XDG_STATE_HOME="$home/.local/state" XDG_RUNTIME_DIR="$work/runtime" \
     PULSE_CLIENTCONFIG="$work/pulse-client.conf" PULSE_SERVER="unix:$work/no-pulse" \
@@ -153,6 +159,8 @@ dump_counts() {
     [ -z "$callgrind" ] || callgrind_control -d "$program_pid" >/dev/null 2>&1
 }
 
+echo "open $launched $(now)" >>"$periods"
+
 # What the start and the settling counted is dropped.
 [ -z "$callgrind" ] || callgrind_control -z "$program_pid" >/dev/null 2>&1
 start="$(now)"
@@ -160,28 +168,44 @@ sleep "$idle"
 echo "idle $start $(now)" >>"$periods"
 dump_counts
 
+# change_between <scene> <scene>: what a recall from one to the other changes.
+change_between() {
+    local low=$(( $1 < $2 ? $1 : $2 ))
+    case "$low" in
+        1) echo values ;;
+        2) echo inputs ;;
+        *) echo inserts ;;
+    esac
+}
+
 scene=1
 step=1
+changes=()
 for r in $(seq 1 "$recalls"); do
     if [ $((scene + step)) -gt "$scenes" ] || [ $((scene + step)) -lt 1 ]; then
         step=$((-step))
     fi
     key=F7
     [ "$step" -lt 0 ] && key=F6
+    change="$(change_between "$scene" $((scene + step)))"
+    changes+=("$change")
     scene=$((scene + step))
 
     start="$(now)"
     xdotool key "$key"
     sleep "$gap"
-    echo "recall $start $(now)" >>"$periods"
+    echo "recall-$change $start $(now)" >>"$periods"
 done
 dump_counts
 
+# Each undo takes back the last recall not yet undone, and changes what it changed.
 for u in $(seq 1 "$undos"); do
+    change=values
+    [ "$u" -le "${#changes[@]}" ] && change="${changes[${#changes[@]} - u]}"
     start="$(now)"
     xdotool key ctrl+z
     sleep "$gap"
-    echo "undo $start $(now)" >>"$periods"
+    echo "undo-$change $start $(now)" >>"$periods"
 done
 dump_counts
 
@@ -219,6 +243,17 @@ if [ -n "$callgrind" ]; then
     exit 0
 fi
 
+# The quit: the probe writes the stretch that the end of the program cuts off as it ends.
+start="$(now)"
+kill -TERM "$program_pid"
+# (An ended child stays a zombie until it is waited for.)
+for _ in $(seq 1 300); do
+    grep -q '^State:[[:space:]]*[^Z]' "/proc/$program_pid/status" 2>/dev/null || break
+    sleep 0.1
+done
+grep -q '^State:[[:space:]]*[^Z]' "/proc/$program_pid/status" 2>/dev/null && fail "the program did not end within 30 s of SIGTERM"
+echo "quit $start $(now)" >>"$periods"
+
 # Each period's longest stretch and its stretches of 20 ms or more (a stretch belongs to
 # the period in which it began).
 awk -v strips="$strips" '
@@ -231,15 +266,14 @@ awk -v strips="$strips" '
             }
     }
     END {
-        printf "%-8s %4s %12s %14s\n", "period", "n", "longest ms", "stretches>=20"
+        printf "%-16s %4s %12s %14s\n", "period", "n", "longest ms", "stretches>=20"
         for (i = 1; i <= n; ++i) {
             k = label[i]; ++count[k]
-            printf "%-8s %4d %12.1f %14d\n", k, count[k], longest[i], over[i]
+            printf "%-16s %4d %12.1f %14d\n", k, count[k], longest[i], over[i]
             if (longest[i] > worst[k]) worst[k] = longest[i]
             if (! (k in seen)) { seen[k] = 1; order[++kinds] = k }
         }
-        printf "\nlongest stretch with %d strips:", strips
+        printf "\nlongest stretch with %d strips:\n", strips
         for (j = 1; j <= kinds; ++j)
-            printf "  %s %.1f ms", order[j], worst[order[j]]
-        printf "\n"
+            printf "  %-16s %8.1f ms\n", order[j], worst[order[j]]
     }' "$periods" "$log"

@@ -119,6 +119,10 @@ MainComponent::MainComponent (const Options& optionsIn)
 
 MainComponent::~MainComponent()
 {
+    // Hidden, the mixer's parts answer "not showing" without asking the window system
+    // about the window on each removal below.
+    setVisible (false);
+
     // 1. Nothing waits to be saved.
     saveWhatWaits();
 
@@ -148,7 +152,15 @@ MainComponent::~MainComponent()
     aboutWindow.reset();
     helpTooltipWindow.reset();
 
-    // 6.
+    // 6. The drag lists, then the strips while the engine is still the running one (its
+    //    device closed in step 3), so each takes its channel out of it; they go before the
+    //    look-and-feel changes below, which would have every box make and lay out its text
+    //    again (a box does so on any change of its place in the window too).
+    draggedStrip = nullptr;
+    movingStrips.clear();
+    moveStartPositions.clear();
+    strips.clear (true);
+
     if (&juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel)
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 
@@ -169,14 +181,8 @@ MainComponent::~MainComponent()
     keyDownButton.removeMouseListener (&keyDownLearn);
     duckingButton.removeMouseListener (&duckingLearn);
 
-    // 9. The drag lists, then the strips while the engine is still the running one, so
-    //    each takes its channel out of it; the other members follow in reverse order,
-    //    the engine after the device manager can no longer call it.
-    draggedStrip = nullptr;
-    movingStrips.clear();
-    moveStartPositions.clear();
-    strips.clear (true);
-
+    // 9. The other members follow in reverse order, the engine after the device manager
+    //    can no longer call it.
     if (AudioEngine::current() == &engine)
         AudioEngine::setCurrent (nullptr);
 }

@@ -236,7 +236,7 @@ void MainComponent::confirmUnsaved (std::function<void()> then)
 
 void MainComponent::documentOpened (const juce::File& file)
 {
-    project().openSession (file);
+    project().openSessionInSteps (file);
 }
 
 //==============================================================================

@@ -228,6 +228,13 @@ void MainComponent::closeRoutingBatch()
     endRoutingBatch();
     endKeepingUnchangedLists();
     releaseStripPicturesPaced (componentsOf (strips));
+
+    // The apply held the window: the rebuilds and the pictures' releases wait a whole
+    // tick, so that the frame after it is drawn before they begin.
+    if (auto* queue = ListRebuildQueue::existing())
+        queue->waitWholeInterval();
+    if (auto* pacer = StripPicturePacer::existing())
+        pacer->waitWholeInterval();
 }
 
 //==============================================================================

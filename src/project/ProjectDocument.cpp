@@ -6,6 +6,9 @@
 #include "platform/FileEntries.h"
 #include "project/SceneState.h"
 
+#include <cmath>
+#include <memory>
+
 namespace ondrel
 {
 
@@ -140,7 +143,7 @@ void ProjectDocument::openFileDialog()
                                                     [self] (const juce::File& chosen)
                                                     {
                                                         if (self != nullptr && chosen != juce::File() && chosen.existsAsFile())
-                                                            self->openSession (chosen);
+                                                            self->openSessionInSteps (chosen);
                                                     });
                     });
 }
@@ -155,6 +158,58 @@ bool ProjectDocument::openSession (const juce::File& file)
         return false;
     }
 
+    takeOpenedProject (file, std::move (contents));
+    return true;
+}
+
+void ProjectDocument::openSessionInSteps (const juce::File& file)
+{
+    const juce::WeakReference<ProjectDocument> self (this);
+
+    // Read in a stretch of its own, then taken in another.
+    afterOpenStep (juce::Time::getMillisecondCounterHiRes(), [self, file]
+    {
+        if (self == nullptr)
+            return;
+
+        auto contents = std::make_shared<ProjectFileContents> (readProjectFile (file));
+
+        if (contents->status != ProjectFileContents::Status::ok)
+        {
+            self->showOpenFailed (file, contents->status);
+            return;
+        }
+
+        self->afterOpenStep (juce::Time::getMillisecondCounterHiRes(), [self, file, contents]
+        {
+            if (self != nullptr)
+                self->takeOpenedProject (file, std::move (*contents));
+        });
+    });
+}
+
+void ProjectDocument::afterOpenStep (double sinceMs, std::function<void()> step)
+{
+    projectHost.callAfter (openStepDelayMs, [self = juce::WeakReference<ProjectDocument> (this), sinceMs, step]
+    {
+        if (self == nullptr)
+            return;
+
+        // The framework's timer thread may call a new timer at once when the step before
+        // held the message thread for longer than the delay, in the same stretch: such a
+        // call waits on.
+        if (juce::Time::getMillisecondCounterHiRes() - sinceMs < openStepDelayMs)
+        {
+            self->afterOpenStep (sinceMs, step);
+            return;
+        }
+
+        step();
+    });
+}
+
+void ProjectDocument::takeOpenedProject (const juce::File& file, ProjectFileContents contents)
+{
     doc.scenes = std::move (contents.scenes);
     doc.activeSceneIndex = contents.activeScene;
     applyMixerState (mixerHost, doc.scenes[(size_t) doc.activeSceneIndex].state);
@@ -173,7 +228,6 @@ bool ProjectDocument::openSession (const juce::File& file)
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
     projectHost.unsavedChangesSettled();
-    return true;
 }
 
 void ProjectDocument::saveFile()

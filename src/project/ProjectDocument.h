@@ -114,6 +114,13 @@ public:
     /** Reads a project file and makes it the open project; a file that is not one
         changes nothing and says so. True when it was opened. */
     bool openSession (const juce::File& file);
+    /** The same in steps, each a stretch of the message thread of its own, with a frame
+        of the window drawn between them: the file is read (a file that is not one changes
+        nothing and says so), then the mixer takes it, each step openStepDelayMs after the
+        one before at the earliest (a timer that the framework calls early, in the stretch
+        of the step before, is set again). */
+    void openSessionInSteps (const juce::File& file);
+    static constexpr int openStepDelayMs = 20;
     /** Saves to the current file, or asks for one when there is none. */
     void saveFile();
     /** Asks for a file and saves to it. */
@@ -165,6 +172,12 @@ private:
     DialogPresenter& presenter;
     juce::File& documentFile;
     juce::RecentlyOpenedFilesList& recent;
+
+    /** The second step of an open: the mixer takes the file's contents. */
+    void takeOpenedProject (const juce::File& file, ProjectFileContents contents);
+    /** Runs a step of an open once openStepDelayMs have passed since sinceMs (on the
+        high-resolution millisecond counter). */
+    void afterOpenStep (double sinceMs, std::function<void()> step);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ProjectDocument)
 };

@@ -845,6 +845,11 @@ juce::String defaultChannelName (const ChannelStrip& strip);
     application with the mono flag set. */
 bool isMonoInput (const ChannelStrip& strip);
 
+/** The selected id of a box that the user cannot type into, as getSelectedId gives it (0
+    when the id names no item, whose text would then be empty), without walking the item
+    list, which allocates. */
+int selectedIdOf (juce::ComboBox& box);
+
 /** The width classes of a strip: narrow below 58 px, medium 58..71, wide from 72. */
 enum class StripWidthClass { narrow, medium, wide };
 StripWidthClass stripWidthClass (int width) noexcept;

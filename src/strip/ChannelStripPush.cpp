@@ -14,15 +14,6 @@ namespace
 {
 const juce::Identifier slotOffProperty { "slotOff" };
 
-/** The selected id of a box that the user cannot type into, as getSelectedId gives it (0
-    when the id names no item, whose text would then be empty), without walking the item
-    list, which allocates. */
-int selectedIdOf (juce::ComboBox& box)
-{
-    const int id = box.getSelectedIdAsValue().getValue();
-    return id != 0 && box.getText().isNotEmpty() ? id : 0;
-}
-
 /** Sets a slot box's "slotOff" veil, repainting it, only when the value changes. */
 void setSlotOff (juce::Component& box, int value)
 {
@@ -49,6 +40,12 @@ void storeMatrix (std::array<std::atomic<float>, 4>& field, const PanMatrix& m) 
 } // namespace
 
 //==============================================================================
+int selectedIdOf (juce::ComboBox& box)
+{
+    const int id = box.getSelectedIdAsValue().getValue();
+    return id != 0 && box.getText().isNotEmpty() ? id : 0;
+}
+
 bool isMonoInput (const ChannelStrip& strip)
 {
     return isMonoSource (strip.inputBox.getSelectedId(), strip.appMono);

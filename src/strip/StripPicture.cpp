@@ -114,6 +114,9 @@ void StripPicture::paint (juce::Graphics& g)
 
 bool StripPicture::invalidateAll()
 {
+    if (discarding)
+        return false;
+
     if (held)
     {
         waiting.add (owner.getLocalBounds());
@@ -126,6 +129,9 @@ bool StripPicture::invalidateAll()
 
 bool StripPicture::invalidate (const juce::Rectangle<int>& area)
 {
+    if (discarding)
+        return false;
+
     if (held)
     {
         waiting.add (area);
@@ -175,6 +181,17 @@ void StripPicturePacer::releaseLater (juce::Component& strip)
         startTimer (intervalMs);
 }
 
+void StripPicturePacer::waitWholeInterval()
+{
+    restUntilMs = stripClock().millisecondCounterHiRes() + intervalMs;
+}
+
+void StripPicturePacer::timerCallback()
+{
+    if (stripClock().millisecondCounterHiRes() >= restUntilMs)
+        runTick();
+}
+
 void StripPicturePacer::runTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -206,6 +223,23 @@ void StripPicturePacer::runTick()
     }
 
     stopTimer();
+}
+
+//==============================================================================
+ScopedDiscardedRepaints::ScopedDiscardedRepaints (juce::Component& c) : strip (&c)
+{
+    if (auto* picture = stripPictureOf (c); picture != nullptr && ! picture->isDiscarding())
+    {
+        picture->setDiscarding (true);
+        set = true;
+    }
+}
+
+ScopedDiscardedRepaints::~ScopedDiscardedRepaints()
+{
+    if (set && strip != nullptr)
+        if (auto* picture = stripPictureOf (*strip))
+            picture->setDiscarding (false);
 }
 
 //==============================================================================

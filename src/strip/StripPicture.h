@@ -31,6 +31,11 @@ public:
     void release();
     bool isHeld() const noexcept { return held; }
 
+    /** While set, repaints are dropped: the picture stays as it is (a change that leaves
+        the strip looking as it did, such as a list refilled with the same entries). */
+    void setDiscarding (bool shouldDiscard) noexcept { discarding = shouldDiscard; }
+    bool isDiscarding() const noexcept { return discarding; }
+
     /** How long the last drawing of the whole strip took, in milliseconds (0 before one). */
     double lastDrawingMs() const noexcept { return drawingMs; }
 
@@ -45,6 +50,7 @@ private:
     juce::RectangleList<int> validArea;
     float scale = 1.0f;
     bool held = false;
+    bool discarding = false;
     juce::RectangleList<int> waiting;
     double drawingMs = 0.0;
 
@@ -74,6 +80,10 @@ public:
     /** Releases the strip's held picture on a later tick (nothing when it is not held). */
     void releaseLater (juce::Component& strip);
 
+    /** The timer's next tick comes a whole interval from now at the earliest (see
+        ListRebuildQueue::waitWholeInterval). */
+    void waitWholeInterval();
+
     /** One tick: releases what fits into the budget; stops the timer when none waits. */
     void runTick();
 
@@ -84,11 +94,26 @@ public:
 
 private:
     StripPicturePacer() = default;
-    void timerCallback() override { runTick(); }
+    void timerCallback() override;
 
+    double restUntilMs = 0.0;   ///< the timer does nothing before this time (stripClock)
     std::deque<juce::Component::SafePointer<juce::Component>> waiting;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StripPicturePacer)
+};
+
+/** Drops the strip's repaints for its lifetime (nothing when the strip keeps no picture,
+    or one is dropping them already). */
+class ScopedDiscardedRepaints
+{
+public:
+    explicit ScopedDiscardedRepaints (juce::Component& strip);
+    ~ScopedDiscardedRepaints();
+
+private:
+    juce::Component::SafePointer<juce::Component> strip;
+    bool set = false;
+    JUCE_DECLARE_NON_COPYABLE (ScopedDiscardedRepaints)
 };
 
 /** The strip's picture when it keeps one of this kind, else null. */

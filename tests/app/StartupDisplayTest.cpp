@@ -89,6 +89,11 @@ protected:
 
         advance (*app.getSplash(), 3001);
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return window->isShowing(); }, 2000));
+
+        // The first project opens in two steps, the second a frame after the mixer is made.
+        if (auto* mixer = window->mixer())
+            EXPECT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->currentFile == mixer->startDocument(); }, 2000));
+
         return window->isShowing() ? window : nullptr;
     }
 
@@ -149,8 +154,10 @@ TEST_F (StartupOnDisplay, SplashThenTheHiddenMainWindowWhichShowsWhenTheSplashHa
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 2000));
     auto* window = app.getMainWindow();
     EXPECT_FALSE (window->isVisible());
-    // Made with the application's name; the mixer then titles it with the open document.
-    EXPECT_EQ (window->getName(), "Ondrel Quen - My Preset");
+    // Made with the application's name; the mixer then titles it with the open document,
+    // which it takes a frame after it is made.
+    EXPECT_TRUE (test::runMessageLoopUntil ([window] { return window->getName() == "Ondrel Quen - My Preset"; }, 2000))
+        << window->getName();
     EXPECT_EQ (window->findColour (juce::ResizableWindow::backgroundColourId), juce::Colour (0xff38383c));
     EXPECT_TRUE (window->isUsingNativeTitleBar());
     EXPECT_TRUE (window->isResizable());

@@ -100,6 +100,49 @@ TEST_F (MixerTest, EveryHookIsSetWhileTheMixerLivesAndEmptyAfterwards)
     EXPECT_EQ (AudioEngine::current(), nullptr);
 }
 
+/** Notes whether a box was given a new text label (the box makes one when its
+    look-and-feel changes, and lays it out) before it went. */
+struct LabelWatch final : juce::ComponentListener
+{
+    explicit LabelWatch (juce::ComboBox& b) : box (&b), label (b.getChildComponent (0)) { box->addComponentListener (this); }
+
+    ~LabelWatch() override
+    {
+        if (box != nullptr)
+            box->removeComponentListener (this);
+    }
+
+    void componentChildrenChanged (juce::Component& c) override
+    {
+        if (c.getNumChildComponents() > 0 && c.getChildComponent (0) != label)
+            labelReplaced = true;
+    }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        c.removeComponentListener (this);
+        box = nullptr;
+    }
+
+    juce::Component* box;
+    juce::Component* label;
+    bool labelReplaced = false;
+};
+
+TEST_F (MixerTest, TheStripsGoWithoutTheirBoxesBeingMadeAndLaidOutAgain)
+{
+    auto mixer = makeMixer();
+    ASSERT_FALSE (mixer->strips.isEmpty());
+    auto* strip = mixer->strips.getFirst();
+    ASSERT_NE (strip->inputBox.getChildComponent (0), nullptr);
+    LabelWatch input (strip->inputBox), send (strip->sendBoxes[0]);
+
+    mixer.reset();
+    EXPECT_EQ (input.box, nullptr);
+    EXPECT_FALSE (input.labelReplaced);
+    EXPECT_FALSE (send.labelReplaced);
+}
+
 TEST_F (MixerTest, TheAudioThreadReachesTheEngineOnlyOnceConstructionHasRegisteredIt)
 {
     test::EagerAudioDeviceType* type = nullptr;
@@ -207,7 +250,8 @@ TEST_F (MixerTest, TheFirstDocumentIsTheFirstRecentFileThatExistsElseTheFirstRun
         writeSettings ({ { "recentFiles", recent.getFullPathName() + "\n" + firstRun.getFullPathName() } });
         auto mixer = makeMixerWithoutDevice();
         EXPECT_EQ (mixer->startDocument(), row.expected);
-        EXPECT_EQ (mixer->currentFile, row.expected);
+        // The project opens in two steps, the second a frame after the mixer is made.
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->currentFile == row.expected; }, 3000));
         EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0); // no alert
         EXPECT_EQ (mixer->scenes.size(), 1u);
     }

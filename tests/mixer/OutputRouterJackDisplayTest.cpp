@@ -162,6 +162,8 @@ TEST_F (OutputRouterOnJack, FiveStartsWithARouterInTheSavedProjectGiveTheSameTwo
 
         openMixerOnJack();
 
+        // The project opens in two steps, the second a frame after the mixer is made.
+        test::runMessageLoopUntil ([&] { return routerOf (audioStrip (1)) != nullptr; }, 3000);
         auto* router = routerOf (audioStrip (1));
         ASSERT_NE (router, nullptr) << "the start opened the project";
         EXPECT_TRUE (test::runMessageLoopUntil ([router] { return router->isDestinationOpen (0); }, 3000));

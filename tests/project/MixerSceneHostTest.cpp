@@ -296,4 +296,87 @@ TEST_F (MixerSceneHostTest, AStateThatLeavesTheRoutingKeepsTheListsAndOneThatCha
     EXPECT_TRUE (offered);
 }
 
+//==============================================================================
+/** One routing field a recalled state changes: the id the strip's engine channel must
+    take, and what its box must show (the id, or for an extra output the box's count). */
+struct RecalledRouting
+{
+    const char* what;
+    std::function<void (juce::DynamicObject&)> change;
+    std::function<int (ChannelStrip&)> routed;
+    std::function<int (ChannelStrip&)> shown;
+    std::function<juce::ComboBox* (ChannelStrip&)> box;   ///< the box whose list offers it, or null
+    int routedId, shownValue;
+};
+
+TEST_F (MixerSceneHostTest, ARecalledStateThatChangesOneRouteRoutesItAndShowsItAndUndoTakesItBack)
+{
+    using Type = ChannelStrip::ChannelType;
+    auto& queue = ListRebuildQueue::instance();
+    const auto drain = [&queue] { while (queue.size() > 0) queue.runTick(); };
+
+    const int send = sendIdForBus (3), input = sourceIdForInputPair (3), output = destinationIdForOutputPair (2),
+              extra = destinationIdForOutputPair (3);
+    const std::vector<RecalledRouting> rows {
+        { "send", [send] (juce::DynamicObject& s) { s.setProperty ("sendId", juce::Array<juce::var> { send, 1, 1, 1 }); },
+          [] (ChannelStrip& s) { return (int) s.engineChannel.sendIds[0].load(); },
+          [] (ChannelStrip& s) { return s.sendBoxes[0].getSelectedId(); },
+          [] (ChannelStrip& s) { return &s.sendBoxes[0]; }, send, send },
+        { "input", [input] (juce::DynamicObject& s) { s.setProperty ("inputId", input); },
+          [] (ChannelStrip& s) { return (int) s.engineChannel.inputId.load(); },
+          [] (ChannelStrip& s) { return s.inputBox.getSelectedId(); },
+          [] (ChannelStrip& s) { return &s.inputBox; }, input, input },
+        { "output", [output] (juce::DynamicObject& s) { s.setProperty ("outputId", output); },
+          [] (ChannelStrip& s) { return (int) s.engineChannel.outputId.load(); },
+          [] (ChannelStrip& s) { return s.outputBox.getSelectedId(); },
+          [] (ChannelStrip& s) { return &s.outputBox; }, output, output },
+        { "extra output",
+          [extra] (juce::DynamicObject& s) { s.setProperty ("outputExtra", juce::Array<juce::var> { extra, 0, 0, 0, 0, 0, 0 }); },
+          [] (ChannelStrip& s) { return (int) s.engineChannel.extraOutputs[0].load(); },
+          [] (ChannelStrip& s) { return (int) s.outputBox.getProperties().getWithDefault ("extraCount", 0); },
+          [] (ChannelStrip&) { return (juce::ComboBox*) nullptr; }, extra, 1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        drain();
+        auto* strip = find (Type::audio, 2);
+        ASSERT_NE (strip, nullptr);
+        strip->pushToEngine();
+        const int routedBefore = row.routed (*strip), shownBefore = row.shown (*strip);
+        ASSERT_NE (routedBefore, row.routedId);
+
+        // The recalled scene is the live mixer with this one change on Audio 2.
+        const auto live = captureMixerState (*mixer, false);
+        mixer->scenes.push_back ({ row.what, withSettingsOf (live, mixer->strips.indexOf (strip), row.change) });
+        mixer->recallScene ((int) mixer->scenes.size() - 1);
+
+        // Routed and shown at once, and still once the lists were rebuilt.
+        for (const bool rebuilt : { false, true })
+        {
+            SCOPED_TRACE (rebuilt ? "after the rebuilds" : "at once");
+            if (rebuilt)
+                drain();
+
+            strip->pushToEngine();
+            EXPECT_EQ (row.routed (*strip), row.routedId);
+            EXPECT_EQ (row.shown (*strip), row.shownValue);
+        }
+
+        if (auto* box = row.box (*strip))
+        {
+            EXPECT_TRUE (box->getText().isNotEmpty());
+            EXPECT_GT (box->getNumItems(), 2);   // the full list, with the new choice in it
+        }
+
+        // Undo puts the route back as it was, shown too.
+        mixer->undo();
+        drain();
+        strip->pushToEngine();
+        EXPECT_EQ (row.routed (*strip), routedBefore);
+        EXPECT_EQ (row.shown (*strip), shownBefore);
+    }
+}
+
 } // namespace

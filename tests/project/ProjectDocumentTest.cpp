@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace ondrel;
@@ -106,6 +109,54 @@ TEST_F (Project, FileWithoutScenesFailsToOpenAndChangesNothing)
     EXPECT_TRUE (dialogs.alerts[0].message.endsWith ("\nIt is not a project file."));
     EXPECT_EQ (dialogs.alerts[1].message, "\"gone.ondquen\" is not a valid Ondrel Quen file.\nThe file could not be read.");
     EXPECT_EQ (snapshotOfEverything(), before);
+}
+
+TEST_F (Project, AnOpenInStepsReadsTheFileAndTheMixerTakesItEachAFrameAfterTheStepBefore)
+{
+    const auto file = writeRoot ("show.ondquen", "{\"scenes\": [" + sceneJson ("\"name\": \"One\", ", -4.0) + "]}");
+    const auto before = snapshotOfEverything();
+    projectHost.delayed.clear();
+
+    // The next step, called as its timer would call it once the delay has passed.
+    const auto nextStep = [this]
+    {
+        ASSERT_FALSE (projectHost.delayed.empty());
+        EXPECT_EQ (projectHost.delayed.front().delayMs, ProjectDocument::openStepDelayMs);
+        auto call = std::move (projectHost.delayed.front().call);
+        projectHost.delayed.erase (projectHost.delayed.begin());
+        std::this_thread::sleep_for (std::chrono::milliseconds (ProjectDocument::openStepDelayMs + 5));
+        call();
+    };
+
+    // Nothing happens at once, nor when the file is read: the window may draw between.
+    project->openSessionInSteps (file);
+    EXPECT_EQ (snapshotOfEverything(), before);
+    nextStep();
+    EXPECT_EQ (snapshotOfEverything(), before);
+    ASSERT_EQ (projectHost.delayed.size(), 1u);
+
+    // Taken.
+    nextStep();
+    EXPECT_TRUE (projectHost.delayed.empty());
+    EXPECT_EQ (currentFile, file);
+    ASSERT_EQ (document.scenes.size(), 1u);
+    EXPECT_EQ (document.scenes[0].name, "One");
+    EXPECT_DOUBLE_EQ (host.strips[0]->fader, -4.0);
+    EXPECT_FALSE (document.documentDirty);
+
+    // A file that is no project says so when it is read and leaves no step after.
+    dialogs.alerts.clear();
+    project->openSessionInSteps (folder.getChildFile ("gone.ondquen"));
+    EXPECT_TRUE (dialogs.alerts.empty());
+    nextStep();
+    EXPECT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_TRUE (projectHost.delayed.empty());
+
+    // The project gone before a step: the step does nothing.
+    project->openSessionInSteps (file);
+    project.reset();
+    nextStep();
+    EXPECT_TRUE (projectHost.delayed.empty());
 }
 
 TEST_F (Project, ReadingRulesForNamesActiveSceneAppAndPads)

@@ -2,6 +2,8 @@
 
 #include "strip/ChannelStrip.h"
 #include "strip/routing/RoutingCandidates.h"
+#include "strip/routing/RoutingGraph.h"
+#include "strip/StripPicture.h"
 #include "strip/StripServices.h"
 
 #include <vector>
@@ -25,6 +27,22 @@ KeptLists& keptLists()
 {
     static KeptLists kept;
     return kept;
+}
+/** What a strip shows of its routing: the boxes' texts and counts, the ids its own
+    drawing reads and the App Capture button. */
+juce::String routingLookOf (ChannelStrip& strip)
+{
+    const auto shown = [] (juce::ComboBox& box)
+    {
+        return box.getText() + "#" + box.getProperties().getWithDefault ("extraCount", 0).toString() + (box.isVisible() ? "|" : "-");
+    };
+
+    auto look = shown (strip.inputBox) + shown (strip.outputBox);
+    for (auto& box : strip.sendBoxes)
+        look << shown (box);
+
+    look << selectedIdOf (strip.inputBox) << ":" << selectedIdOf (strip.outputBox) << (strip.appCaptureButton.isVisible() ? "a" : "-");
+    return look;
 }
 } // namespace
 
@@ -57,6 +75,22 @@ void ListRebuildQueue::append (ChannelStrip& strip)
         startTimer (intervalMs);
 }
 
+void ListRebuildQueue::waitWholeInterval()
+{
+    restUntilMs = stripClock().millisecondCounterHiRes() + intervalMs;
+}
+
+void ListRebuildQueue::timerCallback()
+{
+    // While strips wait to be drawn anew, their drawing has the frames: a tick of both
+    // would share one stretch of the window.
+    if (auto* pacer = StripPicturePacer::existing(); pacer != nullptr && pacer->size() > 0)
+        return;
+
+    if (stripClock().millisecondCounterHiRes() >= restUntilMs)
+        runTick();
+}
+
 void ListRebuildQueue::runTick()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -64,6 +98,9 @@ void ListRebuildQueue::runTick()
     const auto& clock = stripClock();
     const double start = clock.millisecondCounterHiRes();
     bool rebuiltOne = false;
+
+    // The strips' routing is read once for all the rebuilds of the tick.
+    const ScopedRoutingReads reads;
 
     while (! waiting.empty())
     {
@@ -102,11 +139,21 @@ void runListRebuild (ChannelStrip& strip)
     strip.listRebuildQueued = false;
     strip.listRebuildFull = false;
 
+    // A rebuild keeps the choices: the boxes are refilled, mostly with what they showed,
+    // and a strip that looks as it did is not drawn again.
+    const auto before = routingLookOf (strip);
     juce::Component::SafePointer<ChannelStrip> safe (&strip);
-    buildRoutingCandidates (strip, 0, 0, false);
 
-    if (full && safe != nullptr)
-        rebuildSendBoxes (strip, nullptr, false);
+    {
+        const ScopedDiscardedRepaints discarded (strip);
+        buildRoutingCandidates (strip, 0, 0, false);
+
+        if (full && safe != nullptr)
+            rebuildSendBoxes (strip, nullptr, false);
+    }
+
+    if (safe != nullptr && routingLookOf (strip) != before)
+        strip.repaint();
 }
 
 //==============================================================================

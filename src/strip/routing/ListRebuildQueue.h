@@ -18,7 +18,9 @@ class ChannelStrip;
     strips per 15 ms tick and for about 8 ms at most, so the interface stays responsive.
 
     One process-wide object, made on first use and deleted at shut-down; its timer runs
-    only while strips wait. The time is read from the strips' clock (stripClock).
+    only while strips wait, and rests while held strip pictures wait for the pacer
+    (StripPicturePacer), so that a stretch of the window holds either rebuilds or the
+    drawing of released strips. The time is read from the strips' clock (stripClock).
     Message thread.
 */
 class ListRebuildQueue : private juce::Timer,
@@ -41,6 +43,13 @@ public:
         tick began, always at least one; stops the timer once the queue is empty. */
     void runTick();
 
+    /** The timer's next tick comes a whole interval from now at the earliest: called when
+        a long piece of work (a scene's apply) ends, so that the first rebuilds run in a
+        stretch of their own and not in the one the work held the window for (the
+        framework's timer thread may call a restarted timer at once). runTick itself
+        always works. */
+    void waitWholeInterval();
+
     /** The number of entries waiting (strips gone or rebuilt meanwhile included). */
     int size() const noexcept { return (int) waiting.size(); }
 
@@ -50,8 +59,9 @@ public:
 
 private:
     ListRebuildQueue() = default;
-    void timerCallback() override { runTick(); }
+    void timerCallback() override;
 
+    double restUntilMs = 0.0;   ///< the timer does nothing before this time (stripClock)
     std::deque<juce::Component::SafePointer<ChannelStrip>> waiting;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ListRebuildQueue)

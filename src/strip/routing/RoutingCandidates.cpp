@@ -42,8 +42,24 @@ struct CandidateList
         return std::any_of (items.begin(), items.end(), [id] (const Candidate& c) { return c.id == id; });
     }
 
-    void fill (juce::ComboBox& box, int selectedId) const
+    /** Fills the box and selects the id; a box that holds this very list already only
+        has the id selected. Returns whether the box changed. */
+    bool fill (juce::ComboBox& box, int selectedId) const
     {
+        static const juce::Identifier listKeyProperty { "listKey" };
+        const auto key = keyText();
+        auto& properties = box.getProperties();
+
+        if (properties[listKeyProperty].toString() == key && box.getNumItems() == numItems())
+        {
+            if (selectedIdOf (box) == selectedId)
+                return false;
+
+            box.setSelectedId (selectedId, juce::dontSendNotification);
+            return true;
+        }
+
+        properties.set (listKeyProperty, key);
         box.clear (juce::dontSendNotification);
 
         for (auto& item : items)
@@ -64,6 +80,25 @@ struct CandidateList
         }
 
         box.setSelectedId (selectedId, juce::dontSendNotification);
+        return true;
+    }
+
+private:
+    /** The entries as the box shows them: texts, ids, separators and disabled ones. */
+    juce::String keyText() const
+    {
+        juce::String key;
+        key.preallocateBytes (items.size() * 24);
+
+        for (auto& item : items)
+            key << item.id << (item.enabled ? "=" : "-") << item.text << "\n";
+
+        return key;
+    }
+
+    int numItems() const
+    {
+        return (int) std::count_if (items.begin(), items.end(), [] (const Candidate& c) { return c.id != 0 && c.text.isNotEmpty(); });
     }
 };
 
@@ -300,7 +335,7 @@ bool anyGroupSendsToBus (ChannelStrip& strip)
     for (auto* s : siblingStrips (strip))
         if (isType (*s, Type::group))
             for (auto& box : s->sendBoxes)
-                if (decodeSendId (box.getSelectedId()) > 0)
+                if (decodeSendId (selectedIdOf (box)) > 0)
                     return true;
 
     return false;
@@ -472,22 +507,28 @@ void buildRoutingCandidates (ChannelStrip& strip, int inputId, int outputId, boo
     if (! quick)
         cache = std::make_unique<ScopedRoutingGraphCache> (strip);
 
+    // What the strip draws of its routing: a rebuild that changes none of it draws nothing.
+    const auto extraCountOf = [] (juce::ComboBox& box) { return (int) box.getProperties().getWithDefault ("extraCount", 0); };
+    const int inputExtrasBefore = extraCountOf (strip.inputBox), outputExtrasBefore = extraCountOf (strip.outputBox);
+    bool changed = false;
+
     // Input list.
-    int cur = normalisedInput (strip, inputId > 0 ? inputId : strip.inputBox.getSelectedId());
+    int cur = normalisedInput (strip, inputId > 0 ? inputId : selectedIdOf (strip.inputBox));
     const int selectedInput = cur > 0 ? cur : sourceIdForInputPair (1);
 
     if (quick)
     {
         CandidateList list;
         list.add (inputSourceName (selectedInput), selectedInput);
-        list.fill (strip.inputBox, selectedInput);
+        changed = list.fill (strip.inputBox, selectedInput);
     }
     else
     {
-        inputCandidates (strip, cur).fill (strip.inputBox, selectedInput);
+        changed = inputCandidates (strip, cur).fill (strip.inputBox, selectedInput);
     }
 
     refreshInputExtras (strip);
+    routingReadsChanged (strip);
 
     if (auto* record = ownCachedRecord (strip))
     {
@@ -497,22 +538,25 @@ void buildRoutingCandidates (ChannelStrip& strip, int inputId, int outputId, boo
     }
 
     // Output list.
-    int out = normalisedOutput (strip, outputId > 0 ? outputId : strip.outputBox.getSelectedId());
+    int out = normalisedOutput (strip, outputId > 0 ? outputId : selectedIdOf (strip.outputBox));
     const int selectedOutput = std::max (out, 1);
 
     if (quick)
     {
         CandidateList list;
         list.add (destinationDisplayName (selectedOutput), selectedOutput);
-        list.fill (strip.outputBox, selectedOutput);
+        changed = list.fill (strip.outputBox, selectedOutput) || changed;
     }
     else
     {
-        outputCandidates (strip, out).fill (strip.outputBox, selectedOutput);
+        changed = outputCandidates (strip, out).fill (strip.outputBox, selectedOutput) || changed;
     }
 
     compactExtraOutputs (strip, selectedOutput);
-    strip.repaint();
+    routingReadsChanged (strip);
+
+    if (changed || extraCountOf (strip.inputBox) != inputExtrasBefore || extraCountOf (strip.outputBox) != outputExtrasBefore)
+        strip.repaint();
 }
 
 void rebuildSendBoxes (ChannelStrip& strip, const std::array<int, 4>* sendIds, bool quick)
@@ -526,7 +570,7 @@ void rebuildSendBoxes (ChannelStrip& strip, const std::array<int, 4>* sendIds, b
     for (int row = 0; row < ChannelStrip::numSendSlots; ++row)
     {
         auto& box = strip.sendBoxes[(size_t) row];
-        auto s = sendIds != nullptr ? (*sendIds)[(size_t) row] : box.getSelectedId();
+        auto s = sendIds != nullptr ? (*sendIds)[(size_t) row] : selectedIdOf (box);
         const int sBus = decodeSendId (s);
         const int sPair = sendOutputPairIndex (s);
 
@@ -581,6 +625,8 @@ void rebuildSendBoxes (ChannelStrip& strip, const std::array<int, 4>* sendIds, b
         if (auto* record = ownCachedRecord (strip))
             record->sendBuses[(size_t) row] = decodeSendId (std::max (s, RoutingId::noSend));
     }
+
+    routingReadsChanged (strip);
 }
 
 //==============================================================================
@@ -657,40 +703,46 @@ juce::String hardwareChannelLabel (bool isInput, int channel)
 
 CableUsage cableUsage (ChannelStrip& strip)
 {
-    CableUsage usage;
-
-    auto collect = [] (std::set<juce::String>& set, const juce::String& name)
-    {
-        if (name.isNotEmpty())
-            set.insert (name);
-    };
-
     // Without a provider no channel has a cable name: nothing to collect.
     if (! channelNameProvider())
-        return usage;
+        return {};
 
-    for (auto* s : siblingStrips (strip))
+    SiblingRoutes scratch;
+    auto& routes = siblingRoutesOf (strip, scratch);
+
+    if (! routes.cablesRead)
     {
-        int n = 0;
-        const auto kind = decodeSourceId (s->inputBox.getSelectedId(), n);
+        auto collect = [] (std::set<juce::String>& set, const juce::String& name)
+        {
+            if (name.isNotEmpty())
+                set.insert (name);
+        };
 
-        if (kind == SourceKind::inputChannel)
-            collect (usage.inputs, hardwareChannelLabel (true, n));
-        else if (kind == SourceKind::inputPair)
-            collect (usage.inputs, hardwareChannelLabel (true, 2 * n - 1));
+        for (const auto& r : routes.strips)
+        {
+            int n = 0;
+            const auto kind = decodeSourceId (r.inputId, n);
 
-        if (const auto channel = firstOutputChannelOf (s->outputBox.getSelectedId()); channel > 0)
-            collect (usage.outputs, hardwareChannelLabel (false, channel));
+            if (kind == SourceKind::inputChannel)
+                collect (routes.cableInputs, hardwareChannelLabel (true, n));
+            else if (kind == SourceKind::inputPair)
+                collect (routes.cableInputs, hardwareChannelLabel (true, 2 * n - 1));
 
-        for (auto extra : s->outputExtra)
-            if (const auto channel = firstOutputChannelOf (extra); extra > 0 && channel > 0)
-                collect (usage.outputs, hardwareChannelLabel (false, channel));
+            if (const auto channel = firstOutputChannelOf (r.outputId); channel > 0)
+                collect (routes.cableOutputs, hardwareChannelLabel (false, channel));
 
-        for (auto& box : s->sendBoxes)
-            collect (usage.outputs, sendOutputPairLabel (box.getSelectedId()));
+            for (auto extra : r.outputExtra)
+                if (const auto channel = firstOutputChannelOf (extra); extra > 0 && channel > 0)
+                    collect (routes.cableOutputs, hardwareChannelLabel (false, channel));
+
+            for (auto id : r.sendIds)
+                collect (routes.cableOutputs, sendOutputPairLabel (id));
+        }
+
+        routes.cablesRead = true;
     }
 
-    return usage;
+    return { routes.cableInputs, routes.cableOutputs };
 }
 
 std::vector<int> busNumbersWith (int bus)
@@ -778,11 +830,11 @@ juce::String routingSignatureText (ChannelStrip& strip)
         if (isType (*s, Type::aux) || isType (*s, Type::master))
             text << s->channelName << "/";
 
-        text << (int) s->getType() << ":" << s->getIndex() << ":" << s->inputBox.getSelectedId() << ":"
-             << s->outputBox.getSelectedId();
+        text << (int) s->getType() << ":" << s->getIndex() << ":" << selectedIdOf (s->inputBox) << ":"
+             << selectedIdOf (s->outputBox);
 
         for (auto& box : s->sendBoxes)
-            text << "," << box.getSelectedId();
+            text << "," << selectedIdOf (box);
 
         for (auto& effect : s->insertEffects)
         {

@@ -32,21 +32,135 @@ std::vector<RoutingGraphCache*>& openCaches()
     return caches;
 }
 
+/** The batch of list rebuilds under way: its depth and the records it read. */
+struct OpenReads
+{
+    int depth = 0;
+    juce::Component* parent = nullptr;   ///< whose children the records are; null: none read
+    int numChildren = 0;                 ///< the parent's children when they were read
+    SiblingRoutes routes;
+};
+
+OpenReads& openReads()
+{
+    static OpenReads reads;
+    return reads;
+}
+
+/** The graph record of a strip whose boxes show these ids. */
+RoutingUsage usageWith (ChannelStrip& strip, int input, int output, const std::array<int, ChannelStrip::numSendSlots>& sends)
+{
+    RoutingUsage u;
+    u.type = strip.getType();
+    u.index = strip.getIndex();
+    const bool group = u.type == Type::group;
+
+    if (! group)
+    {
+        u.inputBus = busIndexOfSourceId (input);
+        u.inputAux = auxIndexOfSourceId (input);
+    }
+
+    int index = 0;
+    u.outputBus = busIndexOfDestinationId (output);
+    if (output > 0 && decodeDestinationId (output, index) == DestinationKind::group)
+        u.outputGroup = index;
+
+    for (size_t row = 0; row < u.sendBuses.size(); ++row)
+        u.sendBuses[row] = decodeSendId (sends[row]);
+
+    for (auto& effect : strip.insertEffects)
+    {
+        if (effect == nullptr || effect->keyParamIndex() < 0)
+            continue;
+
+        const auto key = (int) std::lround (effect->param (effect->keyParamIndex()));
+        if (key > 0)
+            u.keySources.push_back (key);
+
+        for (auto extra : effect->extraKeySources)
+            if (extra > 0)
+                u.keySources.push_back (extra);
+    }
+
+    for (auto& follower : strip.filterSc)
+        if (follower.src > 0 && follower.amount != 0.0)
+            u.keySources.push_back (follower.src);
+
+    if (! group)
+    {
+        for (auto id : strip.extraInputIds)
+        {
+            if (const auto bus = busIndexOfSourceId (id); bus > 0)
+                u.extraInputBuses.push_back (bus);
+            else if (const auto aux = auxIndexOfSourceId (id); aux > 0)
+                u.extraInputAux.push_back (aux);
+        }
+
+        for (auto id : strip.outputExtra)
+        {
+            if (id <= 0)
+                continue;
+
+            if (const auto bus = busIndexOfDestinationId (id); bus > 0)
+                u.extraOutputBuses.push_back (bus);
+            else if (decodeDestinationId (id, index) == DestinationKind::group)
+                u.extraOutputGroups.push_back (index);
+        }
+    }
+
+    return u;
+}
+
+StripRoutes readRoutes (ChannelStrip& strip)
+{
+    StripRoutes r;
+    r.strip = &strip;
+    r.inputId = selectedIdOf (strip.inputBox);
+    r.outputId = selectedIdOf (strip.outputBox);
+
+    for (size_t row = 0; row < r.sendIds.size(); ++row)
+        r.sendIds[row] = selectedIdOf (strip.sendBoxes[row]);
+
+    r.outputExtra = strip.outputExtra;
+    r.inGraph = takesPartInGraph (strip);
+
+    if (r.inGraph)
+        r.usage = usageWith (strip, r.inputId, r.outputId, r.sendIds);
+
+    return r;
+}
+
+void readSiblings (ChannelStrip& strip, SiblingRoutes& routes)
+{
+    routes.strips.clear();
+    routes.cablesRead = false;
+    routes.cableInputs.clear();
+    routes.cableOutputs.clear();
+
+    for (auto* s : siblingStrips (strip))
+        routes.strips.push_back (readRoutes (*s));
+}
+
 /** The records of the strip's siblings that take part in the graph, and the strip's own position. */
 std::vector<RoutingUsage> buildGraph (ChannelStrip& strip, int& ownPosition)
 {
     std::vector<RoutingUsage> graph;
     ownPosition = -1;
 
-    for (auto* s : siblingStrips (strip))
+    SiblingRoutes scratch;
+    const auto& routes = siblingRoutesOf (strip, scratch);
+    graph.reserve (routes.strips.size());
+
+    for (const auto& r : routes.strips)
     {
-        if (! takesPartInGraph (*s))
+        if (! r.inGraph)
             continue;
 
-        if (s == &strip)
+        if (r.strip == &strip)
             ownPosition = (int) graph.size();
 
-        graph.push_back (routingUsageOf (*s));
+        graph.push_back (r.usage);
     }
 
     return graph;
@@ -101,69 +215,7 @@ bool RoutingUsage::deliversTo (int bus) const noexcept
 
 RoutingUsage routingUsageOf (ChannelStrip& strip)
 {
-    RoutingUsage u;
-    u.type = strip.getType();
-    u.index = strip.getIndex();
-    const bool group = u.type == Type::group;
-
-    const auto input = strip.inputBox.getSelectedId();
-    const auto output = strip.outputBox.getSelectedId();
-
-    if (! group)
-    {
-        u.inputBus = busIndexOfSourceId (input);
-        u.inputAux = auxIndexOfSourceId (input);
-    }
-
-    int index = 0;
-    u.outputBus = busIndexOfDestinationId (output);
-    if (output > 0 && decodeDestinationId (output, index) == DestinationKind::group)
-        u.outputGroup = index;
-
-    for (size_t row = 0; row < u.sendBuses.size(); ++row)
-        u.sendBuses[row] = decodeSendId (strip.sendBoxes[row].getSelectedId());
-
-    for (auto& effect : strip.insertEffects)
-    {
-        if (effect == nullptr || effect->keyParamIndex() < 0)
-            continue;
-
-        const auto key = (int) std::lround (effect->param (effect->keyParamIndex()));
-        if (key > 0)
-            u.keySources.push_back (key);
-
-        for (auto extra : effect->extraKeySources)
-            if (extra > 0)
-                u.keySources.push_back (extra);
-    }
-
-    for (auto& follower : strip.filterSc)
-        if (follower.src > 0 && follower.amount != 0.0)
-            u.keySources.push_back (follower.src);
-
-    if (! group)
-    {
-        for (auto id : strip.extraInputIds)
-        {
-            if (const auto bus = busIndexOfSourceId (id); bus > 0)
-                u.extraInputBuses.push_back (bus);
-            else if (const auto aux = auxIndexOfSourceId (id); aux > 0)
-                u.extraInputAux.push_back (aux);
-        }
-
-        for (auto id : strip.outputExtra)
-        {
-            if (id <= 0)
-                continue;
-
-            if (const auto bus = busIndexOfDestinationId (id); bus > 0)
-                u.extraOutputBuses.push_back (bus);
-            else if (decodeDestinationId (id, index) == DestinationKind::group)
-                u.extraOutputGroups.push_back (index);
-        }
-    }
-
-    return u;
+    return readRoutes (strip).usage;
 }
 
 bool routingFeeds (const RoutingUsage& a, const RoutingUsage& b) noexcept
@@ -195,6 +247,79 @@ bool routingFeeds (const RoutingUsage& a, const RoutingUsage& b) noexcept
     }
 
     return false;
+}
+
+//==============================================================================
+bool StripRoutes::sameIds (const StripRoutes& other) const noexcept
+{
+    return strip == other.strip && inputId == other.inputId && outputId == other.outputId && sendIds == other.sendIds
+        && outputExtra == other.outputExtra;
+}
+
+ScopedRoutingReads::ScopedRoutingReads()
+{
+    ++openReads().depth;
+}
+
+ScopedRoutingReads::~ScopedRoutingReads()
+{
+    auto& reads = openReads();
+
+    if (--reads.depth > 0)
+        return;
+
+    reads.parent = nullptr;
+    reads.routes = {};
+}
+
+SiblingRoutes& siblingRoutesOf (ChannelStrip& strip, SiblingRoutes& scratch)
+{
+    auto& reads = openReads();
+    auto* parent = strip.getParentComponent();
+
+    if (reads.depth <= 0 || parent == nullptr)
+    {
+        readSiblings (strip, scratch);
+        return scratch;
+    }
+
+    // Read again when the strips are others than those read (one was added or removed).
+    const auto& strips = reads.routes.strips;
+    if (reads.parent != parent || reads.numChildren != parent->getNumChildComponents()
+        || std::none_of (strips.begin(), strips.end(), [&strip] (const StripRoutes& r) { return r.strip == &strip; }))
+    {
+        readSiblings (strip, reads.routes);
+        reads.parent = parent;
+        reads.numChildren = parent->getNumChildComponents();
+    }
+
+    return reads.routes;
+}
+
+void routingReadsChanged (ChannelStrip& strip)
+{
+    auto& reads = openReads();
+
+    if (reads.depth <= 0 || reads.parent == nullptr || reads.parent != strip.getParentComponent())
+        return;
+
+    for (auto& r : reads.routes.strips)
+    {
+        if (r.strip != &strip)
+            continue;
+
+        auto now = readRoutes (strip);
+
+        if (! now.sameIds (r))
+        {
+            reads.routes.cablesRead = false;
+            reads.routes.cableInputs.clear();
+            reads.routes.cableOutputs.clear();
+        }
+
+        r = std::move (now);
+        return;
+    }
 }
 
 //==============================================================================
@@ -408,6 +533,9 @@ void applyRoutingToTargets (ChannelStrip& strip, int what, int sendRow, bool spr
     if (targets.isEmpty())
         return;
 
+    // The targets' rebuilds read the strips' routing once.
+    auto reads = std::make_unique<ScopedRoutingReads>();
+
     const int e = what == RoutingWhat::input ? strip.inputBox.getSelectedId()
                                              : strip.sendBoxes[(size_t) sendRow].getSelectedId();
     int k = 1;
@@ -476,6 +604,7 @@ void applyRoutingToTargets (ChannelStrip& strip, int what, int sendRow, bool spr
         ++k;
     }
 
+    reads.reset();
     juce::Component::SafePointer<ChannelStrip> self (&strip);
     routingSignature (strip);
 

@@ -2,7 +2,9 @@
 
 #include "strip/ChannelStrip.h"
 
+#include <array>
 #include <cstdint>
+#include <set>
 #include <vector>
 
 namespace ondrel
@@ -66,6 +68,54 @@ private:
     ChannelStrip* opened = nullptr;
     JUCE_DECLARE_NON_COPYABLE (ScopedRoutingGraphCache)
 };
+
+/**
+    The routing of a strip and its siblings as their boxes show it, read once for a batch
+    of list rebuilds: while a ScopedRoutingReads is open, the feedback tests and the cable
+    usage of every strip rebuilt read these records instead of every sibling's boxes again
+    (which made a batch of n strips cost n * n reads). A rebuilt strip's own record is read
+    again at the end of its rebuild (routingReadsChanged). Without an open batch each call
+    reads afresh. Message thread.
+*/
+struct StripRoutes
+{
+    ChannelStrip* strip = nullptr;
+    int inputId = 0, outputId = 0;
+    std::array<int, ChannelStrip::numSendSlots> sendIds {};
+    std::array<std::int32_t, EngineChannel::numExtraOutputs> outputExtra {};
+    RoutingUsage usage;                  ///< valid when inGraph
+    bool inGraph = false;
+
+    bool sameIds (const StripRoutes& other) const noexcept;
+};
+
+/** The routes of a strip's siblings (the strip itself when it has no parent), in their
+    order; the open batch's records when one is open. */
+struct SiblingRoutes
+{
+    std::vector<StripRoutes> strips;
+    bool cablesRead = false;             ///< the cable usage below is the records' own
+    std::set<juce::String> cableInputs, cableOutputs;
+};
+
+/** Opens a batch of list rebuilds for its lifetime (batches nest; the outermost one keeps
+    the records). */
+class ScopedRoutingReads
+{
+public:
+    ScopedRoutingReads();
+    ~ScopedRoutingReads();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (ScopedRoutingReads)
+};
+
+/** The routes of the strip's siblings: the open batch's, read on first use; else read now
+    into `scratch` and returned. */
+SiblingRoutes& siblingRoutesOf (ChannelStrip& strip, SiblingRoutes& scratch);
+
+/** The strip's routing was rebuilt: the open batch reads its record again. */
+void routingReadsChanged (ChannelStrip& strip);
 
 /** Routing change kinds of routingLoopCheck and applyRoutingToTargets. */
 namespace RoutingWhat

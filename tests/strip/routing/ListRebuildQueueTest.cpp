@@ -1,5 +1,7 @@
+#include "MessageLoop.h"
 #include "StripTestSupport.h"
 
+#include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
 #include "strip/routing/ListRebuildQueue.h"
 #include "strip/routing/RoutingCandidates.h"
@@ -188,6 +190,105 @@ TEST (ListRebuildQueueTest, SettingRoutingInsideABatchQueuesTheFullListsOutsideI
     a.setInputId (4);
     EXPECT_GT (a.inputBox.getNumItems(), 10);
     EXPECT_EQ (a.inputBox.getSelectedId(), 4);
+}
+
+/** Counts the repaints that reach a component (its strips' repaints that were not kept
+    back by their pictures). */
+class RepaintCounter final : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    void releaseResources() override {}
+
+    int count = 0;
+};
+
+TEST (ListRebuildQueueTest, ATickReadsTheStripsRoutingOnceForAllItsRebuilds)
+{
+    // The cable names the lists look up: each strip's own entries, and the routing of every
+    // strip once a tick. Read again for each strip rebuilt, 4 times the strips would cost
+    // about 16 times the lookups.
+    const auto lookupsToRebuild = [] (int numStrips)
+    {
+        Queue area;
+        int lookups = 0;
+        channelNameProvider() = [&lookups] (bool, int) { ++lookups; return juce::String(); };
+
+        // Each on the device's inputs and outputs, where the cables are looked for.
+        std::vector<ChannelStrip*> strips;
+        const std::array<int, 4> sends { sendIdForOutputPair (1), sendIdForOutputPair (2), 1, 1 };
+        for (int i = 0; i < numStrips; ++i)
+        {
+            auto& s = area.quickStrip();
+            buildRoutingCandidates (s, sourceIdForInputPair (1 + i % 4), destinationIdForOutputPair (1), true);
+            rebuildSendBoxes (s, &sends, true);
+            strips.push_back (&s);
+        }
+
+        lookups = 0;
+        for (auto* s : strips)
+            queueListRebuild (*s, true);
+
+        ListRebuildQueue::instance().runTick();   // the strips' clock stands still: one tick
+        EXPECT_EQ (ListRebuildQueue::instance().size(), 0);
+        EXPECT_TRUE (Queue::sendsFull (*strips.back()));
+        channelNameProvider() = nullptr;
+        return lookups;
+    };
+
+    const int few = lookupsToRebuild (8), many = lookupsToRebuild (32);
+    EXPECT_GT (few, 0);
+    EXPECT_LE (many, 5 * few) << few << " " << many;
+}
+
+TEST (ListRebuildQueueTest, ARebuildThatLeavesTheBoxesShowingWhatTheyShowedDrawsNothing)
+{
+    Queue area;
+    auto* counter = new RepaintCounter();
+    area.parent.setCachedComponentImage (counter);
+    area.parent.setVisible (true);
+    auto& strip = area.quickStrip();
+    buildRoutingCandidates (strip, sourceIdForInputPair (1), 0, true);
+    auto& queue = ListRebuildQueue::instance();
+    const auto input = strip.inputBox.getText();
+
+    // The full lists hold the chosen entries under their names: nothing to draw.
+    counter->count = 0;
+    queueListRebuild (strip, true);
+    queue.runTick();
+    EXPECT_TRUE (Queue::inputFull (strip) && Queue::sendsFull (strip));
+    EXPECT_EQ (strip.inputBox.getText(), input);
+    EXPECT_EQ (counter->count, 0);
+
+    // A renamed port: the box shows another name, and the strip is drawn again.
+    setIoUserName (IoNames::inputPair, 1, "Desk Mic");
+    queueListRebuild (strip, false);
+    queue.runTick();
+    EXPECT_EQ (strip.inputBox.getText(), "Desk Mic");
+    EXPECT_GT (counter->count, 0);
+
+    setIoUserName (IoNames::inputPair, 1, {});
+    area.parent.setCachedComponentImage (nullptr);
+}
+
+TEST (ListRebuildQueueTest, TheTimerWaitsAWholeIntervalAfterALongPieceOfWork)
+{
+    Queue area;
+    auto& strip = area.quickStrip();
+    auto& queue = ListRebuildQueue::instance();
+
+    // The strips' clock stands still: the timer's ticks come and rest.
+    queueListRebuild (strip, true);
+    queue.waitWholeInterval();
+    runMessageLoopFor (4 * ListRebuildQueue::intervalMs);
+    EXPECT_TRUE (strip.listRebuildQueued);
+
+    area.clock.advanceMillis (ListRebuildQueue::intervalMs);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! strip.listRebuildQueued; }, 2000));
+    EXPECT_TRUE (Queue::sendsFull (strip));
+    EXPECT_FALSE (queue.isRunning());
 }
 
 } // namespace
