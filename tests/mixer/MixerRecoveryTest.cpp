@@ -47,6 +47,10 @@ protected:
         options.recoveryCopy = true;
         auto mixer = std::make_unique<MainComponent> (options);
         mixer->stopTimer();
+
+        // A project that is not recovered opens in steps, the last a frame later.
+        auto* made = mixer.get();
+        EXPECT_TRUE (test::runMessageLoopUntil ([made] { return made->currentFile == made->startDocument(); }, 2000));
         return mixer;
     }
 
