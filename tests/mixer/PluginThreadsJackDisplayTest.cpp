@@ -92,6 +92,21 @@ protected:
     /** The strip's loudest output over `ms`, in dBFS. */
     float outputPeakOver (ChannelStrip& strip, int ms) { return test::childOnJack::outputPeakOver (*mixer, strip, ms, 400); }
 
+    /** The first Audio strip with the test tone at logToneDb in its first slot. */
+    ChannelStrip* toneStrip()
+    {
+        auto* strip = audioStrip1 (*mixer);
+        if (strip == nullptr)
+            return nullptr;
+
+        auto settings = captureStripSettings (*strip);
+        settings.insertId[0] = test::testToneId;
+        settings.insertNp[0] = 6;
+        settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
+        applyStripSettings (*strip, settings);
+        return strip;
+    }
+
     juce::File log;
     bool changedBlock = false;
 };
@@ -104,13 +119,8 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPre
     ASSERT_EQ (device->getTypeName(), "JACK");
     const int startBlock = device->getCurrentBufferSizeSamples();
 
-    auto* strip = audioStrip1 (*mixer);
+    auto* strip = toneStrip();
     ASSERT_NE (strip, nullptr);
-    auto settings = captureStripSettings (*strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
-    applyStripSettings (*strip, settings);
     const auto dry = outputPeakOver (*strip, 200);
     ASSERT_NEAR (dry, logToneDb, 1.0f) << "the tone reaches the strip's output";
 
@@ -178,13 +188,8 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPre
 TEST_F (PluginThreadsOnJack, APlugInWhosePrepareTakesTwoSecondsNeverSilencesTheOtherStrips)
 {
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
-    auto* strip = audioStrip1 (*mixer);
+    auto* strip = toneStrip();
     ASSERT_NE (strip, nullptr);
-    auto settings = captureStripSettings (*strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, logToneDb, 0.0, 0.0, 10.0 };
-    applyStripSettings (*strip, settings);
     ASSERT_NEAR (outputPeakOver (*strip, 200), logToneDb, 1.0f);
 
     // Another thread watches the device callback every 5 ms while the plug-in goes into the
