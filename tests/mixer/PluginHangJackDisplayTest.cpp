@@ -1,20 +1,24 @@
-// A plug-in that hangs in its prepare on the message thread costs seconds, not the show: a
+// A plug-in that hangs in a call on the message thread costs seconds, not the show: a
 // child process of the test runs the program as it starts, on the private JACK server,
-// with a recent project that holds "Test Prepare Hang" while the plug-in's gate file is
-// there. After the call watchdog's limit the program writes its unsaved changes (through
-// the seam the recovery fills), starts again with the project and the plug-in kept off,
-// and the old process ends; a SIGTERM ends the new one in time. A SIGTERM sent while the
-// plug-in hangs ends the program within 6 s, whatever its message thread is doing.
+// with a recent project that holds "Test Prepare Hang" while the gate file of one of its
+// calls is there: its prepare and its state load as the project opens the slot, or its
+// editor as a click on the slot opens it. After the call watchdog's limit the program
+// writes its unsaved changes (through the seam the recovery fills), starts again with the
+// project and the plug-in kept off, and the old process ends; a SIGTERM ends the new one in
+// time. A SIGTERM sent while the plug-in hangs ends the program within 6 s, whatever its
+// message thread is doing.
 #include "ChildOnJack.h"
 
 #include "app/HangRestart.h"
 #include "app/LanguageSettings.h"
 #include "app/OndrelApplication.h"
 #include "core/AppFolders.h"
+#include "plugins/HostedPluginEffect.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -28,16 +32,68 @@ namespace
 using namespace ondrel;
 
 constexpr const char* hangChildVariable = "ONDREL_HANGING_PLUGIN_CHILD";
-constexpr const char* hangGateVariable = "ONDREL_TEST_PREPARE_HANG";
+constexpr const char* editorGateVariable = "ONDREL_TEST_EDITOR_HANG";
 constexpr const char* hangChildSuite = "PluginHangChild";
-constexpr const char* hangChildName = "StartsTheProgramWithTheRecentProjectWhosePlugInHangsInItsPrepare";
+constexpr const char* hangChildName = "StartsTheProgramWithTheRecentProjectWhosePlugInHangs";
 constexpr int hangSlot = 1;
 constexpr int hangMark = 7;
+
+/** A call of the plug-in that hangs: the variable naming its gate, the word the plug-in
+    prints as it begins to hang there, and the step of the program's own record of the
+    call (none where only the watchdog's record names it). */
+struct HangPoint
+{
+    const char* call;
+    const char* gateVariable;
+    const char* recordStep;
+};
+
+void PrintTo (const HangPoint& point, std::ostream* out) { *out << point.call; }
+
+const HangPoint hangPoints[] = {
+    { "prepare", "ONDREL_TEST_PREPARE_HANG", "prepare" },
+    { "state", "ONDREL_TEST_STATE_HANG", nullptr },
+    { "editor", editorGateVariable, "editor" },
+};
+
+/** With the editor's gate set, the slot's editor is opened as a click on the slot's body
+    opens it, once the project's plug-in is in its slot. */
+void clickTheSlotOnceThePlugInIsIn (OndrelApplication& app)
+{
+    const auto* gate = std::getenv (editorGateVariable);
+
+    if (gate == nullptr || *gate == 0)
+        return;
+
+    ChannelStrip* strip = nullptr;
+    const bool loaded = test::runMessageLoopUntil ([&]
+    {
+        auto* window = app.getMainWindow();
+        auto* mixer = window != nullptr ? window->mixer() : nullptr;
+        strip = mixer != nullptr ? test::childOnJack::audioStrip1 (*mixer) : nullptr;
+        return strip != nullptr && dynamic_cast<HostedPluginEffect*> (strip->insertEffects[(size_t) hangSlot].get()) != nullptr;
+    }, 20000);
+
+    if (! loaded)
+    {
+        ADD_FAILURE() << "the project's plug-in never came into its slot";
+        return;
+    }
+
+    auto& box = strip->insertBoxes[(size_t) hangSlot];
+    const juce::Point<float> at { 8.0f, (float) box.getHeight() * 0.5f };
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier, 1.0f,
+                                  0.0f, 0.0f, 0.0f, 0.0f, &box, &box, now, at, now, 1, false);
+    std::cout << "child: clicks the slot" << std::endl;
+    box.mouseDown (click);
+    box.mouseUp (click);
+}
 
 //==============================================================================
 /** The child's side: the program as it starts (the language chosen, the donation window
     shown), its restart pointed at the built program; it never comes back from the
-    project's plug-in. */
+    project's plug-in (from the click on its slot where the editor hangs). */
 void startTheProgramWhileThePlugInHangs()
 {
     juce::JUCEApplicationBase::createInstance = &createApplication;
@@ -56,6 +112,7 @@ void startTheProgramWhileThePlugInHangs()
                   << std::endl;
     };
 
+    clickTheSlotOnceThePlugInIsIn (app);
     test::runMessageLoopFor (60000);
     ADD_FAILURE() << "the program went on";
 }
@@ -73,16 +130,17 @@ struct HangRun
     int restartedPid = 0;
     juce::uint32 hangBegan = 0, restarted = 0, signalled = 0, outputEnded = 0;
     bool keptOffOnDisk = false;
+    bool recordedTheCall = false;
 };
 
-class PluginHangsInItsPrepare : public test::childOnJack::PlugInOnJackTest
+class PluginHangs : public test::childOnJack::PlugInOnJackTest, public ::testing::WithParamInterface<HangPoint>
 {
 protected:
-    PluginHangsInItsPrepare() : PlugInOnJackTest ("Test Prepare Hang") {}
+    PluginHangs() : PlugInOnJackTest ("Test Prepare Hang") {}
 
     void SetUp() override
     {
-        ::setenv (hangGateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        ::setenv (GetParam().gateVariable, gate().getFullPathName().toRawUTF8(), 1);
         PlugInOnJackTest::SetUp();
 
         if (IsSkipped() || HasFatalFailure())
@@ -104,16 +162,16 @@ protected:
     {
         PlugInOnJackTest::TearDown();
         gate().deleteFile();
-        ::unsetenv (hangGateVariable);
+        ::unsetenv (GetParam().gateVariable);
     }
 
-    juce::File gate() const { return tempHome.home().getChildFile ("prepare-hangs"); }
+    juce::File gate() const { return tempHome.home().getChildFile ("plug-in-hangs"); }
 
     /** A project with the plug-in (its mark set) in Audio 1's second slot, saved by a mixer
         on the fake device while the plug-in prepares at once; its state text. */
     juce::String saveProjectWithThePlugIn (const juce::File& file)
     {
-        ::unsetenv (hangGateVariable);
+        ::unsetenv (GetParam().gateVariable);
         mixer = makeMixer();
         auto* device = dynamic_cast<test::FakeAudioIODevice*> (mixer->audioDeviceManager().getCurrentAudioDevice());
         auto* strip = test::childOnJack::audioStrip1 (*mixer);
@@ -125,16 +183,16 @@ protected:
                                                                    (float) hangMark / 1000.0f, file);
 
         mixer.reset();
-        ::setenv (hangGateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        ::setenv (GetParam().gateVariable, gate().getFullPathName().toRawUTF8(), 1);
         return saved;
     }
 
-    /** Whether the child's own crash guard record says the plug-in is in its prepare. */
-    bool childIsPreparing (int pid) const
+    /** Whether the child's own crash guard record says the plug-in is in `step`. */
+    bool childRecordSays (int pid, const char* step) const
     {
         const auto record = PluginHost::instance().crashGuard().ownFile().getSiblingFile ("PluginsInProgress-" + juce::String (pid) + ".xml");
         const auto text = record.loadFileAsString();
-        return text.contains ("Test Prepare Hang") && text.contains ("step=\"prepare\"");
+        return text.contains ("Test Prepare Hang") && text.contains ("step=\"" + juce::String (step) + "\"");
     }
 
     /** Runs the child; with `terminate`, sends it SIGTERM half a second into the hang,
@@ -161,6 +219,8 @@ protected:
             return run;
 
         std::atomic<int> childPid { 0 }, restartedPid { 0 };
+        std::atomic<bool> hanging { false };
+        const auto hangLine = juce::String ("Test Prepare Hang: hangs in its ") + GetParam().call;
         std::atomic<bool> reading { true };
         const auto identifier = description.createIdentifierString();
         const auto prefs = PluginHost::instance().prefsFile();
@@ -175,10 +235,15 @@ protected:
                 return done();
             };
 
-            if (! waitFor ([&] { return childPid > 0 && childIsPreparing (childPid); }))
+            if (! waitFor ([&] { return childPid > 0 && hanging; }))
                 return;
 
             run.hangBegan = juce::Time::getMillisecondCounter();
+
+            // The program's own record of the call is there before the call (the state
+            // load's is the watchdog's alone).
+            if (const auto* step = GetParam().recordStep)
+                run.recordedTheCall = waitFor ([&] { return childRecordSays (childPid, step); });
 
             if (terminate)
             {
@@ -226,6 +291,8 @@ protected:
 
             if (line.startsWith ("child: pid "))
                 childPid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
+            else if (line == hangLine)
+                hanging = true;
             else if (line.contains ("started again without it (process "))
                 restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
         }
@@ -247,13 +314,14 @@ protected:
     juce::String state;
 };
 
-TEST_F (PluginHangsInItsPrepare, TheProgramStartsAgainWithTheProjectAndThePlugInKeptOff)
+TEST_P (PluginHangs, TheProgramStartsAgainWithTheProjectAndThePlugInKeptOff)
 {
     const auto run = runChild (false);
     ASSERT_TRUE (run.started);
     EXPECT_TRUE (run.finished) << run.output;
     EXPECT_EQ (run.exitCode, 0u) << run.output;
     ASSERT_NE (run.hangBegan, 0u) << run.output;
+    EXPECT_TRUE (GetParam().recordStep == nullptr || run.recordedTheCall) << run.output;
 
     // The limit is 10 s: the program was started again within 20 s of the hang.
     ASSERT_GT (run.restartedPid, 0) << run.output;
@@ -281,7 +349,7 @@ TEST_F (PluginHangsInItsPrepare, TheProgramStartsAgainWithTheProjectAndThePlugIn
     test::childOnJack::expectKeptOff (*strip, hangSlot, description, state);
 }
 
-TEST_F (PluginHangsInItsPrepare, ASigtermDuringTheHangEndsTheProgramWithinSixSeconds)
+TEST_P (PluginHangs, ASigtermDuringTheHangEndsTheProgramWithinSixSeconds)
 {
     const auto run = runChild (true);
     ASSERT_TRUE (run.started);
@@ -291,5 +359,8 @@ TEST_F (PluginHangsInItsPrepare, ASigtermDuringTheHangEndsTheProgramWithinSixSec
     EXPECT_EQ (run.restartedPid, 0) << run.output;
     EXPECT_EQ (run.exitCode, 0u) << run.output;
 }
+
+INSTANTIATE_TEST_SUITE_P (InTheirCalls, PluginHangs, ::testing::ValuesIn (hangPoints),
+                          [] (const ::testing::TestParamInfo<HangPoint>& info) { return std::string ("In") + (char) std::toupper (info.param.call[0]) + (info.param.call + 1); });
 
 } // namespace

@@ -39,8 +39,10 @@ namespace ondrel::test
                    input times 1 / (1 + 3p); its side-chain takes four channels only
                    where ONDREL_TEST_MONO_KEY_QUAD is "1" when an instance is made
       "Test Prepare Hang" stereo pass-through whose prepare does not return while the file
-                   that the environment variable ONDREL_TEST_PREPARE_HANG names exists;
-                   parameter "mark" (0 to 1000, its state)
+                   that the environment variable ONDREL_TEST_PREPARE_HANG names exists,
+                   its state load while ONDREL_TEST_STATE_HANG's does, the making of its
+                   (generic) editor while ONDREL_TEST_EDITOR_HANG's does; parameter
+                   "mark" (0 to 1000, its state)
       "Test Thread Log" stereo effect that logs each call with its thread's kind into the
                    file ONDREL_TEST_THREAD_LOG names, turns a block of exactly the
                    announced length down by 12 dB and passes others through; its

@@ -1,13 +1,37 @@
 // "Test Prepare Hang": a stereo effect that passes its input through and does not return
-// from its prepare while the file that ONDREL_TEST_PREPARE_HANG names exists (as a
-// plug-in that hangs while it is prepared), checking every 20 ms. Without the variable,
-// or once the file is gone, it prepares at once. Its state is its parameter "Mark".
+// from a call while the file that the call's variable names exists (as a plug-in that
+// hangs there), checking every 20 ms: its prepare with ONDREL_TEST_PREPARE_HANG, the load
+// of a state with ONDREL_TEST_STATE_HANG, the making of its editor (a generic one) with
+// ONDREL_TEST_EDITOR_HANG. As it begins to hang it prints "Test Prepare Hang: hangs in
+// its <call>" on the standard output. Without the variable, or once the file is gone, the
+// call returns at once. Its state is its parameter "Mark".
 #include "TestProcessor.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace
 {
+/** Waits while the file that `variable` names exists. */
+void hangWhileGated (const char* variable, const char* call)
+{
+    const auto* path = std::getenv (variable);
+
+    if (path == nullptr || *path == 0)
+        return;
+
+    const juce::File gate { juce::CharPointer_UTF8 (path) };
+
+    if (! gate.existsAsFile())
+        return;
+
+    std::printf ("Test Prepare Hang: hangs in its %s\n", call);
+    std::fflush (stdout);
+
+    while (gate.existsAsFile())
+        juce::Thread::sleep (20);
+}
+
 class TestPrepareHangProcessor final : public ondrel::test::TestProcessor
 {
 public:
@@ -27,17 +51,14 @@ public:
                && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
     }
 
-    void prepareToPlay (double, int) override
+    void prepareToPlay (double, int) override { hangWhileGated ("ONDREL_TEST_PREPARE_HANG", "prepare"); }
+
+    bool hasEditor() const override { return true; }
+
+    juce::AudioProcessorEditor* createEditor() override
     {
-        const auto* path = std::getenv ("ONDREL_TEST_PREPARE_HANG");
-
-        if (path == nullptr || *path == 0)
-            return;
-
-        const juce::File gate { juce::CharPointer_UTF8 (path) };
-
-        while (gate.existsAsFile())
-            juce::Thread::sleep (20);
+        hangWhileGated ("ONDREL_TEST_EDITOR_HANG", "editor");
+        return new juce::GenericAudioProcessorEditor (*this);
     }
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
@@ -50,6 +71,8 @@ public:
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
+        hangWhileGated ("ONDREL_TEST_STATE_HANG", "state");
+
         if (data == nullptr || sizeInBytes < 4)
             return;
 
