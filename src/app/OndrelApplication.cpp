@@ -19,7 +19,6 @@
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
 #include "platform/DisplayLoss.h"
-#include "plugins/PluginCallMarks.h"
 #include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
@@ -353,10 +352,6 @@ void OndrelApplication::shutdown()
 
     // Nothing is left to finish: a signal from here on ends the process at once.
     endSignals.reset();
-
-    // A plug-in call left to its thread (a plug-in that hung) would have its module
-    // unloaded under that thread by the framework's shut-down: the process ends here.
-    PluginCallMarks::endProcessIfCallsWereAbandoned (getApplicationReturnValue());
 }
 
 void showSettingsProblemAlert (const juce::String& message)

@@ -66,7 +66,6 @@ std::atomic<std::uint32_t> messageCallsBegun { 0 };
 
 std::atomic<int> faultFolder { -1 };
 std::atomic<bool> faultWritten { false };
-std::atomic<int> abandoned { 0 };
 std::atomic<int> faultNamesFor { 0 };   // the process id in the names
 char faultName[64] = {};
 char faultTemporary[64] = {};
@@ -392,26 +391,6 @@ juce::String PluginCallMarks::faultFileName()
 {
     makeFaultNames();
     return faultName;
-}
-
-//==============================================================================
-void PluginCallMarks::noteAbandoned (int change) noexcept
-{
-    abandoned.fetch_add (change);
-}
-
-int PluginCallMarks::abandonedCalls() noexcept
-{
-    return abandoned.load();
-}
-
-void PluginCallMarks::endProcessIfCallsWereAbandoned (int exitCode)
-{
-    if (abandonedCalls() <= 0)
-        return;
-
-    std::fflush (nullptr);
-    std::_Exit (exitCode);
 }
 
 } // namespace ondrel

@@ -33,10 +33,6 @@ namespace ondrel
     before (the default one unless something else installed its own) and lets the signal
     take it: a core dump and the exit status stay as they would have been.
 
-    A call whose thread never comes back (a plug-in that hangs, left to its thread) is
-    counted as abandoned; a program with one ends without its exit handlers
-    (endProcessIfCallsWereAbandoned), which would unload the plug-in under that thread.
-
     Thread-safe. Call on any thread; take, release and the handler's set-up off the audio
     thread.
 */
@@ -135,17 +131,6 @@ public:
     /** The name of the handler's record file of this process. */
     static juce::String faultFileName();
 
-    //==============================================================================
-    /** One more or one fewer call left to a thread that never came back. Any thread. */
-    static void noteAbandoned (int change) noexcept;
-    /** Calls left to threads that have not come back. Any thread. */
-    static int abandonedCalls() noexcept;
-
-    /** When a call was abandoned and its thread is still inside the plug-in: flushes the
-        standard streams and ends the process with `exitCode` at once, without exit
-        handlers or the framework's shut-down (which would unload the module under that
-        thread). Otherwise returns. Message thread, after the windows are gone. */
-    static void endProcessIfCallsWereAbandoned (int exitCode = 0);
 };
 
 } // namespace ondrel
