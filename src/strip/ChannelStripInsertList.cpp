@@ -102,12 +102,6 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
         setPluginItemTexts (box, id, pluginItemText (name, true));
     }
 
-    // A plug-in that did not answer when it was prepared says so in its slot.
-    if (id >= EffectTypeId::firstPlugin && id == failedPluginId[s] && insertPluginHost().isNotResponding (id)
-        && box.indexOfItemId (id) >= 0)
-        box.changeItemText (id, translate ("{1} (not responding)",
-                                           keptPluginName[s].isNotEmpty() ? keptPluginName[s] : pluginEffectName (id)));
-
     box.setSelectedId (juce::jmax (id, emptySlotId), juce::dontSendNotification);
 }
 
@@ -129,10 +123,7 @@ void ChannelStrip::refreshPluginItemText (int slot)
     if (name.isEmpty())
         name = pluginEffectName (id);
 
-    auto text = pluginItemText (name, isPluginMissing (slot));
-
-    if (id == failedPluginId[s] && insertPluginHost().isNotResponding (id))
-        text = translate ("{1} (not responding)", name);
+    const auto text = pluginItemText (name, isPluginMissing (slot));
 
     if (box.getItemText (box.indexOfItemId (id)) == text)
         return;

@@ -18,25 +18,6 @@ namespace
 {
 constexpr float loadingAlpha = 0.55f;
 
-/** A slot whose plug-in did not answer when it was prepared: out of the slot, shown
-    bypassed (a save keeps the bypass the user chose), its name and settings kept for the
-    next save, and not tried again in this run. */
-void showNotResponding (ChannelStrip& strip, int slot, int pluginId)
-{
-    const auto s = (size_t) slot;
-    strip.pendingPluginId[s] = 0;
-    strip.pendingPluginState[s].clear();
-    strip.pendingPluginParams[s].clear();
-    strip.failedPluginId[s] = pluginId;
-    strip.bypassButtons[s].forceOn();
-    auto& box = strip.insertBoxes[s];
-    box.setAlpha (1.0f);
-    box.setTooltip (translate ("Not responding: this plug-in did not answer when it was prepared. The slot keeps it "
-                               "bypassed with its settings until Ondrel Quen starts again."));
-    strip.listBuilt[s] = false;
-    strip.refreshInsertSlotBox (slot);
-}
-
 bool isCurrentLoad (const ChannelStrip::PluginLoadTicket& ticket)
 {
     const auto* strip = ticket.strip.getComponent();
@@ -45,7 +26,7 @@ bool isCurrentLoad (const ChannelStrip::PluginLoadTicket& ticket)
 }
 
 void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
-                       const juce::String& error, bool answered);
+                       const juce::String& error);
 } // namespace
 
 //==============================================================================
@@ -236,13 +217,6 @@ void ChannelStrip::startPluginLoad (int slot, int pluginId, const juce::String& 
         return;
     }
 
-    if (host.isNotResponding (pluginId))
-    {
-        keptOffSlot[s] = false;
-        showNotResponding (*this, slot, pluginId);
-        return;
-    }
-
     pendingPluginId[s] = pluginId;
     failedPluginId[s] = 0;
     keptOffSlot[s] = false;
@@ -271,26 +245,25 @@ void ChannelStrip::onPluginLoaded (const PluginLoadTicket& ticket, std::unique_p
 
     if (effect == nullptr || engine == nullptr)
     {
-        finishPluginLoad (ticket, std::move (effect), error, true);
+        finishPluginLoad (ticket, std::move (effect), error);
         return;
     }
 
-    // Prepared before it reaches the slot: a hosted plug-in off the message thread, so one
-    // that hangs there leaves the window answering. A plug-in's largest block is the
-    // device's own (before a device start, the engine's).
+    // Prepared before it reaches the slot. A plug-in's largest block is the device's own
+    // (before a device start, the engine's).
     const int deviceBlock = engine->publishedDeviceBlock.load();
     insertPluginHost().prepareEffectAsync (std::move (effect), engine->publishedRate.load(),
                                            deviceBlock > 0 ? deviceBlock : engine->publishedBlock.load(),
-                                           [ticket, error] (std::unique_ptr<InsertEffect> prepared, bool answered)
+                                           [ticket, error] (std::unique_ptr<InsertEffect> prepared)
                                            {
-                                               finishPluginLoad (ticket, std::move (prepared), error, answered);
+                                               finishPluginLoad (ticket, std::move (prepared), error);
                                            });
 }
 
 namespace
 {
 void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique_ptr<InsertEffect> effect,
-                       const juce::String& error, bool answered)
+                       const juce::String& error)
 {
     if (! isCurrentLoad (ticket))
         return;
@@ -305,19 +278,6 @@ void finishPluginLoad (const ChannelStrip::PluginLoadTicket& ticket, std::unique
 
     if (box.getSelectedId() != ticket.pluginId)
         return;
-
-    if (! answered)
-    {
-        // Left to its thread; the record of its prepare stays, so the next start asks.
-        showNotResponding (*strip, ticket.slot, ticket.pluginId);
-        showInsertWarning (translate ("Plug-In"),
-                           translate ("The plug-in {1} is not responding. It stays out of the slot, bypassed, with its "
-                                      "settings kept; Ondrel Quen asks about it at the next start.",
-                                      strip->keptPluginName[s].isNotEmpty() ? strip->keptPluginName[s]
-                                                                            : pluginEffectName (ticket.pluginId)),
-                           strip);
-        return;
-    }
 
     if (effect == nullptr)
     {
@@ -420,11 +380,10 @@ void ChannelStrip::retryPluginLoad (int slot)
 
     const auto s = (size_t) slot;
     const int id = insertBoxes[s].getSelectedId();
-    auto& host = insertPluginHost();
     userPicked[s] = false;
 
-    // One kept off is switched on in Setup > Plug-Ins; one not responding waits for a restart.
-    if (keptOffSlot[s] || host.isNotResponding (id))
+    // One kept off is switched on in Setup > Plug-Ins.
+    if (keptOffSlot[s])
         return;
 
     startPluginLoad (slot, id, keptPluginName[s], keptPluginState[s], pendingPluginParams[s], true);

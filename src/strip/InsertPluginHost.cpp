@@ -41,7 +41,12 @@ public:
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
                              PrepareCallback done) override
     {
-        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize, std::move (done));
+        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize,
+                                   [done = std::move (done)] (std::unique_ptr<InsertEffect> prepared, bool)
+                                   {
+                                       if (done)
+                                           done (std::move (prepared));
+                                   });
     }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
@@ -218,7 +223,7 @@ void InsertPluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect,
         effect->prepare (sampleRate, blockSize);
 
     if (done)
-        done (std::move (effect), true);
+        done (std::move (effect));
 }
 
 InsertPluginHost& insertPluginHost()

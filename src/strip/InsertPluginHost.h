@@ -45,17 +45,13 @@ public:
     /** Where a known plug-in's file was when it is gone now; empty otherwise. */
     virtual juce::String missingFileOf (int /*pluginId*/) const { return {}; }
 
-    /** Receives the prepared effect, or none when its plug-in did not answer in time. */
-    using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;
+    /** Receives the prepared effect. */
+    using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>)>;
 
     /** Prepares a new effect for a slot at this rate and block and hands it on, at once or
-        later on the message thread; a hosted plug-in without holding up the message thread
-        and within a time limit. Default: prepared at once. */
+        later on the message thread. Default: prepared at once. */
     virtual void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
                                      PrepareCallback done);
-
-    /** Whether the plug-in did not answer its prepare in this run: no slot tries it again. */
-    virtual bool isNotResponding (int /*pluginId*/) const { return false; }
 
     /** Completes an insert chooser's list: recent entries, plug-ins, searches and the
         built-in menu as the submenu "Default Plug-In" (none for an instrument slot). */

@@ -279,55 +279,6 @@ TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilIt
     EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
 }
 
-TEST (PluginLoads, APluginThatDoesNotAnswerItsPrepareIsLeftOutNotRespondingBypassedWithItsState)
-{
-    EngineFixture engine;
-    InsertRig rig;
-    rig.host.holdPrepares = true;
-    auto& s = rig.area.add (Type::audio, 1);
-    InsertRig::choose (s, 1, pluginB, false);
-    s.startPluginLoad (1, pluginB, "Beta", "kept-settings", {}, true);
-    ASSERT_EQ (rig.host.heldPrepares.size(), 1u);
-
-    // While it is prepared the slot is loading: ticks start nothing more.
-    for (int i = 0; i < 3; ++i)
-        s.syncInsertSlots();
-
-    EXPECT_EQ (rig.host.requested.size(), 1u);
-    EXPECT_EQ (s.insertEffects[1], nullptr);
-    EXPECT_EQ (s.pendingPluginId[1], pluginB);
-    EXPECT_LT (s.insertBoxes[1].getAlpha(), 1.0f);
-
-    rig.host.answerNextPrepare (false);
-    EXPECT_EQ (s.insertEffects[1], nullptr);
-    EXPECT_EQ (s.pendingPluginId[1], 0);
-    EXPECT_EQ (s.insertBoxes[1].getAlpha(), 1.0f);
-    EXPECT_TRUE (s.bypassButtons[1].getToggleState());
-    EXPECT_EQ (s.insertBoxes[1].getSelectedId(), pluginB);
-    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (not responding)");
-    EXPECT_TRUE (s.insertBoxes[1].getTooltip().startsWith ("Not responding: "));
-    EXPECT_EQ (rig.ui.windowsMade, 0);
-    ASSERT_EQ (rig.ui.alertMessages.size(), 1);
-    EXPECT_EQ (rig.ui.alertMessages[0], "The plug-in Beta is not responding. It stays out of the slot, bypassed, with its settings "
-                                        "kept; Ondrel Quen asks about it at the next start.");
-
-    // Saved with its name and state; tried again neither here nor in another slot.
-    const auto settings = captureStripSettings (s);
-    EXPECT_EQ (settings.insertId[1], pluginB);
-    EXPECT_FALSE (settings.insertBypassed[1]) << "the bypass the user chose";
-    EXPECT_EQ (settings.insertPluginName[1], "Beta");
-    EXPECT_EQ (settings.insertPluginState[1], "kept-settings");
-
-    InsertRig::choose (s, 2, pluginB);
-    for (int i = 0; i < 3; ++i)
-        s.syncInsertSlots();
-
-    EXPECT_EQ (rig.host.requested.size(), 1u);
-    EXPECT_TRUE (rig.host.heldPrepares.empty());
-    EXPECT_EQ (s.insertBoxes[2].getText(), "Beta (not responding)");
-    EXPECT_EQ (rig.ui.alertMessages.size(), 1) << "said once";
-}
-
 TEST (PluginLoads, APreparedPluginGoesIntoItsSlotOnlyWhileTheSlotStillWantsIt)
 {
     EngineFixture engine;
@@ -336,6 +287,17 @@ TEST (PluginLoads, APreparedPluginGoesIntoItsSlotOnlyWhileTheSlotStillWantsIt)
     auto& s = rig.area.add (Type::audio, 1);
     InsertRig::choose (s, 0, pluginA, false);
     s.startPluginLoad (0, pluginA, "", "user-settings", {}, true);
+    ASSERT_EQ (rig.host.heldPrepares.size(), 1u);
+
+    // While it is prepared the slot is loading: ticks start nothing more.
+    for (int i = 0; i < 3; ++i)
+        s.syncInsertSlots();
+
+    EXPECT_EQ (rig.host.requested.size(), 1u);
+    EXPECT_EQ (s.insertEffects[0], nullptr);
+    EXPECT_EQ (s.pendingPluginId[0], pluginA);
+    EXPECT_LT (s.insertBoxes[0].getAlpha(), 1.0f);
+
     rig.host.answerNextPrepare();
     ASSERT_NE (s.insertEffects[0], nullptr);
     auto& fake = static_cast<FakeInsert&> (*s.insertEffects[0]);

@@ -109,24 +109,15 @@ void FakePluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, d
     heldPrepares.push_back ({ std::move (effect), sampleRate, blockSize, std::move (done) });
 }
 
-void FakePluginHost::answerNextPrepare (bool answered)
+void FakePluginHost::answerNextPrepare()
 {
     if (heldPrepares.empty())
         return;
 
     auto next = std::move (heldPrepares.front());
     heldPrepares.erase (heldPrepares.begin());
-
-    if (answered)
-    {
-        next.effect->prepare (next.rate, next.block);
-        next.done (std::move (next.effect), true);
-        return;
-    }
-
-    notResponding.insert (next.effect->typeId());
-    next.effect.reset();
-    next.done (nullptr, false);
+    next.effect->prepare (next.rate, next.block);
+    next.done (std::move (next.effect));
 }
 
 void FakePluginHost::completeNext (bool fail)

@@ -70,7 +70,6 @@ public:
     bool isVisibleId (int id) const override { return isKnownId (id) && visible; }
     bool isKeptOff (int id) const override { return keptOff.count (id) > 0; }
     juce::String missingFileOf (int id) const override { return missingFiles.count (id) > 0 ? missingFiles.at (id) : juce::String(); }
-    bool isNotResponding (int id) const override { return notResponding.count (id) > 0; }
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
                              PrepareCallback done) override;
     juce::String nameForId (int id) const;
@@ -88,14 +87,12 @@ public:
     /** Completes the oldest waiting creation (with a plug-in, or none when `fail`). */
     void completeNext (bool fail = false);
 
-    /** Answers the oldest held prepare: the effect prepared, or none as from a plug-in that
-        did not answer (which is not responding from then on). */
-    void answerNextPrepare (bool answered = true);
+    /** Answers the oldest held prepare with the effect prepared. */
+    void answerNextPrepare();
 
     std::map<int, juce::String> names;   ///< the known plug-ins
     std::set<int> keptOff;               ///< plug-ins kept off after they stopped the program
     std::map<int, juce::String> missingFiles;   ///< known plug-ins whose file is gone, and where it was
-    std::set<int> notResponding;         ///< plug-ins that did not answer a prepare
     bool holdPrepares = false;           ///< prepares wait for answerNextPrepare (else: at once)
     struct HeldPrepare { std::unique_ptr<InsertEffect> effect; double rate; int block; PrepareCallback done; };
     std::vector<HeldPrepare> heldPrepares;
