@@ -8,6 +8,9 @@
 #include "core/XmlParseGuard.h"
 #include "platform/FileReading.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace ondrel
 {
 namespace
@@ -109,7 +112,7 @@ Inspection inspect (const juce::File& file)
         case FileReadResult::missing:         return { Verdict::missing, {}, {} };
         case FileReadResult::notRegularFile:  return unreadable ("not a regular file");
         case FileReadResult::tooLarge:        return unreadable ("too large");
-        case FileReadResult::failed:          return unreadable ("cannot be opened");
+        case FileReadResult::failed:          return unreadable ("cannot be opened (" + juce::String (std::strerror (errno)) + ")");
     }
 
     // Empty or blank (a write cut short): the framework reads nothing from it either.

@@ -66,6 +66,18 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (DescriptorInputStream)
 };
+/** The file opened for reading without blocking; a signal that arrives meanwhile
+    (on a network or user-space file system) does not fail the open. */
+int openForReading (const juce::File& file)
+{
+    for (;;)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+
+        if (fd >= 0 || errno != EINTR)
+            return fd;
+    }
+}
 } // namespace
 
 FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data)
@@ -76,7 +88,7 @@ FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, ju
         return FileReadResult::missing;
 
     // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
-    ScopedDescriptor descriptor (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    ScopedDescriptor descriptor (openForReading (file));
 
     if (descriptor.fd < 0)
         return errno == ENOENT || errno == ENOTDIR ? FileReadResult::missing : FileReadResult::failed;
@@ -138,7 +150,7 @@ std::unique_ptr<juce::InputStream> openRegularFileForReading (const juce::File& 
     if (file == juce::File())
         return {};
 
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = openForReading (file);
 
     if (fd < 0)
         return {};

@@ -179,7 +179,8 @@ inline juce::String saveProjectWithThePlugInSet (MainComponent& mixer, FakeAudio
 
 /** Has the next start's mixer answer each box it shows with `answer` (1 "Load", 0 "Keep it
     off"), its question kept in `questions`, and its device notes go unshown; true once
-    the start's document has opened (within 5 s). */
+    the start's document has been taken in (within 5 s): a project opens in steps after
+    the question, the mixer's state applied only in the last. */
 inline bool answerTheStartWith (MainComponent& mixer, int answer, juce::StringArray& questions)
 {
     mixer.showAlert = [&questions, answer] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
@@ -189,7 +190,8 @@ inline bool answerTheStartWith (MainComponent& mixer, int answer, juce::StringAr
             done (answer);
     };
     mixer.showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
-    return runMessageLoopUntil ([&mixer] { return mixer.startDocument() != juce::File(); }, 5000);
+    return runMessageLoopUntil ([&mixer] { return mixer.startDocument() != juce::File() && mixer.currentFile == mixer.startDocument(); },
+                                5000);
 }
 
 /** The slot of a plug-in kept off: not made, bypassed, the plug-in kept off in the host and

@@ -146,7 +146,9 @@ TEST_P (PluginStoppedTheMixer, TheNextStartAsksOnceAndOpensTheProjectAsTheAnswer
     // The project was saved on the fake device, which this start does not have.
     mixer->showDeviceAlert = [&] (const juce::MessageBoxOptions& o) { deviceNotes.add (o.getMessage()); };
     EXPECT_EQ (mixer->startDocument(), juce::File()) << "the project waits for the answer";
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->startDocument() != juce::File(); }, 5000));
+    // The project opens in steps after the answer, its state taken in by the last.
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->startDocument() != juce::File() && mixer->currentFile == mixer->startDocument(); },
+                                            5000));
     ASSERT_EQ (questions.size(), 1) << questions.joinIntoString ("\n");
     EXPECT_EQ (questions[0], "The plug-in Test Late Crash stopped Ondrel Quen the last time it was used. Load it again?");
     EXPECT_EQ (buttons, (juce::StringArray { "Load", "Keep it off" }));
