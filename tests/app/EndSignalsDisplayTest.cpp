@@ -65,6 +65,8 @@ void recordUntilEnded()
         std::cout << "child: alert " << o.getMessage() << std::endl;
     };
 
+    // The project opens in steps: the change below comes after it has been taken in.
+    ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->currentFile == mixer->startDocument(); }, 5000));
     const auto project = mixer->startDocument();
     if (project.existsAsFile())
         std::cout << "child: project " << project.getLastModificationTime().toMilliseconds() << " "

@@ -62,8 +62,9 @@ struct StartedProgram
         if (! test::runMessageLoopUntil ([this] { return app->getMainWindow()->isShowing(); }, 5000))
             return false;
 
+        // The project opens in steps; what the test changes comes after its last.
         mixer = app->getMainWindow()->mixer();
-        return mixer != nullptr;
+        return mixer != nullptr && test::runMessageLoopUntil ([this] { return mixer->currentFile == mixer->startDocument(); }, 5000);
     }
 
     ChannelStrip* firstAudioStrip() const
