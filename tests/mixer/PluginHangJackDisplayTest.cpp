@@ -114,7 +114,19 @@ void startTheProgramWhileThePlugInHangs()
 
     clickTheSlotOnceThePlugInIsIn (app);
     test::runMessageLoopFor (60000);
-    ADD_FAILURE() << "the program went on";
+
+    // Where the start got to, for the parent's log.
+    auto* window = app.getMainWindow();
+    auto* mixer = window != nullptr ? window->mixer() : nullptr;
+    juce::StringArray windows;
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* w = juce::TopLevelWindow::getTopLevelWindow (i))
+            windows.add (w->getName() + (w->isShowing() ? " (showing)" : ""));
+    ADD_FAILURE() << "the program went on; main window " << (window != nullptr ? "made" : "not made") << ", splash "
+                  << (app.getSplash() != nullptr ? "up" : "gone") << ", project "
+                  << (mixer != nullptr ? mixer->startDocument().getFullPathName() + " (open: " + mixer->currentFile.getFullPathName() + ")"
+                                       : juce::String ("-"))
+                  << ", windows: " << windows.joinIntoString (", ");
 }
 
 [[maybe_unused]] const bool hangChildRegistered
