@@ -62,7 +62,8 @@ enum class Verdict
     missing,     // nothing there: the framework starts empty
     asIs,        // the framework may read the file itself
     rewrite,     // safe, but the framework must read what the door made of it
-    unreadable   // not to be read at all
+    unreadable,  // not to be read at all
+    notReadNow   // there, but the system would not open or read it (too many open files, an I/O error)
 };
 
 struct Inspection
@@ -77,6 +78,13 @@ Inspection unreadable (const juce::String& reason)
     Inspection result;
     result.reason = reason;
     return result;
+}
+
+/** Whether a failed open or read says nothing of the file itself: the process or the
+    system was short of descriptors or memory, or the disk did not answer. */
+bool isPassingFailure (int error)
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EAGAIN || error == EINTR;
 }
 
 bool isBlank (const juce::MemoryBlock& data)
@@ -112,7 +120,16 @@ Inspection inspect (const juce::File& file)
         case FileReadResult::missing:         return { Verdict::missing, {}, {} };
         case FileReadResult::notRegularFile:  return unreadable ("not a regular file");
         case FileReadResult::tooLarge:        return unreadable ("too large");
-        case FileReadResult::failed:          return unreadable ("cannot be opened (" + juce::String (std::strerror (errno)) + ")");
+        case FileReadResult::failed:
+        {
+            const int error = errno;
+            auto result = unreadable ("cannot be opened (" + juce::String (std::strerror (error)) + ")");
+
+            if (isPassingFailure (error))
+                result.verdict = Verdict::notReadNow;
+
+            return result;
+        }
     }
 
     // Empty or blank (a write cut short): the framework reads nothing from it either.
@@ -218,6 +235,27 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
     auto inspection = inspect (file);
     const auto path = file.getFullPathName();
+
+    // A failure of the system rather than of the file passes, mostly: tried again, and
+    // otherwise the file stays as it is for the next run, which reads it again, while this
+    // one keeps its settings apart and saves none over it.
+    for (int retry = 0; retry < 2 && inspection.verdict == Verdict::notReadNow; ++retry)
+    {
+        juce::Thread::sleep (20);
+        inspection = inspect (file);
+    }
+
+    if (inspection.verdict == Verdict::notReadNow && kind == SettingsFileKind::machineWide)
+        inspection.verdict = Verdict::unreadable;   // ignored, as a file of others always is
+
+    if (inspection.verdict == Verdict::notReadNow)
+    {
+        juce::Logger::writeToLog ("Settings file " + path + ": " + inspection.reason);
+        reportSettingsProblem ("unreadable:" + path,
+                               translate ("The settings file could not be read just now; default settings are used and the file is left as it was:")
+                                   + quoted (file));
+        return detached (options);
+    }
 
     if (inspection.verdict == Verdict::rewrite)
     {

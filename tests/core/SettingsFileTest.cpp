@@ -7,8 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ondrel;
 
@@ -288,6 +295,60 @@ TEST_F (SettingsFileSafety, TooManyValuesAreRefused)
 
     EXPECT_EQ (openSettingsFileSafely (file(), options())->getAllProperties().size(), 0);
     EXPECT_TRUE (aside().existsAsFile());
+}
+
+/** While it lives, this process has no file descriptor left: every open fails with
+    "too many open files". */
+class DescriptorsUsedUp
+{
+public:
+    DescriptorsUsedUp()
+    {
+        ::getrlimit (RLIMIT_NOFILE, &saved);
+        auto low = saved;
+        low.rlim_cur = std::min<rlim_t> (saved.rlim_cur, 256);
+        ::setrlimit (RLIMIT_NOFILE, &low);
+
+        for (int d = ::open ("/dev/null", O_RDONLY | O_CLOEXEC); d >= 0; d = ::fcntl (d, F_DUPFD_CLOEXEC, 0))
+            held.push_back (d);
+    }
+
+    ~DescriptorsUsedUp()
+    {
+        for (const int d : held)
+            ::close (d);
+
+        ::setrlimit (RLIMIT_NOFILE, &saved);
+    }
+
+private:
+    rlimit saved {};
+    std::vector<int> held;
+};
+
+TEST_F (SettingsFileSafety, AFileTheSystemCannotOpenJustNowIsLeftAsItWasAndNothingIsSavedOverIt)
+{
+    writeText (goodFile);
+    const auto before = file().loadFileAsString();
+    std::unique_ptr<juce::PropertiesFile> settings;
+
+    {
+        const DescriptorsUsedUp none;
+        settings = openSettingsFileSafely (file(), options());
+    }
+
+    // This run goes on with defaults, told once; the file is neither moved nor replaced.
+    EXPECT_EQ (settings->getAllProperties().size(), 0);
+    settings->setValue ("menuStyle", 2);
+    settings->saveIfNeeded();
+    settings.reset();
+    EXPECT_EQ (file().loadFileAsString(), before);
+    EXPECT_FALSE (aside().exists());
+    ASSERT_EQ (problems.size(), 1);
+    EXPECT_TRUE (problems[0].contains (file().getFullPathName())) << problems[0];
+
+    // The next run reads it.
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("menuStyle"), "1");
 }
 
 TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)
