@@ -508,7 +508,7 @@ void PluginHost::prepareEffectAsync (std::unique_ptr<InsertEffect> effect, doubl
         effect->prepare (sampleRate, blockSize);
 
     if (done)
-        done (std::move (effect), true);
+        done (std::move (effect));
 }
 
 } // namespace ondrel

@@ -236,13 +236,11 @@ public:
         guarded by the effect. */
     void createEffectAsync (int typeId, CreateCallback done);
 
-    /** Receives the effect prepared (`answered` is true: the message thread waits for the
-        plug-in), on the message thread. */
-    using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>, bool answered)>;
+    /** Receives the effect prepared, on the message thread. */
+    using PrepareCallback = std::function<void (std::unique_ptr<InsertEffect>)>;
 
     /** Prepares a new effect for its slot, once, on the message thread (the VST3 rules
-        put a plug-in's set-up and activation there), and hands it to `done` at once with
-        `answered` true. A hosted plug-in's prepare is marked and recorded: one that never
+        put a plug-in's set-up and activation there), and hands it to `done` at once. A hosted plug-in's prepare is marked and recorded: one that never
         returns is found by the call watchdog (Options::answerLimitMs), which the program
         has start again without it. Message thread. */
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize, PrepareCallback done);

@@ -41,12 +41,7 @@ public:
     void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
                              PrepareCallback done) override
     {
-        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize,
-                                   [done = std::move (done)] (std::unique_ptr<InsertEffect> prepared, bool)
-                                   {
-                                       if (done)
-                                           done (std::move (prepared));
-                                   });
+        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize, std::move (done));
     }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 

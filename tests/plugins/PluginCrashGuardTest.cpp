@@ -700,9 +700,9 @@ TEST_F (PrepareOnTheMessageThread, APlugInStuckInItsPrepareIsRecordedAndHandedTo
 
     bool answered = false;
     const auto started = juce::Time::getMillisecondCounter();
-    host->prepareEffectAsync (std::move (effect), 48000.0, 512, [&] (std::unique_ptr<InsertEffect> got, bool yes)
+    host->prepareEffectAsync (std::move (effect), 48000.0, 512, [&] (std::unique_ptr<InsertEffect> got)
     {
-        answered = yes && got != nullptr;
+        answered = got != nullptr;
     });
 
     // The prepare ran right here, on the message thread, until the action let it go.
@@ -725,15 +725,12 @@ TEST_F (PrepareOnTheMessageThread, APlugInThatAnswersIsPreparedOnTheMessageThrea
     for (const auto* name : { "Test Gain", "Test Prepare Hang" })
     {
         std::unique_ptr<InsertEffect> handed;
-        bool answered = false;
-        host->prepareEffectAsync (make (name), 44100.0, 256, [&] (std::unique_ptr<InsertEffect> got, bool yes)
+        host->prepareEffectAsync (make (name), 44100.0, 256, [&] (std::unique_ptr<InsertEffect> got)
         {
             EXPECT_TRUE (juce::MessageManager::getInstance()->isThisTheMessageThread());
             handed = std::move (got);
-            answered = yes;
         });
         ASSERT_NE (handed, nullptr) << name;
-        EXPECT_TRUE (answered);
         auto* hosted = dynamic_cast<HostedPluginEffect*> (handed.get());
         ASSERT_NE (hosted, nullptr);
         EXPECT_TRUE (hosted->isPrepared()) << name;
