@@ -1,8 +1,8 @@
 #pragma once
 
-// The program as a child process of a display test: the test program started again with
-// one test of its own (registered with registerChildTest), its output read line by line
-// as it comes, so the parent can end it from outside at the moment a line tells.
+// The program as a child process of a display test (runChildTest reads its output line by
+// line as it comes, so the parent can end it from outside at the moment a line tells):
+// its home past the first start's questions, and what it leaves to be read.
 
 #include "ChildTests.h"
 #include "TempHome.h"
@@ -13,67 +13,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
-#include <functional>
-#include <string>
 
 namespace ondrel::test
 {
-
-/** How a child ran: all it printed, whether it started and ended, its exit code. */
-struct ChildOutput
-{
-    juce::String output;
-    bool started = false, finished = false;
-    juce::uint32 exitCode = 0;
-};
-
-/** Runs the child test `suite.name` of this program with `variable` set to `home`, and
-    DISPLAY set to `display` while it starts when that is given; `onLine` sees each line
-    (trimmed) as it comes. Waits 20 s at most for the end once the output has closed. */
-inline ChildOutput runChildTest (const char* variable, const juce::File& home, const char* suite, const char* name,
-                                 const std::function<void (const juce::String&)>& onLine, const juce::String& display = {})
-{
-    ChildOutput run;
-    const auto* shownDisplay = std::getenv ("DISPLAY");
-    const juce::String previousDisplay { juce::CharPointer_UTF8 (shownDisplay != nullptr ? shownDisplay : "") };
-    ::setenv (variable, home.getFullPathName().toRawUTF8(), 1);
-    if (display.isNotEmpty())
-        ::setenv ("DISPLAY", display.toRawUTF8(), 1);
-
-    juce::ChildProcess child;
-    run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                   juce::String ("--gtest_filter=") + suite + "." + name });
-    ::unsetenv (variable);
-    if (display.isNotEmpty())
-        ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
-    if (! run.started)
-        return run;
-
-    // Byte by byte: a read of more waits until that much has come.
-    std::string pending;
-    for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
-    {
-        pending += byte;
-        if (byte != '\n')
-            continue;
-
-        const juce::String line (juce::CharPointer_UTF8 (pending.c_str()));
-        run.output += line;
-        pending.clear();
-        if (onLine)
-            onLine (line.trim());
-    }
-
-    run.finished = child.waitForProcessToFinish (20000);
-    run.exitCode = child.getExitCode();
-    return run;
-}
-
-/** What follows "<prefix>" in the line; empty when the line does not start with it. */
-inline juce::String afterPrefix (const juce::String& line, const char* prefix)
-{
-    return line.startsWith (prefix) ? line.fromFirstOccurrenceOf (prefix, false, false) : juce::String();
-}
 
 /** The seconds the framework's reader reads from an audio file; -1 when it reads none. */
 inline double readableSeconds (const juce::File& file)

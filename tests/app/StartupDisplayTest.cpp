@@ -92,7 +92,9 @@ protected:
 
         // The first project opens in two steps, the second a frame after the mixer is made.
         if (auto* mixer = window->mixer())
+        {
             EXPECT_TRUE (test::runMessageLoopUntil ([mixer] { return mixer->currentFile == mixer->startDocument(); }, 2000));
+        }
 
         return window->isShowing() ? window : nullptr;
     }

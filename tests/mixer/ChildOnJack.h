@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <thread>
 
 namespace ondrel::test::childOnJack
 {
@@ -212,49 +211,18 @@ inline void expectKeptOff (ChannelStrip& strip, int slot, const juce::PluginDesc
 using test::registerChildTest;
 using test::useParentHome;
 
-/** What a child run gave. */
-struct ChildRun
-{
-    bool started = false;
-    bool finished = false;
-    juce::String output;
-    juce::uint32 exitCode = 0;   ///< its exit status when it exited (0 as well when a signal ended it)
-};
-
 /** Runs this program's child test `suite.name` with `home`, once the JACK server holds
-    no client of the program, and waits until the child and its client are gone; a child
-    still running after `limitMs` (one that froze) is killed. */
-inline ChildRun runChildTest (const char* variable, const char* suite, const char* name, const juce::File& home,
-                              int limitMs = 90000)
+    no client of the program, and waits until the child and its client are gone. */
+inline test::ChildOutput runChildOnJack (const char* variable, const char* suite, const char* name, const juce::File& home)
 {
-    ChildRun run;
-
     if (! jackServerFreeOfTheProgram (15000))
     {
+        test::ChildOutput run;
         run.output = "the JACK server still holds a client of the program";
         return run;
     }
 
-    ::setenv (variable, home.getFullPathName().toRawUTF8(), 1);
-    juce::ChildProcess child;
-    run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                   juce::String ("--gtest_filter=") + suite + "." + name });
-    ::unsetenv (variable);
-
-    if (! run.started)
-        return run;
-
-    juce::WaitableEvent ended;
-    std::thread killer ([&child, &ended, limitMs]
-    {
-        if (! ended.wait (limitMs))
-            child.kill();
-    });
-    run.output = child.readAllProcessOutput();
-    run.finished = child.waitForProcessToFinish (30000);
-    ended.signal();
-    killer.join();
-    run.exitCode = child.getExitCode();
+    const auto run = test::runChildTest (variable, home, suite, name, {});
 
     // The tests after this one find the server as it was.
     EXPECT_TRUE (jackServerFreeOfTheProgram (15000)) << "the dead child's client stays on the JACK server";

@@ -221,15 +221,6 @@ protected:
             return run;
         }
 
-        ::setenv (hangChildVariable, tempHome.home().getFullPathName().toRawUTF8(), 1);
-        juce::ChildProcess child;
-        run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
-                                                       juce::String ("--gtest_filter=") + hangChildSuite + "." + hangChildName });
-        ::unsetenv (hangChildVariable);
-
-        if (! run.started)
-            return run;
-
         std::atomic<int> childPid { 0 }, restartedPid { 0 };
         std::atomic<bool> hanging { false };
         const auto hangLine = juce::String ("Test Prepare Hang: hangs in its ") + GetParam().call;
@@ -275,47 +266,34 @@ protected:
             ::kill (restartedPid, SIGTERM);
         });
 
-        // A run that goes wrong is ended after a minute, the program started again with it.
+        // A run that goes wrong is ended after a minute and a half (the child by the runner),
+        // and the program started again with it.
         juce::WaitableEvent ended;
         std::thread killer ([&]
         {
-            if (! ended.wait (90000))
-            {
-                child.kill();
-
-                if (restartedPid > 0)
-                    ::kill (restartedPid, SIGKILL);
-            }
+            if (! ended.wait (90000) && restartedPid > 0)
+                ::kill (restartedPid, SIGKILL);
         });
 
-        // Byte by byte: a read of more waits until that much has come.
-        std::string pending;
-        for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+        const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName, [&] (const juce::String& line)
         {
-            pending += byte;
-
-            if (byte != '\n')
-                continue;
-
-            const auto line = juce::String (juce::CharPointer_UTF8 (pending.c_str())).trim();
-            run.output += line + "\n";
-            pending.clear();
-
             if (line.startsWith ("child: pid "))
                 childPid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
             else if (line == hangLine)
                 hanging = true;
             else if (line.contains ("started again without it (process "))
                 restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
-        }
+        });
 
         run.outputEnded = juce::Time::getMillisecondCounter();
         reading = false;
         watcher.join();
-        run.finished = child.waitForProcessToFinish (20000);
         ended.signal();
         killer.join();
-        run.exitCode = child.getExitCode();
+        run.output = child.output;
+        run.started = child.started;
+        run.finished = child.finished;
+        run.exitCode = child.exitCode;
         run.restartedPid = restartedPid;
 
         // The tests after this one find the server as it was.

@@ -106,7 +106,7 @@ protected:
         client of the program, and waits until the dead child's client is gone; its output. */
     juce::String runChild()
     {
-        return test::childOnJack::runChildTest (childVariable, childSuite, childName, tempHome.home()).output;
+        return test::childOnJack::runChildOnJack (childVariable, childSuite, childName, tempHome.home()).output;
     }
 
     PluginCrashGuard& guard() { return PluginHost::instance().crashGuard(); }

@@ -9,6 +9,8 @@
 
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 
 #include <sys/resource.h>
 
@@ -66,6 +68,74 @@ inline bool registerChildTest (const char* variable, const char* suite, const ch
     ::testing::RegisterTest (suite, name, nullptr, nullptr, __FILE__, __LINE__,
                              [parent, body]() -> ::testing::Test* { return new Child (parent, body); });
     return true;
+}
+
+/** How a child ran: all it printed, whether it started and ended, its exit code (0 as
+    well when a signal ended it). */
+struct ChildOutput
+{
+    juce::String output;
+    bool started = false, finished = false;
+    juce::uint32 exitCode = 0;
+};
+
+/** Runs the child test `suite.name` of this program with `variable` set to `home`, and
+    DISPLAY set to `display` while it starts when that is given; `onLine` sees each line
+    (trimmed) as it comes, on this thread. A child still running after `limitMs` (one
+    that froze) is killed; once its output has closed, the end is waited for 20 s at most. */
+inline ChildOutput runChildTest (const char* variable, const juce::File& home, const char* suite, const char* name,
+                                 const std::function<void (const juce::String&)>& onLine, const juce::String& display = {},
+                                 int limitMs = 90000)
+{
+    ChildOutput run;
+    const auto* shownDisplay = std::getenv ("DISPLAY");
+    const juce::String previousDisplay { juce::CharPointer_UTF8 (shownDisplay != nullptr ? shownDisplay : "") };
+    ::setenv (variable, home.getFullPathName().toRawUTF8(), 1);
+    if (display.isNotEmpty())
+        ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    juce::ChildProcess child;
+    run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                   juce::String ("--gtest_filter=") + suite + "." + name });
+    ::unsetenv (variable);
+    if (display.isNotEmpty())
+        ::setenv ("DISPLAY", previousDisplay.toRawUTF8(), 1);
+    if (! run.started)
+        return run;
+
+    juce::WaitableEvent ended;
+    std::thread killer ([&child, &ended, limitMs]
+    {
+        if (! ended.wait (limitMs))
+            child.kill();
+    });
+
+    // Byte by byte: a read of more waits until that much has come.
+    std::string pending;
+    for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+    {
+        pending += byte;
+        if (byte != '\n')
+            continue;
+
+        const juce::String line (juce::CharPointer_UTF8 (pending.c_str()));
+        run.output += line;
+        pending.clear();
+        if (onLine)
+            onLine (line.trim());
+    }
+
+    run.finished = child.waitForProcessToFinish (20000);
+    ended.signal();
+    killer.join();
+    run.exitCode = child.getExitCode();
+    return run;
+}
+
+/** What follows "<prefix>" in the line; empty when the line does not start with it. */
+inline juce::String afterPrefix (const juce::String& line, const char* prefix)
+{
+    return line.startsWith (prefix) ? line.fromFirstOccurrenceOf (prefix, false, false) : juce::String();
 }
 
 } // namespace ondrel::test
