@@ -84,7 +84,7 @@ Inspection unreadable (const juce::String& reason)
     system was short of descriptors or memory, or the disk did not answer. */
 bool isPassingFailure (int error)
 {
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EAGAIN || error == EINTR;
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EAGAIN;
 }
 
 bool isBlank (const juce::MemoryBlock& data)

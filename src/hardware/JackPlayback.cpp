@@ -92,6 +92,9 @@ jack_client_t* openClient (const JackCalls& jack, const juce::String& name)
 constexpr const char* playbackDeviceName = "system";
 constexpr const char* serverGoneText = "The JACK server has gone away";
 
+// Made before any server goes: the server's shutdown callback is to allocate nothing.
+const juce::String serverGoneMessage { serverGoneText };
+
 /** The server's audio ports of these flags, as full names, in the server's order. */
 juce::StringArray audioPorts (const JackCalls& jack, jack_client_t* client, unsigned long flags)
 {
@@ -321,7 +324,7 @@ private:
 
         const juce::SpinLock::ScopedLockType hold (device.callbackLock);
         if (auto* cb = device.callback.load())
-            cb->audioDeviceError (serverGoneText);
+            cb->audioDeviceError (serverGoneMessage);
     }
 
     /** The server's notification thread: a connection of some port changed. */

@@ -126,10 +126,7 @@ bool MainComponent::retryLostDevice()
     if (deviceManager.getCurrentAudioDeviceType() != deviceLoss.typeName)
         return false;
 
-    juce::AudioIODeviceType* type = nullptr;
-    for (auto* t : deviceManager.getAvailableDeviceTypes())
-        if (t->getTypeName() == deviceLoss.typeName)
-            type = t;
+    auto* type = deviceManager.getCurrentDeviceTypeObject();
 
     if (type == nullptr)
         return false;

@@ -30,14 +30,8 @@ namespace
     // chunk's header (8); the samples start at 104.
     constexpr juce::int64 wavHeaderBytes = 104, wavDs64At = 12, wavDataHeaderAt = 96;
 
-    // The most a 32-bit size can name, less a margin for the header.
+    // The most a 32-bit size can name.
     constexpr juce::int64 largest32BitSize = 0xffffffffLL;
-
-    /** Writes a 64-bit value little-endian. */
-    bool writeLittleEndian64 (juce::OutputStream& out, juce::int64 value)
-    {
-        return out.writeInt ((int) (juce::uint32) (value & 0xffffffff)) && out.writeInt ((int) (juce::uint32) ((juce::uint64) value >> 32));
-    }
 }
 
 //==============================================================================
@@ -290,8 +284,8 @@ bool TakeFileWriter::mendWavHeader()
     auto& out = *file;
     const auto end = out.getPosition();
     return out.setPosition (0) && out.write ("RF64", 4) && out.writeInt (-1) && out.write ("WAVE", 4)
-        && out.setPosition (wavDs64At) && out.write ("ds64", 4) && out.writeInt (28) && writeLittleEndian64 (out, riffSize)
-        && writeLittleEndian64 (out, frames * takeBytesPerFrame) && writeLittleEndian64 (out, frames) && out.writeInt (0)
+        && out.setPosition (wavDs64At) && out.write ("ds64", 4) && out.writeInt (28) && out.writeInt64 (riffSize)
+        && out.writeInt64 (frames * takeBytesPerFrame) && out.writeInt64 (frames) && out.writeInt (0)
         && out.setPosition (wavDataHeaderAt) && out.write ("data", 4) && out.writeInt (-1)
         && out.setPosition (end);
 }

@@ -16,7 +16,14 @@ namespace
 struct ScopedDescriptor
 {
     explicit ScopedDescriptor (int d) noexcept : fd (d) {}
-    ~ScopedDescriptor() { if (fd >= 0) ::close (fd); }
+    ~ScopedDescriptor()
+    {
+        // The caller may still read errno for the failure that closes it.
+        const int error = errno;
+        if (fd >= 0)
+            ::close (fd);
+        errno = error;
+    }
     int fd;
 
     JUCE_DECLARE_NON_COPYABLE (ScopedDescriptor)
@@ -125,7 +132,9 @@ FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, ju
             if (errno == EINTR)
                 continue;
 
+            const int error = errno;
             data.reset();
+            errno = error;
             return FileReadResult::failed;
         }
 

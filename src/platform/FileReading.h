@@ -22,7 +22,7 @@ enum class FileReadResult
     missing,         ///< nothing at the path (or an empty path)
     notRegularFile,  ///< a folder, pipe, device or socket, or a link to one
     tooLarge,        ///< longer than the limit
-    failed           ///< it could not be opened or read
+    failed           ///< it could not be opened or read (errno says why)
 };
 
 /** Reads the whole regular file (following links) into `data`, at most maxBytes bytes.

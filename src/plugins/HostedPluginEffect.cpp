@@ -66,6 +66,13 @@ void fillNaN (float* left, float* right, int n) noexcept
     if (right != left)
         juce::FloatVectorOperations::fill (right, nan, n);
 }
+
+/** (a + b) / 2 into `dest`: a stereo pair to one channel. */
+void averageInto (float* dest, const float* a, const float* b, int n) noexcept
+{
+    juce::FloatVectorOperations::add (dest, a, b, n);
+    juce::FloatVectorOperations::multiply (dest, 0.5f, n);
+}
 } // namespace
 
 //==============================================================================
@@ -98,7 +105,7 @@ HostedPluginEffect::HostedPluginEffect (std::unique_ptr<juce::AudioPluginInstanc
 
     layoutAccepted = instrument ? negotiateInstrumentLayout() : negotiateEffectLayout();
 
-    if (sideChain)
+    if (hasSideChain())
         initParamValues();
 
     instance->addListener (this);
@@ -187,9 +194,8 @@ bool HostedPluginEffect::negotiateEffectLayout()
         {
             mono = attempt.isMono;
             mainChannelCount = mono ? 1 : 2;
-            sideChain = attempt.keyChannels > 0;
             keyChannelCount = attempt.keyChannels;
-            keyInputRefused = inputs > 1 && ! sideChain;
+            keyInputRefused = inputs > 1 && ! hasSideChain();
             return true;
         }
     }
@@ -310,7 +316,7 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     midiBuffer.ensureSize (reservedMidiBytes);
     midiBuffer.clear();
 
-    direct = ! instrument && ! mono && ! sideChain && channels == 2;
+    direct = ! instrument && ! mono && ! hasSideChain() && channels == 2;
     preparedBlock = block;
     preparedRate = rate;
     prepared.store (true);
@@ -505,8 +511,7 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
         }
         else if (mono)
         {
-            juce::FloatVectorOperations::add (channels[0], inL, inR, chunk);
-            juce::FloatVectorOperations::multiply (channels[0], 0.5f, chunk);
+            averageInto (channels[0], inL, inR, chunk);
         }
         else
         {
@@ -517,7 +522,7 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
         for (int ch = mainChannelCount; ch < channelCount; ++ch)
             juce::FloatVectorOperations::clear (channels[ch], chunk);
 
-        if (! instrument && sideChain && channelCount >= mainChannelCount + keyChannelCount)
+        if (! instrument && hasSideChain() && channelCount >= mainChannelCount + keyChannelCount)
         {
             // The chosen key, or the strip's own signal when there is none; a mono key
             // input takes (L + R) / 2 of it.
@@ -526,8 +531,7 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
 
             if (keyChannelCount == 1)
             {
-                juce::FloatVectorOperations::add (channels[mainChannelCount], kL, kR, chunk);
-                juce::FloatVectorOperations::multiply (channels[mainChannelCount], 0.5f, chunk);
+                averageInto (channels[mainChannelCount], kL, kR, chunk);
             }
             else
             {

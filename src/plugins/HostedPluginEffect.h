@@ -82,7 +82,7 @@ public:
     /** Whether the plug-in runs with mono main buses (fed (L + R) / 2, its output on both sides). */
     bool isMono() const noexcept { return mono; }
     /** Whether the plug-in's second input bus takes the side-chain key. */
-    bool hasSideChain() const noexcept { return sideChain; }
+    bool hasSideChain() const noexcept { return keyChannelCount > 0; }
     /** Channels of the side-chain input: 2, 1 (fed (L + R) / 2 of the key), or 0 without one. */
     int keyChannels() const noexcept { return keyChannelCount; }
     /** Whether the plug-in has a side-chain input that no layout of ours could use (it was
@@ -173,7 +173,7 @@ public:
     //==============================================================================
     int typeId() const override { return type; }
     juce::String name() const override;
-    int numParams() const override { return sideChain ? 1 : 0; }
+    int numParams() const override { return hasSideChain() ? 1 : 0; }
     const ParamDef* paramDef (int i) const override;
     /** Prepares (activates) the plug-in for this rate and block: nothing when it is prepared
         for them already. Message thread; the audio thread is kept out of the plug-in for the
@@ -194,7 +194,7 @@ public:
     void updateOffAudioThread() override;
     void process (float* left, float* right, int numSamples) noexcept override;
     int latencySamples() const override;
-    int keyParamIndex() const override { return sideChain ? 0 : -1; }
+    int keyParamIndex() const override { return hasSideChain() ? 0 : -1; }
     /** An instrument makes sound of its own: the engine gives its strip a buffer to fill
         even without an input. */
     bool isGenerator() const override { return instrument; }
@@ -233,7 +233,6 @@ private:
     const bool instrument;
     bool layoutAccepted = false;
     bool mono = false;
-    bool sideChain = false;
     bool keyInputRefused = false;
     bool direct = false;
     int keyChannelCount = 0;

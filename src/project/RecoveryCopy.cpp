@@ -147,7 +147,7 @@ void RecoveryWriter::submit (juce::var document)
     {
         const std::lock_guard<std::mutex> lock (mutex);
         replaced = std::exchange (pendingDocument, std::move (document));
-        pendingNumber = ++submitted;
+        ++submitted;
     }
     wake.notify_one();
 }
@@ -167,10 +167,10 @@ bool RecoveryWriter::writeLastTaken()
     std::uint64_t number = 0;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        if (pendingNumber > lastTextNumber && pendingNumber > discardedUpTo)
+        if (submitted > lastTextNumber && submitted > discardedUpTo)
         {
             document = pendingDocument;
-            number = pendingNumber;
+            number = submitted;
         }
     }
 
@@ -184,7 +184,7 @@ bool RecoveryWriter::writeLastTaken()
             lastText = std::move (text);
             lastTextNumber = number;
         }
-        if (pendingNumber == number)
+        if (submitted == number)
             done = std::exchange (pendingDocument, juce::var());
     }
 

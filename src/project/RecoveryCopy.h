@@ -148,9 +148,9 @@ private:
     const juce::File target;
     mutable std::mutex mutex;
     std::condition_variable wake, idle;
-    /** The submitted document not yet turned into text, with its number. */
+    /** The submitted document not yet turned into text (its number is `submitted`). */
     juce::var pendingDocument;
-    std::uint64_t submitted = 0, pendingNumber = 0, handled = 0;
+    std::uint64_t submitted = 0, handled = 0;
     /** The last state taken, as text, and its number; the number the file holds. */
     juce::String lastText;
     std::uint64_t lastTextNumber = 0, onDisk = 0, discardedUpTo = 0;
