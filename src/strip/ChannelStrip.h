@@ -539,6 +539,8 @@ public:
     void refreshPluginItemText (int slot);
     /** Whether the slot holds a plug-in id whose plug-in is not running and not loading. */
     bool isPluginMissing (int slot) const;
+    /** The same for plug-in `id` in the slot, chosen or about to be. */
+    bool isPluginMissing (int slot, int id) const;
     /** Tries the slot's missing plug-in again with its kept settings (it was chosen again). */
     void retryPluginLoad (int slot);
     /** Loads the slot's plug-in again when it was missing from the host's list or its file

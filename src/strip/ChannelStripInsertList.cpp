@@ -77,8 +77,7 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     if (listBuilt[s] && id == listBuiltForId[s])
         return;
 
-    // Asked before the list is emptied, which empties the choice too.
-    const bool missing = isPluginMissing (slot);
+    const bool missing = isPluginMissing (slot, id);
     listBuilt[s] = true;
     listBuiltForId[s] = id;
     box.clear (juce::dontSendNotification);
@@ -145,16 +144,20 @@ void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name
     if (id < EffectTypeId::firstPlugin)
         box.addItem (effectTypeLabel (id), id);
     else
-        box.addItem (pluginItemText (name.isNotEmpty() ? name : pluginEffectName (id), isPluginMissing (slot)), id);
+        box.addItem (pluginItemText (name.isNotEmpty() ? name : pluginEffectName (id), isPluginMissing (slot, id)), id);
 }
 
 bool ChannelStrip::isPluginMissing (int slot) const
+{
+    return ChannelStrip::isInsertSlot (slot) && isPluginMissing (slot, insertBoxes[(size_t) slot].getSelectedId());
+}
+
+bool ChannelStrip::isPluginMissing (int slot, int id) const
 {
     if (! ChannelStrip::isInsertSlot (slot))
         return false;
 
     const auto s = (size_t) slot;
-    const int id = insertBoxes[s].getSelectedId();
     return id >= EffectTypeId::firstPlugin && insertEffects[s] == nullptr && pendingPluginId[s] != id
            && failedPluginId[s] == id;
 }

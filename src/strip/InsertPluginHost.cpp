@@ -38,11 +38,6 @@ public:
     bool isKeptOff (int pluginId) const override { return host().isKeptOffId (pluginId); }
     juce::String missingFileOf (int pluginId) const override { return host().missingFileOf (pluginId); }
 
-    void prepareEffectAsync (std::unique_ptr<InsertEffect> effect, double sampleRate, int blockSize,
-                             PrepareCallback done) override
-    {
-        host().prepareEffectAsync (std::move (effect), sampleRate, blockSize, std::move (done));
-    }
     void noteRecent (int insertId) override { host().noteRecent (insertId); }
 
     void addInsertMenuItems (juce::PopupMenu& root, bool instrumentSlot, const juce::PopupMenu* builtInMenu,

@@ -213,11 +213,6 @@ bool RoutingUsage::deliversTo (int bus) const noexcept
         || std::find (sendBuses.begin(), sendBuses.end(), bus) != sendBuses.end();
 }
 
-RoutingUsage routingUsageOf (ChannelStrip& strip)
-{
-    return readRoutes (strip).usage;
-}
-
 bool routingFeeds (const RoutingUsage& a, const RoutingUsage& b) noexcept
 {
     if (b.type == Type::group && (a.outputGroup == b.index || contains (a.extraOutputGroups, b.index)))

@@ -35,9 +35,6 @@ struct RoutingUsage
     bool deliversTo (int bus) const noexcept;
 };
 
-/** The record of a strip as its boxes, extras, insert slots and filter followers stand now. */
-RoutingUsage routingUsageOf (ChannelStrip& strip);
-
 /** Whether record a feeds record b along one of the six edges. */
 bool routingFeeds (const RoutingUsage& a, const RoutingUsage& b) noexcept;
 
