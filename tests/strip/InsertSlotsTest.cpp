@@ -163,6 +163,11 @@ TEST (PluginLoads, AnUnknownIdAlertsOnceAndIsNotRetried)
     EXPECT_EQ (s.failedPluginId[0], unknownPlugin);
     EXPECT_TRUE (s.insertBoxes[0].getText().endsWith (" (missing)")) << s.insertBoxes[0].getText();
 
+    // An item added for another plug-in while the failed one is chosen is not marked.
+    const int another = unknownPlugin + 1;
+    s.addInsertSlotItem (0, another, "Another");
+    EXPECT_EQ (s.insertBoxes[0].getItemText (s.insertBoxes[0].indexOfItemId (another)), "Another");
+
     for (int i = 0; i < 3; ++i)
         s.syncInsertSlots();
 
