@@ -4,7 +4,6 @@
 // the project, the take finished; SIGKILL ends it at once, and the take still reads up to
 // about a second before. Each file is read by the framework's reader and, where it is
 // installed, by sox.
-#include "JackClients.h"
 #include "MessageLoop.h"
 #include "ProgramChildren.h"
 #include "SoxRead.h"
@@ -137,14 +136,8 @@ protected:
     ChildRun runChild (int signalNumber)
     {
         ChildRun run;
-        if (! test::jackServerFreeOfTheProgram (15000))
-        {
-            run.output = "the JACK server still holds a client of the program";
-            return run;
-        }
-
         int pid = 0;
-        const auto child = test::runChildTest (childVariable, tempHome.home(), childSuite, childName, [&] (const juce::String& line)
+        const auto child = test::runChildOnJack (childVariable, tempHome.home(), childSuite, childName, [&] (const juce::String& line)
         {
             if (line.startsWith ("child: pid "))
                 pid = test::afterPrefix (line, "child: pid ").getIntValue();
@@ -171,9 +164,6 @@ protected:
         run.output = child.output;
         run.finished = child.finished;
         run.exitCode = child.exitCode;
-
-        // The tests after this one find the server as it was.
-        EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
         return run;
     }
 };

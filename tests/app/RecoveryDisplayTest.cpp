@@ -5,7 +5,6 @@
 // killed. A second start then shows the change with the title marked unsaved and says
 // once that it was recovered; a temporary that a killed save left beside the project is
 // gone once the project opened.
-#include "JackClients.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "ProgramChildren.h"
@@ -228,14 +227,8 @@ protected:
     RecoveryRun runChild (const char* name, const juce::String& display, const std::function<void (const juce::String&, int)>& onLine)
     {
         RecoveryRun run;
-        if (! test::jackServerFreeOfTheProgram (15000))
-        {
-            run.output = "the JACK server still holds a client of the program";
-            return run;
-        }
-
         int pid = 0;
-        const auto child = test::runChildTest (recoveryChildVariable, tempHome.home(), recoveryChildSuite, name, [&] (const juce::String& line)
+        const auto child = test::runChildOnJack (recoveryChildVariable, tempHome.home(), recoveryChildSuite, name, [&] (const juce::String& line)
         {
             if (line.startsWith ("child: moved "))
                 pid = test::afterPrefix (line, "child: moved ").getIntValue();
@@ -260,7 +253,6 @@ protected:
         run.output = child.output;
         run.finished = child.finished;
         run.exitCode = child.exitCode;
-        EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
         return run;
     }
 };

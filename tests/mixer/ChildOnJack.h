@@ -211,22 +211,4 @@ inline void expectKeptOff (ChannelStrip& strip, int slot, const juce::PluginDesc
 using test::registerChildTest;
 using test::useParentHome;
 
-/** Runs this program's child test `suite.name` with `home`, once the JACK server holds
-    no client of the program, and waits until the child and its client are gone. */
-inline test::ChildOutput runChildOnJack (const char* variable, const char* suite, const char* name, const juce::File& home)
-{
-    if (! jackServerFreeOfTheProgram (15000))
-    {
-        test::ChildOutput run;
-        run.output = "the JACK server still holds a client of the program";
-        return run;
-    }
-
-    const auto run = test::runChildTest (variable, home, suite, name, {});
-
-    // The tests after this one find the server as it was.
-    EXPECT_TRUE (jackServerFreeOfTheProgram (15000)) << "the dead child's client stays on the JACK server";
-    return run;
-}
-
 } // namespace ondrel::test::childOnJack

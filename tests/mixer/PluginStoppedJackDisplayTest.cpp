@@ -106,7 +106,7 @@ protected:
         client of the program, and waits until the dead child's client is gone; its output. */
     juce::String runChild()
     {
-        return test::childOnJack::runChildOnJack (childVariable, childSuite, childName, tempHome.home()).output;
+        return test::runChildOnJack (childVariable, tempHome.home(), childSuite, childName).output;
     }
 
     PluginCrashGuard& guard() { return PluginHost::instance().crashGuard(); }

@@ -4,6 +4,8 @@
 // only the child registers (so no run of the program lists or skips it), in the parent's
 // home.
 
+#include "JackClients.h"
+
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
@@ -129,6 +131,24 @@ inline ChildOutput runChildTest (const char* variable, const juce::File& home, c
     ended.signal();
     killer.join();
     run.exitCode = child.getExitCode();
+    return run;
+}
+
+/** runChildTest for a child on the private JACK server: started once the server holds no
+    client of the program, and the child's client checked gone with it (a test failure
+    otherwise), so the tests after it find the server as it was. */
+inline ChildOutput runChildOnJack (const char* variable, const juce::File& home, const char* suite, const char* name,
+                                   const std::function<void (const juce::String&)>& onLine = {}, const juce::String& display = {})
+{
+    if (! jackServerFreeOfTheProgram (15000))
+    {
+        ChildOutput run;
+        run.output = "the JACK server still holds a client of the program";
+        return run;
+    }
+
+    auto run = runChildTest (variable, home, suite, name, onLine, display);
+    EXPECT_TRUE (jackServerFreeOfTheProgram (15000)) << "the ended child's client stays on the JACK server";
     return run;
 }
 
