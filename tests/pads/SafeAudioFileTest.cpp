@@ -321,6 +321,21 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
                       test::addFlacConstantFrame (w, i, 8192, true);
                   w.writeTo (f);
               }, 4096, 21 * 4096, 0.25f },
+    ReadRow { "intact FLAC frames, then two at the end that fail their check sum", "tail.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 5 * 4096);
+                  for (int i = 0; i < 5; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, i >= 3);
+                  w.writeTo (f);
+              }, 3 * 4096, 5 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 17 that fail their check sum (69632 frames), then intact ones", "run.flac",
+              [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 20 * 4096);
+                  for (int i = 0; i < 20; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, i >= 1 && i < 18);
+                  w.writeTo (f);
+              }, 4096, 20 * 4096, 0.25f },
     ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
               {
                   auto w = test::flacStart (2, 3 * 4096);
