@@ -125,6 +125,10 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
         EXPECT_TRUE (copyFile().existsAsFile());
     }
 
+    // A save of the project that a killed program left half done, beside it.
+    const auto stale = project.getSiblingFile (".Show_temp5eed1e55.ondquen");
+    ASSERT_TRUE (stale.replaceWithText ("a save that never finished"));
+
     auto mixer = makeRecoveringMixer();
     auto dialogs = std::make_unique<AnsweringDialogs> (0);
     auto* shown = dialogs.get();
@@ -137,8 +141,9 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
     EXPECT_TRUE (MainComponent::windowTitleFor (mixer->currentFile, mixer->documentDirty).endsWith (" *"));
     EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session were recovered." }));
 
-    // The project itself is as it was saved.
+    // The project itself is as it was saved, and the half-done save is gone.
     EXPECT_NE (readProjectFile (project).status, ProjectFileContents::Status::unreadable);
+    EXPECT_FALSE (stale.exists());
 
     // "Don't Save" gives the changes up: the copy goes, and the next start opens the project.
     shown->answer = 2;
