@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -111,7 +112,7 @@ void skipBlocksOnASlowDisk()
     ASSERT_TRUE (mixer->diagnosticsWriter.waitUntilIdle (5000));
     int skipped = 0;
     for (const auto& record : engine.blockHistory())
-        skipped += record.kind == BlockRecord::skipped ? 1 : 0;
+        skipped += record.kind == BlockRecord::skipped && record.lockHolder != nullptr && std::strcmp (record.lockHolder, burstHolder) == 0 ? 1 : 0;
 
     const auto log = MainComponent::audioDiagnosticsFile().loadFileAsString();
     std::cout << "child: longest " << juce::String (longest, 1) << std::endl;
