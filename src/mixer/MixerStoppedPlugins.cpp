@@ -74,26 +74,32 @@ void MainComponent::openFirstDocumentAfterStoppedPlugins()
 {
     // The program started itself again after a plug-in stopped answering: that one is kept
     // off without a question (its records are the only ones its run left), and the window
-    // says so once.
+    // says so once, in one box with the unsaved changes the restart kept.
     if (const auto hung = pluginHangRestart::takeHungPlugin(); hung.identifier.isNotEmpty())
     {
         PluginHost::instance().keepOff (hung.identifier);
         PluginHost::instance().crashGuard().forgetLeftBehind();
-        const auto notice = juce::MessageBoxOptions()
-                                .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                .withTitle (translate ("Plug-In"))
-                                .withMessage (translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
-                                                         "the project and keeps the plug-in off. Switch it on in Setup > "
-                                                         "Plug-Ins to load it again.", hung.name))
-                                .withButton (translate ("OK"))
-                                .withAssociatedComponent (this);
+        restartedAfterHangOf = hung.name;
+        openFirstDocument();
+        restartedAfterHangOf = {};
+
+        DialogPresenter::Alert notice;
+        notice.icon = juce::MessageBoxIconType::WarningIcon;
+        notice.title = translate ("Plug-In");
+        notice.message = recoveredAtStart
+                             ? translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with the "
+                                          "unsaved changes kept and keeps the plug-in off. Switch it on in Setup > "
+                                          "Plug-Ins to load it again.", hung.name)
+                             : translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
+                                          "the project and keeps the plug-in off. Switch it on in Setup > "
+                                          "Plug-Ins to load it again.", hung.name);
+        notice.overWindow = true;
         const juce::Component::SafePointer<MainComponent> safe (this);
         juce::MessageManager::callAsync ([safe, notice]
         {
             if (auto* mixer = safe.getComponent())
-                presentAlert (*mixer, notice, nullptr, false);
+                mixer->dialogs().showAlert (notice, nullptr);
         });
-        openFirstDocument();
         return;
     }
 

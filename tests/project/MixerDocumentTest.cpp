@@ -255,7 +255,7 @@ TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilAPress)
     EXPECT_FALSE (document.canUndo());
 
     // A press ends the window: the next settled change is a step.
-    host.mousePress = clock.currentTimeMillis();
+    host.userInput = clock.currentTimeMillis();
     change (-8.0);
     tickAfter (100);
     tickAfter (500);
@@ -271,7 +271,7 @@ TEST_F (Undo, TheCheckIntervalFollowsTheSerialisationAndTheStripList)
 
     for (const auto& row : rows)
     {
-        host.mousePress = row.idle ? clock.currentTimeMillis() - 2500 : clock.currentTimeMillis();
+        host.userInput = row.idle ? clock.currentTimeMillis() - 2500 : clock.currentTimeMillis();
         document.autoSnapshotTick();   // the strip list is known, the check time is now
         const auto checked = document.lastCheckTime;
 
@@ -314,7 +314,7 @@ TEST_F (Undo, TheStripListHashSeesAStripMadeAgainAndTheCounterMayWrap)
     // Just below 2^32: the window and the rest are measured across the wrap.
     clock.setMillis (4294967295.0 - 3000.0);
     document.resetUndoHistory();
-    host.mousePress = clock.currentTimeMillis() + 1;
+    host.userInput = clock.currentTimeMillis() + 1;
     change (-7.0);
     tickAfter (2800);
     tickAfter (400);   // the counter wrapped
