@@ -83,22 +83,30 @@ void MainComponent::openFirstDocumentAfterStoppedPlugins()
         openFirstDocument();
         restartedAfterHangOf = {};
 
-        DialogPresenter::Alert notice;
-        notice.icon = juce::MessageBoxIconType::WarningIcon;
-        notice.title = translate ("Plug-In");
-        notice.message = recoveredAtStart
-                             ? translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with the "
-                                          "unsaved changes kept and keeps the plug-in off. Switch it on in Setup > "
-                                          "Plug-Ins to load it again.", hung.name)
-                             : translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
-                                          "the project and keeps the plug-in off. Switch it on in Setup > "
-                                          "Plug-Ins to load it again.", hung.name);
-        notice.overWindow = true;
+        const auto message = recoveredAtStart
+                                 ? translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with the "
+                                              "unsaved changes kept and keeps the plug-in off. Switch it on in Setup > "
+                                              "Plug-Ins to load it again.", hung.name)
+                                 : translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
+                                              "the project and keeps the plug-in off. Switch it on in Setup > "
+                                              "Plug-Ins to load it again.", hung.name);
+        const auto notice = juce::MessageBoxOptions()
+                                .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                .withTitle (translate ("Plug-In"))
+                                .withMessage (message)
+                                .withButton (translate ("OK"))
+                                .withAssociatedComponent (this);
         const juce::Component::SafePointer<MainComponent> safe (this);
         juce::MessageManager::callAsync ([safe, notice]
         {
+            // Centred on the mixer window and kept on the screen.
             if (auto* mixer = safe.getComponent())
-                mixer->dialogs().showAlert (notice, nullptr);
+            {
+                if (mixer->showAlert)
+                    mixer->showAlert (notice, nullptr, false);
+                else
+                    showAlertOverWindow (notice, nullptr);
+            }
         });
         return;
     }

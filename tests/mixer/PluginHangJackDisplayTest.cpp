@@ -169,6 +169,15 @@ MainComponent* startTheProgram (OndrelApplication& app)
         return mixer != nullptr && window->isShowing() && mixer->startDocument() != juce::File()
                && mixer->currentFile == mixer->startDocument();
     }, 20000);
+
+    if (! shown)
+    {
+        auto* window = app.getMainWindow();
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        ADD_FAILURE() << "the start got as far as: main window " << (window != nullptr ? (window->isShowing() ? "showing" : "hidden") : "not made")
+                      << ", project " << (mixer != nullptr ? mixer->startDocument().getFullPathName() + " (open: " + mixer->currentFile.getFullPathName() + ")" : juce::String ("-"))
+                      << ", modal " << (modal != nullptr ? modal->getDescription() : juce::String ("none"));
+    }
     return shown ? mixer : nullptr;
 }
 
