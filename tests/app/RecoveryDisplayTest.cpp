@@ -152,16 +152,7 @@ void wheelUntilEnded()
     ASSERT_NE (strip, nullptr);
     auto& fader = strip->fader;
     const auto before = fader.getValue();
-    auto* peer = fader.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->globalToLocal (fader.localPointToGlobal (fader.getLocalBounds().getCentre()).toFloat());
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaX = -0.25f;
-    wheel.deltaY = 0.0f;
-    const auto mods = juce::ModifierKeys::currentModifiers;
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
-    juce::ModifierKeys::currentModifiers = mods;
+    test::turnWheelThroughPeer (fader, -0.25f, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
     const auto turned = juce::Time::getMillisecondCounter();
     ASSERT_NE (fader.getValue(), before) << "the wheel did not move the fader";
     std::cout << "child: fader " << juce::String (fader.getValue(), 6) << std::endl;

@@ -205,20 +205,8 @@ void changeAndInsertTheHangingPlugIn()
     ASSERT_NE (strip, nullptr);
     auto& fader = strip->fader;
     const auto before = fader.getValue();
-    auto* peer = fader.getPeer();
-    ASSERT_NE (peer, nullptr);
-    const auto at = peer->globalToLocal (fader.localPointToGlobal (fader.getLocalBounds().getCentre()).toFloat());
-    juce::MouseWheelDetails wheel {};
-    wheel.deltaX = -0.25f;
-    const auto mods = juce::ModifierKeys::currentModifiers;
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
-    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
-    juce::ModifierKeys::currentModifiers = mods;
-    auto* under = peer->getComponent().getComponentAt (at.roundToInt());
-    ASSERT_NE (fader.getValue(), before) << "the wheel did not move the fader; under it: "
-                                         << (under != nullptr ? under->getName() + " " + typeid (*under).name() : juce::String ("nothing"))
-                                         << ", modal " << juce::ModalComponentManager::getInstance()->getNumModalComponents() << " "
-                                         << (juce::Component::getCurrentlyModalComponent() != nullptr ? juce::Component::getCurrentlyModalComponent()->getDescription() + juce::String (" ") + typeid (*juce::Component::getCurrentlyModalComponent()).name() : juce::String());
+    test::turnWheelThroughPeer (fader, -0.25f, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    ASSERT_NE (fader.getValue(), before) << "the wheel did not move the fader";
     std::cout << "child: fader " << juce::String (fader.getValue(), 6) << std::endl;
 
     test::runMessageLoopFor (500);
@@ -269,6 +257,14 @@ void tellWhatTheRestartedProgramShows()
 [[maybe_unused]] const bool restartedChildRegistered
     = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, restartedChildName, tellWhatTheRestartedProgramShows);
 
+/** Past the first start's questions: the language chosen, the donation window shown. */
+void passTheFirstStartsQuestions()
+{
+    writeLanguageSettings (false);
+    programDataFolder().createDirectory();
+    programDataFolder().getChildFile ("donation_shown").create();
+}
+
 //==============================================================================
 /** What a run of the child gave; times in ms of the millisecond counter, 0 for never. */
 struct HangRun
@@ -295,10 +291,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        // Past the first start's questions: the language chosen, the donation window shown.
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
+        passTheFirstStartsQuestions();
 
         const auto project = tempHome.home().getChildFile ("Hang.ondquen");
         state = saveProjectWithThePlugIn (project);
@@ -503,9 +496,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
+        passTheFirstStartsQuestions();
 
         const auto project = tempHome.home().getChildFile ("Show.ondquen");
         // Saved without a device: the project asks for no hardware the child lacks.
