@@ -32,6 +32,7 @@
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/SmoothViewport.h"
+#include "ui/UserInputWatch.h"
 #include "ui/WindowPlacement.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -432,7 +433,7 @@ public:
     juce::Button& nextSceneButton() override;
     juce::Button& undoToolbarButton() override;
     juce::Button& redoToolbarButton() override;
-    std::int64_t lastMousePressMillis() override;
+    std::int64_t lastUserInputMillis() override;
     void documentOpened (const juce::File& file) override;
 
     // Menus, help and windows
@@ -810,8 +811,13 @@ public:
         and they are newer than their project; a damaged copy is set aside. True when
         they were opened. */
     bool openRecoveredDocument();
-    /** What every committed change of the document alters. */
+    /** What every change of the document the undo check sees alters (its commit does not). */
     std::uint64_t documentSignature() const;
+    /** Before a call into a plug-in that may never return (its prepare, a state load, its
+        editor): a change of the user's that the recovery copy does not hold yet is taken
+        for it now, so a restart after a hang keeps it. Not inside an apply, which took it
+        before it began. */
+    void keepChangesBeforePluginCall();
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
@@ -987,6 +993,15 @@ public:
     std::unique_ptr<FullEditionImport> fullEditionImport;
     std::unique_ptr<RecoveryWriter> recoveryWriter;
     RecoverySchedule recoverySchedule;
+    /** The live mixer (comparison form) as the last state taken for the copy held it. */
+    juce::var recoveryLive;
+    bool keepingChanges = false;
+    /** The start opened the changes of the recovery copy. */
+    bool recoveredAtStart = false;
+    /** While the start after a hang restart opens its document: the plug-in that hung. */
+    juce::String restartedAfterHangOf;
+    /** Submits the live document to the recovery writer; `live` is its comparison form. */
+    void takeRecovery (std::uint64_t signature, juce::var live);
 
 private:
     struct RemovalJob;
@@ -1010,6 +1025,8 @@ private:
     const Options options;
     Clock& clock;
     juce::File startupDocument;
+    /** The user's last input of any kind, on the mixer's clock. */
+    UserInputWatch userInputWatch { clock };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

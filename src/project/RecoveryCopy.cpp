@@ -93,17 +93,14 @@ bool RecoverySchedule::shouldCapture (std::uint32_t now, std::uint64_t signature
         lastChange = now;
     }
 
-    const bool settled = now - lastChange >= quietMs || now - firstChange >= longestWaitMs;
-    return settled && (! everCaptured || now - lastCapture >= shortestGapMs);
+    return now - lastChange >= quietMs || now - firstChange >= longestWaitMs;
 }
 
-void RecoverySchedule::captured (std::uint32_t now, std::uint64_t signature)
+void RecoverySchedule::captured (std::uint64_t signature)
 {
     written = true;
     writtenSignature = signature;
     pending = false;
-    everCaptured = true;
-    lastCapture = now;
 }
 
 void RecoverySchedule::forget()
