@@ -94,7 +94,8 @@ void MainComponent::audioDeviceLost (juce::AudioIODevice& device)
     deviceLoss.lastTry = clock.millisecondCounter();
 
     // The dead device goes; the device manager keeps the set-up it was opened with, and
-    // its saved state stays as the user chose it.
+    // its saved state stays as the user chose it; its JACK connections stay kept.
+    holdJackConnections();
     deviceManager.closeAudioDevice();
 
     // Nothing plays: every meter and held peak falls to silence at once.
@@ -154,6 +155,7 @@ void MainComponent::audioDeviceBack()
     // The same road as any change of the device: the set-up follows it (another channel
     // count moves through it), the status and the saved state.
     changeListenerCallback (&deviceManager);
+    followJackConnections (true);
 
     deviceLoss.lastRouterTry = clock.millisecondCounter();
     reopenOutputRouterDevices();

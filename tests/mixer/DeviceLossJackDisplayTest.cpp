@@ -5,6 +5,7 @@
 #include "pads/views/RecorderUi.h"
 #include "strip/StripCapture.h"
 
+#include "JackConnectionListing.h"
 #include "JackProbe.h"
 #include "MessageLoop.h"
 #include "PrivateJackServer.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
@@ -53,9 +55,14 @@ public:
 
     bool isRunning() const noexcept { return client != nullptr; }
 
+    /** Connects the two ports; true also when the mixer made the connection again first. */
     bool connect (const juce::String& from, const juce::String& to)
     {
-        return client != nullptr && jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        if (client == nullptr)
+            return false;
+
+        const auto result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
+        return result == 0 || result == EEXIST;
     }
 
     juce::String output() const { return juce::String (jack_get_client_name (client)) + ":out_1"; }
@@ -83,46 +90,17 @@ private:
     double phase = 0.0;
 };
 
-/** The program's own ports ("Ondrel Quen" and its Output Router clients) in `jack_lsp -c`
-    output, each with its connections to the server's own ports and to `destination`. */
-std::map<juce::String, juce::StringArray> ownPortsAndConnections (const juce::String& listing, const juce::String& destination)
+/** The program's own ports with their connections to the server's own ports and to
+    `destination`. */
+std::map<juce::String, juce::StringArray> ownSystemAndDestinationConnections (const juce::String& listing, const juce::String& destination)
 {
-    std::map<juce::String, juce::StringArray> ports;
-    juce::String current;
-
-    for (const auto& line : juce::StringArray::fromLines (listing))
+    return test::ownPortsAndConnections (listing, [&destination] (const juce::String& other)
     {
-        if (line.trim().isEmpty())
-            continue;
-
-        if (! line.startsWithChar (' ') && ! line.startsWithChar ('\t'))
-        {
-            current = line.trim();
-            if (isOwnJackClientName (current.upToLastOccurrenceOf (":", false, false)))
-                ports[current];
-            else
-                current = {};
-            continue;
-        }
-
-        const auto other = line.trim();
-        if (current.isNotEmpty() && (other.startsWith ("system:") || other.startsWith (destination + ":")))
-            ports[current].add (other);
-    }
-
-    for (auto& [port, connections] : ports)
-        connections.sort (false);
-
-    return ports;
+        return other.startsWith ("system:") || other.startsWith (destination + ":");
+    });
 }
 
-std::string describe (const std::map<juce::String, juce::StringArray>& ports)
-{
-    juce::String text;
-    for (const auto& [port, connections] : ports)
-        text << port << " -> " << connections.joinIntoString (", ") << "\n";
-    return text.toStdString();
-}
+using test::describe;
 
 //==============================================================================
 /** The program on a JACK server of the test's own, which the test kills and starts again. */
@@ -227,7 +205,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
         << " active in " << device->getActiveInputChannels().toString (2) << " out " << device->getActiveOutputChannels().toString (2)
         << " strip1 in peak " << audioStrip (1).engineChannel.inPeakL.load() << " meter " << audioStrip (1).meterLevelL
         << "\n" << server->portsAndConnections();
-    const auto before = ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest");
+    const auto before = ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest");
     ASSERT_TRUE (before.count (juce::String (ownJackClientName) + ":out_1") == 1) << describe (before);
     ASSERT_TRUE (before.count ("Ondrel Quen Output Router to ondrel-router-dest:out_1") == 1) << describe (before);
 
@@ -304,8 +282,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return ! mixer->isAudioDeviceLost()
-               && ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
-    }, 15000)) << describe (ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest"))
+               && ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
+    }, 15000)) << describe (ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest"))
                << "before:\n" << describe (before);
     EXPECT_EQ (mixer->deviceNotice.text(), "The audio device system (JACK) is back.");
     EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);
