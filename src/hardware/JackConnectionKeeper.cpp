@@ -12,7 +12,8 @@ namespace
 {
 constexpr int pollMs = 100;          ///< the list is read this often (and at every change the server tells)
 constexpr int reopenMs = 500;        ///< a server that is not up is tried this often
-constexpr int settleMs = 500;        ///< after connections were made, the server shows them within this
+constexpr int settleMs = 300;        ///< after connections were made, the server shows them within this
+constexpr int restoreMs = 1000;      ///< a client's list is made again at every step for this long
 constexpr int maxConnections = 4096; ///< a handed-over list is read up to this many
 
 std::mutex keepersLock;
@@ -36,7 +37,7 @@ bool isPortName (const juce::String& text)
 } // namespace
 
 //==============================================================================
-JackConnectionKeeper::JackConnectionKeeper() : juce::Thread ("Ondrel JACK connections")
+JackConnectionKeeper::JackConnectionKeeper (int waitForPortsMs) : juce::Thread ("Ondrel JACK connections"), waitMs (waitForPortsMs)
 {
     const std::lock_guard<std::mutex> hold (keepersLock);
     keepers.push_back (this);
@@ -78,7 +79,9 @@ void JackConnectionKeeper::clientOpened (const juce::String& name)
         if (! state.away)
             return;
 
+        // The server shows the client as it opened from its next cycles on.
         state.restoreAsked = true;
+        state.restoreFrom = juce::Time::getMillisecondCounter() + (std::uint32_t) settleMs;
     }
 
     wake.signal();
@@ -218,7 +221,10 @@ void JackConnectionKeeper::markAllAway()
     const std::lock_guard<std::mutex> guard (lock);
 
     for (auto& [name, state] : clients)
+    {
         state.away = true;
+        state.restoreAsked = state.restoring = false;
+    }
 
     for (const auto& connection : kept)
         for (const auto& port : { connection.from, connection.to })
@@ -314,79 +320,97 @@ void JackConnectionKeeper::step()
             }
         }
 
-        ClientState state;
-        std::vector<JackConnection> target;
-        std::vector<Pending> waiting;
+        // What the keeper does with the client in this step, decided under the lock.
+        std::vector<JackConnection> target, waiting;
+        bool restoring = false, following = false;
 
         {
             const std::lock_guard<std::mutex> guard (lock);
-            state = clients[lasting];
+            auto& state = clients[lasting];
 
-            if (state.restoreAsked)
+            if (state.restoreAsked && ! later (state.restoreFrom, now))
+            {
+                state.restoreAsked = false;
+                state.restoring = true;
+                state.restoreUntil = now + (std::uint32_t) restoreMs;
+
+                // Its connections wait for their ports anew from now.
+                for (auto it = pending.begin(); it != pending.end();)
+                    it = touches (it->first) ? pending.erase (it) : std::next (it);
+            }
+
+            if (state.restoring && ! later (state.restoreUntil, now))
+            {
+                state.restoring = state.away = false;
+                state.settleUntil = now + (std::uint32_t) settleMs;
+            }
+
+            restoring = state.restoring;
+            following = ! state.away && ! state.restoring && ! state.restoreAsked && ! later (state.settleUntil, now);
+
+            if (restoring)
                 std::copy_if (kept.begin(), kept.end(), std::back_inserter (target), touches);
 
-            for (const auto& p : pending)
-                if (touches (p.connection))
-                    waiting.push_back (p);
+            for (const auto& [connection, until] : pending)
+                if (touches (connection))
+                    waiting.push_back (connection);
         }
 
-        if (state.restoreAsked)
+        if (restoring)
         {
-            // The client opened again: what its list lacks goes (the defaults), and its
-            // list is made, now or once the other port is there.
+            // The client opened again: what its list lacks goes (the framework's defaults),
+            // and its list is made, now or once the other port is there. This is done at
+            // every step of the restore window, so that a view of the server from before a
+            // change had shown is put right.
             for (const auto& c : current)
                 if (std::find (target.begin(), target.end(), c) == target.end())
                     jack.disconnect (client, actualPort (c.from).toRawUTF8(), actualPort (c.to).toRawUTF8());
 
-            std::vector<Pending> postponed;
+            std::vector<JackConnection> made, postponed;
 
             for (const auto& c : target)
-                if (current.count (c) == 0 && ! (exists (c) && connectNow (c)))
-                    postponed.push_back ({ c, now + (std::uint32_t) pendingMs });
+                (exists (c) && connectNow (c) ? made : postponed).push_back (c);
 
             const std::lock_guard<std::mutex> guard (lock);
-            auto& s = clients[lasting];
-            s.away = s.restoreAsked = false;
-            s.settleUntil = now + (std::uint32_t) settleMs;
-            pending.erase (std::remove_if (pending.begin(), pending.end(), [&] (const Pending& p) { return touches (p.connection); }),
-                           pending.end());
-            pending.insert (pending.end(), postponed.begin(), postponed.end());
+            for (const auto& c : made)
+                pending.erase (c);
+            for (const auto& c : postponed)
+                pending.emplace (c, now + (std::uint32_t) waitMs);   // (a later step keeps the first deadline)
             continue;
         }
 
-        if (state.away || later (state.settleUntil, now))
+        if (! following)
             continue;
 
-        // The connections still waiting for their other port: made once it is there,
-        // dropped after their minute.
-        bool madeSome = false;
-        std::vector<JackConnection> made, expired;
+        // The connections still waiting for their other port: made once it is there (the
+        // server's answer says so), dropped after their wait.
+        std::vector<JackConnection> made;
 
-        for (const auto& p : waiting)
+        for (const auto& c : waiting)
         {
-            if (current.count (p.connection) > 0 || (exists (p.connection) && connectNow (p.connection)))
-            {
-                made.push_back (p.connection);
-                madeSome = madeSome || current.count (p.connection) == 0;
-            }
-            else if (! later (p.until, now))
-            {
-                expired.push_back (p.connection);
-            }
+            if (exists (c) && connectNow (c))
+                made.push_back (c);
         }
 
         const std::lock_guard<std::mutex> guard (lock);
-        pending.erase (std::remove_if (pending.begin(), pending.end(), [&] (const Pending& p)
-                                       {
-                                           return std::find (made.begin(), made.end(), p.connection) != made.end()
-                                               || std::find (expired.begin(), expired.end(), p.connection) != expired.end();
-                                       }),
-                       pending.end());
 
-        for (const auto& c : expired)
-            kept.erase (c);
+        for (const auto& c : made)
+            pending.erase (c);
 
-        if (madeSome)
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            if (touches (it->first) && ! later (it->second, now))
+            {
+                kept.erase (it->first);
+                it = pending.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+
+        if (! made.empty())
         {
             clients[lasting].settleUntil = now + (std::uint32_t) settleMs;
             continue;
@@ -394,10 +418,7 @@ void JackConnectionKeeper::step()
 
         // The list follows the server, but for the connections still waiting.
         for (auto it = kept.begin(); it != kept.end();)
-        {
-            const bool waits = std::any_of (pending.begin(), pending.end(), [&] (const Pending& p) { return p.connection == *it; });
-            it = touches (*it) && ! waits ? kept.erase (it) : std::next (it);
-        }
+            it = touches (*it) && pending.count (*it) == 0 ? kept.erase (it) : std::next (it);
 
         kept.insert (current.begin(), current.end());
     }

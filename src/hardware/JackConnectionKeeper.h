@@ -50,7 +50,9 @@ public:
     static constexpr int pendingMs = 60000;
     static constexpr const char* clientName = "Ondrel Quen connections";
 
-    JackConnectionKeeper();
+    /** `waitMs`: how long a connection waits for its other port after its client opened
+        again (pendingMs; tests shorten it). */
+    explicit JackConnectionKeeper (int waitMs = pendingMs);
     ~JackConnectionKeeper() override;
 
     /** Starts the thread (once); a server that is not up is tried again every reopenMs. */
@@ -91,15 +93,11 @@ public:
 private:
     struct ClientState
     {
-        bool away = false;          ///< its list stays as it is
-        bool restoreAsked = false;  ///< opened again: make its list at the next step
-        std::uint32_t settleUntil = 0;
-    };
-
-    struct Pending
-    {
-        JackConnection connection;
-        std::uint32_t until = 0;
+        bool away = false;              ///< its list stays as it is
+        bool restoreAsked = false;      ///< opened again: its list is made from restoreFrom on
+        bool restoring = false;         ///< its list is made at every step until restoreUntil
+        std::uint32_t restoreFrom = 0, restoreUntil = 0;
+        std::uint32_t settleUntil = 0;  ///< what was just made shows from then on
     };
 
     void run() override;
@@ -110,6 +108,8 @@ private:
     static void portConnected (std::uint32_t, std::uint32_t, int, void* self);
     static void portRegistered (std::uint32_t, int, void* self);
     static void serverGone (void* self);
+
+    const int waitMs;
 
     // The keeper's thread only.
     jack_client_t* client = nullptr;
@@ -123,7 +123,7 @@ private:
 
     mutable std::mutex lock;
     std::set<JackConnection> kept;
-    std::vector<Pending> pending;
+    std::map<JackConnection, std::uint32_t> pending;   ///< connections waiting for a port, until when
     std::map<juce::String, ClientState> clients;
 
     JUCE_DECLARE_NON_COPYABLE (JackConnectionKeeper)

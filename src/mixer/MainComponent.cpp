@@ -93,7 +93,7 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     readFirstSettingsGroup();
     openAudioDevice();
-    followJackConnections (true);
+    followJackConnections();
     installKeyAndLearnHooks();
     installStripControlHooks();
     readSecondSettingsGroup();
@@ -238,7 +238,7 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     deviceListStale = true;
-    followJackConnections (false);
+    followJackConnections();
     audioDeviceChanged();
     updateDeviceStatus();
     saveAudioDeviceState();

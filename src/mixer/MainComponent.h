@@ -703,9 +703,9 @@ public:
     // The JACK connections kept across a lost device and a restart (MixerJackConnections.cpp)
 
     /** With a JACK device open, the keeper runs (made with the first such device, taking
-        what a restart handed on); `opened`: the device opened anew, so the connections it
-        had are made again. */
-    void followJackConnections (bool opened);
+        what a restart handed on), and the connections kept while the device was away are
+        made again. The start and every change of the device call it. */
+    void followJackConnections();
     /** The device goes: its connections stay kept as they were until it opens again. */
     void holdJackConnections();
 

@@ -155,7 +155,6 @@ void MainComponent::audioDeviceBack()
     // The same road as any change of the device: the set-up follows it (another channel
     // count moves through it), the status and the saved state.
     changeListenerCallback (&deviceManager);
-    followJackConnections (true);
 
     deviceLoss.lastRouterTry = clock.millisecondCounter();
     reopenOutputRouterDevices();

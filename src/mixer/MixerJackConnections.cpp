@@ -16,7 +16,7 @@ MainComponent::JackConnectionsLink::~JackConnectionsLink()
     keeper.reset();
 }
 
-void MainComponent::followJackConnections (bool opened)
+void MainComponent::followJackConnections()
 {
     // What a restart handed on belongs to the first device of this start only.
     std::vector<JackConnection> handed;
@@ -24,7 +24,7 @@ void MainComponent::followJackConnections (bool opened)
         handed = JackConnectionKeeper::fromText (pluginHangRestart::takeHandedOn (jackConnectionsVariable));
 
     auto* device = deviceManager.getCurrentAudioDevice();
-    if (device == nullptr || device->getTypeName() != "JACK")
+    if (device == nullptr || device->getTypeName() != "JACK" || ! device->isOpen())
         return;
 
     if (jackConnections.keeper == nullptr)
@@ -36,11 +36,11 @@ void MainComponent::followJackConnections (bool opened)
             return JackConnectionKeeper::toText (keeper->connections());
         });
         jackConnections.keeper->start();
-        opened = true;
     }
 
-    if (opened)
-        jackConnections.keeper->clientOpened (ownJackClientName);
+    // An open device has made the framework's default connections: where its connections
+    // were kept while it was away, they are made again now (nothing changes otherwise).
+    jackConnections.keeper->clientOpened (ownJackClientName);
 }
 
 void MainComponent::holdJackConnections()
