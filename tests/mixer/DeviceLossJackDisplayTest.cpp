@@ -1,14 +1,11 @@
-#include "MixerTestRig.h"
+#include "OwnJackServerTest.h"
 
-#include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
 #include "pads/views/RecorderUi.h"
 #include "strip/StripCapture.h"
 
 #include "JackConnectionListing.h"
-#include "JackProbe.h"
 #include "MessageLoop.h"
-#include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -104,36 +101,14 @@ using test::describe;
 
 //==============================================================================
 /** The program on a JACK server of the test's own, which the test kills and starts again. */
-class DeviceLossOnJack : public test::MixerTest
+class DeviceLossOnJack : public test::OwnJackServerTest
 {
 protected:
-    void SetUp() override
+    void leaveTheServer() override
     {
-        if (! test::hasTestJackServer())
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerSpaceEffects();
-        server = std::make_unique<test::PrivateJackServer>();
-        ASSERT_TRUE (server->start()) << server->serverName();
-    }
-
-    void TearDown() override
-    {
-        // The program and the test's clients leave the server before it goes.
-        mixer.reset();
         outputs.reset();
         tone.reset();
         routerDestination.reset();
-        server.reset();
-        MixerTest::TearDown();
-    }
-
-    void openMixerOnJack()
-    {
-        mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
-        mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
     }
 
     ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
@@ -160,10 +135,8 @@ protected:
         return ("peaks " + juce::String (probe.peakDb (0), 1) + " / " + juce::String (probe.peakDb (1), 1) + " dB").toStdString();
     }
 
-    std::unique_ptr<test::PrivateJackServer> server;
     std::unique_ptr<JackProbe> routerDestination, outputs;
     std::unique_ptr<ToneSource> tone;
-    std::unique_ptr<MainComponent> mixer;
 };
 
 /** The frames of a WAV file, and the peak of its last `tail` frames (-1 when unreadable). */
@@ -215,6 +188,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     ASSERT_NE (window, nullptr);
     auto& recorder = window->content();
     mixer->setRetroRecord (true);   // the ring stays after the take, to be compared with it
+    // (A block can come between the take's start and either count.)
+    const auto beforeTake = mixer->engine.retroRecorder.writtenFrames();
     recorder.startTake();
     ASSERT_TRUE (recorder.isRecordingTake()) << recorder.message();
     const auto takeStart = mixer->engine.retroRecorder.writtenFrames();
@@ -232,7 +207,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     EXPECT_FALSE (recorder.isRecordingTake());
     EXPECT_EQ (recorder.message(), "The audio device system (JACK) was lost: the take was stopped and saved.");
     const auto [frames, tailPeak] = framesAndTailPeak (recorder.currentTakeFile(), 2400);
-    EXPECT_EQ (frames, takeEnd - takeStart);
+    EXPECT_GE (frames, takeEnd - takeStart);
+    EXPECT_LE (frames, takeEnd - beforeTake);
     EXPECT_GT (frames, 40000);
     EXPECT_GT (tailPeak, 0.01f) << "the take's last 50 ms still hold the tone";
 

@@ -7,20 +7,16 @@
 // process of the test runs the program on a project whose plug-in hangs in its prepare.
 
 #include "ChildOnJack.h"
-#include "MixerTestRig.h"
+#include "OwnJackServerTest.h"
 
 #include "app/HangRestart.h"
-#include "app/LanguageSettings.h"
 #include "app/OndrelApplication.h"
-#include "core/AppFolders.h"
-#include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
 #include "strip/StripCapture.h"
 
 #include "JackConnectionListing.h"
 #include "JackTestClientPath.h"
 #include "MessageLoop.h"
-#include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 
@@ -93,26 +89,13 @@ std::pair<float, float> heardLevels (const juce::File& file)
 const juce::String mixerClient { ownJackClientName };
 
 //==============================================================================
-class JackConnectionsComeBack : public test::MixerTest
+class JackConnectionsComeBack : public test::OwnJackServerTest
 {
 protected:
-    void SetUp() override
+    void leaveTheServer() override
     {
-        if (! test::hasTestJackServer())
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerSpaceEffects();
-        server = std::make_unique<test::PrivateJackServer>();
-        ASSERT_TRUE (server->start()) << server->serverName();
-    }
-
-    void TearDown() override
-    {
-        mixer.reset();
         game.reset();
         stream.reset();
-        server.reset();
-        MixerTest::TearDown();
     }
 
     juce::File levelsFile() const { return tempHome.home().getChildFile ("stream-levels.txt"); }
@@ -139,17 +122,12 @@ protected:
         }, ms);
     }
 
-    std::unique_ptr<test::PrivateJackServer> server;
     std::unique_ptr<OtherProgram> game, stream;
-    std::unique_ptr<MainComponent> mixer;
 };
 
 TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersConnectionsAgainAndTheToneFlows)
 {
-    mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
-    mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
-    mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-    mixer->setVisible (true);
+    openMixerOnJack();
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
@@ -306,9 +284,7 @@ protected:
 
         // Past the first start's questions; the recent project holds the plug-in, and its
         // Audio 1 plays the first input into the Master.
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
+        test::childOnJack::pastTheFirstStartsQuestions();
         const auto project = tempHome.home().getChildFile ("Hang.ondquen");
         ::unsetenv (prepareGateVariable);
         {
@@ -402,23 +378,11 @@ TEST_F (JackConnectionsAfterAHang, TheProgramStartedAgainMakesTheConnectionsTheO
         ::kill (restartedPid, SIGTERM);
     });
 
-    juce::WaitableEvent ended;
-    std::thread killer ([&]
-    {
-        if (! ended.wait (90000) && restartedPid > 0)
-            ::kill (restartedPid, SIGKILL);
-    });
-
-    const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName, [&] (const juce::String& line)
-    {
-        if (line.contains ("started again without it (process "))
-            restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
-    });
+    const auto child = test::childOnJack::runChildThatRestarts (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName,
+                                                               restartedPid);
 
     reading = false;
     user.join();
-    ended.signal();
-    killer.join();
     EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
 
     ASSERT_TRUE (patched) << child.output;
