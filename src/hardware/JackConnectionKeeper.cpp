@@ -91,13 +91,22 @@ void JackConnectionKeeper::handOver (const std::vector<JackConnection>& connecti
 {
     const std::lock_guard<std::mutex> guard (lock);
 
+    // Only connections of the program's own clients are taken.
     for (const auto& connection : connections)
     {
-        kept.insert (connection);
+        bool own = false;
 
         for (const auto& port : { connection.from, connection.to })
+        {
             if (keepsClient (ownerOf (port)))
+            {
                 clients[lastingClientName (ownerOf (port))].away = true;
+                own = true;
+            }
+        }
+
+        if (own)
+            kept.insert (connection);
     }
 }
 

@@ -66,8 +66,9 @@ public:
         away; otherwise nothing changes. */
     void clientOpened (const juce::String& client);
 
-    /** Takes a list another process kept (a restart): each client it names is made to
-        have those connections when it opens. */
+    /** Takes a list another process kept (a restart): each of the program's clients it
+        names is made to have those connections when it opens; connections between other
+        clients are left out. */
     void handOver (const std::vector<JackConnection>& connections);
 
     /** The list now, sorted: the connections there are and those still waiting for their

@@ -184,6 +184,24 @@ TEST_F (KeptJackConnections, AClientOpenedWithoutBeingAwayKeepsWhatItHas)
     EXPECT_EQ (mixer.connections().size(), 4u);
 }
 
+TEST_F (KeptJackConnections, AHandedOverListIsMadeWhenTheClientOpensAndOnlyItsOwnConnectionsAreTaken)
+{
+    // A new process: its list comes from the one before, and its client opens with defaults.
+    keeper.reset();
+    mixer.close();
+    JackConnectionKeeper next (1500);
+    next.handOver ({ toProbe, { "system:capture_1", juce::String (probeName) + ":in_2" } });
+    EXPECT_EQ (asSet (next.connections()), std::set<JackConnection> { toProbe });
+    next.start();
+    ASSERT_TRUE (mixer.open());
+    mixer.connectDefaults();
+    next.clientOpened (mixerName);
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 3000))
+        << describeConnections (mixer.connections());
+    EXPECT_FALSE (probe->isConnected (1)) << "a connection between two other programs is not made";
+}
+
 struct ComingBack
 {
     int afterMs;
