@@ -431,8 +431,6 @@ void JackConnectionKeeper::step()
 
         kept.insert (current.begin(), current.end());
     }
-
-    ++stepCount;
 }
 
 //==============================================================================

@@ -33,11 +33,12 @@ struct JackConnection
     that was lost, a new process after a restart.
 
     While a client runs, its list follows the server. From the moment it goes (the server
-    dies, or hold() says the device goes) its list stays as it was; when the client opens
-    again (clientOpened) every connection its ports have that the list lacks goes (the
-    framework's default connections) and every one on the list is made: at once where the
-    other port is there, else as soon as a port of that name appears, for up to a minute
-    (pendingMs). From then on the list follows the server again.
+    dies, or hold() says the device goes) its list stays as it was; when it opens again
+    (clientOpened), the keeper lets the server show it as it opened (300 ms) and then, for a
+    second, removes every connection its ports have that the list lacks (the framework's
+    default connections) and makes every one on the list: at once where the other port is
+    there, else as soon as a port of that name appears, for up to a minute (pendingMs). From
+    then on the list follows the server again.
 
     A thread of its own ("Ondrel JACK connections") holds a client without ports of its own
     and does every call to the server; the server's callbacks only wake it. The other
@@ -74,9 +75,6 @@ public:
     /** The list now, sorted: the connections there are and those still waiting for their
         other port. */
     std::vector<JackConnection> connections() const;
-
-    /** How many times the thread has read the server's connections. */
-    std::uint64_t steps() const noexcept { return stepCount.load(); }
 
     /** A list as text (one connection a line: the output port, a tab, the input port) and
         back; lines that are not two port names are left out. */
@@ -120,7 +118,6 @@ private:
     // The server's threads set it; the keeper's thread reads it.
     std::atomic<bool> lost { false };
     juce::WaitableEvent wake;
-    std::atomic<std::uint64_t> stepCount { 0 };
 
     mutable std::mutex lock;
     std::set<JackConnection> kept;
