@@ -6,6 +6,7 @@
 #include "engine/MidiRouter.h"
 #include "hardware/AppCaptureManager.h"
 #include "hardware/HardwareSetup.h"
+#include "hardware/JackConnectionKeeper.h"
 #include "hardware/views/HardwareSetupWindow.h"
 #include "mixer/AppProperties.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
@@ -702,6 +703,27 @@ public:
     };
     DeviceLoss deviceLoss;
     DeviceNotice deviceNotice;
+
+    // The JACK connections kept across a lost device and a restart (MixerJackConnections.cpp)
+
+    /** With a JACK device open, the keeper runs (made with the first such device, taking
+        what a restart handed on), and the connections kept while the device was away are
+        made again. The start and every change of the device call it. */
+    void followJackConnections();
+    /** The device goes: its connections stay kept as they were until it opens again. */
+    void holdJackConnections();
+
+    /** The environment variable in which a restart after a hang hands the list on. */
+    static constexpr const char* jackConnectionsVariable = "ONDREL_JACK_CONNECTIONS";
+
+    /** The keeper, handed on to a restart while it lives. */
+    struct JackConnectionsLink
+    {
+        std::unique_ptr<JackConnectionKeeper> keeper;
+        bool handedOverTaken = false;
+        ~JackConnectionsLink();
+    };
+    JackConnectionsLink jackConnections;
 
     // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();

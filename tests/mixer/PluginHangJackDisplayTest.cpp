@@ -257,14 +257,6 @@ void tellWhatTheRestartedProgramShows()
 [[maybe_unused]] const bool restartedChildRegistered
     = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, restartedChildName, tellWhatTheRestartedProgramShows);
 
-/** Past the first start's questions: the language chosen, the donation window shown. */
-void passTheFirstStartsQuestions()
-{
-    writeLanguageSettings (false);
-    programDataFolder().createDirectory();
-    programDataFolder().getChildFile ("donation_shown").create();
-}
-
 //==============================================================================
 /** What a run of the child gave; times in ms of the millisecond counter, 0 for never. */
 struct HangRun
@@ -291,7 +283,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        passTheFirstStartsQuestions();
+        test::childOnJack::pastTheFirstStartsQuestions();
 
         const auto project = tempHome.home().getChildFile ("Hang.ondquen");
         state = saveProjectWithThePlugIn (project);
@@ -396,30 +388,18 @@ protected:
             ::kill (restartedPid, SIGTERM);
         });
 
-        // A run that goes wrong is ended after a minute and a half (the child by the runner),
-        // and the program started again with it.
-        juce::WaitableEvent ended;
-        std::thread killer ([&]
-        {
-            if (! ended.wait (90000) && restartedPid > 0)
-                ::kill (restartedPid, SIGKILL);
-        });
-
-        const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName, [&] (const juce::String& line)
+        const auto child = test::childOnJack::runChildThatRestarts (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName,
+                                                                   restartedPid, [&] (const juce::String& line)
         {
             if (line.startsWith ("child: pid "))
                 childPid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
             else if (line == hangLine)
                 hanging = true;
-            else if (line.contains ("started again without it (process "))
-                restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
         });
 
         run.outputEnded = juce::Time::getMillisecondCounter();
         reading = false;
         watcher.join();
-        ended.signal();
-        killer.join();
         run.output = child.output;
         run.started = child.started;
         run.finished = child.finished;
@@ -496,7 +476,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        passTheFirstStartsQuestions();
+        test::childOnJack::pastTheFirstStartsQuestions();
 
         const auto project = tempHome.home().getChildFile ("Show.ondquen");
         // Saved without a device: the project asks for no hardware the child lacks.
