@@ -40,6 +40,18 @@ bool syncFolderToDisk (const juce::File& folder)
     return synced;
 }
 
+bool syncFileSystemToDisk (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    tellObserver (folder, true);
+    const bool synced = ::syncfs (fd) == 0;
+    ::close (fd);
+    return synced;
+}
+
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
 {
     diskSyncObserver.store (observer);

@@ -20,6 +20,10 @@ bool syncToDisk (int fd, const juce::File& path, bool dataOnly = false);
 /** fsync of the folder, which puts its entries (a rename into it) on the disk. */
 bool syncFolderToDisk (const juce::File& folder);
 
+/** syncfs of the file system the folder lies on: every file written there, and every
+    entry, goes to the disk in one call (a start that installed many files). */
+bool syncFileSystemToDisk (const juce::File& folder);
+
 /** Told of each sync before it is made: the path, and whether it is a folder. Tests set
     one and must reset it (nullptr) before they end. */
 using DiskSyncObserver = void (*) (const juce::File& path, bool folder);

@@ -50,6 +50,25 @@ bool replaceFileContent (const juce::File& file, const void* data, size_t size);
     written as `lineFeed` (null: as the text has it). */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
 
+/** While one lives, the replaceFileContent and replaceFileText calls of its thread leave
+    out their two syncs and note the folders they wrote into here, for the owner to hand
+    to the disk once at the end (a start that installs many files). Scopes nest: an inner
+    one passes its folders on to the outer one. */
+class UnsyncedWrites
+{
+public:
+    UnsyncedWrites();
+    ~UnsyncedWrites();
+
+    /** The full paths of the folders written into, each once. */
+    juce::StringArray folders;
+
+private:
+    UnsyncedWrites* const outer;
+
+    JUCE_DECLARE_NON_COPYABLE (UnsyncedWrites)
+};
+
 /** Removes the temporaries of replaceFileContent beside the file that no running program
     holds (left by a program that ended between writing one and moving it): regular files
     of that name only, never through a link. Returns how many were removed. */
