@@ -1,5 +1,6 @@
 #include "platform/DurableWriter.h"
 
+#include "platform/DiskSync.h"
 #include "platform/FileEntries.h"
 
 #include <juce_events/juce_events.h>
@@ -7,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+
+#include <sys/stat.h>
 
 namespace ondrel
 {
@@ -43,12 +46,46 @@ void DurableWriter::replaceText (const juce::File& file, const juce::String& tex
     add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, std::move (done));
 }
 
+bool DurableWriter::replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed, int timeoutMs)
+{
+    auto result = std::make_shared<int> (-1);
+    add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, {}, result);
+
+    std::unique_lock<std::mutex> lock (mutex);
+    progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
+    return *result == 1;
+}
+
 void DurableWriter::run (std::function<bool()> job, Done done)
 {
     add ({}, std::move (job), std::move (done));
 }
 
-void DurableWriter::add (const juce::String& path, std::function<bool()> work, Done done)
+void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done)
+{
+    if (folders.isEmpty())
+        return;
+
+    run ([folders]
+    {
+        bool synced = true;
+        std::vector<dev_t> devices;
+        for (const auto& folder : folders)
+        {
+            struct stat info {};
+            if (::stat (folder.toRawUTF8(), &info) != 0)
+                continue;
+            if (std::find (devices.begin(), devices.end(), info.st_dev) != devices.end())
+                continue;
+
+            devices.push_back (info.st_dev);
+            synced = syncFileSystemToDisk (juce::File (folder)) && synced;
+        }
+        return synced;
+    }, std::move (done));
+}
+
+void DurableWriter::add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter)
 {
     bool ownThread = true;
     {
@@ -63,6 +100,7 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
             if (same != queue.end())
             {
                 job.dones = std::move (same->dones);
+                job.waiters = std::move (same->waiters);
                 job.firstAsked = same->firstAsked;
                 queue.erase (same);
             }
@@ -70,6 +108,8 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
 
         if (done)
             job.dones.push_back (std::move (done));
+        if (waiter != nullptr)
+            job.waiters.push_back (std::move (waiter));
         queue.push_back (std::move (job));
 
         if (! thread.joinable() && ! stopping)
@@ -99,7 +139,13 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
         job = std::move (queue.front());
         queue.pop_front();
     }
-    tell (std::move (job.dones), job.work());
+    const bool written = job.work();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto& w : job.waiters)
+            *w = written ? 1 : 0;
+    }
+    tell (std::move (job.dones), written);
     progress.notify_all();
 }
 
@@ -123,6 +169,8 @@ void DurableWriter::loop()
         tell (std::move (job.dones), written);
 
         lock.lock();
+        for (auto& w : job.waiters)
+            *w = written ? 1 : 0;
         running = false;
         runningPath = {};
         ++runs;

@@ -51,9 +51,19 @@ public:
         written as `lineFeed` (null: as the text has it). */
     void replaceText (const juce::File& file, const juce::String& text, Done done = {}, const char* lineFeed = nullptr);
 
+    /** replaceText, waiting for the result (at most `timeoutMs`): true when the file holds
+        the text. For callers that read the file at once, never the window's commands. */
+    bool replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,
+                             int timeoutMs = 60000);
+
     /** Runs `job` on the writer's thread after everything asked before it (a sync of
         several files at once); its result goes to `done`. */
     void run (std::function<bool()> job, Done done = {});
+
+    /** Hands the file systems of the folders to the disk, once each (syncFileSystemToDisk),
+        after everything asked before: the end of writes made without their syncs
+        (UnsyncedWrites). */
+    void syncFileSystems (const juce::StringArray& folders, Done done = {});
 
     /** Waits until every write asked for before this call has ended, at most `timeoutMs`
         (negative: without limit); true when they all had. Not on the writer's thread. */
@@ -78,9 +88,11 @@ private:
         std::function<bool()> work;
         std::vector<Done> dones;
         std::uint64_t firstAsked = 0;   // the number of the oldest write it stands for
+        /** Callers waiting for the result: -1 until it is known, then 0 or 1. */
+        std::vector<std::shared_ptr<int>> waiters;
     };
 
-    void add (const juce::String& path, std::function<bool()> work, Done done);
+    void add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter = {});
     void loop();
     static void tell (std::vector<Done> dones, bool written);
     /** Whether a job that stands for a write numbered up to `number` waits or runs. */

@@ -139,8 +139,9 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
     if (! writeAll (fd, data, size))
         return false;
 
+    // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
     auto* unsynced = unsyncedWritesOfThisThread;
-    if ((unsynced == nullptr && ! syncToDisk (fd, path)) || ! temporary.overwriteTargetFileWithTemporary())
+    if ((unsynced == nullptr && ! syncToDisk (fd, path)) || ! path.existsAsFile() || ! temporary.overwriteTargetFileWithTemporary())
         return false;
 
     if (unsynced != nullptr)

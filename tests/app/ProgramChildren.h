@@ -9,6 +9,7 @@
 
 #include "app/LanguageSettings.h"
 #include "core/AppFolders.h"
+#include "platform/DurableWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -34,6 +35,9 @@ inline void passFirstStartQuestions()
     writeLanguageSettings (false);
     programDataFolder().createDirectory();
     programDataFolder().getChildFile ("donation_shown").create();
+
+    // The child reads them from the disk.
+    DurableWriter::shared().waitUntilDone (10000);
 }
 
 /** A test of the program as a child on the private JACK server, one per row: skipped
