@@ -124,6 +124,7 @@ TEST_F (Startup, WithALanguageChosenTheStartStepRunsAtOnceAndSeedsTheMixersLangu
     EXPECT_TRUE (padsRootFolder().getChildFile ("Sample Pads").isDirectory());
     EXPECT_TRUE (padsRootFolder().getChildFile ("Recording").isDirectory());
 
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
     EXPECT_EQ (appSettings.getValue ("helpLang"), "id");
 
