@@ -1,7 +1,8 @@
 // The window on a disk that takes its time: a child process of the test starts the
-// program on the private JACK server with every sync of a file or folder the process
-// asks for (fsync, fdatasync, syncfs: the program's own and the framework's alike) made
-// 500 ms slow, and measures the message thread's longest stretch while Ctrl+S saves a
+// program for the first time on the private JACK server with every sync of a file or
+// folder the process asks for (fsync, fdatasync, syncfs: the program's own and the
+// framework's alike) made 500 ms slow; the start's installs reach the disk in one sync,
+// off the message thread. It then measures the message thread's longest stretch while Ctrl+S saves a
 // change and while a toolbar switch changes a setting. Each is on the disk whole
 // afterwards and the title says so; the window never waited. Then a save is killed
 // (SIGKILL) while its writer waits on the disk: the project is the old file or the new
@@ -40,7 +41,7 @@ namespace ondrel::test::slowDisk
 {
 std::atomic<int> delayMs { 0 };
 std::atomic<bool> tellPaths { false };
-std::atomic<int> onMessageThread { 0 };
+std::atomic<int> onMessageThread { 0 }, fileSyncs { 0 }, fileSystemSyncs { 0 };
 std::atomic<pthread_t> messageThread {};
 
 template <typename Call>
@@ -53,6 +54,7 @@ int slowly (const char* name, int fd, Call call)
     {
         if (::pthread_equal (::pthread_self(), messageThread.load()))
             ++onMessageThread;
+        ++(std::string (name) == "syncfs" ? fileSystemSyncs : fileSyncs);
 
         if (tellPaths.load())
         {
@@ -224,18 +226,24 @@ struct SlowDiskProgram
 /** The child's side: the program on a slow disk, a save, a setting, a save that is killed. */
 void saveOnASlowDisk()
 {
+    // The first start, on the slow disk already: its installs reach the disk together.
+    test::slowDisk::messageThread = ::pthread_self();
+    test::slowDisk::delayMs = slowSyncMs;
     SlowDiskProgram program;
     ASSERT_TRUE (program.start());
+    std::cout << "child: start syncs on the message thread " << test::slowDisk::onMessageThread.load() << std::endl;
+    std::cout << "child: start syncs of files " << test::slowDisk::fileSyncs.load() << std::endl;
+    std::cout << "child: start syncs of file systems " << test::slowDisk::fileSystemSyncs.load() << std::endl;
+    test::slowDisk::onMessageThread = 0;
+
     auto* mixer = program.mixer;
     const auto project = mixer->currentFile;
     ASSERT_TRUE (project.existsAsFile());
     std::cout << "child: project " << project.getFullPathName() << std::endl;
     std::cout << "child: pid " << ::getpid() << std::endl;
 
-    // The window has drawn itself; from here every sync takes half a second.
+    // The window has drawn itself.
     test::runMessageLoopFor (500);
-    test::slowDisk::messageThread = ::pthread_self();
-    test::slowDisk::delayMs = slowSyncMs;
     StretchProbe probe;
 
     // 1. Ctrl+S after a change.
@@ -298,7 +306,7 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
 {
     juce::String project, titleBefore, titleAtOnce, titleAfter, setting;
     double stretchSave = -1.0, stretchSetting = -1.0;
-    int syncsOnMessageThread = -1, savedAfter = -1, pid = 0;
+    int syncsOnMessageThread = -1, savedAfter = -1, pid = 0, startOnMessageThread = -1, startFileSystemSyncs = -1, startFileSyncs = -1;
     bool killing = false, killed = false;
 
     const auto run = test::runChildOnJack (slowDiskChildVariable, tempHome.home(), slowDiskChildSuite, slowDiskChildName,
@@ -316,6 +324,12 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
         else if (line.startsWith ("child: setting "))         setting = after ("child: setting ");
         else if (line.startsWith ("child: syncs on the message thread "))
             syncsOnMessageThread = after ("child: syncs on the message thread ").getIntValue();
+        else if (line.startsWith ("child: start syncs on the message thread "))
+            startOnMessageThread = after ("child: start syncs on the message thread ").getIntValue();
+        else if (line.startsWith ("child: start syncs of files "))
+            startFileSyncs = after ("child: start syncs of files ").getIntValue();
+        else if (line.startsWith ("child: start syncs of file systems "))
+            startFileSystemSyncs = after ("child: start syncs of file systems ").getIntValue();
         else if (line == "child: killing phase")
             killing = true;
         else if (killing && ! killed && pid > 0 && line.startsWith ("child: syncing ")
@@ -329,6 +343,14 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
 
     ASSERT_TRUE (run.finished) << run.output;
     ASSERT_TRUE (project.isNotEmpty()) << run.output;
+
+    // The first start installed its presets, project and markers and handed them to the
+    // disk once, on the writer's thread; what else it synced is the settings' own saves
+    // (a file and its folder each).
+    EXPECT_EQ (startOnMessageThread, 0) << run.output;
+    EXPECT_EQ (startFileSystemSyncs, 1) << run.output;
+    EXPECT_GE (startFileSyncs, 0) << run.output;
+    EXPECT_LE (startFileSyncs, 8) << "a sync a file: " << run.output;
 
     // The save: the title kept its star until the file was written (two syncs, a second),
     // lost it then, and the window never stopped.
