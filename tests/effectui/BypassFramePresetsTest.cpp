@@ -1,4 +1,3 @@
-#include "MessageLoop.h"
 #include "core/AppFolders.h"
 #include "effects/dynamics/DynamicsEffects.h"
 #include "effects/framework/ChannelStripEffect.h"
@@ -9,6 +8,7 @@
 
 #include "EffectWindowTestSupport.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>

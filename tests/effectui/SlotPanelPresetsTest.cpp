@@ -1,8 +1,8 @@
-#include "MessageLoop.h"
 #include "FxChainTestSupport.h"
 
 #include "EffectWindowTestSupport.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include "core/AppFolders.h"

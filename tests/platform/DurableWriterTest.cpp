@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <set>
 #include <thread>
@@ -111,8 +113,16 @@ TEST_F (DurableWriterTest, WritesOfOneFileFromTwoThreadsNeverTearItAndTheLastAsk
     std::thread reader ([&]
     {
         while (reading)
-            if (file.existsAsFile() && contents.count (file.loadFileAsString()) == 0)
+        {
+            // Read to its end through one descriptor: the framework's reader takes the
+            // length by the path, which may name the next file by then.
+            std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+            if (! in)
+                continue;
+            const std::string read { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+            if (contents.count (juce::String (read)) == 0)
                 ++torn;
+        }
     });
 
     juce::String last;

@@ -1,8 +1,8 @@
-#include "MessageLoop.h"
 #include "FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 #include "core/AppFolders.h"
 #include "pads/views/PadActions.h"

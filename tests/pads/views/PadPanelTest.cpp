@@ -1,9 +1,9 @@
-#include "MessageLoop.h"
 #include "FixedPadDialogs.h"
 #include "PadViewTestSupport.h"
 
 #include "AllocationCounter.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 #include "engine/MidiInputPorts.h"
 #include "pads/views/PadPanel.h"
