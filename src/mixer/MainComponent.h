@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DiagnosticsWriter.h"
 #include "core/UpdateCheck.h"
 #include "engine/AudioEngine.h"
 #include "engine/MidiRouter.h"
@@ -629,8 +630,10 @@ public:
     /** Writes both learned maps ("faderCcMap", "faderKeyMap") when the settings file is available. */
     void saveLearnedMaps();
     void pollMidiControls();
-    /** Rewrites "AudioDiagnostics.txt" from the engine's block history and figures. */
-    void writeAudioDiagnostics();
+    /** Rewrites "AudioDiagnostics.txt" from the engine's block history and figures: the text
+        is composed here, the file written by the diagnostics writer (at most once a second,
+        unless `pace` says now); `done` runs on its thread once it is written. */
+    void writeAudioDiagnostics (DiagnosticsWriter::Pace pace = DiagnosticsWriter::Pace::paced, DiagnosticsWriter::Done done = {});
     /** Composes the status text and the CPU meter's tooltip. */
     void refreshStatusText();
     /** The glitch log's file in the program data folder. */
@@ -949,6 +952,8 @@ public:
     int glitchLogWrites = 0;
     /** The glitch log's record lines, kept for its next writing. */
     GlitchLogLines glitchLogLines;
+    /** Writes the glitch log off the message thread, unsynced, at most once a second. */
+    DiagnosticsWriter diagnosticsWriter;
 
     /** The boxes, name dialogs and choosers of the document commands; null: the real ones
         (replaceable for tests). */

@@ -109,7 +109,24 @@ bool MainComponent::openRecoveredDocument()
 
     if (recovered.status == RecoveredDocument::Status::damaged)
     {
-        setRecoveryAside (file);
+        // The work is kept where the next copy does not write, and the user is told once,
+        // when the mixer is on the screen, where it is.
+        const auto kept = setRecoveryAside (file);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this), kept]
+        {
+            if (safe == nullptr)
+                return;
+
+            DialogPresenter::Alert alert;
+            alert.icon = juce::MessageBoxIconType::WarningIcon;
+            alert.title = translate ("Unsaved Changes");
+            alert.message = kept != juce::File()
+                                ? translate ("Unsaved changes from the last session could not be read; they were kept as {1}.",
+                                             kept.getFullPathName())
+                                : translate ("Unsaved changes from the last session could not be read.");
+            alert.overWindow = true;
+            safe->dialogs().showAlert (alert, nullptr);
+        });
         return false;
     }
 

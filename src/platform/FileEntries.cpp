@@ -116,9 +116,9 @@ bool writeAll (int fd, const void* data, size_t size)
     locked (flock) from its first byte until it has replaced the file, so the next open of
     the file tells a write in progress from a temporary that a program ending in the
     middle left behind (removeStaleTemporaries). Written straight to the descriptor: the
-    framework's file stream syncs on every flush. Inside an UnsyncedWrites scope the two
-    syncs are left to the scope. */
-bool replaceThroughTemporary (const juce::File& file, const void* data, size_t size)
+    framework's file stream syncs on every flush. Not `durable`: the same without the two
+    syncs; inside an UnsyncedWrites scope they are left to the scope. */
+bool replaceThroughTemporary (const juce::File& file, const void* data, size_t size, bool durable = true)
 {
     if (file == juce::File() || file.isDirectory())
         return false;
@@ -140,14 +140,15 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
         return false;
 
     // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
-    auto* unsynced = unsyncedWritesOfThisThread;
-    if ((unsynced == nullptr && ! syncToDisk (fd, path)) || ! path.existsAsFile() || ! temporary.overwriteTargetFileWithTemporary())
+    auto* unsynced = durable ? unsyncedWritesOfThisThread : nullptr;
+    const bool syncs = durable && unsynced == nullptr;
+    if ((syncs && ! syncToDisk (fd, path)) || ! path.existsAsFile() || ! temporary.overwriteTargetFileWithTemporary())
         return false;
 
     if (unsynced != nullptr)
         unsynced->folders.addIfNotAlreadyThere (file.getParentDirectory().getFullPathName());
-    else
-        // Some file systems cannot sync a folder; the file itself is on the disk by now.
+    // Some file systems cannot sync a folder; the file itself is on the disk by now.
+    if (syncs)
         syncFolderToDisk (file.getParentDirectory());
     return true;
 }
@@ -210,6 +211,15 @@ UnsyncedWrites::~UnsyncedWrites()
     unsyncedWritesOfThisThread = outer;
     if (outer != nullptr)
         outer->folders.addArray (folders);
+}
+
+bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed)
+{
+    juce::MemoryOutputStream bytes;
+    if (! bytes.writeText (text, false, false, lineFeed))
+        return false;
+
+    return replaceThroughTemporary (file, bytes.getData(), bytes.getDataSize(), false);
 }
 
 } // namespace ondrel

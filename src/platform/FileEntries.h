@@ -50,6 +50,11 @@ bool replaceFileContent (const juce::File& file, const void* data, size_t size);
     written as `lineFeed` (null: as the text has it). */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
 
+/** replaceFileText without handing the file or its folder to the disk, for files that are
+    no one's work (logs): a reader still sees the old file or the new one whole, but a power
+    cut may lose either. Never waits for the disk's sync. */
+bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
+
 /** While one lives, the replaceFileContent and replaceFileText calls of its thread leave
     out their two syncs and note the folders they wrote into here, for the owner to hand
     to the disk once at the end (a start that installs many files). Scopes nest: an inner

@@ -42,7 +42,8 @@ struct RecoveredDocument
     {
         none,      ///< no file
         ok,
-        damaged    ///< a file that is not a recovery document with a usable scene
+        damaged    ///< a file that is not a recovery document with a usable scene, or that
+                   ///< could not be read even when tried again
     };
 
     Status status = Status::none;
@@ -51,13 +52,16 @@ struct RecoveredDocument
     juce::File project;
 };
 
-/** Reads a recovery copy by the rules of project files; one that is not a project, or
-    whose "recoveryOf" is not an absolute path or empty, is damaged. */
+/** Reads a recovery copy by the rules of project files, in one read of the file that is
+    tried again as the settings door's is when the system fails it in passing (no
+    descriptors or memory left, an I/O error); one that is not a project, or whose
+    "recoveryOf" is not an absolute path or empty, is damaged. */
 RecoveredDocument readRecoveryFile (const juce::File& file);
 
 /** Moves a damaged recovery copy out of the way, numbered beside it as
-    "Unsaved changes.damaged.ondquen", and says so in one line on the standard error. */
-void setRecoveryAside (const juce::File& file);
+    "Unsaved changes.damaged.ondquen", and says so in one line on the standard error.
+    Returns where it was kept: an empty file when it could not be moved. */
+juce::File setRecoveryAside (const juce::File& file);
 
 //==============================================================================
 /**

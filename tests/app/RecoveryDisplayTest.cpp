@@ -330,6 +330,29 @@ TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnc
     EXPECT_FALSE (stale.exists());
 }
 
+// A copy that cannot be read: the start opens the project as it was saved, and its
+// window names once where the work that could not be read was kept.
+using DamagedRecovery = RecoveryAfterTheEnd;
+
+TEST_F (DamagedRecovery, TheWindowNamesOnceWhereTheCopyThatCouldNotBeReadWasKept)
+{
+    const auto copy = programDataFolder().getChildFile (recoveryFileName);
+    const juce::String damaged ("<plist><dict><key>scenes</key><array><dict><key>state</key>");
+    ASSERT_TRUE (copy.replaceWithText (damaged));
+
+    const auto run = runChild (reopenChild, {}, nullptr);
+    ASSERT_TRUE (run.ended) << run.output;
+    const auto kept = copy.getSiblingFile ("Unsaved changes.damaged.ondquen");
+    // The box's accessible text: its title, then its message.
+    ASSERT_EQ (run.alerts.size(), 1) << run.output;
+    EXPECT_TRUE (run.alerts[0].endsWith ("Unsaved changes from the last session could not be read; they were kept as "
+                                         + kept.getFullPathName() + "."))
+        << run.output;
+    EXPECT_FALSE (run.title.endsWith (" *")) << run.output;
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
+}
+
 INSTANTIATE_TEST_SUITE_P (Endings, RecoveryAfterTheEnd,
                           ::testing::Values (EndingRow { "SIGTERM", Ending::term }, EndingRow { "SIGHUP", Ending::hangUp },
                                              EndingRow { "SIGKILLTenSecondsLater", Ending::killLater },

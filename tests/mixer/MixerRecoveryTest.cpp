@@ -7,10 +7,14 @@
 #include "core/AppFolders.h"
 #include "project/RecoveryCopy.h"
 
+#include "FailingOpens.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -39,7 +43,8 @@ public:
 class MixerRecovery : public test::MixerTest
 {
 protected:
-    std::unique_ptr<MainComponent> makeRecoveringMixer()
+    /** A mixer that starts as the program does, its boxes shown through `dialogs` when given. */
+    std::unique_ptr<MainComponent> makeRecoveringMixer (std::unique_ptr<DialogPresenter> dialogs = {})
     {
         auto options = testOptions();
         options.openAudioDevice = false;
@@ -47,6 +52,8 @@ protected:
         options.recoveryCopy = true;
         auto mixer = std::make_unique<MainComponent> (options);
         mixer->stopTimer();
+        if (dialogs != nullptr)
+            mixer->dialogPresenter = std::move (dialogs);
 
         // A project that is not recovered opens in steps, the last a frame later.
         auto* made = mixer.get();
@@ -127,6 +134,10 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
         EXPECT_TRUE (copyFile().existsAsFile());
     }
 
+    // A save of the project that a killed program left half done, beside it.
+    const auto stale = project.getSiblingFile (".Show_temp5eed1e55.ondquen");
+    ASSERT_TRUE (stale.replaceWithText ("a save that never finished"));
+
     auto mixer = makeRecoveringMixer();
     auto dialogs = std::make_unique<AnsweringDialogs> (0);
     auto* shown = dialogs.get();
@@ -139,8 +150,9 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
     EXPECT_TRUE (MainComponent::windowTitleFor (mixer->currentFile, mixer->documentDirty).endsWith (" *"));
     EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session were recovered." }));
 
-    // The project itself is as it was saved.
+    // The project itself is as it was saved, and the half-done save is gone.
     EXPECT_NE (readProjectFile (project).status, ProjectFileContents::Status::unreadable);
+    EXPECT_FALSE (stale.exists());
 
     // "Don't Save" gives the changes up: the copy goes, and the next start opens the project.
     shown->answer = 2;
@@ -195,12 +207,59 @@ TEST_F (MixerRecovery, ACopyOlderThanItsProjectIsDroppedAndADamagedOneIsSetAside
         EXPECT_FALSE (copyFile().exists());
     }
 
+    // A damaged one is kept aside, and the window says once where.
     ASSERT_TRUE (copyFile().replaceWithText ("<plist><dict><key>scenes</key>"));
-    auto mixer = makeRecoveringMixer();
+    auto dialogs = std::make_unique<AnsweringDialogs> (0);
+    auto* shown = dialogs.get();
+    auto mixer = makeRecoveringMixer (std::move (dialogs));
+    test::runMessageLoopFor (50);
     EXPECT_FALSE (mixer->documentDirty);
     EXPECT_EQ (mixer->currentFile, project);
     EXPECT_FALSE (copyFile().exists());
-    EXPECT_TRUE (copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen").existsAsFile());
+    const auto kept = copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen");
+    EXPECT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.loadFileAsString(), "<plist><dict><key>scenes</key>");
+    EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session could not be read; they were kept as "
+                                                     + kept.getFullPathName() + "." }));
+}
+
+// The system fails the first open or read of the copy (no descriptors left, a disk that
+// did not answer): the copy is read again, and the start recovers it as if nothing happened.
+TEST_F (MixerRecovery, ACopyWhoseFirstOpenFailsOnceIsRecovered)
+{
+    const auto project = savedProject();
+
+    for (const int error : { EIO, EMFILE })
+    {
+        {
+            auto mixer = makeRecoveringMixer();
+            test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
+            ASSERT_TRUE (mixer->writeRecoveryNow());
+        }
+
+        auto dialogs = std::make_unique<AnsweringDialogs> (2);
+        auto* shown = dialogs.get();
+        std::unique_ptr<MainComponent> mixer;
+        {
+            const test::FailingOpens once (copyFile(), error, 0, 1);
+            mixer = makeRecoveringMixer (std::move (dialogs));
+            EXPECT_EQ (once.failed(), 1) << std::strerror (error);
+        }
+        test::runMessageLoopFor (50);
+
+        EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), -17.5) << std::strerror (error);
+        EXPECT_TRUE (mixer->documentDirty);
+        EXPECT_EQ (mixer->currentFile, project);
+        EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session were recovered." }));
+        EXPECT_FALSE (copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen").exists()) << std::strerror (error);
+
+        // "Don't Save": the next row starts from the saved project again.
+        bool quit = false;
+        mixer->quitAction = [&quit] { quit = true; };
+        mixer->requestQuit();
+        EXPECT_TRUE (quit);
+        EXPECT_FALSE (copyFile().exists());
+    }
 }
 
 } // namespace
