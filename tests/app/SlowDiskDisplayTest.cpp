@@ -96,7 +96,7 @@ using namespace ondrel;
 constexpr const char* slowDiskChildVariable = "ONDREL_SLOW_DISK_CHILD";
 constexpr const char* slowDiskChildSuite = "SlowDiskChild";
 constexpr const char* slowDiskChildName = "SavesWhileEverySyncTakesHalfASecond";
-constexpr int slowSyncMs = 500;
+constexpr int slowDiskSyncMs = 500;
 
 //==============================================================================
 /** The longest time a message posted to the message thread waited to run, measured by a
@@ -228,7 +228,7 @@ void saveOnASlowDisk()
 {
     // The first start, on the slow disk already: its installs reach the disk together.
     test::slowDisk::messageThread = ::pthread_self();
-    test::slowDisk::delayMs = slowSyncMs;
+    test::slowDisk::delayMs = slowDiskSyncMs;
     SlowDiskProgram program;
     ASSERT_TRUE (program.start());
     std::cout << "child: start syncs on the message thread " << test::slowDisk::onMessageThread.load() << std::endl;
@@ -357,7 +357,7 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
     EXPECT_TRUE (titleBefore.endsWith (" *")) << run.output;
     EXPECT_TRUE (titleAtOnce.endsWith (" *")) << "the title said saved before the file was: " << run.output;
     EXPECT_FALSE (titleAfter.endsWith (" *")) << run.output;
-    EXPECT_GE (savedAfter, 2 * slowSyncMs - 50) << "saved without its syncs: " << run.output;
+    EXPECT_GE (savedAfter, 2 * slowDiskSyncMs - 50) << "saved without its syncs: " << run.output;
     EXPECT_GE (stretchSave, 0.0) << run.output;
     EXPECT_LE (stretchSave, 50.0) << run.output;
 
