@@ -93,23 +93,6 @@ namespace
 /** The writes of this thread that leave their syncs to an UnsyncedWrites scope. */
 thread_local UnsyncedWrites* unsyncedWritesOfThisThread = nullptr;
 
-bool writeAll (int fd, const void* data, size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    while (size > 0)
-    {
-        const auto written = ::write (fd, bytes, size);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-
-        bytes += written;
-        size -= (size_t) written;
-    }
-    return true;
-}
-
 /** Writes the temporary file beside `file` with the bytes, hands it to the disk and moves
     it over `file`, then hands the folder's new entry to the disk: a power cut at any
     moment leaves the old file or the new one, whole. The temporary is made here and held
@@ -136,7 +119,7 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
     } closer { fd };
     ::flock (fd, LOCK_EX);
 
-    if (! writeAll (fd, data, size))
+    if (! writeAllBytes (fd, data, size))
         return false;
 
     // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
@@ -188,6 +171,23 @@ int removeStaleTemporaries (const juce::File& file)
     }
 
     return removed;
+}
+
+bool writeAllBytes (int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        size -= (size_t) written;
+    }
+    return true;
 }
 
 bool replaceFileContent (const juce::File& file, const void* data, size_t size)

@@ -37,6 +37,10 @@ juce::Array<juce::File> folderEntries (const juce::File& folder);
     file or an empty folder there but never writing through a link. True when copied. */
 bool copyRegularFile (const juce::File& source, const juce::File& destination);
 
+/** Writes all the bytes to the descriptor, a write cut short or interrupted going on where
+    it stopped; false when the system refuses one. */
+bool writeAllBytes (int fd, const void* data, size_t size);
+
 /** Replaces the file's content by writing a hidden temporary file beside it
     (".<name>_temp<hex>.<extension>"), handing it to the disk, moving it over the file and
     handing the folder to the disk: true when done, and then a power cut loses nothing of

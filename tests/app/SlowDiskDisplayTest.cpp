@@ -167,60 +167,25 @@ private:
     std::thread thread;
 };
 
-/** The program started as the framework starts it, its project open. */
-struct SlowDiskProgram
+/** The started program's title, a committed change of its first audio strip's fader, and
+    Ctrl+S through the window as the keyboard gives it. */
+juce::String titleOf (const test::StartedProgram& program)
 {
-    std::unique_ptr<OndrelApplication> app;
-    bool quitAsked = false;
-    MainComponent* mixer = nullptr;
+    return program.app->getMainWindow()->getName();
+}
 
-    bool start()
-    {
-        juce::JUCEApplicationBase::createInstance = &createApplication;
-        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+void changeFader (test::StartedProgram& program, double db)
+{
+    program.firstAudioStrip()->setFaderAlone (db);
+    program.mixer->commitIfChanged();
+    program.mixer->showDocumentTitle();
+}
 
-        OndrelApplication::Hooks hooks;
-        hooks.quit = [this] { quitAsked = true; };
-        app = std::make_unique<OndrelApplication> (hooks);
-        app->initialise ({});
-        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow() != nullptr; }, 10000))
-            return false;
-        if (auto* splash = app->getSplash())
-            splash->close();
-        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow()->isShowing(); }, 5000))
-            return false;
-
-        mixer = app->getMainWindow()->mixer();
-        return mixer != nullptr
-               && test::runMessageLoopUntil ([this] { return mixer->currentFile == mixer->startDocument(); }, 5000)
-               && test::runMessageLoopUntilWritten (20000);
-    }
-
-    juce::String title() const { return app->getMainWindow()->getName(); }
-
-    ChannelStrip* firstAudioStrip() const
-    {
-        for (auto* strip : mixer->strips)
-            if (strip->getType() == ChannelStrip::ChannelType::audio)
-                return strip;
-        return nullptr;
-    }
-
-    /** A change to the first audio strip's fader, committed as the undo timer commits it. */
-    void changeFader (double db)
-    {
-        firstAudioStrip()->setFaderAlone (db);
-        mixer->commitIfChanged();
-        mixer->showDocumentTitle();
-    }
-
-    /** Ctrl+S, through the window as the keyboard gives it. */
-    bool pressSave()
-    {
-        auto* peer = app->getMainWindow()->getPeer();
-        return peer != nullptr && peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
-    }
-};
+bool pressSave (test::StartedProgram& program)
+{
+    auto* peer = program.app->getMainWindow()->getPeer();
+    return peer != nullptr && peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
+}
 
 //==============================================================================
 /** The child's side: the program on a slow disk, a save, a setting, a save that is killed. */
@@ -229,8 +194,9 @@ void saveOnASlowDisk()
     // The first start, on the slow disk already: its installs reach the disk together.
     test::slowDisk::messageThread = ::pthread_self();
     test::slowDisk::delayMs = slowDiskSyncMs;
-    SlowDiskProgram program;
+    test::StartedProgram program;
     ASSERT_TRUE (program.start());
+    ASSERT_TRUE (test::runMessageLoopUntilWritten (20000));
     std::cout << "child: start syncs on the message thread " << test::slowDisk::onMessageThread.load() << std::endl;
     std::cout << "child: start syncs of files " << test::slowDisk::fileSyncs.load() << std::endl;
     std::cout << "child: start syncs of file systems " << test::slowDisk::fileSystemSyncs.load() << std::endl;
@@ -247,16 +213,16 @@ void saveOnASlowDisk()
     StretchProbe probe;
 
     // 1. Ctrl+S after a change.
-    program.changeFader (-12.5);
-    std::cout << "child: title before " << program.title() << std::endl;
+    changeFader (program, -12.5);
+    std::cout << "child: title before " << titleOf (program) << std::endl;
     test::runMessageLoopFor (100);
     probe.reset();
     const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (program.pressSave());
-    std::cout << "child: title at once " << program.title() << std::endl;
+    ASSERT_TRUE (pressSave (program));
+    std::cout << "child: title at once " << titleOf (program) << std::endl;
     ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return ! mixer->documentDirty; }, 20000));
     std::cout << "child: saved after " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - pressedAt) << std::endl;
-    std::cout << "child: title after " << program.title() << std::endl;
+    std::cout << "child: title after " << titleOf (program) << std::endl;
     std::cout << "child: stretch save " << probe.longestMs() << std::endl;
 
     // 2. A setting, changed on the toolbar.
@@ -272,10 +238,10 @@ void saveOnASlowDisk()
     std::cout << "child: syncs on the message thread " << test::slowDisk::onMessageThread.load() << std::endl;
 
     // 3. Another change, saved, and killed from outside while the writer waits on the disk.
-    program.changeFader (-20.25);
+    changeFader (program, -20.25);
     test::slowDisk::tellPaths = true;
     std::cout << "child: killing phase" << std::endl;
-    ASSERT_TRUE (program.pressSave());
+    ASSERT_TRUE (pressSave (program));
     test::runMessageLoopFor (20000);
     std::cout << "child: not killed" << std::endl;
 }

@@ -1,6 +1,5 @@
 #include "effects/framework/EffectPresets.h"
 
-#include "core/MarkerFiles.h"
 #include "core/SafeJson.h"
 #include "core/SafeNumbers.h"
 #include "core/SafeUtf8.h"
@@ -225,9 +224,7 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
     auto& writer = DurableWriter::shared();
     const auto text = juce::JSON::toString (root, true, 15);
     if (! written)
-    {
         return writer.replaceTextAndWait (file, text, "\r\n") ? juce::String() : failure;
-    }
 
     writer.replaceText (file, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); }, "\r\n");
     return {};
