@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
