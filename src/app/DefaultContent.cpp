@@ -156,7 +156,7 @@ void installDefaults()
         << "Presets folder exists: " << (presets.isDirectory() ? "yes" : "NO") << "\n"
         << "Presets now in the folder: " << count << "\n"
         << "Healing run: " << (healing ? "yes" : "no") << "\n";
-    writeSmallTextFile (folders.programDataFolder.getChildFile (MarkerNames::defaultsInstallLog), log);
+    writeLogTextFile (folders.programDataFolder.getChildFile (MarkerNames::defaultsInstallLog), log);
 
     if (count > 0)
         writeSmallTextFile (marker, "1");

@@ -103,7 +103,7 @@ void writeLanguageSettings (bool indonesian)
     {
         settings.getFile().getParentDirectory().createDirectory();
 
-        if (! settings.saveIfNeeded())
+        if (! saveSettingsIfNeeded (settings))
             reportUnsavedSettings (settings);
     }
 }
@@ -117,7 +117,7 @@ bool seedApplicationLanguage (juce::PropertiesFile& applicationSettings)
     applicationSettings.setValue (langChosenKey, true);
     applicationSettings.getFile().getParentDirectory().createDirectory();
 
-    if (! applicationSettings.saveIfNeeded())
+    if (! saveSettingsIfNeeded (applicationSettings))
         reportUnsavedSettings (applicationSettings);
 
     return true;

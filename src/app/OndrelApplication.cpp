@@ -19,6 +19,8 @@
 #include "effectui/PluginSeam.h"
 #include "mixer/MixerHooks.h"
 #include "platform/DisplayLoss.h"
+#include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
 #include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
@@ -233,11 +235,18 @@ void OndrelApplication::startApp()
 {
     const auto version = parseAppVersion (getApplicationVersion());
 
-    // Nothing of it is shown: the old folder's ImportLog.txt is the record.
-    migrateOldData (documentsFolder(), version, [] { installDefaults(); });
-    installDefaults();
-    writeVersionMarker (documentsFolder(), version);
-    createMediaFolders();
+    {
+        // The files a first start installs reach the disk together, once, on the file
+        // writer's thread, rather than each on its own while the window waits.
+        UnsyncedWrites installs;
+
+        // Nothing of it is shown: the old folder's ImportLog.txt is the record.
+        migrateOldData (documentsFolder(), version, [] { installDefaults(); });
+        installDefaults();
+        writeVersionMarker (documentsFolder(), version);
+        createMediaFolders();
+        DurableWriter::shared().syncFileSystems (installs.folders);
+    }
 
     // The language picked at first start reaches the mixer, which reads it from the
     // application settings rather than from the family's language file.
@@ -330,6 +339,16 @@ void OndrelApplication::endOnLostDisplay()
     if (mainWindow != nullptr)
         if (auto* mixer = mainWindow->mixer())
             mixer->endWithoutDisplay();
+
+    // The process ends on return: the files asked for so far reach the disk first.
+    waitForFileWrites();
+}
+
+void OndrelApplication::waitForFileWrites()
+{
+    // The watchdog, started before, ends a wait for a disk that never answers.
+    if (! DurableWriter::shared().waitUntilDone (hooks.watchdogDelayMs))
+        std::cerr << "Ondrel Quen: files still being written when the program ended." << std::endl;
 }
 
 void OndrelApplication::shutdown()
@@ -346,6 +365,7 @@ void OndrelApplication::shutdown()
     windowTimer.reset();
     hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
     mainWindow.reset();
+    waitForFileWrites();
     removeDisplayLossHandler();
     contextMenuKey.reset();
     focusForwarder.reset();

@@ -90,12 +90,12 @@ public:
     /** The system ends the program (SIGTERM, SIGHUP): it quits as Quit does, without
         asking and without saving the project, whose unsaved changes go to the recovery
         copy at once; settings are saved and takes and open files finished while the main
-        window goes, under the exit watchdog. */
+        window goes, and every file asked for is written, under the exit watchdog. */
     void endOnSystemRequest();
     /** The display went away (called from inside Xlib, which then ends the process with
         exit code 0): under the exit watchdog, the mixer keeps its unsaved changes in the
-        recovery copy, saves its settings, stops the audio and finishes its takes, touching
-        no window. */
+        recovery copy, saves its settings, stops the audio, finishes its takes and waits for
+        the files asked for, touching no window. */
     void endOnLostDisplay();
     bool isListeningForEndSignals() const noexcept { return endSignals != nullptr && endSignals->isListening(); }
 
@@ -118,6 +118,8 @@ private:
 
     void createMainWindow();
     void showMainWindow();
+    /** Waits for the file writer to finish what it was asked, at most the watchdog's time. */
+    void waitForFileWrites();
 
     Hooks hooks;
     bool scanWorker = false;

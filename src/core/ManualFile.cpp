@@ -1,6 +1,7 @@
 #include "core/ManualFile.h"
 
 #include "core/AppFolders.h"
+#include "platform/FileEntries.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -43,22 +44,6 @@ bool holdsExactly (const juce::String& path, const void* data, std::size_t size)
 
     ::close (fd);
     return same;
-}
-
-bool writeAll (int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*> (data);
-    while (size > 0)
-    {
-        const auto done = ::write (fd, bytes, size);
-        if (done < 0 && errno == EINTR)
-            continue;
-        if (done <= 0)
-            return false;
-        bytes += done;
-        size -= (std::size_t) done;
-    }
-    return true;
 }
 
 /** Makes the folder (mode 0700) unless it exists; refuses a link or another owner's folder. */
@@ -139,7 +124,9 @@ ManualPlacement placeManualFile (const juce::File& folder, const juce::String& f
         return result;
     }
 
-    const bool ok = writeAll (fd, data, size) && ::fsync (fd) == 0;
+    // Not synced: a copy of what the program carries, checked and written again at the next
+    // open when a crash cut it short, need not hold the window for the disk.
+    const bool ok = writeAllBytes (fd, data, size);
     const bool closed = ::close (fd) == 0;
     if (! ok || ! closed || ::rename (temporary.getFullPathName().toRawUTF8(), path.toRawUTF8()) != 0)
     {

@@ -63,7 +63,12 @@ void writeVersionMarker (const juce::File& folder, const juce::String& versionTe
     if (! folder.isDirectory())
         return;
 
-    writeSmallTextFile (folder.getChildFile (MarkerNames::versionMarker), versionText);
+    // Written again only when it says something else: most starts leave it as it is.
+    const auto marker = folder.getChildFile (MarkerNames::versionMarker);
+    if (marker.existsAsFile() && marker.loadFileAsString() == versionText.replace ("\n", "\r\n"))
+        return;
+
+    writeSmallTextFile (marker, versionText);
 }
 
 } // namespace ondrel

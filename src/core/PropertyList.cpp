@@ -6,6 +6,7 @@
 #include "core/SafeXml.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
+#include "platform/DurableWriter.h"
 
 #include <cerrno>
 #include <charconv>
@@ -302,6 +303,19 @@ juce::String plistDocumentText (const juce::var& value)
 {
     const auto root = plistRoot (value);
     return root != nullptr ? xmlDocumentText (*root, plistFormat()) : juce::String();
+}
+
+bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written)> written)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    const auto text = plistDocumentText (value);
+    if (text.isEmpty() || file.getParentDirectory().createDirectory().failed())
+        return false;
+
+    DurableWriter::shared().replaceText (file, text, std::move (written));
+    return true;
 }
 
 bool writePlistFile (const juce::File& file, const juce::var& value)

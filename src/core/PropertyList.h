@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -36,8 +37,15 @@ juce::var readPlistFile (const juce::File& file);
     file; `file` is the one the text came from, named when it held unreadable parts. */
 juce::var readPlistText (const juce::String& text, const juce::File& file);
 
-/** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */
+/** Writes a dictionary or array as a property list (temporary file, then replace); true when
+    written. On the calling thread: the window's saves use handPlistFileToWriter. */
 bool writePlistFile (const juce::File& file, const juce::var& value);
+
+/** writePlistFile on the file writer's thread (DurableWriter::shared()): the text is made
+    and the folder created here, and `written` is told on the message thread whether the
+    file holds it. False, with `written` never called, when there is nothing that can be
+    written (a value without a property list, a folder in the way, no folder to be made). */
+bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written)> written);
 
 /** The value of one property-list element (void for unknown names, a tree deeper than maxPlistDepth
     or one with more than maxPlistKeys different keys). Linear in the size of the tree. Text

@@ -6,6 +6,7 @@
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
 #include "core/XmlParseGuard.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileReading.h"
 
 #include <cerrno>
@@ -25,8 +26,19 @@ constexpr int maxSettingsValues = 4096;
 // element; everything up to the end of the root's start tag must lie well inside.
 constexpr std::size_t outerCheckBytes = 8192 - 64;
 
+juce::String quoted (const juce::File& file)
+{
+    return "\n" + file.getFullPathName();
+}
+
+void reportUnsavedSettingsFile (const juce::File& file)
+{
+    reportSettingsProblem ("unsaved:" + file.getFullPathName(), translate ("The settings could not be saved:") + quoted (file));
+}
+
 //==============================================================================
-/** A settings file that tells the user once when it cannot be saved. */
+/** A settings file that saves through the file writer and tells the user once when it
+    cannot be saved. */
 class GuardedPropertiesFile final : public juce::PropertiesFile
 {
 public:
@@ -37,23 +49,69 @@ public:
 
     ~GuardedPropertiesFile() override
     {
-        saveAndReport();
+        // Handed over here, so the framework's own save in its destructor finds nothing to do.
+        saveInBackground();
+    }
+
+    /** The framework's save, but with the text made here and written on the file
+        writer's thread; a failure is reported once and leaves the settings unsaved. */
+    bool saveInBackground()
+    {
+        const juce::ScopedLock lock (getLock());
+        if (! needsToBeSaved())
+            return true;
+
+        // (The framework's timer, private to it, goes on calling this, which finds nothing to do.)
+        const auto target = getFile();
+        if (! savesAtAll || target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        setNeedsToBeSaved (false);
+        DurableWriter::shared().replaceText (target, documentText(),
+                                             [self = juce::WeakReference<GuardedPropertiesFile> (this), target] (bool written)
+                                             {
+                                                 if (written)
+                                                     return;
+
+                                                 if (self != nullptr)
+                                                     self->setNeedsToBeSaved (true);
+                                                 reportUnsavedSettingsFile (target);
+                                             });
+        return true;
     }
 
 private:
-    // Replaces the framework's timer callback, which drops the result of the save.
+    // Replaces the framework's timer callback, which saves on the message thread and
+    // drops the result.
     void timerCallback() override
     {
-        saveAndReport();
+        saveInBackground();
     }
 
-    void saveAndReport()
+    /** The document the framework's XML save writes: a value that reads as XML is kept as
+        an element, any other as the attribute "val". */
+    juce::String documentText()
     {
-        if (savesAtAll && ! saveIfNeeded())
-            reportUnsavedSettings (*this);
+        juce::XmlElement document ("PROPERTIES");
+        const auto& values = getAllProperties();
+
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* element = document.createNewChildElement ("VALUE");
+            element->setAttribute ("name", values.getAllKeys()[i]);
+
+            if (auto child = juce::parseXML (values.getAllValues()[i]))
+                element->addChildElement (child.release());
+            else
+                element->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        return document.toString();
     }
 
     const bool savesAtAll;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (GuardedPropertiesFile)
 };
 
 //==============================================================================
@@ -219,10 +277,6 @@ std::unique_ptr<juce::PropertiesFile> detached (juce::PropertiesFile::Options op
     return std::make_unique<GuardedPropertiesFile> (juce::File(), options);
 }
 
-juce::String quoted (const juce::File& file)
-{
-    return "\n" + file.getFullPathName();
-}
 } // namespace
 
 //==============================================================================
@@ -251,6 +305,9 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 {
     if (file == juce::File())
         return detached (options);
+
+    // A save of it still on its way to the disk is read back, not the file before it.
+    DurableWriter::shared().waitUntilWritten (file, 10000);
 
     auto inspection = inspect (file);
     const auto path = file.getFullPathName();
@@ -307,8 +364,15 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
 void reportUnsavedSettings (const juce::PropertiesFile& settings)
 {
-    const auto file = settings.getFile();
-    reportSettingsProblem ("unsaved:" + file.getFullPathName(), translate ("The settings could not be saved:") + quoted (file));
+    reportUnsavedSettingsFile (settings.getFile());
+}
+
+bool saveSettingsIfNeeded (juce::PropertiesFile& settings)
+{
+    if (auto* guarded = dynamic_cast<GuardedPropertiesFile*> (&settings))
+        return guarded->saveInBackground();
+
+    return settings.saveIfNeeded();
 }
 
 } // namespace ondrel

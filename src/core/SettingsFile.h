@@ -57,4 +57,12 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     callers of saveIfNeeded or save that get false. Message thread. */
 void reportUnsavedSettings (const juce::PropertiesFile& settings);
 
+/** Saves the settings when they have unsaved changes, without waiting for the disk: a
+    file opened through openSettingsFileSafely hands its text to the file writer (a
+    failure there is reported as reportUnsavedSettings does and leaves the settings
+    unsaved), any other saves at once. False when it cannot be saved at all (a file that
+    is not saved, a folder that cannot be made). The program's saves all come here; the
+    framework's saveIfNeeded writes on the calling thread. Message thread. */
+bool saveSettingsIfNeeded (juce::PropertiesFile& settings);
+
 } // namespace ondrel

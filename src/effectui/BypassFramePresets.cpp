@@ -370,16 +370,26 @@ void BypassFrame::savePreset (const juce::String& name)
     else
         payload.values = effect->currentParamValues();
 
-    const auto error = saveEffectPreset (presetFolderName(), effect->typeId(), name, payload);
-
-    if (error.isNotEmpty())
+    // The preset is the current one once its file is there, which the preset list reads.
+    const auto shown = [safe = juce::Component::SafePointer<BypassFrame> (this), name] (const juce::String& error)
     {
-        dialogs->showWarning (translate ("Save Preset"), error);
-        return;
-    }
+        auto* frame = safe.getComponent();
+        if (frame == nullptr)
+            return;
 
-    setCurrentPreset (name);
-    updatePresetButton();
+        if (error.isNotEmpty())
+        {
+            frame->dialogs->showWarning (translate ("Save Preset"), error);
+            return;
+        }
+
+        frame->setCurrentPreset (name);
+        frame->updatePresetButton();
+    };
+
+    const auto error = saveEffectPreset (presetFolderName(), effect->typeId(), name, payload, shown);
+    if (error.isNotEmpty())
+        shown (error);
 }
 
 void BypassFrame::renamePreset (const juce::String& oldName)

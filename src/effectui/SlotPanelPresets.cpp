@@ -183,15 +183,22 @@ void SlotPanel::savePreset (const juce::String& name, const juce::String& effect
 
     EffectPreset payload;
     payload.values = m->currentParamValues();
-    const auto error = saveEffectPreset (effectName, m->typeId(), name, payload);
-
-    if (error.isNotEmpty())
+    // Said once the file is there.
+    const auto shown = [safe = juce::Component::SafePointer<SlotPanel> (this), name] (const juce::String& error)
     {
-        dialogs->showWarning (translate ("Save Preset"), error);
-        return;
-    }
+        auto* panel = safe.getComponent();
+        if (panel == nullptr)
+            return;
 
-    announceText ("Preset " + name + " saved");
+        if (error.isNotEmpty())
+            panel->dialogs->showWarning (translate ("Save Preset"), error);
+        else
+            panel->announceText ("Preset " + name + " saved");
+    };
+
+    const auto error = saveEffectPreset (effectName, m->typeId(), name, payload, shown);
+    if (error.isNotEmpty())
+        shown (error);
 }
 
 void SlotPanel::renamePreset (const juce::String& effectName, const juce::String& oldName)

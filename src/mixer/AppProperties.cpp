@@ -26,7 +26,7 @@ juce::PropertiesFile* AppProperties::getUserSettings()
 void AppProperties::saveIfNeeded()
 {
     if (file != nullptr)
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
 }
 
 } // namespace ondrel

@@ -347,7 +347,7 @@ void MainComponent::saveAudioDeviceState()
     if (const auto state = deviceManager.createStateXml())
     {
         file->setValue ("audioDeviceState", state.get());
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 }
 

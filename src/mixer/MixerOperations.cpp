@@ -135,7 +135,7 @@ void MainComponent::applyHelpSettings (bool save)
             file->setValue ("helpBalloons", helpBalloonsEnabled());
             file->setValue ("helpLang", uiLanguage.load() == 1 ? "id" : "en");
             file->setValue ("langChosen", true);
-            file->saveIfNeeded();
+            saveSettingsIfNeeded (*file);
         }
 }
 

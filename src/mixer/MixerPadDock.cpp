@@ -182,7 +182,7 @@ void MainComponent::setPadsPinned (bool pinned)
     {
         file->setValue ("padsPinned", pinned);
         file->setValue ("padWinScale", padWindowScale);
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 
     if (pinned)

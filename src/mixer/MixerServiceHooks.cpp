@@ -241,7 +241,7 @@ void MainComponent::savePortNames()
     {
         file->setValue ("ioNames", userPortNamesToVar());
         file->setValue ("namesFollowHardware", namesFollowHardware());
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 
     queueFullListRebuildOfStrips();

@@ -90,7 +90,7 @@ void MixerSettings::write (juce::StringRef key, const juce::var& value) const
         return;
 
     file->setValue (key, value);
-    file->saveIfNeeded();
+    saveSettingsIfNeeded (*file);
 }
 
 void MixerSettings::writeXml (juce::StringRef key, const juce::XmlElement& xml) const
@@ -99,7 +99,7 @@ void MixerSettings::writeXml (juce::StringRef key, const juce::XmlElement& xml) 
         return;
 
     file->setValue (key, &xml);
-    file->saveIfNeeded();
+    saveSettingsIfNeeded (*file);
 }
 
 std::array<int, 8> parsePlayerOutIds (const juce::String& text)

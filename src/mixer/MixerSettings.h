@@ -1,5 +1,8 @@
 #pragma once
 
+// Every save of the settings goes through saveSettingsIfNeeded, which never waits for the disk.
+#include "core/SettingsFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>

@@ -161,7 +161,7 @@ void MainComponent::syncAppInputs()
     if (auto* file = settingsFile())
     {
         file->setValue ("appInputs", appInputsToVar());
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 
     // The input lists offer the applications that play now.
@@ -219,7 +219,7 @@ void MainComponent::savePadBank()
     if (auto* file = settingsFile())
     {
         file->setValue ("samplePads", juce::JSON::toString (engine.samplePads.toVar(), true, 15));
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 }
 
@@ -229,7 +229,7 @@ void MainComponent::saveLearnedMaps()
     {
         file->setValue ("faderCcMap", writeFaderCcMap());
         file->setValue ("faderKeyMap", writeFaderKeyMap());
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 }
 

@@ -257,8 +257,12 @@ public:
 
     /** Writes the bank as a kit file (multi-line JSON, LF line ends); with samples, copies
         the sample files into "<kit name> Samples" beside it and stores relative paths.
-        False with `error` set when a folder, copy or the kit cannot be written. */
-    bool exportKit (const juce::File& kitFile, bool withSamples, juce::String& error);
+        False with `error` set when a folder, copy or the kit cannot be written. The kit
+        goes to the file writer: with `written`, the call returns once it is handed over
+        and `written` is told on the message thread whether it was written (an empty text)
+        or why not; without it, the call waits for the disk (tests, other threads). */
+    bool exportKit (const juce::File& kitFile, bool withSamples, juce::String& error,
+                    std::function<void (const juce::String& error)> written = {});
 
     /** Reads a kit file into the bank, finding samples beside the kit when their paths
         moved, then onChange. False with "<file name> is not a sample pad kit." and the

@@ -6,6 +6,7 @@
 #include "core/SafeJson.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
@@ -168,7 +169,8 @@ void SamplePads::fromVar (const juce::var& value)
 }
 
 //==============================================================================
-bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::String& error)
+bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::String& error,
+                            std::function<void (const juce::String& error)> written)
 {
     error = {};
     auto record = toVar();
@@ -225,10 +227,17 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
     }
 
     const auto text = juce::JSON::toString (record, false, 15).removeCharacters ("\r");
+    const auto failure = translate ("Could not write {1}", kitFile.getFullPathName());
 
-    if (! replaceFileText (kitFile, text))
+    if (written)
     {
-        error = translate ("Could not write {1}", kitFile.getFullPathName());
+        DurableWriter::shared().replaceText (kitFile, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); });
+        return true;
+    }
+
+    if (! DurableWriter::shared().replaceTextAndWait (kitFile, text))
+    {
+        error = failure;
         return false;
     }
     return true;

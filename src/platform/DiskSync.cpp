@@ -51,6 +51,18 @@ bool syncFolderToDisk (const juce::File& folder)
     return told (folder, true, synced);
 }
 
+bool syncFileSystemToDisk (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return told (folder, true, false);
+
+    waitAsABusyDiskWould();
+    const bool synced = ::syncfs (fd) == 0;
+    ::close (fd);
+    return told (folder, true, synced);
+}
+
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
 {
     diskSyncObserver.store (observer);

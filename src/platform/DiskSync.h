@@ -20,6 +20,10 @@ bool syncToDisk (int fd, const juce::File& path, bool dataOnly = false);
 /** fsync of the folder, which puts its entries (a rename into it) on the disk. */
 bool syncFolderToDisk (const juce::File& folder);
 
+/** syncfs of the file system the folder lies on: every file written there, and every
+    entry, goes to the disk in one call (a start that installed many files). */
+bool syncFileSystemToDisk (const juce::File& folder);
+
 /** Told of each sync once the system answered it: the path, whether it is a folder, and
     whether the system reported it done (false too for a descriptor or folder that could
     not be had). Called on the thread that synced. Tests set one and must reset it

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace ondrel
 {
 
@@ -88,14 +90,18 @@ bool copyRegularFile (const juce::File& source, const juce::File& destination)
 
 namespace
 {
-/** Writes the temporary file beside `file` with `write`, hands it to the disk and moves it
-    over `file`, then hands the folder's new entry to the disk: a power cut at any moment
-    leaves the old file or the new one, whole. The temporary is made here and held locked
-    (flock) from its first byte until it has replaced the file, so the next open of the
-    file tells a write in progress from a temporary that a program ending in the middle
-    left behind (removeStaleTemporaries). Not `durable`: the same without the two syncs. */
-template <typename Write>
-bool replaceThroughTemporary (const juce::File& file, Write&& write, bool durable = true)
+/** The writes of this thread that leave their syncs to an UnsyncedWrites scope. */
+thread_local UnsyncedWrites* unsyncedWritesOfThisThread = nullptr;
+
+/** Writes the temporary file beside `file` with the bytes, hands it to the disk and moves
+    it over `file`, then hands the folder's new entry to the disk: a power cut at any
+    moment leaves the old file or the new one, whole. The temporary is made here and held
+    locked (flock) from its first byte until it has replaced the file, so the next open of
+    the file tells a write in progress from a temporary that a program ending in the
+    middle left behind (removeStaleTemporaries). Written straight to the descriptor: the
+    framework's file stream syncs on every flush. Not `durable`: the same without the two
+    syncs; inside an UnsyncedWrites scope they are left to the scope. */
+bool replaceThroughTemporary (const juce::File& file, const void* data, size_t size, bool durable = true)
 {
     if (file == juce::File() || file.isDirectory())
         return false;
@@ -113,21 +119,19 @@ bool replaceThroughTemporary (const juce::File& file, Write&& write, bool durabl
     } closer { fd };
     ::flock (fd, LOCK_EX);
 
-    {
-        juce::FileOutputStream out (path);
-        if (! out.openedOk() || ! write (out))
-            return false;
-
-        out.flush();
-        if (! out.getStatus().wasOk())
-            return false;
-    }
-
-    if ((durable && ! syncToDisk (fd, path)) || ! temporary.overwriteTargetFileWithTemporary())
+    if (! writeAllBytes (fd, data, size))
         return false;
 
+    // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
+    auto* unsynced = durable ? unsyncedWritesOfThisThread : nullptr;
+    const bool syncs = durable && unsynced == nullptr;
+    if ((syncs && ! syncToDisk (fd, path)) || ! path.existsAsFile() || ! temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    if (unsynced != nullptr)
+        unsynced->folders.addIfNotAlreadyThere (file.getParentDirectory().getFullPathName());
     // Some file systems cannot sync a folder; the file itself is on the disk by now.
-    if (durable)
+    if (syncs)
         syncFolderToDisk (file.getParentDirectory());
     return true;
 }
@@ -169,28 +173,53 @@ int removeStaleTemporaries (const juce::File& file)
     return removed;
 }
 
+bool writeAllBytes (int fd, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    while (size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+
+        bytes += written;
+        size -= (size_t) written;
+    }
+    return true;
+}
+
 bool replaceFileContent (const juce::File& file, const void* data, size_t size)
 {
-    return replaceThroughTemporary (file, [data, size] (juce::FileOutputStream& out)
-    {
-        return size == 0 || out.write (data, size);
-    });
+    return replaceThroughTemporary (file, data, size);
 }
 
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed)
 {
-    return replaceThroughTemporary (file, [&text, lineFeed] (juce::FileOutputStream& out)
-    {
-        return out.writeText (text, false, false, lineFeed);
-    });
+    juce::MemoryOutputStream bytes;
+    if (! bytes.writeText (text, false, false, lineFeed))
+        return false;
+
+    return replaceThroughTemporary (file, bytes.getData(), bytes.getDataSize());
+}
+
+UnsyncedWrites::UnsyncedWrites() : outer (std::exchange (unsyncedWritesOfThisThread, this)) {}
+
+UnsyncedWrites::~UnsyncedWrites()
+{
+    unsyncedWritesOfThisThread = outer;
+    if (outer != nullptr)
+        outer->folders.addArray (folders);
 }
 
 bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed)
 {
-    return replaceThroughTemporary (file, [&text, lineFeed] (juce::FileOutputStream& out)
-    {
-        return out.writeText (text, false, false, lineFeed);
-    }, false);
+    juce::MemoryOutputStream bytes;
+    if (! bytes.writeText (text, false, false, lineFeed))
+        return false;
+
+    return replaceThroughTemporary (file, bytes.getData(), bytes.getDataSize(), false);
 }
 
 } // namespace ondrel

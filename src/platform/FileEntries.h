@@ -37,6 +37,10 @@ juce::Array<juce::File> folderEntries (const juce::File& folder);
     file or an empty folder there but never writing through a link. True when copied. */
 bool copyRegularFile (const juce::File& source, const juce::File& destination);
 
+/** Writes all the bytes to the descriptor, a write cut short or interrupted going on where
+    it stopped; false when the system refuses one. */
+bool writeAllBytes (int fd, const void* data, size_t size);
+
 /** Replaces the file's content by writing a hidden temporary file beside it
     (".<name>_temp<hex>.<extension>"), handing it to the disk, moving it over the file and
     handing the folder to the disk: true when done, and then a power cut loses nothing of
@@ -54,6 +58,25 @@ bool replaceFileText (const juce::File& file, const juce::String& text, const ch
     no one's work (logs): a reader still sees the old file or the new one whole, but a power
     cut may lose either. Never waits for the disk's sync. */
 bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
+
+/** While one lives, the replaceFileContent and replaceFileText calls of its thread leave
+    out their two syncs and note the folders they wrote into here, for the owner to hand
+    to the disk once at the end (a start that installs many files). Scopes nest: an inner
+    one passes its folders on to the outer one. */
+class UnsyncedWrites
+{
+public:
+    UnsyncedWrites();
+    ~UnsyncedWrites();
+
+    /** The full paths of the folders written into, each once. */
+    juce::StringArray folders;
+
+private:
+    UnsyncedWrites* const outer;
+
+    JUCE_DECLARE_NON_COPYABLE (UnsyncedWrites)
+};
 
 /** Removes the temporaries of replaceFileContent beside the file that no running program
     holds (left by a program that ended between writing one and moving it): regular files

@@ -3,6 +3,7 @@
 #include "core/PropertyList.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "project/SceneState.h"
 
@@ -233,7 +234,7 @@ void ProjectDocument::takeOpenedProject (const juce::File& file, ProjectFileCont
     projectHost.unsavedChangesSettled();
 }
 
-void ProjectDocument::saveFile()
+void ProjectDocument::saveFile (std::function<void (bool saved)> saved)
 {
     if (documentFile == juce::File())
     {
@@ -241,15 +242,35 @@ void ProjectDocument::saveFile()
         return;
     }
 
-    if (buildSessionDocument (documentFile))
+    const auto file = documentFile;
+    const auto self = juce::WeakReference<ProjectDocument> (this);
+    const auto signature = std::make_shared<std::uint64_t> (0);
+    const bool handed = writeSessionDocument (file, [self, file, signature, saved] (bool written)
     {
-        doc.documentDirty = false;
-        mixerHost.showDocumentTitle();
-        projectHost.unsavedChangesSettled();
-    }
-    else
+        if (self == nullptr)
+            return;
+
+        if (! written)
+            self->showSaveFailed (file);
+        else if (self->contentSignature() == *signature)
+        {
+            self->doc.documentDirty = false;
+            self->mixerHost.showDocumentTitle();
+            self->projectHost.unsavedChangesSettled();
+        }
+
+        if (saved)
+            saved (written && ! self->doc.documentDirty);
+    });
+
+    // Taken after the store into the active scene, which is part of the save.
+    *signature = contentSignature();
+
+    if (! handed)
     {
-        showSaveFailed (documentFile);
+        showSaveFailed (file);
+        if (saved)
+            saved (false);
     }
 }
 
@@ -271,25 +292,90 @@ void ProjectDocument::saveFileAs()
 void ProjectDocument::saveAsChosen (const juce::File& chosen)
 {
     const auto file = withProjectExtension (chosen);
+    const auto self = juce::WeakReference<ProjectDocument> (this);
+    const auto signature = std::make_shared<std::uint64_t> (0);
+    const auto fileBefore = documentFile;
 
-    if (! buildSessionDocument (file))
+    const bool handed = writeSessionDocument (file, [self, file, signature, fileBefore] (bool written)
     {
-        // Unlike a plain save, the old file and the recent list stay as they were.
-        showSaveFailed (file);
-        return;
-    }
+        if (self == nullptr)
+            return;
 
-    documentFile = file;
-    addRecentFile (file);
-    doc.documentDirty = false;
-    mixerHost.showDocumentTitle();
-    projectHost.unsavedChangesSettled();
+        // Unlike a plain save, the old file and the recent list stay as they were.
+        if (! written)
+        {
+            self->showSaveFailed (file);
+            return;
+        }
+
+        // Another file opened or begun meanwhile is the open project now.
+        if (self->documentFile != fileBefore)
+            return;
+
+        const bool unchanged = self->contentSignature() == *signature;
+        self->documentFile = file;
+        self->addRecentFile (file);
+        if (unchanged)
+            self->doc.documentDirty = false;
+        self->mixerHost.showDocumentTitle();
+        if (unchanged)
+            self->projectHost.unsavedChangesSettled();
+    });
+
+    *signature = contentSignature();
+    if (! handed)
+        showSaveFailed (file);
+}
+
+juce::String ProjectDocument::sessionDocumentText (const juce::File& file)
+{
+    doc.storeIntoActiveScene();
+
+    // The final move would remove an empty folder of that name to put the file there.
+    if (file == juce::File() || file.isDirectory() || file.getParentDirectory().createDirectory().failed())
+        return {};
+
+    // Made here, where the state lives; the writer only puts the text on the disk.
+    return plistDocumentText (projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord()));
+}
+
+bool ProjectDocument::writeSessionDocument (const juce::File& file, std::function<void (bool written)> written)
+{
+    const auto text = sessionDocumentText (file);
+    if (text.isEmpty())
+        return false;
+
+    DurableWriter::shared().replaceText (file, text, std::move (written));
+    return true;
 }
 
 bool ProjectDocument::buildSessionDocument (const juce::File& file)
 {
-    doc.storeIntoActiveScene();
-    return writePlistFile (file, projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord()));
+    const auto text = sessionDocumentText (file);
+    if (text.isEmpty())
+        return false;
+
+    return DurableWriter::shared().replaceTextAndWait (file, text);
+}
+
+std::uint64_t ProjectDocument::contentSignature() const
+{
+    std::uint64_t signature = 14695981039346656037ull;
+    const auto mix = [&signature] (std::uint64_t value) { signature = (signature ^ value) * 1099511628211ull; };
+
+    mix ((std::uint64_t) doc.undoPosition);
+    mix ((std::uint64_t) doc.undoHistory.size());
+    if (doc.undoPosition >= 0 && (size_t) doc.undoPosition < doc.undoHistory.size())
+        mix ((std::uint64_t) (std::uintptr_t) doc.undoHistory[(size_t) doc.undoPosition].getObject());
+
+    mix ((std::uint64_t) doc.activeSceneIndex);
+    for (const auto& scene : doc.scenes)
+    {
+        mix ((std::uint64_t) scene.name.hashCode64());
+        mix ((std::uint64_t) (std::uintptr_t) scene.state.getObject());
+    }
+    mix ((std::uint64_t) documentFile.getFullPathName().hashCode64());
+    return signature;
 }
 
 void ProjectDocument::confirmUnsaved (std::function<void()> then)
@@ -327,9 +413,13 @@ void ProjectDocument::confirmUnsaved (std::function<void()> then)
                                      return;
                                  }
 
-                                 self->saveFile();
-                                 if (self == nullptr || self->doc.documentDirty)
-                                     return;
+                                 // The step goes on once the file holds the document.
+                                 self->saveFile ([then] (bool saved)
+                                 {
+                                     if (saved && then)
+                                         then();
+                                 });
+                                 return;
                              }
                              else if (result == 2)
                              {

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -125,13 +126,22 @@ public:
         of the step before, is set again). */
     void openSessionInSteps (const juce::File& file);
     static constexpr int openStepDelayMs = 20;
-    /** Saves to the current file, or asks for one when there is none. */
-    void saveFile();
+    /** Saves to the current file, or asks for one when there is none (and `saved` is
+        never called). The document goes to the file writer; when the file holds it the
+        title loses its " *" (unless the document changed meanwhile), a failure says so,
+        and then `saved` is told whether nothing is unsaved any more. */
+    void saveFile (std::function<void (bool saved)> saved = {});
     /** Asks for a file and saves to it. */
     void saveFileAs();
-    /** Saves to a file the save chooser gave (the project extension is made sure of). */
+    /** Saves to a file the save chooser gave (the project extension is made sure of); it
+        becomes the current file once it holds the document. */
     void saveAsChosen (const juce::File& chosen);
-    /** Stores the live mixer into the active scene and writes every scene; true when written. */
+    /** Stores the live mixer into the active scene and hands every scene to the file
+        writer; `written` is told on the message thread whether the file holds them. False
+        (and `written` never called) when there was nothing to write. */
+    bool writeSessionDocument (const juce::File& file, std::function<void (bool written)> written);
+    /** writeSessionDocument that waits for the writer: true when the file holds the
+        document. For callers that read the file at once (tests); the commands never wait. */
     bool buildSessionDocument (const juce::File& file);
     /** Runs `then` when nothing is unsaved, else asks whether to save first. */
     void confirmUnsaved (std::function<void()> then);
@@ -167,6 +177,12 @@ public:
 private:
     double fadeRate();
     void showSaveFailed (const juce::File& file);
+    /** What every committed change, undo, scene edit or open alters: a save clears the
+        " *" only when it is the same as when the save began. */
+    std::uint64_t contentSignature() const;
+    /** Stores the live mixer into the active scene and makes the document's text, with
+        the file's folder; empty when the file cannot take it. */
+    juce::String sessionDocumentText (const juce::File& file);
     void showOpenFailed (const juce::File& file, ProjectFileContents::Status status);
     void documentChanged();
 

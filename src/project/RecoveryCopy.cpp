@@ -160,7 +160,16 @@ void RecoveryWriter::submit (juce::var document)
 bool RecoveryWriter::writeNow (juce::var document)
 {
     submit (std::move (document));
-    return writeLastTaken();
+    if (! thread.joinable())
+        return writeLastTaken();
+
+    // Written by the writer's own thread, so that the sync never runs on the caller's
+    // (the message thread, as the program ends); the caller waits for it.
+    std::unique_lock<std::mutex> lock (mutex);
+    const auto number = submitted;
+    idle.wait_for (lock, std::chrono::milliseconds (writeNowLimitMs),
+                   [this, number] { return handled >= number && ! busy; });
+    return onDisk >= number || discardedUpTo >= number;
 }
 
 bool RecoveryWriter::writeLastTaken()

@@ -101,7 +101,7 @@ private:
     takes the state (plug-ins give theirs there) and submits it; a thread of the writer's
     own turns it into the document's text, keeps that in memory as the last state taken,
     and writes the file through a synced temporary (a crash mid-write leaves the previous
-    copy whole). writeNow does both on the calling thread (a signal, a lost display);
+    copy whole). writeNow submits and waits for that (a signal, a lost display);
     writeLastTaken writes the last state taken from any thread without the message thread
     (a watchdog whose message thread hangs); discard deletes the file.
 
@@ -121,9 +121,11 @@ public:
         waits. The document is only read from here on. Message thread. */
     void submit (juce::var document);
 
-    /** Turns the document into text and writes it now, on the calling thread; true
-        when the file holds it. */
+    /** Hands the document to the thread and waits until it is written (at most
+        writeNowLimitMs; on the calling thread when there is no thread); true when the
+        file holds it. */
     bool writeNow (juce::var document);
+    static constexpr int writeNowLimitMs = 10000;
 
     /** Makes sure the file holds the last state taken (a submitted one not yet turned
         into text included), writing it on the calling thread when it does not yet;

@@ -83,18 +83,19 @@ void ProjectDocument::storeSceneAt (int index)
     doc.refreshSceneList();
     mixerHost.showDocumentTitle();
 
-    saveFile();
+    // "Saved" once the file holds it; a failed save, or one the chooser still waits for, keeps "Store".
+    saveFile ([self = juce::WeakReference<ProjectDocument> (this)] (bool saved)
+    {
+        if (self == nullptr || ! saved)
+            return;
 
-    // "Saved" only for a save that happened; a failed or pending one keeps "Store".
-    if (doc.documentDirty)
-        return;
-
-    projectHost.setStoreCaption (translate ("Saved"));
-    projectHost.callAfter (savedCaptionMs, [self = juce::WeakReference<ProjectDocument> (this)]
-                           {
-                               if (self != nullptr)
-                                   self->projectHost.setStoreCaption (translate ("Store"));
-                           });
+        self->projectHost.setStoreCaption (translate ("Saved"));
+        self->projectHost.callAfter (savedCaptionMs, [self]
+                                     {
+                                         if (self != nullptr)
+                                             self->projectHost.setStoreCaption (translate ("Store"));
+                                     });
+    });
 }
 
 void ProjectDocument::confirmAndStoreScene (const juce::String& name)

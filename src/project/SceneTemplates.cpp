@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/PropertyList.h"
+#include "platform/DurableWriter.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "hardware/HardwareSetup.h"
@@ -88,9 +89,11 @@ juce::File sceneTemplateFileFor (const juce::File& folder, const juce::String& n
     if (stem.isEmpty())
         stem = "Template";
 
-    // Never silently over another template's file (such as "A:B" and "AB").
+    // Never silently over another template's file (such as "A:B" and "AB"), one still
+    // on its way to the disk included.
+    const auto taken = [] (const juce::File& f) { return f.exists() || DurableWriter::shared().isWriting (f); };
     auto file = folder.getChildFile (stem + sceneTemplateExtension);
-    for (int n = 2; file.exists(); ++n)
+    for (int n = 2; taken (file); ++n)
         file = folder.getChildFile (stem + " " + juce::String (n) + sceneTemplateExtension);
 
     return file;
@@ -155,22 +158,37 @@ bool SceneTemplates::writeSceneTemplate (const juce::String& name)
     root->setProperty ("state", state);
 
     const auto file = sceneTemplateFileFor (templateFolder, name);
-
-    if (! writePlistFile (file, juce::var (root)))
+    const auto self = juce::WeakReference<SceneTemplates> (this);
+    const auto failed = [self, file]
     {
+        if (self == nullptr)
+            return;
+
         DialogPresenter::Alert alert;
         alert.title = translate ("Save Failed");
         alert.message = translate ("Could not write \"{1}\".", file.getFileName());
-        presenter.showAlert (alert, nullptr);
-        return false;
-    }
+        self->presenter.showAlert (alert, nullptr);
+    };
 
-    // A replaced template leaves no older file bearing its name.
-    for (const auto& other : sceneTemplateFiles (templateFolder))
-        if (other != file && sceneTemplateName (other) == name)
-            removeTemplateFile (other);
+    // The menu lists the folder as it is: the template shows there once it is written.
+    const bool handed = handPlistFileToWriter (file, juce::var (root), [self, file, name, failed] (bool written)
+    {
+        if (! written)
+        {
+            failed();
+            return;
+        }
 
-    return true;
+        // A replaced template leaves no older file bearing its name.
+        if (self != nullptr)
+            for (const auto& other : sceneTemplateFiles (self->templateFolder))
+                if (other != file && sceneTemplateName (other) == name)
+                    removeTemplateFile (other);
+    });
+
+    if (! handed)
+        failed();
+    return handed;
 }
 
 bool SceneTemplates::applySceneTemplate (const juce::String& name)

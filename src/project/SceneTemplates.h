@@ -57,8 +57,9 @@ public:
     void saveSceneAsTemplate();
     /** On result 1 with a name: asks before replacing a template of that name, then writes. */
     void storeTemplateNamed (int result, const juce::String& name);
-    /** Writes the live mixer as the template; true when written (a failure says so).
-        Other files bearing the name go once it is written. */
+    /** Hands the live mixer as the template to the file writer; true when handed (a
+        failure, now or once written, says so). Other files bearing the name go once it
+        is written. */
     bool writeSceneTemplate (const juce::String& name);
     /** Sets the live mixer from the first template of that name and moves the strip
         ports from its hardware layout to the running one. False when there is none. */

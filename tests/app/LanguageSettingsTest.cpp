@@ -1,7 +1,9 @@
 #include "app/LanguageSettings.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
+#include "platform/DurableWriter.h"
 
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +146,7 @@ TEST_F (LanguageSettings, WritingStoresTheLanguageAndChosenAtOnce)
 {
     writeLanguageSettings (true);
     EXPECT_EQ (uiLanguage.load(), 1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
 
     {
         juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
@@ -153,6 +156,7 @@ TEST_F (LanguageSettings, WritingStoresTheLanguageAndChosenAtOnce)
 
     writeLanguageSettings (false);
     EXPECT_EQ (uiLanguage.load(), 0);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
     EXPECT_EQ (stored.getValue ("helpLang"), "en");
 
@@ -173,6 +177,7 @@ TEST_F (LanguageSettings, WritingWhenTheFileCannotBeWrittenStillSetsTheLanguage)
 
     // ... and the user is told so, once.
     writeLanguageSettings (false);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_EQ (problems.size(), 1);
     EXPECT_TRUE (problems[0].contains (languageSettingsPath().getFullPathName()));
 }
@@ -192,7 +197,9 @@ TEST_F (LanguageSettings, TheAnswerIsStoredBeforeTheRestOfStartUpRunsOnce)
     LanguageChoice::handleAnswer (LanguageChoice::indonesian, [&]
     {
         ++calls;
-        storedFirst = languageSettingsPath().loadFileAsString().contains ("\"id\"");
+        // On the disk, or on its way there: the file writer has it before anything else.
+        storedFirst = languageSettingsPath().loadFileAsString().contains ("\"id\"")
+                      || DurableWriter::shared().isWriting (languageSettingsPath());
     });
 
     EXPECT_EQ (calls, 1);

@@ -5,14 +5,19 @@
 // its home past the first start's questions, and what it leaves to be read.
 
 #include "ChildTests.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include "app/LanguageSettings.h"
+#include "app/OndrelApplication.h"
 #include "core/AppFolders.h"
+#include "platform/DurableWriter.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace ondrel::test
 {
@@ -34,6 +39,9 @@ inline void passFirstStartQuestions()
     writeLanguageSettings (false);
     programDataFolder().createDirectory();
     programDataFolder().getChildFile ("donation_shown").create();
+
+    // The child reads them from the disk.
+    DurableWriter::shared().waitUntilDone (10000);
 }
 
 /** A test of the program as a child on the private JACK server, one per row: skipped
@@ -48,6 +56,43 @@ protected:
             GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
 
         passFirstStartQuestions();
+    }
+};
+
+/** The program started as the framework starts it, its main window on the screen. */
+struct StartedProgram
+{
+    std::unique_ptr<OndrelApplication> app;
+    bool quitAsked = false;
+    MainComponent* mixer = nullptr;
+
+    bool start()
+    {
+        juce::JUCEApplicationBase::createInstance = &createApplication;
+        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+
+        OndrelApplication::Hooks hooks;
+        hooks.quit = [this] { quitAsked = true; };   // the framework's loop would end here
+        app = std::make_unique<OndrelApplication> (hooks);
+        app->initialise ({});
+        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow() != nullptr; }, 10000))
+            return false;
+        if (auto* splash = app->getSplash())
+            splash->close();
+        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow()->isShowing(); }, 5000))
+            return false;
+
+        // The project opens in steps; what the test changes comes after its last.
+        mixer = app->getMainWindow()->mixer();
+        return mixer != nullptr && test::runMessageLoopUntil ([this] { return mixer->currentFile == mixer->startDocument(); }, 5000);
+    }
+
+    ChannelStrip* firstAudioStrip() const
+    {
+        for (auto* strip : mixer->strips)
+            if (strip->getType() == ChannelStrip::ChannelType::audio)
+                return strip;
+        return nullptr;
     }
 };
 

@@ -41,49 +41,12 @@ constexpr const char* reopenChild = "StartsAgainAndTellsWhatItShows";
 constexpr const char* wheelChild = "TurnsAFaderByTheWheelWithoutAClickUntilItIsEnded";
 constexpr const char* staleTemporaryName = ".My Preset_temp5eed1e55.ondquen";
 
-/** The program started as the framework starts it, its main window on the screen. */
-struct StartedProgram
-{
-    std::unique_ptr<OndrelApplication> app;
-    bool quitAsked = false;
-    MainComponent* mixer = nullptr;
-
-    bool start()
-    {
-        juce::JUCEApplicationBase::createInstance = &createApplication;
-        OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
-
-        OndrelApplication::Hooks hooks;
-        hooks.quit = [this] { quitAsked = true; };   // the framework's loop would end here
-        app = std::make_unique<OndrelApplication> (hooks);
-        app->initialise ({});
-        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow() != nullptr; }, 10000))
-            return false;
-        if (auto* splash = app->getSplash())
-            splash->close();
-        if (! test::runMessageLoopUntil ([this] { return app->getMainWindow()->isShowing(); }, 5000))
-            return false;
-
-        // The project opens in steps; what the test changes comes after its last.
-        mixer = app->getMainWindow()->mixer();
-        return mixer != nullptr && test::runMessageLoopUntil ([this] { return mixer->currentFile == mixer->startDocument(); }, 5000);
-    }
-
-    ChannelStrip* firstAudioStrip() const
-    {
-        for (auto* strip : mixer->strips)
-            if (strip->getType() == ChannelStrip::ChannelType::audio)
-                return strip;
-        return nullptr;
-    }
-};
-
 //==============================================================================
 /** The first start: a take recording, a fader dragged, then the loop until the end comes
     (SIGTERM and SIGHUP ask the program to quit; SIGKILL and a lost display end it). */
 void changeUntilEnded()
 {
-    StartedProgram program;
+    test::StartedProgram program;
     ASSERT_TRUE (program.start());
     auto* mixer = program.mixer;
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "no JACK device";
@@ -138,7 +101,7 @@ void changeUntilEnded()
     took to be marked unsaved and the copy to reach the disk, until it is ended. */
 void wheelUntilEnded()
 {
-    StartedProgram program;
+    test::StartedProgram program;
     const auto started = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (program.start());
     auto* mixer = program.mixer;
@@ -186,7 +149,7 @@ void wheelUntilEnded()
 /** The next start: what the window shows, and the message it gives. */
 void reopenAndTell()
 {
-    StartedProgram program;
+    test::StartedProgram program;
     ASSERT_TRUE (program.start());
     test::runMessageLoopFor (500);
 

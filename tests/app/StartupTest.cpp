@@ -4,6 +4,7 @@
 #include "app/PluginScanWorker.h"
 #include "core/AppFolders.h"
 #include "core/Translation.h"
+#include "platform/DurableWriter.h"
 
 #include "AssertionHook.h"
 #include "FakeAudioDevice.h"
@@ -20,6 +21,8 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -124,12 +127,61 @@ TEST_F (Startup, WithALanguageChosenTheStartStepRunsAtOnceAndSeedsTheMixersLangu
     EXPECT_TRUE (padsRootFolder().getChildFile ("Sample Pads").isDirectory());
     EXPECT_TRUE (padsRootFolder().getChildFile ("Recording").isDirectory());
 
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
     EXPECT_EQ (appSettings.getValue ("helpLang"), "id");
 
     app.shutdown();
     EXPECT_EQ (app.getSplash(), nullptr);
     EXPECT_TRUE (app.isShuttingDown());
+}
+
+TEST_F (Startup, TheEndsWaitForTheFilesStillBeingWrittenForTheWatchdogsTimeAtMost)
+{
+    struct Row { const char* name; bool lostDisplay; int heldMs; int watchdogMs; bool written; };
+    const Row rows[] = {
+        { "quit, a write that ends in time", false, 200, 5000, true },
+        { "lost display, a write that ends in time", true, 200, 5000, true },
+        { "quit, a disk that never answers in time", false, 1500, 150, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        writeLanguageSettings (false);
+        OndrelApplication::Hooks h = hooks();
+        h.watchdogDelayMs = row.watchdogMs;
+        OndrelApplication app (h);
+        app.initialise ({});
+        // (No message loop here: its timer would make the main window, which needs a display.)
+        ASSERT_TRUE (DurableWriter::shared().waitUntilDone (10000));
+
+        // The writer held, as a slow disk holds it, with a settings file and a project asked for behind it.
+        auto opened = std::make_shared<std::promise<void>>();
+        DurableWriter::shared().run ([future = opened->get_future().share()] { future.wait(); return true; });
+        const auto project = tempHome.home().getChildFile ("Show.ondquen");
+        project.deleteFile();
+        DurableWriter::shared().replaceText (project, "the show");
+        std::thread opener ([opened, ms = row.heldMs] { std::this_thread::sleep_for (std::chrono::milliseconds (ms)); opened->set_value(); });
+
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        if (row.lostDisplay)
+            app.endOnLostDisplay();
+        else
+            app.shutdown();
+        const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
+
+        EXPECT_EQ (project.existsAsFile(), row.written) << row.name;
+        if (row.written)
+            EXPECT_GE (waited, row.heldMs - 20) << row.name;
+        else
+            EXPECT_LT (waited, row.heldMs - 200) << row.name << ": waited past the watchdog's time";
+
+        if (row.lostDisplay)
+            app.shutdown();
+        opener.join();
+        ASSERT_TRUE (DurableWriter::shared().waitUntilDone (10000)) << row.name;
+        EXPECT_TRUE (project.existsAsFile()) << row.name;
+    }
 }
 
 TEST_F (Startup, AnExistingMixerLanguageIsNotOverwrittenByTheFirstStartChoice)

@@ -8,6 +8,7 @@
 
 #include "EffectWindowTestSupport.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ TEST_F (FramePresetsTest, AValueBeyondItsParameterLoadsInsideItsRangeAndOneThatI
 
     // Saved again, the file holds what the effect holds.
     frame->savePresetButton.onClick();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EffectPreset read;
     ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "Hostile", read));
     EXPECT_EQ (read.values, (std::vector<float> { -18.0f, 20.0f, 0.0f, -5.0f }));
@@ -150,6 +152,8 @@ TEST_F (FramePresetsTest, ATypedNameIsCleanedAndSaved)
     effect.setParamClamped (0, -33.0f);
     dialogs.script->answers.push_back ({ true, " My/Preset? " });
     frame->savePresetButton.onClick();
+    EXPECT_EQ (frame->getCurrentPreset(), "") << "the current preset before its file was there";
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
 
     ASSERT_EQ (dialogs.script->texts.size(), 1u);
     const auto& asked = dialogs.script->texts[0];
@@ -174,6 +178,7 @@ TEST_F (FramePresetsTest, ATypedNameIsCleanedAndSaved)
         frame->setCurrentPreset ({});
         dialogs.script->answers.push_back (answer);
         frame->savePresetButton.onClick();
+        ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
         EXPECT_EQ (frame->getCurrentPreset(), "");
     }
 
@@ -189,6 +194,7 @@ TEST_F (FramePresetsTest, SaveOverwritesTheCurrentPresetWhileTheMenusSaveAsksAnd
 
     effect.setParamClamped (0, -5.0f);
     frame->savePresetButton.onClick();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_TRUE (dialogs.script->texts.empty());
     EXPECT_TRUE (dialogs.script->boxes.empty());
     EffectPreset read;
@@ -200,6 +206,7 @@ TEST_F (FramePresetsTest, SaveOverwritesTheCurrentPresetWhileTheMenusSaveAsksAnd
     dialogs.script->answers.push_back ({ true, "Warm" });
     dialogs.script->buttons.push_back (1);   // Cancel
     frame->presetMenuChosen (2, {});
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.script->texts.size(), 1u);
     EXPECT_EQ (dialogs.script->texts[0].text, "Warm");
     ASSERT_EQ (dialogs.script->boxes.size(), 1u);
@@ -212,6 +219,7 @@ TEST_F (FramePresetsTest, SaveOverwritesTheCurrentPresetWhileTheMenusSaveAsksAnd
     dialogs.script->answers.push_back ({ true, "Warm" });
     dialogs.script->buttons.push_back (0);   // Replace
     frame->presetMenuChosen (2, {});
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     ASSERT_TRUE (loadEffectPreset ("Compressor", 4, "Warm", read));
     EXPECT_FLOAT_EQ (read.values[0], -7.0f);
 }
@@ -303,6 +311,7 @@ TEST_F (FramePresetsTest, APluginStateThePluginRefusesKeepsItAndItsPresetName)
     // Saved as the plug-in's state.
     plugin.state = "state-Y";
     frame->savePreset ("P2");
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EffectPreset read;
     ASSERT_TRUE (loadEffectPreset ("Fake Synth", HostedStandIn::standInTypeId, "P2", read));
     EXPECT_EQ (read.state, "state-Y");

@@ -2,6 +2,7 @@
 
 #include "EffectWindowTestSupport.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include "core/AppFolders.h"
@@ -115,6 +116,8 @@ TEST_F (SlotPresets, SavingCleansTheNameAndAsksBeforeReplacing)
     ASSERT_EQ (dialogs.script->texts.size(), 1u);
     EXPECT_EQ (dialogs.script->texts[0].title, "Save Preset");
     EXPECT_EQ (dialogs.script->texts[0].text, "");
+    EXPECT_FALSE (announced.contains ("Preset MyPreset saved")) << "said before the file was there";
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_TRUE (presetFile ("MyPreset").existsAsFile());
     EXPECT_TRUE (announced.contains ("Preset MyPreset saved"));
     EXPECT_EQ (panel->currentPresetName, "");
@@ -133,6 +136,7 @@ TEST_F (SlotPresets, SavingCleansTheNameAndAsksBeforeReplacing)
     dialogs.script->answers.push_back ({ true, "MyPreset" });
     dialogs.script->buttons.push_back (0);
     panel->askPresetName ("Compressor");
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_NE (presetFile ("MyPreset").loadFileAsString(), before);
 }
 

@@ -1,4 +1,5 @@
 #include "AppCaptureMixerRig.h"
+#include "MessageLoop.h"
 
 #include "core/AppFolders.h"
 #include "engine/RoutingIds.h"
@@ -117,6 +118,7 @@ TEST_F (AppCaptureDisplayTest, AStripPicksThePlayerInItsPickerAndTakesItAgainAft
     // Saved, quit, and the player stopped; the next run knows the application from "appInputs" only.
     const auto file = documentsFolder().getChildFile ("Capture.ondquen");
     mixer->project().saveAsChosen (file);
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     ASSERT_TRUE (file.existsAsFile());
     mixer.reset();
     tone.reset();

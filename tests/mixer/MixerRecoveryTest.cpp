@@ -122,6 +122,7 @@ protected:
             auto mixer = makeRecoveringMixer();
             mixer->currentFile = project;
             mixer->saveFile();
+            EXPECT_TRUE (test::runMessageLoopUntilWritten());
         }
         EXPECT_TRUE (project.existsAsFile());
         writeSettings ({ { "recentFiles", project.getFullPathName() } });
@@ -164,6 +165,7 @@ TEST_F (MixerRecovery, ACommittedChangeReachesTheCopyAFewSecondsLaterAndASaveDel
     EXPECT_EQ (mixer->recovery()->writeCount(), writes);
 
     mixer->saveFile();
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_FALSE (mixer->documentDirty);
     EXPECT_FALSE (copyFile().exists());
 }

@@ -1,8 +1,10 @@
 #include "FakeMixerHost.h"
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
+#include "MessageLoop.h"
 
 #include "core/PropertyList.h"
+#include "platform/DurableWriter.h"
 #include "project/ProjectDocument.h"
 #include "project/SceneState.h"
 #include "strip/state/StripSettingsVar.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 namespace
@@ -277,6 +281,7 @@ TEST_F (Project, SaveAsGivesTheProjectExtension)
         EXPECT_EQ (dialogs.choosers.back().title, "Save Ondrel Quen file");
         EXPECT_TRUE (dialogs.choosers.back().saving);
         dialogs.answerChooser (folder.getChildFile (row.chosen));
+        ASSERT_TRUE (test::runMessageLoopUntilWritten());
 
         EXPECT_TRUE (folder.getChildFile (row.written).existsAsFile()) << row.chosen;
         EXPECT_EQ (currentFile.getFileName(), row.written);
@@ -317,6 +322,7 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     currentFile = blocker.getChildFile ("x.ondquen");
 
     project->saveFile();
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_TRUE (document.documentDirty);
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
@@ -329,6 +335,7 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     const auto recentBefore = recent.getAllFilenames();
     project->saveFileAs();
     dialogs.answerChooser (blocker.getChildFile ("y"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.alerts.size(), 2u);
     EXPECT_EQ (dialogs.alerts[1].message, "Could not write \"y.ondquen\".");
     EXPECT_EQ (currentFile, good);
@@ -363,16 +370,65 @@ TEST_F (Project, PromptSavesDiscardsOrCancels)
     dialogs.answerAlert (1);
     ASSERT_EQ (dialogs.choosers.size(), 1u);
     dialogs.answerChooser (folder.getChildFile ("Saved"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_FALSE (document.documentDirty);
     EXPECT_EQ (runs, 2);
 
-    // Save with a file: saved, then the step.
+    // Save with a file: saved, then the step, once the file holds it.
     host.strips[0]->fader = -1.0;
     project->confirmUnsaved (then);
     dialogs.answerAlert (1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_EQ (runs, 3);
     EXPECT_FALSE (document.documentDirty);
     EXPECT_EQ ((double) readProjectFile (currentFile).scenes[0].state["strips"][0]["fader"], -1.0);
+}
+
+TEST_F (Project, ASaveClearsTheStarOnlyOnceTheFileHoldsItAndNotForAChangeMadeMeanwhile)
+{
+    const auto file = folder.getChildFile ("Show.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (file));
+    currentFile = file;
+
+    // The writer held, as a disk that takes its time: the save waits on it.
+    const auto holdWriter = []
+    {
+        auto opened = std::make_shared<std::promise<void>>();
+        DurableWriter::shared().run ([future = opened->get_future().share()] { future.wait(); return true; });
+        return opened;
+    };
+
+    struct Row { const char* name; bool changeMeanwhile; bool dirtyAfter; };
+    for (const auto& row : { Row { "unchanged", false, false }, Row { "changed meanwhile", true, true } })
+    {
+        host.strips[0]->fader = row.changeMeanwhile ? -3.0 : -4.0;
+        document.commitIfChanged();
+        ASSERT_TRUE (document.documentDirty) << row.name;
+        const auto titles = host.titles;
+
+        const auto gate = holdWriter();
+        int savedCalls = 0;
+        bool savedResult = false;
+        project->saveFile ([&] (bool saved) { ++savedCalls; savedResult = saved; });
+        test::runMessageLoopFor (50);
+        EXPECT_TRUE (document.documentDirty) << row.name << ": the star went before the file was written";
+        EXPECT_EQ (savedCalls, 0) << row.name;
+
+        if (row.changeMeanwhile)
+        {
+            host.strips[0]->fader = -8.0;
+            document.commitIfChanged();
+        }
+
+        gate->set_value();
+        ASSERT_TRUE (test::runMessageLoopUntilWritten()) << row.name;
+        EXPECT_EQ (savedCalls, 1) << row.name;
+        EXPECT_EQ (savedResult, ! row.dirtyAfter) << row.name;
+        EXPECT_EQ (document.documentDirty, row.dirtyAfter) << row.name;
+        EXPECT_GT (host.titles, titles) << row.name;
+        EXPECT_EQ ((double) readProjectFile (file).scenes[0].state["strips"][0]["fader"], row.changeMeanwhile ? -3.0 : -4.0)
+            << row.name << ": the file holds the mixer as it was when the save was asked";
+    }
 }
 
 TEST_F (Project, AnswersAfterTheProjectIsGoneDoNothing)

@@ -1,6 +1,7 @@
 #include "FakeMixerHost.h"
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
+#include "MessageLoop.h"
 
 #include "project/ProjectDocument.h"
 #include "project/SceneState.h"
@@ -219,6 +220,8 @@ TEST_F (Scenes, StoreUnderANameReplacesOrAppendsAndSaves)
     dialogs.answerAlert (1);
     EXPECT_EQ (document.activeSceneIndex, 2);
     EXPECT_EQ ((double) document.scenes[2].state["strips"][0]["fader"], -7.0);
+    EXPECT_EQ (projectHost.storeCaption, "Store") << "\"Saved\" before the file was written";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_TRUE (currentFile.existsAsFile());
     EXPECT_FALSE (document.documentDirty);
     EXPECT_EQ (projectHost.storeCaption, "Saved");
@@ -228,6 +231,7 @@ TEST_F (Scenes, StoreUnderANameReplacesOrAppendsAndSaves)
     EXPECT_EQ (projectHost.storeCaption, "Store");
 
     project->confirmAndStoreScene ("New");
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_EQ (names(), "A,B,C,D,E,New");
     EXPECT_EQ (document.activeSceneIndex, 5);
     EXPECT_EQ (readProjectFile (currentFile).scenes.size(), 6u);

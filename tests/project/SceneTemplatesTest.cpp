@@ -1,6 +1,7 @@
 #include "FakeMixerHost.h"
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include "core/PropertyList.h"
@@ -67,6 +68,9 @@ TEST_F (Templates, WrittenUnderTheLegalNameWithoutDeviceAndPortNames)
 {
     EXPECT_EQ (folder(), tempHome.configHome().getChildFile ("OndrelQuen/SceneTemplates"));
     ASSERT_TRUE (templates->writeSceneTemplate ("A:B?"));
+    // Asked for again before the first is on the disk: a file of its own all the same.
+    ASSERT_TRUE (templates->writeSceneTemplate ("AB"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
 
     const auto file = folder().getChildFile ("AB.ondquentemplate");
     const auto root = readPlistFile (file);
@@ -78,13 +82,13 @@ TEST_F (Templates, WrittenUnderTheLegalNameWithoutDeviceAndPortNames)
     EXPECT_EQ ((double) root["state"]["strips"][0]["fader"], -4.0);
 
     // Another name of the same legal form gets a file of its own.
-    ASSERT_TRUE (templates->writeSceneTemplate ("AB"));
     EXPECT_TRUE (folder().getChildFile ("AB 2.ondquentemplate").existsAsFile());
     EXPECT_EQ (templates->list(), juce::StringArray ({ "AB", "A:B?" }));   // "AB 2" sorts first
 
     // Writing a name again goes to its own file.
     host.strips[0]->fader = -8.0;
     ASSERT_TRUE (templates->writeSceneTemplate ("AB"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_EQ ((double) readPlistFile (folder().getChildFile ("AB 2.ondquentemplate"))["state"]["strips"][0]["fader"], -8.0);
     EXPECT_EQ (sceneTemplateFiles (folder()).size(), 2);
 }
@@ -139,6 +143,7 @@ TEST_F (Templates, SaveDialogAsksBeforeReplacing)
     EXPECT_EQ (dialogs.names[0].title, "Save as Template");
     EXPECT_EQ (dialogs.names[0].text, "Live");
     dialogs.answerName (1, "Live");
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_TRUE (dialogs.alerts.empty());
     EXPECT_EQ (templates->list(), juce::StringArray ({ "Live" }));
 
@@ -149,6 +154,7 @@ TEST_F (Templates, SaveDialogAsksBeforeReplacing)
     EXPECT_EQ (dialogs.alerts[0].title, "Replace Template");
     EXPECT_EQ (dialogs.alerts[0].message, "A template named \"Live\" already exists.\nDo you want to replace it?");
     dialogs.answerAlert (1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_EQ (sceneTemplateFiles (folder()).size(), 1);
 
     // Cancel, an empty name, and an answer after the mixer closed: nothing.
@@ -157,6 +163,7 @@ TEST_F (Templates, SaveDialogAsksBeforeReplacing)
     templates->saveSceneAsTemplate();
     templates.reset();
     dialogs.answerName (1, "Late");
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_EQ (listSceneTemplates (sceneTemplatesFolder()), juce::StringArray ({ "Live" }));
 }
 

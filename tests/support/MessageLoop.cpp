@@ -1,6 +1,10 @@
 #include "MessageLoop.h"
 
+#include "platform/DurableWriter.h"
+
 #include <juce_events/juce_events.h>
+
+#include <memory>
 
 namespace ondrel::test
 {
@@ -30,6 +34,27 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs)
             return done();
         mm->runDispatchLoopUntil (5);
     }
+    return true;
+}
+
+bool runMessageLoopUntilWritten (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    const auto left = [end] { return juce::jmax (0, (int) (end - juce::Time::getMillisecondCounterHiRes())); };
+
+    // A result shown may ask for another write (a save's recent list): until none is left.
+    do
+    {
+        if (! DurableWriter::shared().waitUntilDone (left()))
+            return false;
+
+        // The results were posted before this: once it arrives, they have been shown.
+        auto arrived = std::make_shared<bool> (false);
+        juce::MessageManager::callAsync ([arrived] { *arrived = true; });
+        if (! runMessageLoopUntil ([arrived] { return *arrived; }, left()))
+            return false;
+    } while (DurableWriter::shared().pending() > 0);
+
     return true;
 }
 

@@ -14,4 +14,11 @@ void runMessageLoopFor (int ms);
 */
 bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
 
+/**
+    Waits until the program's file writer has written everything asked for so far, then
+    runs the message loop until the results it posted have been shown; false when that
+    takes longer than `timeoutMs`.
+*/
+bool runMessageLoopUntilWritten (int timeoutMs = 10000);
+
 } // namespace ondrel::test

@@ -1,5 +1,7 @@
 #include "TempHome.h"
 
+#include "platform/DurableWriter.h"
+
 #include <cstdlib>
 
 namespace ondrel::test
@@ -49,6 +51,8 @@ ScopedTempHome::~ScopedTempHome()
             ::unsetenv (name.c_str());
     }
 
+    // A file the program's writer still writes would be written into a folder going away.
+    DurableWriter::shared().waitUntilDone (30000);
     root.deleteRecursively();
 }
 

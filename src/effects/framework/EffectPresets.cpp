@@ -1,12 +1,12 @@
 #include "effects/framework/EffectPresets.h"
 
-#include "core/MarkerFiles.h"
 #include "core/SafeJson.h"
 #include "core/SafeNumbers.h"
 #include "core/SafeUtf8.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
 #include "effects/framework/InsertEffect.h"
+#include "platform/DurableWriter.h"
 #include "platform/ShellOpen.h"
 
 #include <cmath>
@@ -186,7 +186,8 @@ juce::StringArray listEffectPresets (const juce::String& effectName)
 }
 
 juce::String saveEffectPreset (const juce::String& effectName, int typeId,
-                               const juce::String& presetName, const EffectPreset& preset)
+                               const juce::String& presetName, const EffectPreset& preset,
+                               EffectPresetWritten written)
 {
     if (juce::File::createLegalFileName (presetName.trim()).isEmpty())
         return translate ("The preset needs a name.");
@@ -216,9 +217,16 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
     if (file != juce::File())
         file.getParentDirectory().createDirectory();
 
-    if (! file.getParentDirectory().isDirectory() || ! writeSmallTextFile (file, juce::JSON::toString (root, true, 15)))
-        return translate ("Cannot write \"{1}\".", file.getFullPathName());
+    const auto failure = translate ("Cannot write \"{1}\".", file.getFullPathName());
+    if (file == juce::File() || ! file.getParentDirectory().isDirectory() || file.isDirectory())
+        return failure;
 
+    auto& writer = DurableWriter::shared();
+    const auto text = juce::JSON::toString (root, true, 15);
+    if (! written)
+        return writer.replaceTextAndWait (file, text, "\r\n") ? juce::String() : failure;
+
+    writer.replaceText (file, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); }, "\r\n");
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 #include <vector>
 
 namespace ondrel
@@ -50,9 +52,16 @@ juce::File effectPresetFile (const juce::String& effectName, const juce::String&
     For "FX Chain" the old presets of the Channel Strip folder are moved in first. */
 juce::StringArray listEffectPresets (const juce::String& effectName);
 
-/** Writes a preset (replacing one of that name); returns an error text, empty on success. */
+/** Told on the message thread once a preset's file is written: an error text, empty on success. */
+using EffectPresetWritten = std::function<void (const juce::String& error)>;
+
+/** Writes a preset (replacing one of that name) through the file writer; returns an
+    error text, empty on success. With `written`, the call returns once the file is handed
+    over (an error then is one found before: no name, no folder) and `written` tells how
+    the write went; without it, the call waits for the disk (tests, other threads). */
 juce::String saveEffectPreset (const juce::String& effectName, int typeId,
-                               const juce::String& presetName, const EffectPreset& preset);
+                               const juce::String& presetName, const EffectPreset& preset,
+                               EffectPresetWritten written = {});
 
 /** Reads a preset of this type id. False, leaving `preset` untouched, for a missing or
     malformed file or another type; false (cleared) when it holds neither values nor state.

@@ -82,7 +82,7 @@ void MainComponent::judgeUpdateAnswer (bool manual, juce::int64 requestTime, boo
             if (auto* file = settingsFile())
             {
                 file->removeValue ("updateSkipped");
-                file->saveIfNeeded();
+                saveSettingsIfNeeded (*file);
             }
         showUpdateNotice (manifest.version);
     }

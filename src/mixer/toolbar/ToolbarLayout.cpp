@@ -214,7 +214,7 @@ void MainComponent::saveToolbarSettings()
     {
         file->setValue ("toolbarHidden", settingText (toolbarHiddenKeys));
         file->setValue ("toolbarBottom", settingText (toolbarBottomKeys));
-        file->saveIfNeeded();
+        saveSettingsIfNeeded (*file);
     }
 }
 

@@ -257,8 +257,14 @@ void PadActions::saveKit()
             if (button != 0 && button != 1)
                 return;
 
+            // A write that fails on the disk says so when it has.
             juce::String error;
-            if (! bank.exportKit (kit, button == 0, error))
+            const auto written = [self = juce::WeakReference<PadActions> (this)] (const juce::String& failure)
+            {
+                if (self != nullptr && failure.isNotEmpty())
+                    self->kitSet->showMessage (PadDialogs::Icon::warning, translate ("Save kit"), failure);
+            };
+            if (! bank.exportKit (kit, button == 0, error, written))
                 kitSet->showMessage (PadDialogs::Icon::warning, translate ("Save kit"), error);
         });
     });

@@ -325,11 +325,14 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
         settings = captureStripSettings (strip);
     }
 
-    if (! writePlistFile (folder.getChildFile (legal + ".plist"), stripSettingsToPresetVar (stripSettingsToVar (settings), mask)))
-        return false;
-
-    refreshAllPresetLists (strip, legal);
-    return true;
+    // The lists read the folder: they are refreshed once the file is there.
+    return handPlistFileToWriter (folder.getChildFile (legal + ".plist"),
+                                  stripSettingsToPresetVar (stripSettingsToVar (settings), mask),
+                                  [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal] (bool written)
+                                  {
+                                      if (auto* s = safe.getComponent(); s != nullptr && written)
+                                          refreshAllPresetLists (*s, legal);
+                                  });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 #include "PadViewTestSupport.h"
 
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 #include "core/AppFolders.h"
 #include "pads/views/PadActions.h"
@@ -370,6 +371,7 @@ TEST_F (PadActionsTest, SavingAKitGivesItsExtensionAndAsksAboutTheSamples)
     dialogs.buttons().push_back (0);   // "Kit and samples"
 
     actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.asked().size(), 2u);
     const auto& request = dialogs.asked()[0].file;
     EXPECT_EQ (request.title, "Save sample pad kit");
@@ -392,10 +394,12 @@ TEST_F (PadActionsTest, SavingAKitGivesItsExtensionAndAsksAboutTheSamples)
     dialogs.files().push_back (folder.getChildFile ("Only"));
     dialogs.buttons().push_back (1);
     actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_TRUE (folder.getChildFile ("Only.ondrelkit").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("Only Samples").exists());
     dialogs.files().push_back (folder.getChildFile ("Never.ondrelkit"));
     actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_FALSE (folder.getChildFile ("Never.ondrelkit").exists());
 }
 
@@ -407,6 +411,7 @@ TEST_F (PadActionsTest, AKitThatCannotBeWrittenOrReadShowsTheError)
     dialogs.files().push_back (blocker.getChildFile ("Kit.ondrelkit"));
     dialogs.buttons().push_back (1);
     actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.asked().size(), 3u);
     EXPECT_EQ (dialogs.last().box.title, "Save kit");
     EXPECT_EQ (dialogs.last().box.icon, PadDialogs::Icon::warning);

@@ -3,6 +3,7 @@
 
 #include "AllocationCounter.h"
 #include "MenuWalk.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 #include "engine/MidiInputPorts.h"
 #include "pads/views/PadPanel.h"
@@ -750,6 +751,7 @@ TEST_F (PadPanelTest, AKitLoadShowsTheBanksNewSettings)
     dialogs.files().push_back (tempHome.home().getChildFile ("Other.ondrelkit"));
     dialogs.buttons().push_back (1);   // "Kit only"
     panel->runMoreItem (2);
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_TRUE (tempHome.home().getChildFile ("Other.ondrelkit").existsAsFile());
 }
 

@@ -204,6 +204,7 @@ TEST (ChannelPresets, AnInsertOnlyPresetChangesInsertsAndFollowersOnly)
 
     a.presetPartsToSave = 1 << 3;
     ASSERT_TRUE (writePresetFile (a, "Comp only"));
+    ASSERT_TRUE (runMessageLoopUntilWritten());
     EXPECT_EQ (a.presetPartsToSave, allStripPresetParts);
 
     const auto stored = readPlistFile (rig.folder.getChildFile ("Comp only.plist"));
@@ -373,6 +374,8 @@ TEST (ChannelPresets, SavingRefusesUnusableNamesAndAsksBeforeAReplace)
     EXPECT_TRUE (rig.alerts.titles.isEmpty());
 
     onSavePresetDialogResult (safe, 1, "  A/B ", 63 & ~(1 << 4));
+    EXPECT_EQ (s.presetBox.getText(), "Default") << "the list shows the preset before its file is there";
+    ASSERT_TRUE (runMessageLoopUntilWritten());
     const auto file = rig.folder.getChildFile ("AB.plist");
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_EQ (rememberedPartsMask(), 63 & ~(1 << 4));
@@ -394,6 +397,7 @@ TEST (ChannelPresets, SavingRefusesUnusableNamesAndAsksBeforeAReplace)
 
     rig.alerts.answer = 1;
     onSavePresetDialogResult (safe, 1, "A/B", 63);
+    ASSERT_TRUE (runMessageLoopUntilWritten());
     EXPECT_NE (file.loadFileAsString(), before);
     EXPECT_FALSE (readPlistFile (file).hasProperty ("partial"));
     EXPECT_EQ ((double) readPlistFile (file)["fader"], -20.0);
@@ -401,6 +405,7 @@ TEST (ChannelPresets, SavingRefusesUnusableNamesAndAsksBeforeAReplace)
     // A dialog answered after its strip went saves nothing.
     rig.area.strips.clear();
     onSavePresetDialogResult (safe, 1, "Late", 63);
+    ASSERT_TRUE (runMessageLoopUntilWritten());
     EXPECT_FALSE (rig.folder.getChildFile ("Late.plist").exists());
     rememberedPartsMask() = 63;
 }
@@ -422,6 +427,7 @@ TEST (ChannelPresets, MatchingFindsTheEqualPresetAndNoticesChangedFiles)
     rig.folder.getChildFile ("Broken.plist").replaceWithText ("<plist><string>x</string></plist>");
     a.presetPartsToSave = 63;
     ASSERT_TRUE (writePresetFile (a, "Vocal"));
+    ASSERT_TRUE (runMessageLoopUntilWritten());
     EXPECT_EQ (findMatchingPreset (a), "Vocal");
 
     // A scene-style apply: the capture holds a pool handle and the apply resolves it.

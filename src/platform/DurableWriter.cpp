@@ -1,0 +1,248 @@
+#include "platform/DurableWriter.h"
+
+#include "platform/DiskSync.h"
+#include "platform/FileEntries.h"
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+
+#include <sys/stat.h>
+
+namespace ondrel
+{
+
+DurableWriter::DurableWriter() = default;
+
+DurableWriter::~DurableWriter()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        stopping = true;
+    }
+    wake.notify_all();
+
+    if (thread.joinable())
+        thread.join();
+}
+
+DurableWriter& DurableWriter::shared()
+{
+    static DurableWriter writer;
+    return writer;
+}
+
+void DurableWriter::replace (const juce::File& file, juce::MemoryBlock content, Done done)
+{
+    add (file.getFullPathName(),
+         [file, data = std::move (content)] { return replaceFileContent (file, data.getData(), data.getSize()); },
+         std::move (done));
+}
+
+void DurableWriter::replaceText (const juce::File& file, const juce::String& text, Done done, const char* lineFeed)
+{
+    add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, std::move (done));
+}
+
+bool DurableWriter::replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed, int timeoutMs)
+{
+    auto result = std::make_shared<int> (-1);
+    add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, {}, result);
+
+    std::unique_lock<std::mutex> lock (mutex);
+    progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
+    return *result == 1;
+}
+
+void DurableWriter::run (std::function<bool()> job, Done done)
+{
+    add ({}, std::move (job), std::move (done));
+}
+
+void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done)
+{
+    if (folders.isEmpty())
+        return;
+
+    run ([folders]
+    {
+        bool synced = true;
+        std::vector<dev_t> devices;
+        for (const auto& folder : folders)
+        {
+            struct stat info {};
+            if (::stat (folder.toRawUTF8(), &info) != 0)
+                continue;
+            if (std::find (devices.begin(), devices.end(), info.st_dev) != devices.end())
+                continue;
+
+            devices.push_back (info.st_dev);
+            synced = syncFileSystemToDisk (juce::File (folder)) && synced;
+        }
+        return synced;
+    }, std::move (done));
+}
+
+void DurableWriter::add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter)
+{
+    bool ownThread = true;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        Job job { path, std::move (work), {}, ++asked };
+
+        // A waiting write of the same file gives way to this one, which takes over the
+        // callers it would have told.
+        if (path.isNotEmpty())
+        {
+            const auto same = std::find_if (queue.begin(), queue.end(), [&path] (const Job& j) { return j.path == path; });
+            if (same != queue.end())
+            {
+                job.dones = std::move (same->dones);
+                job.waiters = std::move (same->waiters);
+                job.firstAsked = same->firstAsked;
+                queue.erase (same);
+            }
+        }
+
+        if (done)
+            job.dones.push_back (std::move (done));
+        if (waiter != nullptr)
+            job.waiters.push_back (std::move (waiter));
+        queue.push_back (std::move (job));
+
+        if (! thread.joinable() && ! stopping)
+        {
+            try
+            {
+                thread = std::thread ([this] { loop(); });
+            }
+            catch (const std::system_error&)
+            {
+                ownThread = false;
+            }
+        }
+    }
+
+    if (ownThread)
+    {
+        wake.notify_all();
+        return;
+    }
+
+    // Without a thread of its own the write is made here rather than lost.
+    std::cerr << "Ondrel Quen: no thread for the file writer; the file is written at once." << std::endl;
+    Job job;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        job = std::move (queue.front());
+        queue.pop_front();
+    }
+    const bool written = job.work();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        for (auto& w : job.waiters)
+            *w = written ? 1 : 0;
+    }
+    tell (std::move (job.dones), written);
+    progress.notify_all();
+}
+
+void DurableWriter::loop()
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    for (;;)
+    {
+        wake.wait (lock, [this] { return stopping || ! queue.empty(); });
+        if (queue.empty())
+            return;   // stopping, with nothing left to write
+
+        auto job = std::move (queue.front());
+        queue.pop_front();
+        running = true;
+        runningPath = job.path;
+        runningFirstAsked = job.firstAsked;
+        lock.unlock();
+
+        const bool written = job.work ? job.work() : true;
+        tell (std::move (job.dones), written);
+
+        lock.lock();
+        for (auto& w : job.waiters)
+            *w = written ? 1 : 0;
+        running = false;
+        runningPath = {};
+        ++runs;
+        progress.notify_all();
+    }
+}
+
+void DurableWriter::tell (std::vector<Done> dones, bool written)
+{
+    if (dones.empty())
+        return;
+
+    juce::MessageManager::callAsync ([dones = std::move (dones), written]
+    {
+        for (const auto& done : dones)
+            if (done)
+                done (written);
+    });
+}
+
+bool DurableWriter::holdsUpTo (std::uint64_t number) const
+{
+    if (running && runningFirstAsked <= number)
+        return true;
+
+    return std::any_of (queue.begin(), queue.end(), [number] (const Job& j) { return j.firstAsked <= number; });
+}
+
+bool DurableWriter::waitUntilDone (int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    const auto upTo = asked;
+    const auto done = [this, upTo] { return ! holdsUpTo (upTo); };
+
+    if (timeoutMs < 0)
+    {
+        progress.wait (lock, done);
+        return true;
+    }
+
+    return progress.wait_for (lock, std::chrono::milliseconds (timeoutMs), done);
+}
+
+bool DurableWriter::waitUntilWritten (const juce::File& file, int timeoutMs)
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    const auto path = file.getFullPathName();
+    return progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [this, &path]
+    {
+        return ! (running && runningPath == path)
+               && std::none_of (queue.begin(), queue.end(), [&path] (const Job& j) { return j.path == path; });
+    });
+}
+
+bool DurableWriter::isWriting (const juce::File& file) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto path = file.getFullPathName();
+    return (running && runningPath == path)
+           || std::any_of (queue.begin(), queue.end(), [&path] (const Job& j) { return j.path == path; });
+}
+
+int DurableWriter::pending() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return (int) queue.size() + (running ? 1 : 0);
+}
+
+int DurableWriter::jobsRun() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return runs;
+}
+
+} // namespace ondrel

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The writer of the user's files: each write that must survive a power cut (a project,
+    a template, the settings, a preset, a kit) replaces its file through a synced
+    temporary and a rename on this writer's thread, so the window never waits for the
+    disk. The caller hands over the content already made (bytes or text) and is told the
+    result on the message thread, where it shows it.
+
+    Writes run one at a time, in the order they were asked. A write of a file that waits
+    behind others when another of the same file is asked for is dropped for the later
+    one, which goes to the end of the line and tells both callers its result: two writes
+    of one file never overlap, and the later content wins.
+
+    The program's shut-downs (quit, an end signal, a lost display) wait for what was
+    asked before them with waitUntilDone. One writer serves the program (shared()); tests
+    make their own. Any thread.
+*/
+class DurableWriter
+{
+public:
+    /** Told on the message thread whether the file now holds the content. */
+    using Done = std::function<void (bool written)>;
+
+    DurableWriter();
+    /** Finishes every write asked for, then stops its thread. */
+    ~DurableWriter();
+
+    /** The program's writer; its thread starts with the first write. */
+    static DurableWriter& shared();
+
+    /** Replaces the file's content with the bytes (replaceFileContent, on the writer's
+        thread); `done` runs on the message thread afterwards. */
+    void replace (const juce::File& file, juce::MemoryBlock content, Done done = {});
+
+    /** The same with the text as UTF-8 without a byte-order mark, each line ending
+        written as `lineFeed` (null: as the text has it). */
+    void replaceText (const juce::File& file, const juce::String& text, Done done = {}, const char* lineFeed = nullptr);
+
+    /** replaceText, waiting for the result (at most `timeoutMs`): true when the file holds
+        the text. For callers that read the file at once, never the window's commands. */
+    bool replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,
+                             int timeoutMs = 60000);
+
+    /** Runs `job` on the writer's thread after everything asked before it (a sync of
+        several files at once); its result goes to `done`. */
+    void run (std::function<bool()> job, Done done = {});
+
+    /** Hands the file systems of the folders to the disk, once each (syncFileSystemToDisk),
+        after everything asked before: the end of writes made without their syncs
+        (UnsyncedWrites). */
+    void syncFileSystems (const juce::StringArray& folders, Done done = {});
+
+    /** Waits until every write asked for before this call has ended, at most `timeoutMs`
+        (negative: without limit); true when they all had. Not on the writer's thread. */
+    bool waitUntilDone (int timeoutMs);
+
+    /** Waits until no write of the file waits or runs, at most `timeoutMs`; true then. */
+    bool waitUntilWritten (const juce::File& file, int timeoutMs);
+
+    /** Whether a write of the file waits or runs. */
+    bool isWriting (const juce::File& file) const;
+
+    /** How many writes wait or run. */
+    int pending() const;
+
+    /** How many jobs this writer has run (dropped ones are not counted). */
+    int jobsRun() const;
+
+private:
+    struct Job
+    {
+        juce::String path;   // empty for a job of run()
+        std::function<bool()> work;
+        std::vector<Done> dones;
+        std::uint64_t firstAsked = 0;   // the number of the oldest write it stands for
+        /** Callers waiting for the result: -1 until it is known, then 0 or 1. */
+        std::vector<std::shared_ptr<int>> waiters;
+    };
+
+    void add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter = {});
+    void loop();
+    static void tell (std::vector<Done> dones, bool written);
+    /** Whether a job that stands for a write numbered up to `number` waits or runs. */
+    bool holdsUpTo (std::uint64_t number) const;
+
+    mutable std::mutex mutex;
+    std::condition_variable wake, progress;
+    std::deque<Job> queue;
+    juce::String runningPath;
+    std::uint64_t runningFirstAsked = 0;
+    bool running = false, stopping = false;
+    std::uint64_t asked = 0;
+    int runs = 0;
+    std::thread thread;
+
+    JUCE_DECLARE_NON_COPYABLE (DurableWriter)
+};
+
+} // namespace ondrel
