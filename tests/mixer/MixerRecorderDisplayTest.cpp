@@ -250,14 +250,16 @@ TEST_F (MixerRecorderDisplayTest, ThePlayerWindowAnswersAClickWithinASecondWhile
     EXPECT_EQ (mixer->engine.retroPlayer.take, content.loadedTake());
     EXPECT_NE (mixer->engine.retroPlayer.take.get(), before);
 
-    // A second click on a row that loads stops it, and the player keeps the short take.
+    // A second click on a row that loads stops it. The short take was let go when the
+    // load began (two takes never share the memory), so the player is left with none.
     clickRow (0);
     ASSERT_TRUE (content.isLoadingTake());
     test::runMessageLoopFor (600);   // past a double click
     clickRow (0);
     EXPECT_FALSE (content.isLoadingTake());
     test::runMessageLoopFor (300);
-    EXPECT_EQ (content.loadedTake()->buffer.getNumSamples(), 48000);
+    EXPECT_EQ (content.loadedTake(), nullptr);
+    EXPECT_EQ (mixer->engine.retroPlayer.take, nullptr);
 }
 
 TEST_F (MixerRecorderDisplayTest, RecordingSetupFollowsTheMainWindowAndShowsAnOddFolderSafely)

@@ -529,13 +529,15 @@ TEST_F (PluginUiDisplay, ClearingTheListLoadsNothingAndPopsNoBoxAndEachSlotSaysW
     EXPECT_NE (audioStrip (3).insertEffects[0], nullptr) << "a loaded plug-in keeps playing";
 
     // The label follows the slot's effect, not the list: the one that plays is named as
-    // it is, the two that do not run say so.
+    // it is, the kept-off one (its file still there) says it is off, the unknown one that
+    // it is missing.
     for (const auto& row : rows)
     {
         auto& box = audioStrip (row.strip).insertBoxes[0];
         const bool runs = audioStrip (row.strip).insertEffects[0] != nullptr;
+        const auto mark = runs ? juce::String() : row.id == gainId ? juce::String (" (off)") : juce::String (" (missing)");
         EXPECT_EQ (box.getSelectedId(), row.id) << row.name;
-        EXPECT_EQ (box.getText(), runs ? juce::String (row.name) : juce::String (row.name) + " (missing)") << row.name;
+        EXPECT_EQ (box.getText(), juce::String (row.name) + mark) << row.name;
     }
 }
 
