@@ -432,6 +432,7 @@ TEST_F (MixerRecovery, ACallIntoAPlugInThatMayHangTakesTheChangesTheCopyDoesNotH
     EXPECT_DOUBLE_EQ (faderInTheCopy(), -3.0);
 
     mixer->saveFile();
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_FALSE (copyFile().exists());
     runBeforeWatchedPluginCall();
     ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
