@@ -699,6 +699,8 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
 
     // Inner key inputs (the FX Chain's slots).
     const int numKeys = e.numKeyInputs();
+    const int chunk = insertBlock.load (std::memory_order_relaxed);
+    const bool inPieces = chunk > 0 && n > chunk;
 
     for (int j = 0; j < numKeys; ++j)
     {
@@ -763,9 +765,16 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
         }
 
         e.setKeyInputBuffers (j, l, r);
+
+        if (inPieces && j < WorkSet::maxPieceKeys)
+        {
+            work.pieceKeys[(size_t) (2 * j)] = l;
+            work.pieceKeys[(size_t) (2 * j + 1)] = r;
+        }
     }
 
-    const auto out = measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
+    const auto out = inPieces ? processInsertInPieces (e, left, right, keyL, keyR, n, chunk, work)
+                              : measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
 
     // A non-finite output becomes silence; the effect is reset (or, for one that may not
     // be reset here, kept out until the message thread has) and counted.
@@ -779,6 +788,31 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
     }
 
     return out.peak();
+}
+
+InsertOutput AudioEngine::processInsertInPieces (InsertEffect& e, float* left, float* right, const float* keyL,
+                                                 const float* keyR, int n, int chunk, const WorkSet& work) noexcept
+{
+    // After a longer device block was followed the insert keeps the preparation it had:
+    // it takes the block in pieces it was prepared for, its keys at the same offsets.
+    InsertOutput whole;
+    const int numKeys = e.numKeyInputs();
+
+    for (int offset = 0; offset < n; offset += chunk)
+    {
+        const int m = std::min (chunk, n - offset);
+        auto at = [offset] (const float* p) { return p != nullptr ? p + offset : nullptr; };
+
+        for (int j = 0; j < numKeys && j < WorkSet::maxPieceKeys; ++j)
+            e.setKeyInputBuffers (j, at (work.pieceKeys[(size_t) (2 * j)]), at (work.pieceKeys[(size_t) (2 * j + 1)]));
+
+        const auto piece = measureAndProcessInsert (e, left + offset, right + offset, at (keyL), at (keyR), m);
+        whole.finite = whole.finite && piece.finite;
+        whole.peakL = std::max (whole.peakL, piece.peakL);
+        whole.peakR = std::max (whole.peakR, piece.peakR);
+    }
+
+    return whole;
 }
 
 //==============================================================================
