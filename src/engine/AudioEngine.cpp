@@ -582,6 +582,8 @@ void AudioEngine::processLockedBlock (const float* const* inputs, int numInputs,
     ctx.inputs = inputs;
     ctx.numInputs = numInputs;
     ctx.soloActive = soloActive;
+    if (const int piece = insertBlock.load (std::memory_order_relaxed); piece > 0)
+        ctx.insertPiece = piece;
 
     // Player outputs into Masters, Groups and buses are summed before any channel runs.
     for (auto& slot : playerOutIds)

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -195,6 +196,8 @@ public:
         int numInputs = 0;
         std::uint64_t blockCounter = 0;
         bool soloActive = false;
+        /** The longest piece an insert is given (insertBlock; no limit before a start). */
+        int insertPiece = std::numeric_limits<int>::max();
     };
 
     /** What the end-of-block step needs. */
@@ -237,7 +240,7 @@ public:
     /** Runs one insert over n samples in pieces of at most `chunk`, its key and its inner
         keys (as runInsert left them in work.pieceKeys) at each piece's offset; the output's
         peaks and finiteness over all of them. */
-    static InsertOutput processInsertInPieces (InsertEffect& effect, float* left, float* right, const float* keyL,
+    [[gnu::noinline]] static InsertOutput processInsertInPieces (InsertEffect& effect, float* left, float* right, const float* keyL,
                                                const float* keyR, int n, int chunk, const WorkSet& work) noexcept;
     /** Follows a filter's side-chain key; returns the cutoff to use in Hz. */
     float followCutoff (FilterFollower& follower, float baseCutoff, const EngineChannel& channel,

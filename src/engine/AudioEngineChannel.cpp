@@ -699,8 +699,6 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
 
     // Inner key inputs (the FX Chain's slots).
     const int numKeys = e.numKeyInputs();
-    const int chunk = insertBlock.load (std::memory_order_relaxed);
-    const bool inPieces = chunk > 0 && n > chunk;
 
     for (int j = 0; j < numKeys; ++j)
     {
@@ -766,15 +764,15 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
 
         e.setKeyInputBuffers (j, l, r);
 
-        if (inPieces && j < WorkSet::maxPieceKeys)
+        if (j < WorkSet::maxPieceKeys)   // for a block taken in pieces
         {
             work.pieceKeys[(size_t) (2 * j)] = l;
             work.pieceKeys[(size_t) (2 * j + 1)] = r;
         }
     }
 
-    const auto out = inPieces ? processInsertInPieces (e, left, right, keyL, keyR, n, chunk, work)
-                              : measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
+    const auto out = n <= ctx.insertPiece ? measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak)
+                                          : processInsertInPieces (e, left, right, keyL, keyR, n, ctx.insertPiece, work);
 
     // A non-finite output becomes silence; the effect is reset (or, for one that may not
     // be reset here, kept out until the message thread has) and counted.

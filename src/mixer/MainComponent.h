@@ -210,6 +210,9 @@ public:
     /** With nothing stored: the state that opens the JACK type's default ports when a JACK
         server answers, else null (the device manager's default, ALSA's default device). */
     std::unique_ptr<juce::XmlElement> firstStartDeviceState();
+    /** The saved device did not open at the start: it counts as lost, and the tries of a
+        lost device begin (the notice shows once it is in place). */
+    void savedDeviceNotOpened (const juce::XmlElement& state);
     /** Reads the settings of the second group (clock port to sample pads) and gives the
         scene keys their defaults. */
     void readSecondSettingsGroup();
