@@ -174,6 +174,32 @@ void MainComponent::savedDeviceNotOpened (const juce::XmlElement& state)
     deviceLoss.lastTry = clock.millisecondCounter();
 }
 
+bool MainComponent::deviceSilentSinceStart (juce::AudioIODevice* device)
+{
+    if (! options.watchDeviceStart || device == nullptr)
+        return false;
+
+    const auto generation = engine.startGeneration.load();
+    const auto blocks = engine.callbackCount.load();
+
+    if (generation != startWatch.generation)
+    {
+        startWatch = { generation, blocks, 0 };
+        return false;
+    }
+
+    if (startWatch.quietTicks < 0)
+        return false;
+
+    if (blocks != startWatch.blocks)
+    {
+        startWatch.quietTicks = -1;   // it plays: a later silence is not the start's
+        return false;
+    }
+
+    return ++startWatch.quietTicks >= silentStartTicks;
+}
+
 std::unique_ptr<juce::XmlElement> MainComponent::firstStartDeviceState()
 {
     // The framework's first type with devices is ALSA, which reaches a running JACK server

@@ -59,7 +59,8 @@ void MainComponent::watchAudioDevice()
         // is a loss only when the device no longer runs afterwards. A device left with no
         // channel switched on does not run either, as the user chose.
         if (device != nullptr && hasChosenChannels (deviceManager)
-            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))))
+            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))
+                || deviceSilentSinceStart (device)))
             audioDeviceLost (*device);
     }
     else if (deviceRuns (device))

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace ondrel;
@@ -127,5 +130,41 @@ TEST_F (DeviceStartOnJack, AStartWithoutItsJackServerShowsTheLossAndPlaysOnJackO
     ASSERT_NE (stored, nullptr);
     EXPECT_EQ (stored->getStringAttribute ("deviceType"), "JACK");
 }
+
+//==============================================================================
+class DeviceStartOnJackKilled : public DeviceStartOnJack, public ::testing::WithParamInterface<int> {};
+
+// The server dies while the program starts (this many ms into it): whether the device had
+// not opened yet or had opened and then died, the program shows the loss and plays on JACK
+// once the server is back.
+TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndReturnedTo)
+{
+    writeSettings ({ { "audioDeviceState", "<?xml version=\"1.0\"?><DEVICESETUP deviceType=\"JACK\" "
+                                           "audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>" } });
+    ASSERT_TRUE (server->start()) << server->serverName();
+
+    std::thread killer ([this, ms = GetParam()]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+        server->kill();
+    });
+    startMixer();
+    killer.join();
+
+    auto& manager = mixer->audioDeviceManager();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 5000))
+        << "plays on " << (manager.getCurrentAudioDevice() != nullptr ? manager.getCurrentAudioDevice()->getName() : "nothing")
+        << " (" << manager.getCurrentAudioDeviceType() << ")";
+    EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
+
+    ASSERT_TRUE (server->start()) << server->serverName();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000))
+        << mixer->deviceNotice.text();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
+    EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
+}
+
+INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Values (0, 50, 100, 200));
 
 } // namespace

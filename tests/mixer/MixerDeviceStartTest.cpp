@@ -20,10 +20,11 @@ protected:
         MixerTest::TearDown();
     }
 
-    void startMixer()
+    void startMixer (bool watchDeviceStart = false)
     {
         auto options = testOptions();
         options.clock = &clock;
+        options.watchDeviceStart = watchDeviceStart;
         options.addDeviceTypes = [this] (juce::AudioDeviceManager& manager)
         {
             auto type = std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup {});
@@ -52,6 +53,16 @@ protected:
     void tickFor (double ms)
     {
         for (double t = 0.0; t <= ms; t += 33.0)
+        {
+            clock.advanceMillis (33.0);
+            mixer->timerCallback();
+        }
+    }
+
+    /** `count` interface ticks, 33 ms of the clock each. */
+    void ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
         {
             clock.advanceMillis (33.0);
             mixer->timerCallback();
@@ -102,6 +113,48 @@ TEST_F (MixerDeviceStartTest, ASavedDeviceThatDoesNotOpenAtTheStartIsShownLostAn
     auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
     ASSERT_NE (fake, nullptr);
     EXPECT_TRUE (fake->runBlocks (2)) << "the engine is its callback";
+}
+
+// A device that says it runs but calls for no block after its start (a JACK client whose
+// server died before it was active) is lost after 2 s; one that plays, even a single
+// block, and then pauses is not.
+TEST_F (MixerDeviceStartTest, ADeviceThatCallsForNoBlockAfterItsStartIsLostAfterTwoSeconds)
+{
+    for (const bool plays : { false, true })
+    {
+        startMixer (true);
+        auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+        ASSERT_NE (fake, nullptr);
+        ASSERT_TRUE (fake->isPlaying());
+        ticks (30);
+
+        if (plays)
+            fake->runBlocks (1);
+
+        ticks (30);   // the first tick began the watch: 59 ticks without a block
+        EXPECT_FALSE (mixer->isAudioDeviceLost()) << plays;
+        ticks (1);
+        EXPECT_EQ (mixer->isAudioDeviceLost(), ! plays) << plays;
+        ticks (60);
+        EXPECT_EQ (mixer->isAudioDeviceLost(), ! plays) << plays;
+
+        if (! plays)
+        {
+            EXPECT_EQ (mixer->deviceNotice.text(),
+                       "Audio device lost: Fake Device (Fake). The mixer tries to open it again every 2 seconds.");
+
+            // The try opens it again: a new start, watched anew.
+            ticks (10);
+            ASSERT_FALSE (mixer->isAudioDeviceLost());
+            auto* again = dynamic_cast<test::FakeAudioIODevice*> (device());
+            ASSERT_NE (again, nullptr);
+            again->runBlocks (1);
+            ticks (90);
+            EXPECT_FALSE (mixer->isAudioDeviceLost());
+        }
+
+        mixer.reset();
+    }
 }
 
 struct StartRow
