@@ -88,7 +88,7 @@ public:
         frees the set the last swap gave back. The inserts keep their preparation and state:
         from the swap on they are given pieces of at most the shortest block they may have
         been prepared for (insertBlock), and hosted plug-ins prepare for the new device
-        block on the message thread by themselves. Until the swap longer blocks are
+        block (publishedDeviceBlock, set here) on the message thread by themselves. Until the swap longer blocks are
         processed in pieces of the prepared block. Message thread (the interface tick). */
     bool followDeviceBlock();
 
@@ -391,7 +391,8 @@ public:
 
     std::atomic<double> publishedRate { 48000.0 };
     std::atomic<std::int32_t> publishedBlock { 512 };
-    /** The device's own block as the engine was last prepared for it (0 before a start). */
+    /** The device's own block as the engine was last prepared or is being prepared for it
+        (0 before a start): hosted plug-ins prepare for it. */
     std::atomic<std::int32_t> publishedDeviceBlock { 0 };
     /** A new block length the audio thread has seen blocksToFollow times in a row; 0 none. */
     std::atomic<std::int32_t> arrivingBlock { 0 };

@@ -59,12 +59,16 @@ bool AudioEngine::followDeviceBlock()
     }
 
     auto next = makePreparedBuffers (arriving);
+    const int newDeviceBlock = next->deviceBlock;
     PreparedBuffers* none = nullptr;
 
     if (! pendingBuffers.compare_exchange_strong (none, next.get()))
         return false;
 
+    // The device delivers this length already: hosted plug-ins prepare for it on this
+    // tick's strip push, as they would after a device start.
     next.release();
+    publishedDeviceBlock.store (newDeviceBlock);
     return true;
 }
 

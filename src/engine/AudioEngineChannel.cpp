@@ -771,8 +771,9 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
         }
     }
 
-    const auto out = n <= ctx.insertPiece ? measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak)
-                                          : processInsertInPieces (e, left, right, keyL, keyR, n, ctx.insertPiece, work);
+    const auto out = n <= ctx.insertPiece || e.splitsLongerBlocks()
+                         ? measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak)
+                         : processInsertInPieces (e, left, right, keyL, keyR, n, ctx.insertPiece, work);
 
     // A non-finite output becomes silence; the effect is reset (or, for one that may not
     // be reset here, kept out until the message thread has) and counted.

@@ -15,6 +15,18 @@ namespace ondrel::test
 namespace
 {
 
+/** A constant 0.5 on input 1 through Audio 1, with `fx` in its first slot, to Master 1 and
+    output pair 1; the device started. */
+EngineChannel& toneThroughInsert (EngineRig& rig, TestEffect& fx)
+{
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
+    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
+    ch.inserts[0] = &fx;
+    rig.start();
+    return ch;
+}
+
 // The JACK device restarts the callback on every port connection change: a restart at the
 // same rate and block size must keep the recorder's minutes and the engine's buffers.
 TEST (EngineRestart, SameRateAndSizeKeepsTheRecorderRingAndTheBuffers)
@@ -59,12 +71,11 @@ TEST (EngineRestart, SameRateAndSizeKeepsTheRecorderRingAndTheBuffers)
 TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
 {
     EngineRig rig ({ 2, 2, 48000.0, 256 });
-    rig.constantInput (0.5f);
-    auto& ch = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
-    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
-    TestEffect fx;
-    ch.inserts[0] = &fx;
-    rig.start();
+    TestEffect fx, splitting;
+    splitting.splits = true;   // takes any length whole, as a hosted plug-in does
+    auto& ch = toneThroughInsert (rig, fx);
+    ch.inserts[1] = &splitting;
+    rig.device.runBlocks (2);
     EXPECT_EQ (fx.deviceBlock, 256);
     EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), 256);
     EXPECT_EQ (rig.engine->insertBlock.load(), 512);
@@ -91,6 +102,7 @@ TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
         }
 
         EXPECT_EQ (rig.engine->followDeviceBlock(), isNew) << step.size;
+        EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), step.size) << "for the plug-ins, at once";
         EXPECT_FALSE (rig.engine->followDeviceBlock()) << "one set of buffers at a time";
 
         // The next block takes the new buffers; the one after it frees the old ones.
@@ -108,10 +120,11 @@ TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
         // Whole blocks of the new size, at the level of the tone, with no fade: the insert
         // was neither prepared nor reset again.
         const int processed = fx.processCount;
-        fx.longestBlock = 0;
+        fx.longestBlock = splitting.longestBlock = 0;
         ASSERT_TRUE (rig.device.runBlockOfSize (step.size));
         EXPECT_EQ (fx.processCount, processed + (step.size + step.insertPiece - 1) / step.insertPiece) << step.size;
         EXPECT_EQ (fx.longestBlock, std::min (step.size, step.insertPiece));
+        EXPECT_EQ (splitting.longestBlock, step.size);
         EXPECT_EQ (fx.prepareCount, prepares);
 
         for (int i = 0; i < step.size; ++i)
@@ -129,7 +142,7 @@ TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
     EXPECT_EQ (rig.engine->insertBlock.load(), 512);
     EXPECT_EQ (fx.prepareCount, prepares + 1);
     EXPECT_FALSE (rig.engine->followDeviceBlock());
-    ch.inserts[0] = nullptr;
+    ch.inserts[0] = ch.inserts[1] = nullptr;
 }
 
 // While the message thread prepares a new block length, the audio thread goes on with
@@ -138,12 +151,8 @@ TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
 TEST (EngineRestart, ABlockLengthChangeIsFollowedWithoutASkippedBlock)
 {
     EngineRig rig ({ 2, 2, 48000.0, 512 });
-    rig.constantInput (0.5f);
-    auto& ch = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
-    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
     TestEffect fx;
-    ch.inserts[0] = &fx;
-    rig.start();
+    auto& ch = toneThroughInsert (rig, fx);
     rig.device.runBlocks (4);
 
     std::atomic<bool> stop { false };

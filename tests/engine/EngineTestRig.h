@@ -79,12 +79,14 @@ public:
         }
     }
     int keyParamIndex() const override { return keyParam; }
+    bool splitsLongerBlocks() const noexcept override { return splits; }
 
     float gain;
     int type;
     int keyParam = -1;
     Process custom;
     std::function<void()> onPrepare;   ///< called at the end of every prepare
+    bool splits = false;               ///< splitsLongerBlocks, as a hosted plug-in
     int prepareCount = 0, resetCount = 0, processCount = 0, preparedBlock = 0, deviceBlock = 0, faultResetCount = 0;
     int longestBlock = 0;
     const float* lastKeyL = nullptr;

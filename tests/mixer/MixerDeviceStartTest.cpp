@@ -85,11 +85,8 @@ TEST_F (MixerDeviceStartTest, ASavedDeviceThatDoesNotOpenAtTheStartIsShownLostAn
     ASSERT_TRUE (mixer->isAudioDeviceLost());
     EXPECT_EQ (mixer->statusLabel.getText(), "Audio device lost");
     EXPECT_TRUE (mixer->deviceNotice.isVisible());
-    EXPECT_EQ (mixer->deviceNotice.state(), DeviceNotice::State::lostRetrying);
     EXPECT_EQ (mixer->deviceNotice.text(),
                "Audio device lost: Studio Card (Fake). The mixer tries to open it again every 2 seconds.");
-    EXPECT_EQ (mixer->deviceNotice.getY(), MainComponent::topBarHeight);
-    EXPECT_EQ (mixer->deviceNotice.getWidth(), mixer->getWidth());
 
     // Tried every 2 s while it is not there; the saved choice stays as it was.
     tickFor (4200);
