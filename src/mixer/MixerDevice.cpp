@@ -141,7 +141,10 @@ void MainComponent::openAudioDevice()
         const bool keepSaved = stateWasSaved && namesDeviceOfType (*state, deviceManager);
         deviceManager.initialise (512, 512, state.get(), ! keepSaved, {});
 
-        if (keepSaved && deviceManager.getCurrentAudioDevice() == nullptr)
+        // (A JACK device whose server died while it opened can be there without a port:
+        // the device manager then leaves it closed, as for a choice of no channels.)
+        auto* opened = deviceManager.getCurrentAudioDevice();
+        if (keepSaved && (opened == nullptr || ! opened->isOpen()))
             savedDeviceNotOpened (*state);
     }
 
@@ -165,6 +168,12 @@ void MainComponent::savedDeviceNotOpened (const juce::XmlElement& state)
     // The same state as a device lost while it ran: the saved set-up is what the tries
     // open, and the notice names it as the device would name itself.
     const auto setup = setupFromSavedState (state);
+
+    // A saved choice of no channels at all opens nothing, as chosen.
+    if (setup.inputChannels.isZero() && setup.outputChannels.isZero())
+        return;
+
+    deviceManager.closeAudioDevice();
     deviceLoss.lost = true;
     deviceLoss.retrying = true;
     deviceLoss.typeName = state.getStringAttribute ("deviceType");

@@ -26,6 +26,22 @@ bool connectPorts (const juce::String& from, const juce::String& to)
            && tool.getExitCode() == 0;
 }
 
+/** The mixer's device as the watch of a lost device sees it. */
+std::string describeDevice (MainComponent& mixer)
+{
+    auto& manager = mixer.audioDeviceManager();
+    auto* device = manager.getCurrentAudioDevice();
+    if (device == nullptr)
+        return "nothing (" + manager.getCurrentAudioDeviceType().toStdString() + ")";
+
+    const auto setup = manager.getAudioDeviceSetup();
+    return (device->getName() + " (" + device->getTypeName() + "), open " + juce::String ((int) device->isOpen())
+            + ", playing " + juce::String ((int) device->isPlaying()) + ", channels in " + setup.inputChannels.toString (2)
+            + " out " + setup.outputChannels.toString (2) + ", blocks " + juce::String ((juce::int64) mixer.engine.callbackCount.load())
+            + ", stops " + juce::String ((int) mixer.engine.deviceStops.load()) + ", errors "
+            + juce::String ((int) mixer.engine.deviceErrors.load())).toStdString();
+}
+
 //==============================================================================
 /** The program started from a set-up saved on JACK while the test's own JACK server is
     down; another device ("Fake Device" of a second type) is there to be fallen back to. */
@@ -153,8 +169,7 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
 
     auto& manager = mixer->audioDeviceManager();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 5000))
-        << "plays on " << (manager.getCurrentAudioDevice() != nullptr ? manager.getCurrentAudioDevice()->getName() : "nothing")
-        << " (" << manager.getCurrentAudioDeviceType() << ")";
+        << "plays on " << describeDevice (*mixer);
     EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
 
     ASSERT_TRUE (server->start()) << server->serverName();

@@ -20,14 +20,14 @@ protected:
         MixerTest::TearDown();
     }
 
-    void startMixer (bool watchDeviceStart = false)
+    void startMixer (bool watchDeviceStart = false, test::FakeAudioIODevice::Setup setup = {})
     {
         auto options = testOptions();
         options.clock = &clock;
         options.watchDeviceStart = watchDeviceStart;
-        options.addDeviceTypes = [this] (juce::AudioDeviceManager& manager)
+        options.addDeviceTypes = [this, setup] (juce::AudioDeviceManager& manager)
         {
-            auto type = std::make_unique<test::FakeAudioIODeviceType> (test::FakeAudioIODevice::Setup {});
+            auto type = std::make_unique<test::FakeAudioIODeviceType> (setup);
             fakeType = type.get();
             manager.addAudioDeviceType (std::move (type));
         };
@@ -110,6 +110,32 @@ TEST_F (MixerDeviceStartTest, ASavedDeviceThatDoesNotOpenAtTheStartIsShownLostAn
     auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
     ASSERT_NE (fake, nullptr);
     EXPECT_TRUE (fake->runBlocks (2)) << "the engine is its callback";
+}
+
+// A device made without a single channel (a JACK client whose server died while it
+// registered its ports) runs with none switched on and calls for no block: that is no
+// choice of the user's, and it is lost like any device silent after its start; a try once
+// the device is whole again brings it back with its channels.
+TEST_F (MixerDeviceStartTest, ADeviceWithoutAnyChannelThatCallsForNoBlockIsLostAndTriedAgain)
+{
+    writeSettings ({ { "audioDeviceState", savedState ("Fake", "Fake Device") } });
+    startMixer (true, { 0, 0, 48000.0, 256 });
+    ASSERT_NE (device(), nullptr);
+    EXPECT_FALSE (mixer->isAudioDeviceLost());
+
+    ticks (61);
+    ASSERT_TRUE (mixer->isAudioDeviceLost());
+    EXPECT_EQ (device(), nullptr);
+
+    fakeType->changeSetup ({ 2, 2, 48000.0, 256 });
+    ticks (70);
+    ASSERT_FALSE (mixer->isAudioDeviceLost());
+    auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+    ASSERT_NE (fake, nullptr);
+    EXPECT_EQ (fake->getOutputChannelNames().size(), 2);
+    fake->runBlocks (1);
+    ticks (90);
+    EXPECT_FALSE (mixer->isAudioDeviceLost());
 }
 
 // A device that says it runs but calls for no block after its start (a JACK client whose
