@@ -141,8 +141,8 @@ void MainComponent::openAudioDevice()
         const bool keepSaved = stateWasSaved && namesDeviceOfType (*state, deviceManager);
         deviceManager.initialise (512, 512, state.get(), ! keepSaved, {});
 
-        // (A JACK device whose server died while it opened can be there without a port:
-        // the device manager then leaves it closed, as for a choice of no channels.)
+        // (A device the manager made but did not open counts as not opened, unless the
+        // saved choice was no channels at all.)
         auto* opened = deviceManager.getCurrentAudioDevice();
         if (keepSaved && (opened == nullptr || ! opened->isOpen()))
             savedDeviceNotOpened (*state);
