@@ -25,6 +25,14 @@ bool writeSmallTextFile (const juce::File& file, const juce::String& text)
     return replaceFileText (file, text, "\r\n");
 }
 
+bool writeLogTextFile (const juce::File& file, const juce::String& text)
+{
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
+    return replaceFileTextWithoutSync (file, text, "\r\n");
+}
+
 juce::String parseAppVersion (const juce::String& versionText)
 {
     juce::StringArray kept;

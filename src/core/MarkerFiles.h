@@ -29,6 +29,10 @@ bool isMarkerSet (const juce::File& marker);
     that then replaces the target. True on success. Message thread. */
 bool writeSmallTextFile (const juce::File& file, const juce::String& text);
 
+/** writeSmallTextFile for a log, which is no one's work: the same form and replacement,
+    without waiting for the disk's sync of the file and its folder. */
+bool writeLogTextFile (const juce::File& file, const juce::String& text);
+
 /** The document version of an application version text: at most three leading digit
     runs of its dot-separated parts ("1.1.3.f2" -> "1.1.3", "1.2beta.5" -> "1.2"). */
 juce::String parseAppVersion (const juce::String& versionText);

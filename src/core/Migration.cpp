@@ -326,7 +326,7 @@ MigrationResult migrateOldData (const juce::File& documents, const juce::String&
              + juce::String (result.oldCopies) + ", moved " + juce::String (result.moved) + ", scenes added "
              + juce::String (result.scenesAdded));
 
-    writeSmallTextFile (childEntry (old, "ImportLog.txt"), log.joinIntoString ("\n") + "\n");
+    writeLogTextFile (childEntry (old, "ImportLog.txt"), log.joinIntoString ("\n") + "\n");
     result.done = true;
     return result;
 }

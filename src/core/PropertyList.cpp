@@ -2,6 +2,7 @@
 
 #include "core/DictionaryBuilder.h"
 #include "core/SafeNumbers.h"
+#include "core/SafeUtf8.h"
 #include "core/SafeXml.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
@@ -260,9 +261,19 @@ juce::var readPlistFile (const juce::File& file)
     if (file == juce::File() || ! file.existsAsFile())
         return {};
 
+    juce::String text;
+    if (! loadTextFileSafely (file, maxPlistFileBytes, text))
+        return {};
+
+    return readPlistText (text, file);
+}
+
+juce::var readPlistText (const juce::String& text, const juce::File& file)
+{
     XmlLimits limits;
     limits.maxDepth = maxPlistDepth;
-    const auto root = parseXmlFileSafely (file, limits, nullptr, BlankText::kept);
+    limits.maxFileBytes = maxPlistFileBytes;
+    const auto root = parseXmlSafely (text, limits, nullptr, BlankText::kept);
 
     if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("plist"))
         return {};

@@ -21,6 +21,9 @@ constexpr int maxPlistDepth = 256;
 /** The most different keys a document's dictionaries may have together; documents with more read as void. */
 constexpr int maxPlistKeys = 10000;
 
+/** The largest property-list file that is read; larger ones read as void. */
+constexpr std::size_t maxPlistFileBytes = (std::size_t) 64 * 1024 * 1024;
+
 /** The dictionary stored in the file, or void for a missing, malformed, foreign, too-deep or
     too large document, or one that the XML door refuses (see parseXmlFileSafely). Text that
     is not well-formed UTF-8 reads with U+FFFD in place of each ill-formed part. White space
@@ -28,6 +31,10 @@ constexpr int maxPlistKeys = 10000;
     elements of a dict or array (damage) is skipped like layout, and the file is reported
     once a run through reportSettingsProblem as one that held unreadable parts. */
 juce::var readPlistFile (const juce::File& file);
+
+/** The dictionary of a property-list document's text, as readPlistFile reads it from a
+    file; `file` is the one the text came from, named when it held unreadable parts. */
+juce::var readPlistText (const juce::String& text, const juce::File& file);
 
 /** Writes a dictionary or array as a property list (temporary file, then replace); true when written. */
 bool writePlistFile (const juce::File& file, const juce::var& value);

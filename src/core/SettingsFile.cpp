@@ -69,7 +69,7 @@ enum class Verdict
 struct Inspection
 {
     Verdict verdict = Verdict::unreadable;
-    std::unique_ptr<juce::XmlElement> document;   // for rewrite
+    std::unique_ptr<juce::XmlElement> document;   // what was read, for asIs and rewrite (none: no values)
     juce::String reason;
 };
 
@@ -78,13 +78,6 @@ Inspection unreadable (const juce::String& reason)
     Inspection result;
     result.reason = reason;
     return result;
-}
-
-/** Whether a failed open or read says nothing of the file itself: the process or the
-    system was short of descriptors or memory, or the disk did not answer. */
-bool isPassingFailure (int error)
-{
-    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EAGAIN;
 }
 
 bool isBlank (const juce::MemoryBlock& data)
@@ -114,7 +107,8 @@ Inspection inspect (const juce::File& file)
 
     juce::MemoryBlock data;
 
-    switch (readRegularFile (target, maxSettingsBytes, data))
+    // A failure of the system rather than of the file may pass: it is tried again.
+    switch (readRegularFilePatiently (target, maxSettingsBytes, data))
     {
         case FileReadResult::ok:              break;
         case FileReadResult::missing:         return { Verdict::missing, {}, {} };
@@ -125,7 +119,7 @@ Inspection inspect (const juce::File& file)
             const int error = errno;
             auto result = unreadable ("cannot be opened (" + juce::String (std::strerror (error)) + ")");
 
-            if (isPassingFailure (error))
+            if (isPassingFileFailure (error))
                 result.verdict = Verdict::notReadNow;
 
             return result;
@@ -173,7 +167,7 @@ Inspection inspect (const juce::File& file)
     }
 
     if (asWritten && wellFormed && check.text == text && check.rootStartTagEnd + byteOrderMark < outerCheckBytes)
-        return { Verdict::asIs, {}, {} };
+        return { Verdict::asIs, std::move (document), {} };
 
     return { Verdict::rewrite, std::move (document), {} };
 }
@@ -192,6 +186,31 @@ bool moveAside (const juce::File& file)
         aside.deleteRecursively();
 
     return renameWithoutFollowingLinks (file, aside);
+}
+
+/** The framework reads the file once more as it opens it, and a read of its own that fails
+    in passing would leave it empty, still tied to the file, so that its next save writes
+    nothing over the user's values: it runs on what the door read instead. The values are
+    taken as the framework takes them (an XML value as its one-line text), without a save. */
+std::unique_ptr<juce::PropertiesFile> runningOn (std::unique_ptr<juce::PropertiesFile> settings, const juce::XmlElement* document)
+{
+    const juce::ScopedLock lock (settings->getLock());
+    auto& values = settings->getAllProperties();
+    values.clear();
+
+    if (document != nullptr)
+    {
+        for (auto* value : document->getChildWithTagNameIterator ("VALUE"))
+        {
+            const auto name = value->getStringAttribute ("name");
+
+            if (name.isNotEmpty())
+                values.set (name, value->getFirstChildElement() != nullptr ? singleLineXmlText (*value->getFirstChildElement())
+                                                                           : value->getStringAttribute ("val"));
+        }
+    }
+
+    return settings;
 }
 
 std::unique_ptr<juce::PropertiesFile> detached (juce::PropertiesFile::Options options)
@@ -236,15 +255,9 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     auto inspection = inspect (file);
     const auto path = file.getFullPathName();
 
-    // A failure of the system rather than of the file passes, mostly: tried again, and
-    // otherwise the file stays as it is for the next run, which reads it again, while this
-    // one keeps its settings apart and saves none over it.
-    for (int retry = 0; retry < 2 && inspection.verdict == Verdict::notReadNow; ++retry)
-    {
-        juce::Thread::sleep (20);
-        inspection = inspect (file);
-    }
-
+    // A failure of the system rather than of the file that lasts beyond its tries: the file
+    // stays as it is for the next run, which reads it again, while this one keeps its
+    // settings apart and saves none over it.
     if (inspection.verdict == Verdict::notReadNow && kind == SettingsFileKind::machineWide)
         inspection.verdict = Verdict::unreadable;   // ignored, as a file of others always is
 
@@ -260,14 +273,14 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     if (inspection.verdict == Verdict::rewrite)
     {
         if (kind == SettingsFileKind::own && writeXmlDocument (file, *inspection.document, {}))
-            return std::make_unique<GuardedPropertiesFile> (file, options);
+            return runningOn (std::make_unique<GuardedPropertiesFile> (file, options), inspection.document.get());
 
         inspection.verdict = Verdict::unreadable;
         inspection.reason = "cannot be rewritten";
     }
 
     if (inspection.verdict != Verdict::unreadable)
-        return std::make_unique<GuardedPropertiesFile> (file, options);
+        return runningOn (std::make_unique<GuardedPropertiesFile> (file, options), inspection.document.get());
 
     juce::Logger::writeToLog ("Settings file " + path + ": " + inspection.reason);
 
@@ -283,7 +296,7 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
         reportSettingsProblem ("unreadable:" + path,
                                translate ("The settings file could not be read; default settings are used. The file was kept as:")
                                    + quoted (asideFile (file)));
-        return std::make_unique<GuardedPropertiesFile> (file, options);
+        return runningOn (std::make_unique<GuardedPropertiesFile> (file, options), nullptr);
     }
 
     reportSettingsProblem ("unreadable:" + path,

@@ -43,8 +43,12 @@ enum class SettingsFileKind
     rewritten from what the door read. A file that fails is moved aside to
     "<name>.unreadable" (replacing an older one) and the settings start empty; when it
     cannot be moved, or is machine-wide, the settings start empty and are not saved
-    there. Either way the user is told once (reportSettingsProblem). The object saves
-    as the framework's does and tells the user once when a save fails. Message thread. */
+    there. Either way the user is told once (reportSettingsProblem). An open or read that
+    fails in passing (no descriptors or memory left, an I/O error) is tried again; when it
+    goes on failing the file is left as it is and this run uses defaults without saving
+    them there. The object holds the values the door read, whatever the framework's own
+    read of the file as it opens it gives, saves as the framework's does and tells the
+    user once when a save fails. Message thread. */
 std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& file,
                                                               const juce::PropertiesFile::Options& options,
                                                               SettingsFileKind kind = SettingsFileKind::own);

@@ -280,7 +280,7 @@ juce::File performReset (const AppFolders& folders, int mask, juce::Time now)
     if ((mask & (ResetBits::presets | ResetBits::scenes)) != 0 && app != juce::File())
         childEntry (app, MarkerNames::defaultsInstalled).deleteFile();
 
-    writeSmallTextFile (childEntry (resetFolder, "ResetLog.txt"), log.joinIntoString ("\n") + "\n");
+    writeLogTextFile (childEntry (resetFolder, "ResetLog.txt"), log.joinIntoString ("\n") + "\n");
     return resetFolder;
 }
 

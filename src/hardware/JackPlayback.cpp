@@ -1,89 +1,19 @@
 #include "hardware/JackPlayback.h"
 
 #include "hardware/AudioDeviceScan.h"
-
-#include <jack/jack.h>
+#include "hardware/JackConnectionKeeper.h"
+#include "hardware/JackLibrary.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <type_traits>
 
 namespace ondrel
 {
 namespace
 {
-//==============================================================================
-/** The few libjack calls a playback client needs, looked up once in the loaded library
-    (as JUCE does, so the program runs without libjack installed). */
-struct JackCalls
-{
-    decltype (&::jack_client_open) clientOpen = nullptr;
-    decltype (&::jack_client_close) clientClose = nullptr;
-    decltype (&::jack_activate) activate = nullptr;
-    decltype (&::jack_deactivate) deactivate = nullptr;
-    decltype (&::jack_get_sample_rate) sampleRate = nullptr;
-    decltype (&::jack_get_buffer_size) bufferSize = nullptr;
-    decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
-    decltype (&::jack_on_shutdown) onShutdown = nullptr;
-    decltype (&::jack_port_register) portRegister = nullptr;
-    decltype (&::jack_port_unregister) portUnregister = nullptr;
-    decltype (&::jack_port_get_buffer) portBuffer = nullptr;
-    decltype (&::jack_port_name) portName = nullptr;
-    decltype (&::jack_get_ports) getPorts = nullptr;
-    decltype (&::jack_connect) connect = nullptr;
-    decltype (&::jack_free) free = nullptr;
-    decltype (&::jack_port_connected) portConnected = nullptr;
-    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
-
-    bool complete() const noexcept
-    {
-        return clientOpen != nullptr && clientClose != nullptr && activate != nullptr && deactivate != nullptr
-            && sampleRate != nullptr && bufferSize != nullptr && setProcessCallback != nullptr && onShutdown != nullptr
-            && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr && portName != nullptr
-            && getPorts != nullptr && connect != nullptr && free != nullptr && portConnected != nullptr
-            && setPortConnectCallback != nullptr;
-    }
-};
-
-/** The calls, or null when libjack cannot be loaded or lacks one of them. */
-const JackCalls* jackCalls()
-{
-    static juce::DynamicLibrary library;
-    static const JackCalls* const calls = []() -> const JackCalls*
-    {
-        if (! library.open ("libjack.so.0") && ! library.open ("libjack.so"))
-            return nullptr;
-
-        static JackCalls found;
-        const auto look = [] (auto& slot, const char* name)
-        {
-            slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (library.getFunction (name));
-        };
-        look (found.clientOpen, "jack_client_open");
-        look (found.clientClose, "jack_client_close");
-        look (found.activate, "jack_activate");
-        look (found.deactivate, "jack_deactivate");
-        look (found.sampleRate, "jack_get_sample_rate");
-        look (found.bufferSize, "jack_get_buffer_size");
-        look (found.setProcessCallback, "jack_set_process_callback");
-        look (found.onShutdown, "jack_on_shutdown");
-        look (found.portRegister, "jack_port_register");
-        look (found.portUnregister, "jack_port_unregister");
-        look (found.portBuffer, "jack_port_get_buffer");
-        look (found.portName, "jack_port_name");
-        look (found.getPorts, "jack_get_ports");
-        look (found.connect, "jack_connect");
-        look (found.free, "jack_free");
-        look (found.portConnected, "jack_port_connected");
-        look (found.setPortConnectCallback, "jack_set_port_connect_callback");
-        return found.complete() ? &found : nullptr;
-    }();
-    return calls;
-}
-
 /** A client of the running server under `name`; null when none answers. */
-jack_client_t* openClient (const JackCalls& jack, const juce::String& name)
+jack_client_t* openClient (const JackLibrary& jack, const juce::String& name)
 {
     jack_status_t status {};
     return jack.clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
@@ -96,7 +26,7 @@ constexpr const char* serverGoneText = "The JACK server has gone away";
 const juce::String serverGoneMessage { serverGoneText };
 
 /** The server's audio ports of these flags, as full names, in the server's order. */
-juce::StringArray audioPorts (const JackCalls& jack, jack_client_t* client, unsigned long flags)
+juce::StringArray audioPorts (const JackLibrary& jack, jack_client_t* client, unsigned long flags)
 {
     juce::StringArray names;
 
@@ -117,7 +47,7 @@ struct Destination
 {
     juce::String clientName;   // empty: the physical playback ports
 
-    juce::StringArray ports (const JackCalls& jack, jack_client_t* client) const
+    juce::StringArray ports (const JackLibrary& jack, jack_client_t* client) const
     {
         if (clientName.isEmpty())
             return audioPorts (jack, client, JackPortIsPhysical | JackPortIsInput);
@@ -142,7 +72,7 @@ class JackPlaybackDevice final : public juce::AudioIODevice,
                                  private juce::AsyncUpdater
 {
 public:
-    JackPlaybackDevice (const JackCalls& calls, const juce::String& deviceName, const juce::String& clientName,
+    JackPlaybackDevice (const JackLibrary& calls, const juce::String& deviceName, const juce::String& clientName,
                         Destination where, std::function<void()> connectionsChanged = {})
         : juce::AudioIODevice (deviceName, "JACK"), jack (calls), destination (std::move (where)),
           onConnectionsChanged (std::move (connectionsChanged))
@@ -229,6 +159,7 @@ public:
 
         opened = true;
         connectToDestination();
+        noteOwnJackClientOpened (juce::String::fromUTF8 (jack.clientName (client)));
         return {};
     }
 
@@ -378,7 +309,7 @@ private:
         activeOutputs.clear();
     }
 
-    const JackCalls& jack;
+    const JackLibrary& jack;
     const Destination destination;
     const std::function<void()> onConnectionsChanged;
     juce::StringArray channelNames;   // of a client destination: its first two inputs
@@ -419,7 +350,7 @@ public:
 
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String&) override
     {
-        const auto* jack = jackCalls();
+        const auto* jack = jackLibrary();
 
         if (jack == nullptr || ! names.contains (outputName))
             return nullptr;
@@ -429,7 +360,7 @@ public:
 
 protected:
     /** The device of a name the scan found. */
-    virtual juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String& outputName) = 0;
+    virtual juce::AudioIODevice* makeDevice (const JackLibrary& jack, const juce::String& outputName) = 0;
 
     juce::StringArray names;
 };
@@ -444,7 +375,7 @@ public:
     {
         names.clear();
 
-        if (const auto* jack = jackCalls())
+        if (const auto* jack = jackLibrary())
         {
             if (auto* probe = openClient (*jack, clientName))
             {
@@ -455,7 +386,7 @@ public:
     }
 
 private:
-    juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String&) override
+    juce::AudioIODevice* makeDevice (const JackLibrary& jack, const juce::String&) override
     {
         return new JackPlaybackDevice (jack, playbackDeviceName, clientName, {});
     }
@@ -475,7 +406,7 @@ public:
     void scanForDevices() override
     {
         names.clear();
-        const auto* jack = jackCalls();
+        const auto* jack = jackLibrary();
 
         if (jack == nullptr)
             return;
@@ -495,7 +426,7 @@ public:
     }
 
 private:
-    juce::AudioIODevice* makeDevice (const JackCalls& jack, const juce::String& outputName) override
+    juce::AudioIODevice* makeDevice (const JackLibrary& jack, const juce::String& outputName) override
     {
         return new JackPlaybackDevice (jack, outputName, clientNameFor (outputName), { outputName },
                                        [this] { callDeviceChangeListeners(); });

@@ -93,6 +93,7 @@ MainComponent::MainComponent (const Options& optionsIn)
 
     readFirstSettingsGroup();
     openAudioDevice();
+    followJackConnections();
     installKeyAndLearnHooks();
     installStripControlHooks();
     readSecondSettingsGroup();
@@ -239,6 +240,7 @@ juce::String MainComponent::SceneLearnClicker::learnPathFor (const juce::Compone
 void MainComponent::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     deviceListStale = true;
+    followJackConnections();
     audioDeviceChanged();
     updateDeviceStatus();
     saveAudioDeviceState();

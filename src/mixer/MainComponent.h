@@ -1,10 +1,12 @@
 #pragma once
 
+#include "core/DiagnosticsWriter.h"
 #include "core/UpdateCheck.h"
 #include "engine/AudioEngine.h"
 #include "engine/MidiRouter.h"
 #include "hardware/AppCaptureManager.h"
 #include "hardware/HardwareSetup.h"
+#include "hardware/JackConnectionKeeper.h"
 #include "hardware/views/HardwareSetupWindow.h"
 #include "mixer/AppProperties.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
@@ -31,6 +33,7 @@
 #include "ui/ArrowSafeComboBox.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/SmoothViewport.h"
+#include "ui/UserInputWatch.h"
 #include "ui/WindowPlacement.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -451,7 +454,7 @@ public:
     juce::Button& nextSceneButton() override;
     juce::Button& undoToolbarButton() override;
     juce::Button& redoToolbarButton() override;
-    std::int64_t lastMousePressMillis() override;
+    std::int64_t lastUserInputMillis() override;
     void documentOpened (const juce::File& file) override;
 
     // Menus, help and windows
@@ -649,8 +652,10 @@ public:
     /** Writes both learned maps ("faderCcMap", "faderKeyMap") when the settings file is available. */
     void saveLearnedMaps();
     void pollMidiControls();
-    /** Rewrites "AudioDiagnostics.txt" from the engine's block history and figures. */
-    void writeAudioDiagnostics();
+    /** Rewrites "AudioDiagnostics.txt" from the engine's block history and figures: the text
+        is composed here, the file written by the diagnostics writer (at most once a second,
+        unless `pace` says now); `done` runs on its thread once it is written. */
+    void writeAudioDiagnostics (DiagnosticsWriter::Pace pace = DiagnosticsWriter::Pace::paced, DiagnosticsWriter::Done done = {});
     /** Composes the status text and the CPU meter's tooltip. */
     void refreshStatusText();
     /** The glitch log's file in the program data folder. */
@@ -718,6 +723,27 @@ public:
     };
     DeviceLoss deviceLoss;
     DeviceNotice deviceNotice;
+
+    // The JACK connections kept across a lost device and a restart (MixerJackConnections.cpp)
+
+    /** With a JACK device open, the keeper runs (made with the first such device, taking
+        what a restart handed on), and the connections kept while the device was away are
+        made again. The start and every change of the device call it. */
+    void followJackConnections();
+    /** The device goes: its connections stay kept as they were until it opens again. */
+    void holdJackConnections();
+
+    /** The environment variable in which a restart after a hang hands the list on. */
+    static constexpr const char* jackConnectionsVariable = "ONDREL_JACK_CONNECTIONS";
+
+    /** The keeper, handed on to a restart while it lives. */
+    struct JackConnectionsLink
+    {
+        std::unique_ptr<JackConnectionKeeper> keeper;
+        bool handedOverTaken = false;
+        ~JackConnectionsLink();
+    };
+    JackConnectionsLink jackConnections;
 
     // Devices (MixerDevice.cpp, MixerHardwareSetup.cpp)
     void showBufferMenu();
@@ -827,8 +853,13 @@ public:
         and they are newer than their project; a damaged copy is set aside. True when
         they were opened. */
     bool openRecoveredDocument();
-    /** What every committed change of the document alters. */
+    /** What every change of the document the undo check sees alters (its commit does not). */
     std::uint64_t documentSignature() const;
+    /** Before a call into a plug-in that may never return (its prepare, a state load, its
+        editor): a change of the user's that the recovery copy does not hold yet is taken
+        for it now, so a restart after a hang keeps it. Not inside an apply, which took it
+        before it began. */
+    void keepChangesBeforePluginCall();
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
@@ -969,6 +1000,8 @@ public:
     int glitchLogWrites = 0;
     /** The glitch log's record lines, kept for its next writing. */
     GlitchLogLines glitchLogLines;
+    /** Writes the glitch log off the message thread, unsynced, at most once a second. */
+    DiagnosticsWriter diagnosticsWriter;
 
     /** The boxes, name dialogs and choosers of the document commands; null: the real ones
         (replaceable for tests). */
@@ -1002,6 +1035,15 @@ public:
     std::unique_ptr<FullEditionImport> fullEditionImport;
     std::unique_ptr<RecoveryWriter> recoveryWriter;
     RecoverySchedule recoverySchedule;
+    /** The live mixer (comparison form) as the last state taken for the copy held it. */
+    juce::var recoveryLive;
+    bool keepingChanges = false;
+    /** The start opened the changes of the recovery copy. */
+    bool recoveredAtStart = false;
+    /** While the start after a hang restart opens its document: the plug-in that hung. */
+    juce::String restartedAfterHangOf;
+    /** Submits the live document to the recovery writer; `live` is its comparison form. */
+    void takeRecovery (std::uint64_t signature, juce::var live);
 
 private:
     struct RemovalJob;
@@ -1025,6 +1067,8 @@ private:
     const Options options;
     Clock& clock;
     juce::File startupDocument;
+    /** The user's last input of any kind, on the mixer's clock. */
+    UserInputWatch userInputWatch { clock };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

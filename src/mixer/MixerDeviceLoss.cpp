@@ -102,7 +102,8 @@ void MainComponent::audioDeviceLost (juce::AudioIODevice& device)
     deviceLoss.lastTry = clock.millisecondCounter();
 
     // The dead device goes; the device manager keeps the set-up it was opened with, and
-    // its saved state stays as the user chose it.
+    // its saved state stays as the user chose it; its JACK connections stay kept.
+    holdJackConnections();
     deviceManager.closeAudioDevice();
 
     // Nothing plays: every meter and held peak falls to silence at once.

@@ -5,6 +5,7 @@
 #include "mixer/MainComponent.h"
 
 #include "core/Translation.h"
+#include "engine/RoutingIds.h"
 #include "platform/FileEntries.h"
 
 #include <chrono>
@@ -35,13 +36,10 @@ void mixSignature (std::uint64_t& signature, std::uint64_t value)
 //==============================================================================
 std::uint64_t MainComponent::documentSignature() const
 {
+    // The live mixer's changes as the undo check saw them, not its commits: a change is
+    // taken a quiet time after it was seen, not after the step it became.
     std::uint64_t signature = 14695981039346656037ull;
-    mixSignature (signature, documentDirty ? 1 : 2);
-    mixSignature (signature, (std::uint64_t) undoPosition);
-    mixSignature (signature, (std::uint64_t) undoHistory.size());
-    if (undoPosition >= 0 && (size_t) undoPosition < undoHistory.size())
-        mixSignature (signature, (std::uint64_t) (std::uintptr_t) undoHistory[(size_t) undoPosition].getObject());
-
+    mixSignature (signature, liveChangeCount);
     mixSignature (signature, (std::uint64_t) activeSceneIndex);
     for (const auto& scene : scenes)
     {
@@ -57,20 +55,55 @@ void MainComponent::recoveryTick()
     if (recoveryWriter == nullptr)
         return;
 
-    if (! documentDirty)
+    if (! hasUnsavedChanges())
     {
         if (recoveryWriter->holdsState())
             discardRecovery();
         return;
     }
 
-    const auto now = clock.millisecondCounter();
     const auto signature = documentSignature();
-    if (! recoverySchedule.shouldCapture (now, signature))
+    if (! recoverySchedule.shouldCapture (clock.millisecondCounter(), signature))
         return;
 
+    // What the check saw last stands for the live mixer the copy holds.
+    takeRecovery (signature, lastSeen);
+}
+
+void MainComponent::takeRecovery (std::uint64_t signature, juce::var live)
+{
     recoveryWriter->submit (recoveryDocumentOfMixer (*this));
-    recoverySchedule.captured (now, signature);
+    recoverySchedule.captured (signature);
+    recoveryLive = std::move (live);
+}
+
+void MainComponent::keepChangesBeforePluginCall()
+{
+    // Inside an apply the mixer is half one state and half another: the batch took the
+    // copy before it began.
+    if (recoveryWriter == nullptr || keepingChanges || routingBatchDepth() > 0)
+        return;
+
+    const juce::ScopedValueSetter<bool> keeping (keepingChanges, true);
+    const auto signature = documentSignature();
+
+    // Without input since the check, what it saw is all there is to keep.
+    if (lastUserInputMillis() <= lastCheckWallTime)
+    {
+        if (hasUnsavedChanges() && ! recoverySchedule.holds (signature))
+            takeRecovery (signature, lastSeen);
+        return;
+    }
+
+    // An input since: the live mixer says whether it changed anything.
+    auto live = captureMixerState (*this, false);
+    if (! documentDirty && sameSceneStateText (live, undoBaseline))
+        return;
+
+    if (recoverySchedule.holds (signature) && ! recoveryLive.isVoid() && sameSceneStateText (live, recoveryLive))
+        return;
+
+    takeRecovery (signature, std::move (live));
 }
 
 bool MainComponent::writeRecoveryNow()
@@ -86,13 +119,15 @@ bool MainComponent::writeRecoveryNow()
         return true;
     }
 
-    recoverySchedule.captured (clock.millisecondCounter(), documentSignature());
+    recoverySchedule.captured (documentSignature());
+    recoveryLive = lastSeen;
     return recoveryWriter->writeNow (recoveryDocumentOfMixer (*this));
 }
 
 void MainComponent::discardRecovery()
 {
     recoverySchedule.forget();
+    recoveryLive = juce::var();
     if (recoveryWriter != nullptr)
         recoveryWriter->discard();
 }
@@ -109,7 +144,24 @@ bool MainComponent::openRecoveredDocument()
 
     if (recovered.status == RecoveredDocument::Status::damaged)
     {
-        setRecoveryAside (file);
+        // The work is kept where the next copy does not write, and the user is told once,
+        // when the mixer is on the screen, where it is.
+        const auto kept = setRecoveryAside (file);
+        juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this), kept]
+        {
+            if (safe == nullptr)
+                return;
+
+            DialogPresenter::Alert alert;
+            alert.icon = juce::MessageBoxIconType::WarningIcon;
+            alert.title = translate ("Unsaved Changes");
+            alert.message = kept != juce::File()
+                                ? translate ("Unsaved changes from the last session could not be read; they were kept as {1}.",
+                                             kept.getFullPathName())
+                                : translate ("Unsaved changes from the last session could not be read.");
+            alert.overWindow = true;
+            safe->dialogs().showAlert (alert, nullptr);
+        });
         return false;
     }
 
@@ -140,6 +192,11 @@ bool MainComponent::openRecoveredDocument()
     documentDirty = true;
     refreshSceneList();
     showDocumentTitle();
+    recoveredAtStart = true;
+
+    // A restart after a hang says it in its own box.
+    if (restartedAfterHangOf.isNotEmpty())
+        return true;
 
     // Said once, when the mixer is on the screen.
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]

@@ -213,6 +213,10 @@ void MainComponent::setPluginStateInline (bool inlineState)
 
 void MainComponent::openRoutingBatch()
 {
+    // The apply may load plug-in states: the changes before it are kept first.
+    if (routingBatchDepth() == 0)
+        keepChangesBeforePluginCall();
+
     ++routingBatchDepth();
     beginKeepingUnchangedLists();
     beginKeepingPresetListings();
@@ -404,9 +408,10 @@ juce::Button& MainComponent::redoToolbarButton()
     return redoButton;
 }
 
-std::int64_t MainComponent::lastMousePressMillis()
+std::int64_t MainComponent::lastUserInputMillis()
 {
-    return juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime().toMilliseconds();
+    return std::max<std::int64_t> (juce::Desktop::getInstance().getMainMouseSource().getLastMouseDownTime().toMilliseconds(),
+                     userInputWatch.lastInputMillis());
 }
 
 } // namespace ondrel

@@ -11,6 +11,7 @@
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "mixer/MixerHooks.h"
+#include "plugins/BeforeWatchedCall.h"
 #include "strip/StripServices.h"
 #include "ui/ContextMenuKey.h"
 #include "ui/ServiceHooks.h"
@@ -129,6 +130,7 @@ void MainComponent::installWindowHooks()
     fxWindowsOnTopChangedHook() = [this] (bool onTop) { settings().write ("fxWindowsOnTop", onTop); };
     fxChainHorizontalChangedHook() = [this] (bool horizontal) { settings().write ("fxChainHorizontal", horizontal); };
     windowKeyHook() = [this] (const juce::KeyPress& key) { return keyPressed (key, nullptr); };
+    beforeWatchedPluginCall() = [this] { keepChangesBeforePluginCall(); };
     deviceListSource() = [this] { return listTypeDevices(); };
     deviceListRefresher() = [this] { deviceListStale = true; };
 
@@ -165,6 +167,7 @@ void MainComponent::emptyHooks()
     fxWindowsOnTopChangedHook() = nullptr;
     fxChainHorizontalChangedHook() = nullptr;
     windowKeyHook() = nullptr;
+    beforeWatchedPluginCall() = nullptr;
     deviceListSource() = nullptr;
     deviceListRefresher() = nullptr;
     CableOut::deviceAttacher() = nullptr;

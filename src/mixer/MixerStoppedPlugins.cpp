@@ -74,26 +74,40 @@ void MainComponent::openFirstDocumentAfterStoppedPlugins()
 {
     // The program started itself again after a plug-in stopped answering: that one is kept
     // off without a question (its records are the only ones its run left), and the window
-    // says so once.
+    // says so once, in one box with the unsaved changes the restart kept.
     if (const auto hung = pluginHangRestart::takeHungPlugin(); hung.identifier.isNotEmpty())
     {
         PluginHost::instance().keepOff (hung.identifier);
         PluginHost::instance().crashGuard().forgetLeftBehind();
+        restartedAfterHangOf = hung.name;
+        openFirstDocument();
+        restartedAfterHangOf = {};
+
+        const auto message = recoveredAtStart
+                                 ? translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with the "
+                                              "unsaved changes kept and keeps the plug-in off. Switch it on in Setup > "
+                                              "Plug-Ins to load it again.", hung.name)
+                                 : translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
+                                              "the project and keeps the plug-in off. Switch it on in Setup > "
+                                              "Plug-Ins to load it again.", hung.name);
         const auto notice = juce::MessageBoxOptions()
                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
                                 .withTitle (translate ("Plug-In"))
-                                .withMessage (translate ("The plug-in {1} stopped answering, so Ondrel Quen started again with "
-                                                         "the project and keeps the plug-in off. Switch it on in Setup > "
-                                                         "Plug-Ins to load it again.", hung.name))
+                                .withMessage (message)
                                 .withButton (translate ("OK"))
                                 .withAssociatedComponent (this);
         const juce::Component::SafePointer<MainComponent> safe (this);
         juce::MessageManager::callAsync ([safe, notice]
         {
+            // Centred on the mixer window and kept on the screen.
             if (auto* mixer = safe.getComponent())
-                presentAlert (*mixer, notice, nullptr, false);
+            {
+                if (mixer->showAlert)
+                    mixer->showAlert (notice, nullptr, false);
+                else
+                    showAlertOverWindow (notice, nullptr);
+            }
         });
-        openFirstDocument();
         return;
     }
 

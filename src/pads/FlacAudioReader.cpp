@@ -125,7 +125,7 @@ private:
                 || ! FLAC__stream_decoder_process_single (decoder))
                 break;
 
-        if (framesTaken == before || damagedRun >= damagedRunThatEnds)
+        if (framesTaken == before || runEnded)
         {
             ended = true;
             return false;
@@ -137,7 +137,8 @@ private:
     bool restart()
     {
         blockStart = blockFrames = decodedEnd = soundEnd = damagedRun = 0;
-        frameDamaged = ended = false;
+        damagedToCome = 0;
+        ended = runEnded = false;
 
         if (! FLAC__stream_decoder_reset (decoder) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
         {
@@ -154,15 +155,21 @@ private:
         if (h.blocksize == 0 || h.channels != numChannels || h.bits_per_sample != bitsPerSample || h.sample_rate != info.sample_rate)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-        const bool damaged = frameDamaged;
-        frameDamaged = false;
-
+        // libFLAC reports each frame whose check sum fails as it skips it, and gives them
+        // all as silence once it finds the next intact frame, just before that one: a
+        // frame that holds sound is none of them.
         const auto n = (int) h.blocksize;
+        const bool damaged = damagedToCome > 0 && isSilent (buffer, n);
+        damagedToCome = damaged ? damagedToCome - 1 : 0;
+
         const auto offset = (std::size_t) blockFrames;
         blockFrames += n;
         decodedEnd += n;
         damagedRun = damaged ? damagedRun + n : 0;
-        soundEnd = damaged ? soundEnd : decodedEnd;
+        // One call of the decoder may give a long run and the frames after it: the sound
+        // ends with the run all the same.
+        runEnded = runEnded || damagedRun >= damagedRunThatEnds;
+        soundEnd = damaged || runEnded ? soundEnd : decodedEnd;
         ++framesTaken;
 
         if (scanning)
@@ -189,6 +196,14 @@ private:
         }
 
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    bool isSilent (const FLAC__int32* const* buffer, int n) const noexcept
+    {
+        for (unsigned c = 0; c < numChannels; ++c)
+            if (std::any_of (buffer[c], buffer[c] + n, [] (FLAC__int32 v) { return v != 0; }))
+                return false;
+        return true;
     }
 
     static FlacAudioReader& self (void* data) { return *static_cast<FlacAudioReader*> (data); }
@@ -241,7 +256,7 @@ private:
     {
         // libFLAC gives a frame whose check sum fails as silence.
         if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
-            self (data).frameDamaged = true;
+            ++self (data).damagedToCome;
     }
 
     FLAC__StreamDecoder* decoder = nullptr;
@@ -254,7 +269,9 @@ private:
     /** The frames decoded so far, the end of the last intact one, the damaged ones since. */
     juce::int64 decodedEnd = 0, soundEnd = 0, damagedRun = 0;
     juce::int64 framesTaken = 0;
-    bool frameDamaged = false, ended = false;
+    /** Frames whose check sum failed that libFLAC has not given yet (as silence). */
+    juce::int64 damagedToCome = 0;
+    bool ended = false, runEnded = false;
 };
 } // namespace
 

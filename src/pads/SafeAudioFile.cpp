@@ -236,6 +236,9 @@ struct Layout
     juce::int64 dataOffset = 0, dataBytes = 0;
     juce::int64 claimedFrames = 0;
     int bytesPerFrame = 0;
+    /** The frames the framework's reader is told once it is made, as its header cannot
+        name them (an AIFF's count is a signed 32-bit number to it); -1: as the header says. */
+    juce::int64 framesToTell = -1;
 };
 
 Layout refused (const juce::String& why)
@@ -334,7 +337,7 @@ Layout walkWav (juce::InputStream& in, juce::int64 fileSize)
             // So does an RF64 size there, as a RIFF size does: a take whose writer was
             // killed holds samples past the ones its header names, which are no chunks.
             const auto rf64RiffSize = littleEndian64 (sizes);
-            if (rf64RiffSize >= 4 && rf64RiffSize + 8 <= (std::uint64_t) fileSize)
+            if (rf64RiffSize >= 4 && rf64RiffSize <= (std::uint64_t) fileSize - 8)
                 end = (juce::int64) rf64RiffSize + 8;
         }
         else if (isFourCc (header, "data"))
@@ -598,7 +601,11 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     if (! readAt (in, commonStart, head + 20, (int) commonSize))
         return refused ("unreadable common chunk");
 
-    putBigEndian32 (head + 22, (std::uint32_t) frames);
+    // The framework reads the count as a signed 32-bit number: 2^31 frames or more (8-bit
+    // mono past 2 GiB) are told to its reader once it is made.
+    putBigEndian32 (head + 22, (std::uint32_t) std::min<juce::int64> (frames, 0x7fffffff));
+    if (frames > 0x7fffffff)
+        layout.framesToTell = frames;
 
     auto* data = head + 20 + commonPadded;
     std::memcpy (data, "SSND", 4);
@@ -954,6 +961,9 @@ std::unique_ptr<CheckedAudioReader> openAudioFileSafely (juce::AudioFormatManage
             why = "a rate or channel count that cannot be read";
             continue;
         }
+
+        if (layout.framesToTell > reader->lengthInSamples)
+            reader->lengthInSamples = layout.framesToTell;
 
         const bool uncompressed = kind == AudioFileKind::wav || kind == AudioFileKind::aiff;
         const auto claimed = uncompressed ? layout.claimedFrames : kind == AudioFileKind::mp3 ? mpegClaim : reader->lengthInSamples;

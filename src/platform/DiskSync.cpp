@@ -1,6 +1,8 @@
 #include "platform/DiskSync.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,38 +13,52 @@ namespace ondrel
 namespace
 {
     std::atomic<DiskSyncObserver> diskSyncObserver { nullptr };
+    std::atomic<int> extraDiskSyncDelayMs { 0 };
 
-    void tellObserver (const juce::File& path, bool folder)
+    /** The answer of one sync, told to the observer on its way back. */
+    bool told (const juce::File& path, bool folder, bool synced)
     {
         if (auto* observer = diskSyncObserver.load())
-            observer (path, folder);
+            observer (path, folder, synced);
+        return synced;
+    }
+
+    void waitAsABusyDiskWould()
+    {
+        if (const int ms = extraDiskSyncDelayMs.load(); ms > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     }
 }
 
 bool syncToDisk (int fd, const juce::File& path, bool dataOnly)
 {
     if (fd < 0)
-        return false;
+        return told (path, false, false);
 
-    tellObserver (path, false);
-    return (dataOnly ? ::fdatasync (fd) : ::fsync (fd)) == 0;
+    waitAsABusyDiskWould();
+    return told (path, false, (dataOnly ? ::fdatasync (fd) : ::fsync (fd)) == 0);
 }
 
 bool syncFolderToDisk (const juce::File& folder)
 {
     const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return false;
+        return told (folder, true, false);
 
-    tellObserver (folder, true);
+    waitAsABusyDiskWould();
     const bool synced = ::fsync (fd) == 0;
     ::close (fd);
-    return synced;
+    return told (folder, true, synced);
 }
 
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
 {
     diskSyncObserver.store (observer);
+}
+
+void setExtraDiskSyncDelay (int milliseconds) noexcept
+{
+    extraDiskSyncDelayMs.store (milliseconds > 0 ? milliseconds : 0);
 }
 
 } // namespace ondrel

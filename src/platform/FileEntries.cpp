@@ -93,9 +93,9 @@ namespace
     leaves the old file or the new one, whole. The temporary is made here and held locked
     (flock) from its first byte until it has replaced the file, so the next open of the
     file tells a write in progress from a temporary that a program ending in the middle
-    left behind (removeStaleTemporaries). */
+    left behind (removeStaleTemporaries). Not `durable`: the same without the two syncs. */
 template <typename Write>
-bool replaceThroughTemporary (const juce::File& file, Write&& write)
+bool replaceThroughTemporary (const juce::File& file, Write&& write, bool durable = true)
 {
     if (file == juce::File() || file.isDirectory())
         return false;
@@ -123,11 +123,12 @@ bool replaceThroughTemporary (const juce::File& file, Write&& write)
             return false;
     }
 
-    if (! syncToDisk (fd, path) || ! temporary.overwriteTargetFileWithTemporary())
+    if ((durable && ! syncToDisk (fd, path)) || ! temporary.overwriteTargetFileWithTemporary())
         return false;
 
     // Some file systems cannot sync a folder; the file itself is on the disk by now.
-    syncFolderToDisk (file.getParentDirectory());
+    if (durable)
+        syncFolderToDisk (file.getParentDirectory());
     return true;
 }
 
@@ -182,6 +183,14 @@ bool replaceFileText (const juce::File& file, const juce::String& text, const ch
     {
         return out.writeText (text, false, false, lineFeed);
     });
+}
+
+bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed)
+{
+    return replaceThroughTemporary (file, [&text, lineFeed] (juce::FileOutputStream& out)
+    {
+        return out.writeText (text, false, false, lineFeed);
+    }, false);
 }
 
 } // namespace ondrel

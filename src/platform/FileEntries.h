@@ -50,6 +50,11 @@ bool replaceFileContent (const juce::File& file, const void* data, size_t size);
     written as `lineFeed` (null: as the text has it). */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
 
+/** replaceFileText without handing the file or its folder to the disk, for files that are
+    no one's work (logs): a reader still sees the old file or the new one whole, but a power
+    cut may lose either. Never waits for the disk's sync. */
+bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
+
 /** Removes the temporaries of replaceFileContent beside the file that no running program
     holds (left by a program that ended between writing one and moving it): regular files
     of that name only, never through a link. Returns how many were removed. */

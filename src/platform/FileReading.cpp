@@ -154,6 +154,24 @@ FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, ju
     return FileReadResult::ok;
 }
 
+bool isPassingFileFailure (int error) noexcept
+{
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == EIO || error == EAGAIN;
+}
+
+FileReadResult readRegularFilePatiently (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data)
+{
+    auto result = readRegularFile (file, maxBytes, data);
+
+    for (int retry = 0; retry < 2 && result == FileReadResult::failed && isPassingFileFailure (errno); ++retry)
+    {
+        juce::Thread::sleep (20);
+        result = readRegularFile (file, maxBytes, data);
+    }
+
+    return result;
+}
+
 std::unique_ptr<juce::InputStream> openRegularFileForReading (const juce::File& file)
 {
     if (file == juce::File())

@@ -29,6 +29,15 @@ enum class FileReadResult
     Opens without blocking, so a pipe at the path is refused rather than waited on. */
 FileReadResult readRegularFile (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data);
 
+/** Whether a failed open or read (its errno) says nothing of the file itself: the
+    process or the system was short of descriptors or memory, or the disk did not
+    answer. Such a failure may pass. */
+bool isPassingFileFailure (int error) noexcept;
+
+/** readRegularFile, tried twice more, 20 ms apart, while it fails in passing; errno
+    holds the last failure's. Blocks for the file access and the waits. */
+FileReadResult readRegularFilePatiently (const juce::File& file, std::size_t maxBytes, juce::MemoryBlock& data);
+
 /** A stream over the whole regular file (following links), or null when nothing is
     there, it is a folder, pipe, device or socket, or it cannot be opened. Opened without
     blocking, so a pipe at the path is refused rather than waited on; reads block as for

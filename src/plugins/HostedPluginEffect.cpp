@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
+#include "plugins/BeforeWatchedCall.h"
 #include "plugins/PluginStatePool.h"
 #include "plugins/PluginStateText.h"
 
@@ -279,6 +280,9 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
         return;
     }
 
+    // What the user did is kept before a call that may never come back.
+    runBeforeWatchedPluginCall();
+
     // A process call that does not end in time leaves the set-up for the next tick.
     if (! holdAudioThread())
     {
@@ -413,6 +417,8 @@ void HostedPluginEffect::runWantedReset()
         return;
     }
 
+    runBeforeWatchedPluginCall();
+
     if (! holdAudioThread())
         return;
 
@@ -444,6 +450,9 @@ void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, c
 {
     if (! playable.load (std::memory_order_relaxed) || n <= 0 || left == nullptr || right == nullptr)
         return;
+
+    if (auto* seam = afterFirstLook.load (std::memory_order_relaxed))
+        seam();
 
     // In, then looked again: an activation that began meanwhile has the slot pass through.
     inProcess.store (true);
@@ -596,6 +605,7 @@ bool HostedPluginEffect::setState (const juce::String& text)
         until = 1;
 
     quietUntil.store (until);
+    runBeforeWatchedPluginCall();
     {
         const auto call = markCall (PluginCrashGuard::Step::state);
         instance->setStateInformation (bytes.getData(), (int) bytes.getSize());

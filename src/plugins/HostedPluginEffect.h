@@ -203,6 +203,11 @@ public:
     void processWithKey (float* left, float* right, const float* keyLeft, const float* keyRight,
                          int numSamples) noexcept override;
 
+    /** A seam for tests: called on the audio thread after its first look at whether the
+        slot is in play and before it marks itself in (null: nothing). A test parks the
+        thread there to show that an activation begun meanwhile is seen. */
+    static inline std::atomic<void (*)()> afterFirstLook { nullptr };
+
     //==============================================================================
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include <unistd.h>
 
@@ -12,6 +15,41 @@ namespace ondrel
 
 namespace pluginHangRestart
 {
+namespace
+{
+std::mutex handedOnLock;
+
+std::map<std::string, std::function<juce::String()>>& handedOnSources()
+{
+    static std::map<std::string, std::function<juce::String()>> sources;
+    return sources;
+}
+} // namespace
+
+void handOn (const char* variableName, std::function<juce::String()> source)
+{
+    const std::lock_guard<std::mutex> hold (handedOnLock);
+    handedOnSources()[variableName] = std::move (source);
+}
+
+void stopHandingOn (const char* variableName)
+{
+    const std::lock_guard<std::mutex> hold (handedOnLock);
+    handedOnSources().erase (variableName);
+}
+
+juce::String takeHandedOn (const char* variableName)
+{
+    const auto* value = std::getenv (variableName);
+
+    if (value == nullptr)
+        return {};
+
+    const auto text = juce::String::fromUTF8 (value);
+    ::unsetenv (variableName);
+    return text;
+}
+
 void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function<void()>& beforeRestart,
                        const juce::File& program)
 {
@@ -23,6 +61,23 @@ void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function
     }
     catch (const std::exception&)
     {
+    }
+
+    // What the program hands to the new process besides the plug-in.
+    {
+        const std::lock_guard<std::mutex> hold (handedOnLock);
+
+        for (const auto& [name, source] : handedOnSources())
+        {
+            try
+            {
+                if (source)
+                    ::setenv (name.c_str(), source().toRawUTF8(), 1);
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
     }
 
     const auto executable = program != juce::File() ? program

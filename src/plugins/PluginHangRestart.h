@@ -31,6 +31,18 @@ namespace pluginHangRestart
     [[noreturn]] void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function<void()>& beforeRestart,
                                         const juce::File& program = {});
 
+    /** Hands a text to the new process of a restart in the environment variable
+        `variableName`: `source` runs on the watchdog's thread just before the new process
+        starts (it must not wait for the message thread); a source added again for the same
+        variable replaces the one before. Any thread. */
+    void handOn (const char* variableName, std::function<juce::String()> source);
+    /** No text is handed on in this variable any more; a source running now finishes
+        first. Any thread. */
+    void stopHandingOn (const char* variableName);
+    /** The text a restart handed on in the variable to this start, taken out of the
+        environment; empty when there is none. Message thread. */
+    juce::String takeHandedOn (const char* variableName);
+
     /** The plug-in whose hang restarted the program before this start (identifier and
         name, step prepare), read once and taken out of the environment; an empty
         identifier when this start is not such a restart. Message thread. */

@@ -6,6 +6,7 @@
 #include "effects/framework/EffectRegistry.h"
 #include "platform/FileReading.h"
 #include "platform/PluginFolders.h"
+#include "plugins/BeforeWatchedCall.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/OutOfProcessScanner.h"
 #include "plugins/PluginCallMarks.h"
@@ -447,6 +448,7 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
     const auto identifier = description.createIdentifierString();
     auto mark = PluginCallMarks::take (identifier, description.name);
     std::unique_ptr<InsertEffect> effect;
+    runBeforeWatchedPluginCall();
     {
         const auto step = guard->guard (identifier, description.name, PluginCrashGuard::Step::create);
         const PluginCallMarks::Call call (mark, PluginCrashGuard::Step::create);

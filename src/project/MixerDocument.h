@@ -47,7 +47,7 @@ public:
     /** How long a change must stay the same before it becomes an undo step. */
     static constexpr std::uint32_t settleMs = 500;
     /** After a reset, changes that settle by themselves (devices, plug-ins) join the
-        first snapshot for this long, until the first mouse press. */
+        first snapshot for this long, until the user's first input of any kind. */
     static constexpr std::uint32_t settlingWindowMs = 12000;
 
     MixerDocument (MixerHost& mixer, Clock& clock);
@@ -92,9 +92,16 @@ public:
     void resetUndoHistory();
     /** The automatic check, run on every third tick of the interface timer. It captures
         the mixer at most once per four times the last capture took (100..5000 ms; at
-        least 3000 ms while nothing differs and the mouse has rested 2.5 s), and at once
-        when a strip is added, removed or moved. */
+        least 3000 ms while nothing differs and the user's hand has rested 2.5 s), and at
+        once when a strip is added, removed or moved. */
     void autoSnapshotTick();
+
+    /** Whether the settling window after the last reset is still open: within 12 s of it
+        and no input of the user since. */
+    bool settlingWindowOpen();
+    /** Whether the document holds changes of the user that no file holds: committed ones,
+        and one the last check saw that is not yet a step (outside the settling window). */
+    bool hasUnsavedChanges();
 
     //==============================================================================
     std::vector<Scene> scenes;
@@ -113,6 +120,12 @@ public:
     juce::var lastSeen;
     /** Millisecond counter when lastSeen last changed; when the check last captured. */
     std::uint32_t lastChangeTime = 0, lastCheckTime = 0;
+    /** Wall-clock milliseconds of the check's last capture. */
+    std::int64_t lastCheckWallTime = 0;
+    /** How many times the live mixer was seen to change (a check that saw it move, an
+        undo, a redo, a step pushed by an operation); a commit of what was seen does not
+        count. */
+    std::uint64_t liveChangeCount = 0;
     std::int64_t lastStripListHash = 0;
     /** How long the last check's capture and comparisons took. */
     double lastSerialiseMs = 0.0;
@@ -123,6 +136,8 @@ public:
     std::int64_t undoResetTime = 0;
 
 private:
+    /** pushUndoSnapshot without counting a change (one the check saw already). */
+    void appendSnapshot (juce::var snapshot);
     /** Whether a capture of the live mixer differs from the baseline (an uncommitted change). */
     bool liveDiffersFromBaseline();
     /** The strip list's identity: any added, removed or reordered strip changes it. */

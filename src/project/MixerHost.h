@@ -140,8 +140,9 @@ public:
     virtual juce::Button& nextSceneButton() = 0;
     virtual juce::Button& undoToolbarButton() = 0;
     virtual juce::Button& redoToolbarButton() = 0;
-    /** Wall-clock milliseconds (since 1970) of the last press of the main mouse button. */
-    virtual std::int64_t lastMousePressMillis() = 0;
+    /** Wall-clock milliseconds (since 1970) of the user's last input: a press of the main
+        mouse button, the wheel, a key, a MIDI or learned control, a command. */
+    virtual std::int64_t lastUserInputMillis() = 0;
 
     //==============================================================================
     /** A document file became the open one (until projects are read and written). */

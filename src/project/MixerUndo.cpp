@@ -10,6 +10,12 @@ namespace ondrel
 
 void MixerDocument::pushUndoSnapshot (juce::var snapshot)
 {
+    ++liveChangeCount;
+    appendSnapshot (std::move (snapshot));
+}
+
+void MixerDocument::appendSnapshot (juce::var snapshot)
+{
     if (undoHistory.size() > (size_t) undoPosition + 1)
         undoHistory.resize ((size_t) undoPosition + 1);
 
@@ -30,7 +36,11 @@ void MixerDocument::commitIfChanged()
     if (sameSceneStateText (snapshot, undoBaseline))
         return;
 
-    pushUndoSnapshot (std::move (snapshot));
+    // A change the automatic check saw already was counted then.
+    if (! sameSceneStateText (snapshot, lastSeen))
+        ++liveChangeCount;
+
+    appendSnapshot (std::move (snapshot));
     documentDirty = true;
 }
 
@@ -82,6 +92,7 @@ void MixerDocument::refreshUndoBaseline()
     lastSeen = live;
     undoBaseline = live;
     documentDirty = true;
+    ++liveChangeCount;
     showUndoButtons (false);
     mixerHost.showDocumentTitle();
     refreshSceneList();
@@ -104,10 +115,10 @@ void MixerDocument::autoSnapshotTick()
 {
     const auto hash = stripListHash();
     const std::uint32_t now = documentClock.millisecondCounter();
-    const std::int64_t idleMs = documentClock.currentTimeMillis() - mixerHost.lastMousePressMillis();
+    const std::int64_t idleMs = documentClock.currentTimeMillis() - mixerHost.lastUserInputMillis();
 
     // The check costs one capture of the mixer: the dearer it is, the rarer it runs, and
-    // rarer still while nobody touches the mouse and nothing is pending.
+    // rarer still while the user's hand rests and nothing is pending.
     double interval = juce::jlimit (100.0, 5000.0, 4.0 * lastSerialiseMs);
     if (idleMs >= 2500 && ! lastCheckDiffered)
         interval = std::max (interval, 3000.0);
@@ -117,6 +128,7 @@ void MixerDocument::autoSnapshotTick()
 
     lastStripListHash = hash;
     lastCheckTime = now;
+    lastCheckWallTime = documentClock.currentTimeMillis();
 
     // Strips that stayed as they were keep their entries from one capture to the next, so
     // the comparisons pass over them at once.
@@ -139,6 +151,7 @@ void MixerDocument::autoSnapshotTick()
     {
         lastSeen = std::move (snapshot);
         lastChangeTime = documentClock.millisecondCounter();
+        ++liveChangeCount;
         return;
     }
 
@@ -146,10 +159,10 @@ void MixerDocument::autoSnapshotTick()
     if ((std::uint32_t) (counter - lastChangeTime) < settleMs)
         return;
 
-    // Inside the settling window after a reset, with no press since, the change joins the
-    // current snapshot: no step, nothing unsaved.
-    if (! undoHistory.empty() && (std::int32_t) (undoMergeDeadline - counter) > 0
-        && mixerHost.lastMousePressMillis() < undoResetTime)
+    // Inside the settling window after a reset, with no input of the user since (a mouse
+    // press, the wheel, a key, MIDI, a command), the change joins the current snapshot:
+    // no step, nothing unsaved.
+    if (! undoHistory.empty() && settlingWindowOpen())
     {
         undoHistory[(size_t) undoPosition] = snapshot;
         lastSeen = snapshot;
@@ -158,8 +171,19 @@ void MixerDocument::autoSnapshotTick()
         return;
     }
 
-    pushUndoSnapshot (std::move (snapshot));
+    appendSnapshot (std::move (snapshot));
     documentDirty = true;
+}
+
+bool MixerDocument::settlingWindowOpen()
+{
+    return (std::int32_t) (undoMergeDeadline - documentClock.millisecondCounter()) > 0
+           && mixerHost.lastUserInputMillis() < undoResetTime;
+}
+
+bool MixerDocument::hasUnsavedChanges()
+{
+    return documentDirty || (lastCheckDiffered && ! settlingWindowOpen());
 }
 
 //==============================================================================

@@ -22,12 +22,15 @@ const char* projectFileProblem (ProjectFileContents::Status status) noexcept
 
 ProjectFileContents readProjectFile (const juce::File& file)
 {
-    ProjectFileContents contents;
-
     if (! file.existsAsFile())
-        return contents;
+        return {};
 
-    const auto root = readPlistFile (file);
+    return projectFileContentsOf (readPlistFile (file));
+}
+
+ProjectFileContents projectFileContentsOf (const juce::var& root)
+{
+    ProjectFileContents contents;
     contents.status = ProjectFileContents::Status::notProject;
 
     if (root.getDynamicObject() == nullptr)

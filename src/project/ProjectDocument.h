@@ -73,6 +73,10 @@ const char* projectFileProblem (ProjectFileContents::Status status) noexcept;
 /** Reads a project file by the rules every reader of projects keeps. */
 ProjectFileContents readProjectFile (const juce::File& file);
 
+/** The project in a property list's root dictionary, by the same rules (void: not a
+    project). */
+ProjectFileContents projectFileContentsOf (const juce::var& root);
+
 /** The document of a project: keys "app", "version", "activeScene", "scenes" (each
     "name" then "state") and "samplePads", in that order. */
 juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads);

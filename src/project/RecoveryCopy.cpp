@@ -1,7 +1,9 @@
 #include "project/RecoveryCopy.h"
 
 #include "core/PropertyList.h"
+#include "core/SafeUtf8.h"
 #include "platform/FileEntries.h"
+#include "platform/FileReading.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,12 +36,17 @@ RecoveredDocument readRecoveryFile (const juce::File& file)
     if (! file.exists())
         return recovered;
 
+    // Read once: what is checked is what is recovered.
     recovered.status = RecoveredDocument::Status::damaged;
-    recovered.contents = readProjectFile (file);
+    juce::MemoryBlock data;
+    if (readRegularFilePatiently (file, maxPlistFileBytes, data) != FileReadResult::ok)
+        return recovered;
+
+    const auto root = readPlistText (stringFromUtf8Safely (data.getData(), data.getSize()), file);
+    recovered.contents = projectFileContentsOf (root);
     if (recovered.contents.status != ProjectFileContents::Status::ok)
         return recovered;
 
-    const auto root = readPlistFile (file);
     const auto& named = root[recoveryProjectKey];
     if (! named.isString())
         return recovered;
@@ -56,7 +63,7 @@ RecoveredDocument readRecoveryFile (const juce::File& file)
     return recovered;
 }
 
-void setRecoveryAside (const juce::File& file)
+juce::File setRecoveryAside (const juce::File& file)
 {
     const auto aside = file.getParentDirectory().getNonexistentChildFile (file.getFileNameWithoutExtension() + ".damaged",
                                                                            file.getFileExtension(), false);
@@ -65,6 +72,7 @@ void setRecoveryAside (const juce::File& file)
               << "\" could not be read"
               << (moved ? juce::String ("; the file is kept as \"" + aside.getFileName() + "\".") : juce::String ("."))
               << std::endl;
+    return moved ? aside : juce::File();
 }
 
 //==============================================================================
@@ -85,17 +93,14 @@ bool RecoverySchedule::shouldCapture (std::uint32_t now, std::uint64_t signature
         lastChange = now;
     }
 
-    const bool settled = now - lastChange >= quietMs || now - firstChange >= longestWaitMs;
-    return settled && (! everCaptured || now - lastCapture >= shortestGapMs);
+    return now - lastChange >= quietMs || now - firstChange >= longestWaitMs;
 }
 
-void RecoverySchedule::captured (std::uint32_t now, std::uint64_t signature)
+void RecoverySchedule::captured (std::uint64_t signature)
 {
     written = true;
     writtenSignature = signature;
     pending = false;
-    everCaptured = true;
-    lastCapture = now;
 }
 
 void RecoverySchedule::forget()

@@ -42,7 +42,8 @@ struct RecoveredDocument
     {
         none,      ///< no file
         ok,
-        damaged    ///< a file that is not a recovery document with a usable scene
+        damaged    ///< a file that is not a recovery document with a usable scene, or that
+                   ///< could not be read even when tried again
     };
 
     Status status = Status::none;
@@ -51,42 +52,47 @@ struct RecoveredDocument
     juce::File project;
 };
 
-/** Reads a recovery copy by the rules of project files; one that is not a project, or
-    whose "recoveryOf" is not an absolute path or empty, is damaged. */
+/** Reads a recovery copy by the rules of project files, in one read of the file that is
+    tried again as the settings door's is when the system fails it in passing (no
+    descriptors or memory left, an I/O error); one that is not a project, or whose
+    "recoveryOf" is not an absolute path or empty, is damaged. */
 RecoveredDocument readRecoveryFile (const juce::File& file);
 
 /** Moves a damaged recovery copy out of the way, numbered beside it as
-    "Unsaved changes.damaged.ondquen", and says so in one line on the standard error. */
-void setRecoveryAside (const juce::File& file);
+    "Unsaved changes.damaged.ondquen", and says so in one line on the standard error.
+    Returns where it was kept: an empty file when it could not be moved. */
+juce::File setRecoveryAside (const juce::File& file);
 
 //==============================================================================
 /**
     When the mixer takes its state for the recovery copy: once the document has unsaved
-    changes that the copy does not hold, `quietMs` after the last change, but no later
-    than `longestWaitMs` after the first one (a user who never stops changing things),
-    and never sooner than `shortestGapMs` after the last capture; so a change is on the
-    disk within about 8 s and a capture costs the message thread at most once in 8 s.
-    Changes are seen through a signature of the document that every committed change
-    alters. Pure; message thread.
+    changes that the copy does not hold, `quietMs` after the last change was seen, but
+    no later than `longestWaitMs` after the first one (a user who never stops changing
+    things). The undo check sees a change within its interval (about 100 ms while the
+    user's hand is at work) and the writer puts it on the disk within tens of ms, so a
+    change is on the disk within 2.5 s of its end and 7 s of the first of a stream.
+    Changes are seen through a signature of the document that every change the undo
+    check sees alters, and the commit of a change it saw does not. Pure; message thread.
 */
 class RecoverySchedule
 {
 public:
-    static constexpr std::uint32_t quietMs = 2000;
-    static constexpr std::uint32_t longestWaitMs = 7000;
-    static constexpr std::uint32_t shortestGapMs = 7000;
+    static constexpr std::uint32_t quietMs = 1800;
+    static constexpr std::uint32_t longestWaitMs = 6500;
 
     /** Whether to take the state now, at `now` (millisecond counter), with the document's
         signature; call captured() when it was taken. */
     bool shouldCapture (std::uint32_t now, std::uint64_t signature);
-    void captured (std::uint32_t now, std::uint64_t signature);
+    void captured (std::uint64_t signature);
+    /** Whether the last state taken is of this signature (and nothing was forgotten since). */
+    bool holds (std::uint64_t signature) const noexcept { return written && signature == writtenSignature; }
     /** Nothing is unsaved any more: the next change starts afresh. */
     void forget();
 
 private:
-    bool written = false, pending = false, everCaptured = false;
+    bool written = false, pending = false;
     std::uint64_t writtenSignature = 0, seenSignature = 0;
-    std::uint32_t firstChange = 0, lastChange = 0, lastCapture = 0;
+    std::uint32_t firstChange = 0, lastChange = 0;
 };
 
 //==============================================================================

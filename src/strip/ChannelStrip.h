@@ -534,8 +534,9 @@ public:
     void refreshInsertRowCount();
     void refreshInsertSlotBox (int slot);
     /** Gives the item of a slot's plug-in the text its effect calls for: its name while it
-        runs or loads, "<name> (missing)" once the slot has given up on it (not known,
-        file gone, not made, kept off). */
+        runs or loads, "<name> (off)" while it is kept off after it stopped the program
+        (its file there), "<name> (missing)" once the slot has given up on it otherwise (not
+        known, file gone, not made). */
     void refreshPluginItemText (int slot);
     /** Whether the slot holds a plug-in id whose plug-in is not running and not loading. */
     bool isPluginMissing (int slot) const;

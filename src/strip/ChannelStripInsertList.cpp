@@ -15,14 +15,39 @@ namespace ondrel
 
 namespace
 {
+/** Why a slot's plug-in is not running, as its chooser says it. */
+enum class PluginMark
+{
+    none,      // running or loading
+    missing,   // not known, its file gone, or not made
+    off        // kept off by the user's choice after it stopped the program; its file is there
+};
+
 /** The chooser text of a plug-in: its name ("plug-in" when none), marked when the slot's
     plug-in is not running. */
-juce::String pluginItemText (juce::String name, bool missing)
+juce::String pluginItemText (juce::String name, PluginMark mark)
 {
     if (name.isEmpty())
         name = "plug-in";
 
-    return missing ? translate ("{1} (missing)", name) : name;
+    switch (mark)
+    {
+        case PluginMark::missing:  return translate ("{1} (missing)", name);
+        case PluginMark::off:      return translate ("{1} (off)", name);
+        case PluginMark::none:     break;
+    }
+
+    return name;
+}
+
+/** The mark of plug-in `id` in the strip's slot, chosen or about to be. */
+PluginMark pluginMarkOf (const ChannelStrip& strip, int slot, int id)
+{
+    if (! strip.isPluginMissing (slot, id))
+        return PluginMark::none;
+
+    return strip.keptOffSlot[(size_t) slot] && insertPluginHost().missingFileOf (id).isEmpty() ? PluginMark::off
+                                                                                                : PluginMark::missing;
 }
 
 /** Gives every item of the plug-in in the chooser's list the text: the recent list and
@@ -77,7 +102,7 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     if (listBuilt[s] && id == listBuiltForId[s])
         return;
 
-    const bool missing = isPluginMissing (slot, id);
+    const auto mark = pluginMarkOf (*this, slot, id);
     listBuilt[s] = true;
     listBuiltForId[s] = id;
     box.clear (juce::dontSendNotification);
@@ -86,7 +111,7 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) < 0 && ! insertPluginHost().isVisibleId (id))
     {
         const auto* effect = insertEffects[s].get();
-        box.addItem (pluginItemText (effect != nullptr ? effect->name() : keptPluginName[s], missing), id);
+        box.addItem (pluginItemText (effect != nullptr ? effect->name() : keptPluginName[s], mark), id);
     }
     else if (id > emptySlotId && id < EffectTypeId::firstPlugin)
     {
@@ -95,10 +120,10 @@ void ChannelStrip::refreshInsertSlotBox (int slot)
     }
 
     // The host's item of a plug-in that is not running says so.
-    if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) >= 0 && missing)
+    if (id >= EffectTypeId::firstPlugin && box.indexOfItemId (id) >= 0 && mark != PluginMark::none)
     {
         auto name = keptPluginName[s].isNotEmpty() ? keptPluginName[s] : pluginEffectName (id);
-        setPluginItemTexts (box, id, pluginItemText (name, true));
+        setPluginItemTexts (box, id, pluginItemText (name, mark));
     }
 
     box.setSelectedId (juce::jmax (id, emptySlotId), juce::dontSendNotification);
@@ -122,7 +147,7 @@ void ChannelStrip::refreshPluginItemText (int slot)
     if (name.isEmpty())
         name = pluginEffectName (id);
 
-    const auto text = pluginItemText (name, isPluginMissing (slot));
+    const auto text = pluginItemText (name, pluginMarkOf (*this, slot, id));
 
     if (box.getItemText (box.indexOfItemId (id)) == text)
         return;
@@ -144,7 +169,7 @@ void ChannelStrip::addInsertSlotItem (int slot, int id, const juce::String& name
     if (id < EffectTypeId::firstPlugin)
         box.addItem (effectTypeLabel (id), id);
     else
-        box.addItem (pluginItemText (name.isNotEmpty() ? name : pluginEffectName (id), isPluginMissing (slot, id)), id);
+        box.addItem (pluginItemText (name.isNotEmpty() ? name : pluginEffectName (id), pluginMarkOf (*this, slot, id)), id);
 }
 
 bool ChannelStrip::isPluginMissing (int slot) const

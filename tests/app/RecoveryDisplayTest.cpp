@@ -4,7 +4,9 @@
 // SIGKILL ten seconds later, or the display it runs on (an X server of the test's own)
 // killed. A second start then shows the change with the title marked unsaved and says
 // once that it was recovered; a temporary that a killed save left beside the project is
-// gone once the project opened.
+// gone once the project opened. A fader turned by the wheel 3 s after the window showed,
+// with no click, is unsaved within a second and on the disk within 2.5 s, before a SIGKILL
+// 3 s later.
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "ProgramChildren.h"
@@ -36,6 +38,7 @@ constexpr const char* recoveryChildVariable = "ONDREL_RECOVERY_CHILD";
 constexpr const char* recoveryChildSuite = "RecoveryChild";
 constexpr const char* changeChild = "DragsAFaderWhileATakeRecordsUntilItIsEnded";
 constexpr const char* reopenChild = "StartsAgainAndTellsWhatItShows";
+constexpr const char* wheelChild = "TurnsAFaderByTheWheelWithoutAClickUntilItIsEnded";
 constexpr const char* staleTemporaryName = ".My Preset_temp5eed1e55.ondquen";
 
 /** The program started as the framework starts it, its main window on the screen. */
@@ -130,6 +133,56 @@ void changeUntilEnded()
     std::cout << "child: ended" << std::endl;
 }
 
+/** A first start that opens the project and, with no click, 3 s after the window shows,
+    turns a fader by the wheel (Shift and the wheel step it), then says how long the title
+    took to be marked unsaved and the copy to reach the disk, until it is ended. */
+void wheelUntilEnded()
+{
+    StartedProgram program;
+    const auto started = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (program.start());
+    auto* mixer = program.mixer;
+    auto* window = program.app->getMainWindow();
+    std::cout << "child: project " << mixer->startDocument().getFullPathName() << std::endl;
+
+    const auto shown = juce::Time::getMillisecondCounter() - started;
+    test::runMessageLoopFor (juce::jmax (0, 3000 - (int) shown));
+
+    auto* strip = program.firstAudioStrip();
+    ASSERT_NE (strip, nullptr);
+    auto& fader = strip->fader;
+    const auto before = fader.getValue();
+    test::turnWheelThroughPeer (fader, -0.25f, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    const auto turned = juce::Time::getMillisecondCounter();
+    ASSERT_NE (fader.getValue(), before) << "the wheel did not move the fader";
+    std::cout << "child: fader " << juce::String (fader.getValue(), 6) << std::endl;
+    std::cout << "child: moved " << ::getpid() << std::endl;
+
+    const auto copy = programDataFolder().getChildFile (recoveryFileName);
+    bool unsaved = false, written = false;
+    const auto until = turned + 40000;
+    for (int n = 1; juce::Time::getMillisecondCounter() < until; ++n)
+    {
+        test::runMessageLoopFor (20);
+        const auto after = juce::Time::getMillisecondCounter() - turned;
+
+        // A line now and then: the parent's clock runs on them.
+        if (n % 5 == 0)
+            std::cout << "child: waiting" << std::endl;
+
+        if (! unsaved && window->getName().endsWith (" *"))
+        {
+            unsaved = true;
+            std::cout << "child: unsaved after " << after << std::endl;
+        }
+        if (! written && copy.existsAsFile())
+        {
+            written = true;
+            std::cout << "child: copy after " << after << std::endl;
+        }
+    }
+}
+
 /** The next start: what the window shows, and the message it gives. */
 void reopenAndTell()
 {
@@ -155,6 +208,8 @@ void reopenAndTell()
 
 [[maybe_unused]] const bool changeRegistered =
     test::registerChildTest (recoveryChildVariable, recoveryChildSuite, changeChild, changeUntilEnded);
+[[maybe_unused]] const bool wheelRegistered =
+    test::registerChildTest (recoveryChildVariable, recoveryChildSuite, wheelChild, wheelUntilEnded);
 [[maybe_unused]] const bool reopenRegistered =
     test::registerChildTest (recoveryChildVariable, recoveryChildSuite, reopenChild, reopenAndTell);
 
@@ -194,6 +249,7 @@ private:
 struct RecoveryRun
 {
     juce::String output, project, fader, title;
+    int unsavedAfter = -1, copyAfter = -1;
     juce::StringArray alerts;
     juce::File take;
     double lastSeconds = -1.0;
@@ -246,6 +302,10 @@ protected:
                 run.lastSeconds = test::afterPrefix (line, "child: seconds ").getDoubleValue();
             else if (line == "child: ended")
                 run.ended = true;
+            else if (line.startsWith ("child: unsaved after "))
+                run.unsavedAfter = test::afterPrefix (line, "child: unsaved after ").getIntValue();
+            else if (line.startsWith ("child: copy after "))
+                run.copyAfter = test::afterPrefix (line, "child: copy after ").getIntValue();
 
             if (onLine)
                 onLine (line, pid);
@@ -330,10 +390,73 @@ TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnc
     EXPECT_FALSE (stale.exists());
 }
 
+// A copy that cannot be read: the start opens the project as it was saved, and its
+// window names once where the work that could not be read was kept.
+using DamagedRecovery = RecoveryAfterTheEnd;
+
+TEST_F (DamagedRecovery, TheWindowNamesOnceWhereTheCopyThatCouldNotBeReadWasKept)
+{
+    const auto copy = programDataFolder().getChildFile (recoveryFileName);
+    const juce::String damaged ("<plist><dict><key>scenes</key><array><dict><key>state</key>");
+    ASSERT_TRUE (copy.replaceWithText (damaged));
+
+    const auto run = runChild (reopenChild, {}, nullptr);
+    ASSERT_TRUE (run.ended) << run.output;
+    const auto kept = copy.getSiblingFile ("Unsaved changes.damaged.ondquen");
+    // The box's accessible text: its title, then its message.
+    ASSERT_EQ (run.alerts.size(), 1) << run.output;
+    EXPECT_TRUE (run.alerts[0].endsWith ("Unsaved changes from the last session could not be read; they were kept as "
+                                         + kept.getFullPathName() + "."))
+        << run.output;
+    EXPECT_FALSE (run.title.endsWith (" *")) << run.output;
+    EXPECT_FALSE (copy.exists());
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
+}
+
 INSTANTIATE_TEST_SUITE_P (Endings, RecoveryAfterTheEnd,
                           ::testing::Values (EndingRow { "SIGTERM", Ending::term }, EndingRow { "SIGHUP", Ending::hangUp },
                                              EndingRow { "SIGKILLTenSecondsLater", Ending::killLater },
                                              EndingRow { "DisplayKilled", Ending::displayGone }),
                           [] (const ::testing::TestParamInfo<EndingRow>& info) { return std::string (info.param.name); });
+
+/** Without a press of the mouse, right after the open. */
+class RecoveryOfTheWheel : public RecoveryAfterTheEnd
+{
+};
+
+TEST_F (RecoveryOfTheWheel, AFaderTurnedByTheWheelRightAfterTheOpenIsUnsavedAtOnceAndOnTheDiskBeforeAKill)
+{
+    bool signalled = false, moved = false;
+    auto movedAt = juce::Time::getMillisecondCounter();
+    const auto first = runChild (wheelChild, {}, [&] (const juce::String& line, int pid)
+    {
+        if (signalled || pid <= 0)
+            return;
+        if (line.startsWith ("child: moved "))
+        {
+            moved = true;
+            movedAt = juce::Time::getMillisecondCounter();
+        }
+        if (moved && juce::Time::getMillisecondCounter() - movedAt >= 3000)
+        {
+            ::kill (pid, SIGKILL);
+            signalled = true;
+        }
+    });
+    ASSERT_TRUE (signalled) << first.output;
+    ASSERT_TRUE (first.fader.isNotEmpty()) << first.output;
+    EXPECT_GE (first.unsavedAfter, 0) << first.output;
+    EXPECT_LE (first.unsavedAfter, 1000) << first.output;
+    EXPECT_GE (first.copyAfter, 0) << first.output;
+    EXPECT_LE (first.copyAfter, 2500) << first.output;
+    EXPECT_LT (juce::Time::getMillisecondCounter() - movedAt, 6000u) << "the kill came late";
+
+    const auto second = runChild (reopenChild, {}, nullptr);
+    ASSERT_TRUE (second.ended) << second.output;
+    EXPECT_EQ (second.fader, first.fader) << second.output;
+    EXPECT_TRUE (second.title.endsWith (" *")) << second.output;
+    ASSERT_EQ (second.alerts.size(), 1) << second.output;
+    EXPECT_TRUE (second.alerts[0].endsWith ("Unsaved changes from the last session were recovered.")) << second.output;
+}
 
 } // namespace

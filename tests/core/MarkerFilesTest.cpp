@@ -1,8 +1,11 @@
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
+#include "platform/DiskSync.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace ondrel;
 
@@ -113,6 +116,33 @@ TEST_F (MarkerFilesTest, SmallTextFilesUseCrLfWithoutByteOrderMark)
         ASSERT_TRUE (writeSmallTextFile (file, juce::String::fromUTF8 (row.text)));
         EXPECT_EQ (bytesOf (file), bytes (row.written)) << row.text;
     }
+}
+
+std::atomic<int> markerFileSyncs { 0 };
+
+void countMarkerFileSync (const juce::File&, bool, bool synced)
+{
+    markerFileSyncs += synced ? 1 : 0;
+}
+
+TEST_F (MarkerFilesTest, ALogIsWrittenAsASmallTextFileIsButNotSynced)
+{
+    folder().createDirectory();
+    const auto small = folder().getChildFile ("note.txt"), log = folder().getChildFile ("Log.txt");
+    setDiskSyncObserver (countMarkerFileSync);
+    markerFileSyncs = 0;
+    const bool smallWritten = writeSmallTextFile (small, "a\nb\n");
+    const int smallSyncs = markerFileSyncs.exchange (0);
+    const bool logWritten = writeLogTextFile (log, "a\nb\n");
+    const int logSyncs = markerFileSyncs.exchange (0);
+    setDiskSyncObserver (nullptr);
+
+    ASSERT_TRUE (smallWritten && logWritten);
+    EXPECT_EQ (smallSyncs, 2);   // the file, then its folder
+    EXPECT_EQ (logSyncs, 0);
+    EXPECT_EQ (bytesOf (log), bytesOf (small));
+    EXPECT_FALSE (writeLogTextFile (folder(), "a folder"));
+    EXPECT_EQ (folder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
 
 TEST_F (MarkerFilesTest, VersionMarkerReplacesTheOldContentWithNoTemporaryLeftBehind)

@@ -3,11 +3,14 @@
 #include "core/SettingsNotices.h"
 #include "platform/FileReading.h"
 
+#include "FailingOpens.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -349,6 +352,62 @@ TEST_F (SettingsFileSafety, AFileTheSystemCannotOpenJustNowIsLeftAsItWasAndNothi
 
     // The next run reads it.
     EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("menuStyle"), "1");
+}
+
+const char* const sixValues = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES>\n"
+                              "  <VALUE name=\"menuStyle\" val=\"1\"/>\n"
+                              "  <VALUE name=\"lastPreset\" val=\"&lt;Init&gt;\"/>\n"
+                              "  <VALUE name=\"audioDeviceState\">\n    <DEVICESETUP deviceType=\"JACK\"/>\n  </VALUE>\n"
+                              "  <VALUE name=\"recentFiles\" val=\"/home/a/Show.ondquen\"/>\n"
+                              "  <VALUE name=\"stripWidth\" val=\"2\"/>\n"
+                              "  <VALUE name=\"helpLang\" val=\"1\"/>\n"
+                              "</PROPERTIES>\n";
+
+void expectTheSixValues (juce::PropertiesFile& settings, const juce::String& row)
+{
+    EXPECT_EQ (settings.getAllProperties().size(), 6) << row;
+    EXPECT_EQ (settings.getValue ("menuStyle"), "1") << row;
+    EXPECT_EQ (settings.getValue ("lastPreset"), "<Init>") << row;
+    EXPECT_EQ (settings.getValue ("audioDeviceState"), "<DEVICESETUP deviceType=\"JACK\"/>") << row;
+    EXPECT_EQ (settings.getValue ("recentFiles"), "/home/a/Show.ondquen") << row;
+    EXPECT_EQ (settings.getValue ("stripWidth"), "2") << row;
+    EXPECT_EQ (settings.getValue ("helpLang"), "1") << row;
+}
+
+// The door reads the file, and the framework reads it again as it opens it (three opens:
+// its binary form, its root, the whole). One of these opens failing once, whichever it
+// is, neither empties this run's settings nor lets its next save replace the file's.
+TEST_F (SettingsFileSafety, AnOpenThatFailsOnceWhereverItComesKeepsEveryValueInTheFile)
+{
+    for (const int opensFirst : { 0, 1, 2, 3 })
+    {
+        for (const int error : { EIO, EMFILE, EAGAIN })
+        {
+            const auto row = "open " + juce::String (opensFirst + 1) + " failing with " + juce::String (std::strerror (error));
+            writeText (sixValues);
+            problems.clear();
+            std::unique_ptr<juce::PropertiesFile> settings;
+
+            {
+                const test::FailingOpens once (file(), error, opensFirst, 1);
+                settings = openSettingsFileSafely (file(), options());
+                EXPECT_EQ (once.failed(), 1) << row << ": there is such an open";
+            }
+
+            expectTheSixValues (*settings, row);
+            EXPECT_FALSE (settings->needsToBeSaved()) << row;
+            EXPECT_TRUE (problems.isEmpty()) << row << ": " << problems.joinIntoString ("\n");
+
+            // A change saved: the file holds it beside the six.
+            settings->setValue ("padWinScale", 1.5);
+            EXPECT_TRUE (settings->saveIfNeeded()) << row;
+            settings.reset();
+            const auto again = openSettingsFileSafely (file(), options());
+            EXPECT_EQ (again->getAllProperties().size(), 7) << row;
+            EXPECT_EQ (again->getValue ("padWinScale"), "1.5") << row;
+            EXPECT_EQ (again->getValue ("recentFiles"), "/home/a/Show.ondquen") << row;
+        }
+    }
 }
 
 TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)

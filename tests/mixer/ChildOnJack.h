@@ -11,6 +11,8 @@
 #include "MixerTestRig.h"
 #include "TestBundles.h"
 
+#include "app/LanguageSettings.h"
+#include "core/AppFolders.h"
 #include "effects/space/SpaceEffects.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
@@ -22,8 +24,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 namespace ondrel::test::childOnJack
 {
@@ -176,6 +181,15 @@ inline juce::String saveProjectWithThePlugInSet (MainComponent& mixer, FakeAudio
     return state;
 }
 
+/** The program's next start goes past the first start's questions: the language chosen,
+    the donation window shown. */
+inline void pastTheFirstStartsQuestions()
+{
+    writeLanguageSettings (false);
+    programDataFolder().createDirectory();
+    programDataFolder().getChildFile ("donation_shown").create();
+}
+
 /** Has the next start's mixer answer each box it shows with `answer` (1 "Load", 0 "Keep it
     off"), its question kept in `questions`, and its device notes go unshown; true once
     the start's document has been taken in (within 5 s): a project opens in steps after
@@ -206,6 +220,34 @@ inline void expectKeptOff (ChannelStrip& strip, int slot, const juce::PluginDesc
 
     const ScopedPluginStateForm inlineStates (true);
     EXPECT_EQ (captureStripSettings (strip).insertPluginState[s], state) << "its state is kept";
+}
+
+/** runChildTest for a child whose program starts itself again after a hang: the new
+    process's id comes into `restartedPid` from the child's line saying so (`onLine` sees
+    every line too), and that process is killed when the run has not ended within a minute
+    and a half (the child by the runner). The run ends when every process writing to the
+    child's output is gone (the program started again inherits it). */
+inline ChildOutput runChildThatRestarts (const char* variable, const juce::File& home, const char* suite, const char* name,
+                                        std::atomic<int>& restartedPid, const std::function<void (const juce::String&)>& onLine = {})
+{
+    juce::WaitableEvent ended;
+    std::thread killer ([&]
+    {
+        if (! ended.wait (90000) && restartedPid > 0)
+            ::kill (restartedPid, SIGKILL);
+    });
+
+    auto child = runChildTest (variable, home, suite, name, [&] (const juce::String& line)
+    {
+        if (line.contains ("started again without it (process "))
+            restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
+        else if (onLine)
+            onLine (line);
+    });
+
+    ended.signal();
+    killer.join();
+    return child;
 }
 
 using test::registerChildTest;

@@ -1,19 +1,18 @@
-#include "MixerTestRig.h"
+#include "OwnJackServerTest.h"
 
-#include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
 #include "pads/views/RecorderUi.h"
 #include "strip/StripCapture.h"
 
-#include "JackProbe.h"
+#include "JackConnectionListing.h"
 #include "MessageLoop.h"
-#include "PrivateJackServer.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <map>
 
@@ -53,9 +52,14 @@ public:
 
     bool isRunning() const noexcept { return client != nullptr; }
 
+    /** Connects the two ports; true also when the mixer made the connection again first. */
     bool connect (const juce::String& from, const juce::String& to)
     {
-        return client != nullptr && jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0;
+        if (client == nullptr)
+            return false;
+
+        const auto result = jack_connect (client, from.toRawUTF8(), to.toRawUTF8());
+        return result == 0 || result == EEXIST;
     }
 
     juce::String output() const { return juce::String (jack_get_client_name (client)) + ":out_1"; }
@@ -83,79 +87,28 @@ private:
     double phase = 0.0;
 };
 
-/** The program's own ports ("Ondrel Quen" and its Output Router clients) in `jack_lsp -c`
-    output, each with its connections to the server's own ports and to `destination`. */
-std::map<juce::String, juce::StringArray> ownPortsAndConnections (const juce::String& listing, const juce::String& destination)
+/** The program's own ports with their connections to the server's own ports and to
+    `destination`. */
+std::map<juce::String, juce::StringArray> ownSystemAndDestinationConnections (const juce::String& listing, const juce::String& destination)
 {
-    std::map<juce::String, juce::StringArray> ports;
-    juce::String current;
-
-    for (const auto& line : juce::StringArray::fromLines (listing))
+    return test::ownPortsAndConnections (listing, [&destination] (const juce::String& other)
     {
-        if (line.trim().isEmpty())
-            continue;
-
-        if (! line.startsWithChar (' ') && ! line.startsWithChar ('\t'))
-        {
-            current = line.trim();
-            if (isOwnJackClientName (current.upToLastOccurrenceOf (":", false, false)))
-                ports[current];
-            else
-                current = {};
-            continue;
-        }
-
-        const auto other = line.trim();
-        if (current.isNotEmpty() && (other.startsWith ("system:") || other.startsWith (destination + ":")))
-            ports[current].add (other);
-    }
-
-    for (auto& [port, connections] : ports)
-        connections.sort (false);
-
-    return ports;
+        return other.startsWith ("system:") || other.startsWith (destination + ":");
+    });
 }
 
-std::string describe (const std::map<juce::String, juce::StringArray>& ports)
-{
-    juce::String text;
-    for (const auto& [port, connections] : ports)
-        text << port << " -> " << connections.joinIntoString (", ") << "\n";
-    return text.toStdString();
-}
+using test::describe;
 
 //==============================================================================
 /** The program on a JACK server of the test's own, which the test kills and starts again. */
-class DeviceLossOnJack : public test::MixerTest
+class DeviceLossOnJack : public test::OwnJackServerTest
 {
 protected:
-    void SetUp() override
+    void leaveTheServer() override
     {
-        if (! test::hasTestJackServer())
-            GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
-
-        registerSpaceEffects();
-        server = std::make_unique<test::PrivateJackServer>();
-        ASSERT_TRUE (server->start()) << server->serverName();
-    }
-
-    void TearDown() override
-    {
-        // The program and the test's clients leave the server before it goes.
-        mixer.reset();
         outputs.reset();
         tone.reset();
         routerDestination.reset();
-        server.reset();
-        MixerTest::TearDown();
-    }
-
-    void openMixerOnJack()
-    {
-        mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
-        mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
     }
 
     ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
@@ -182,10 +135,8 @@ protected:
         return ("peaks " + juce::String (probe.peakDb (0), 1) + " / " + juce::String (probe.peakDb (1), 1) + " dB").toStdString();
     }
 
-    std::unique_ptr<test::PrivateJackServer> server;
     std::unique_ptr<JackProbe> routerDestination, outputs;
     std::unique_ptr<ToneSource> tone;
-    std::unique_ptr<MainComponent> mixer;
 };
 
 /** The frames of a WAV file, and the peak of its last `tail` frames (-1 when unreadable). */
@@ -227,7 +178,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
         << " active in " << device->getActiveInputChannels().toString (2) << " out " << device->getActiveOutputChannels().toString (2)
         << " strip1 in peak " << audioStrip (1).engineChannel.inPeakL.load() << " meter " << audioStrip (1).meterLevelL
         << "\n" << server->portsAndConnections();
-    const auto before = ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest");
+    const auto before = ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest");
     ASSERT_TRUE (before.count (juce::String (ownJackClientName) + ":out_1") == 1) << describe (before);
     ASSERT_TRUE (before.count ("Ondrel Quen Output Router to ondrel-router-dest:out_1") == 1) << describe (before);
 
@@ -237,6 +188,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     ASSERT_NE (window, nullptr);
     auto& recorder = window->content();
     mixer->setRetroRecord (true);   // the ring stays after the take, to be compared with it
+    // (A block can come between the take's start and either count.)
+    const auto beforeTake = mixer->engine.retroRecorder.writtenFrames();
     recorder.startTake();
     ASSERT_TRUE (recorder.isRecordingTake()) << recorder.message();
     const auto takeStart = mixer->engine.retroRecorder.writtenFrames();
@@ -254,7 +207,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     EXPECT_FALSE (recorder.isRecordingTake());
     EXPECT_EQ (recorder.message(), "The audio device system (JACK) was lost: the take was stopped and saved.");
     const auto [frames, tailPeak] = framesAndTailPeak (recorder.currentTakeFile(), 2400);
-    EXPECT_EQ (frames, takeEnd - takeStart);
+    EXPECT_GE (frames, takeEnd - takeStart);
+    EXPECT_LE (frames, takeEnd - beforeTake);
     EXPECT_GT (frames, 40000);
     EXPECT_GT (tailPeak, 0.01f) << "the take's last 50 ms still hold the tone";
 
@@ -304,8 +258,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return ! mixer->isAudioDeviceLost()
-               && ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
-    }, 15000)) << describe (ownPortsAndConnections (server->portsAndConnections(), "ondrel-router-dest"))
+               && ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
+    }, 15000)) << describe (ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest"))
                << "before:\n" << describe (before);
     EXPECT_EQ (mixer->deviceNotice.text(), "The audio device system (JACK) is back.");
     EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);

@@ -5,12 +5,22 @@
 #include "MixerTestRig.h"
 
 #include "core/AppFolders.h"
+#include "mixer/learn/LearnedMaps.h"
+#include "mixer/learn/MidiControlTable.h"
+#include "plugins/BeforeWatchedCall.h"
+#include "plugins/PluginHangRestart.h"
+#include "plugins/PluginHost.h"
 #include "project/RecoveryCopy.h"
+#include "strip/StripSelection.h"
 
+#include "FailingOpens.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -39,7 +49,17 @@ public:
 class MixerRecovery : public test::MixerTest
 {
 protected:
-    std::unique_ptr<MainComponent> makeRecoveringMixer()
+    void TearDown() override
+    {
+        clearStripSelection();
+        ::unsetenv (pluginHangRestart::variable);
+        MixerTest::TearDown();
+    }
+
+    /** A mixer that starts as the program does, its boxes shown through `dialogs` when given;
+        `onMade` runs on it before any message is handled. */
+    std::unique_ptr<MainComponent> makeRecoveringMixer (std::unique_ptr<DialogPresenter> dialogs = {},
+                                                        const std::function<void (MainComponent&)>& onMade = {})
     {
         auto options = testOptions();
         options.openAudioDevice = false;
@@ -47,6 +67,10 @@ protected:
         options.recoveryCopy = true;
         auto mixer = std::make_unique<MainComponent> (options);
         mixer->stopTimer();
+        if (dialogs != nullptr)
+            mixer->dialogPresenter = std::move (dialogs);
+        if (onMade)
+            onMade (*mixer);
 
         // A project that is not recovered opens in steps, the last a frame later.
         auto* made = mixer.get();
@@ -55,6 +79,40 @@ protected:
     }
 
     static juce::File copyFile() { return programDataFolder().getChildFile (recoveryFileName); }
+
+    /** The fader of Audio 1 as the recovery copy holds it (NaN without a readable copy). */
+    static double faderInTheCopy()
+    {
+        const auto recovered = readRecoveryFile (copyFile());
+        if (recovered.status != RecoveredDocument::Status::ok)
+            return std::nan ("");
+
+        const auto& scene = recovered.contents.scenes[(size_t) recovered.contents.activeScene];
+        for (const auto& entry : *scene.state["strips"].getArray())
+            if ((int) entry["type"] == 0 && (int) entry["index"] == 1)
+                return (double) entry["settings"]["fader"];
+
+        return std::nan ("");
+    }
+
+    /** The interface timer's undo check and recovery check every 100 ms for `ms`; when the
+        document became unsaved and when the copy was on the disk (ms from now, -1: never). */
+    std::pair<int, int> runChecksFor (MainComponent& mixer, int ms)
+    {
+        int unsavedAt = -1, copyAt = -1;
+        for (int at = 100; at <= ms; at += 100)
+        {
+            clock.advanceMillis (100);
+            mixer.autoSnapshotTick();
+            mixer.recoveryTick();
+            EXPECT_TRUE (mixer.recovery()->waitUntilIdle (5000));
+            if (unsavedAt < 0 && mixer.documentDirty)
+                unsavedAt = at;
+            if (copyAt < 0 && copyFile().existsAsFile())
+                copyAt = at;
+        }
+        return { unsavedAt, copyAt };
+    }
 
     /** A saved project with the mixer as it starts, which the next start opens first. */
     juce::File savedProject()
@@ -125,6 +183,10 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
         EXPECT_TRUE (copyFile().existsAsFile());
     }
 
+    // A save of the project that a killed program left half done, beside it.
+    const auto stale = project.getSiblingFile (".Show_temp5eed1e55.ondquen");
+    ASSERT_TRUE (stale.replaceWithText ("a save that never finished"));
+
     auto mixer = makeRecoveringMixer();
     auto dialogs = std::make_unique<AnsweringDialogs> (0);
     auto* shown = dialogs.get();
@@ -137,8 +199,9 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
     EXPECT_TRUE (MainComponent::windowTitleFor (mixer->currentFile, mixer->documentDirty).endsWith (" *"));
     EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session were recovered." }));
 
-    // The project itself is as it was saved.
+    // The project itself is as it was saved, and the half-done save is gone.
     EXPECT_NE (readProjectFile (project).status, ProjectFileContents::Status::unreadable);
+    EXPECT_FALSE (stale.exists());
 
     // "Don't Save" gives the changes up: the copy goes, and the next start opens the project.
     shown->answer = 2;
@@ -193,12 +256,223 @@ TEST_F (MixerRecovery, ACopyOlderThanItsProjectIsDroppedAndADamagedOneIsSetAside
         EXPECT_FALSE (copyFile().exists());
     }
 
+    // A damaged one is kept aside, and the window says once where.
     ASSERT_TRUE (copyFile().replaceWithText ("<plist><dict><key>scenes</key>"));
-    auto mixer = makeRecoveringMixer();
+    auto dialogs = std::make_unique<AnsweringDialogs> (0);
+    auto* shown = dialogs.get();
+    auto mixer = makeRecoveringMixer (std::move (dialogs));
+    test::runMessageLoopFor (50);
     EXPECT_FALSE (mixer->documentDirty);
     EXPECT_EQ (mixer->currentFile, project);
     EXPECT_FALSE (copyFile().exists());
-    EXPECT_TRUE (copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen").existsAsFile());
+    const auto kept = copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen");
+    EXPECT_TRUE (kept.existsAsFile());
+    EXPECT_EQ (kept.loadFileAsString(), "<plist><dict><key>scenes</key>");
+    EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session could not be read; they were kept as "
+                                                     + kept.getFullPathName() + "." }));
+}
+
+// The system fails the first open or read of the copy (no descriptors left, a disk that
+// did not answer): the copy is read again, and the start recovers it as if nothing happened.
+TEST_F (MixerRecovery, ACopyWhoseFirstOpenFailsOnceIsRecovered)
+{
+    const auto project = savedProject();
+
+    for (const int error : { EIO, EMFILE })
+    {
+        {
+            auto mixer = makeRecoveringMixer();
+            test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
+            ASSERT_TRUE (mixer->writeRecoveryNow());
+        }
+
+        auto dialogs = std::make_unique<AnsweringDialogs> (2);
+        auto* shown = dialogs.get();
+        std::unique_ptr<MainComponent> mixer;
+        {
+            const test::FailingOpens once (copyFile(), error, 0, 1);
+            mixer = makeRecoveringMixer (std::move (dialogs));
+            EXPECT_EQ (once.failed(), 1) << std::strerror (error);
+        }
+        test::runMessageLoopFor (50);
+
+        EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), -17.5) << std::strerror (error);
+        EXPECT_TRUE (mixer->documentDirty);
+        EXPECT_EQ (mixer->currentFile, project);
+        EXPECT_EQ (shown->messages, juce::StringArray ({ "Unsaved changes from the last session were recovered." }));
+        EXPECT_FALSE (copyFile().getSiblingFile ("Unsaved changes.damaged.ondquen").exists()) << std::strerror (error);
+
+        // "Don't Save": the next row starts from the saved project again.
+        bool quit = false;
+        mixer->quitAction = [&quit] { quit = true; };
+        mixer->requestQuit();
+        EXPECT_TRUE (quit);
+        EXPECT_FALSE (copyFile().exists());
+    }
+}
+
+//==============================================================================
+/** A change the user makes through one road, 3 s after the project opened. */
+struct UserRoad
+{
+    const char* name;
+    std::function<void (MainComponent&)> change;
+    bool input;   // the road is the user's hand (else a change that settles by itself)
+};
+
+void PrintTo (const UserRoad& road, std::ostream* out) { *out << road.name; }
+
+class MixerRecoveryRoads : public MixerRecovery, public ::testing::WithParamInterface<UserRoad>
+{
+};
+
+TEST_P (MixerRecoveryRoads, AChangeRightAfterTheOpenIsTheUsersStepAndOnTheDiskWithinTwoAndAHalfSeconds)
+{
+    const auto project = savedProject();
+    auto mixer = makeRecoveringMixer();
+    ASSERT_EQ (mixer->currentFile, project);
+    midiControlState().readAll (mixer->lastMidiCounts, mixer->lastMidiValues);
+    runChecksFor (*mixer, 3000);
+    ASSERT_FALSE (mixer->documentDirty);
+
+    GetParam().change (*mixer);
+    const auto moved = test::firstAudioStrip (*mixer).fader.getValue();
+    ASSERT_NE (moved, 0.0);
+    const auto [unsavedAt, copyAt] = runChecksFor (*mixer, 5000);
+
+    if (! GetParam().input)
+    {
+        // Inside the settling window: part of the opening, nothing unsaved, no copy.
+        EXPECT_EQ (unsavedAt, -1);
+        EXPECT_EQ (copyAt, -1);
+        EXPECT_EQ (mixer->undoHistory.size(), 1u);
+        return;
+    }
+
+    EXPECT_GE (unsavedAt, 0);
+    EXPECT_LE (unsavedAt, 1000);
+    EXPECT_EQ (mixer->undoHistory.size(), 2u);
+    EXPECT_TRUE (MainComponent::windowTitleFor (mixer->currentFile, mixer->documentDirty).endsWith (" *"));
+    ASSERT_GE (copyAt, 0);
+    EXPECT_LE (copyAt, 2500);
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), moved);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Roads, MixerRecoveryRoads,
+    ::testing::Values (
+        UserRoad { "ALearnedController",
+                   [] (MainComponent& mixer)
+                   {
+                       learnedMidiSlots()["0:1/fader"] = 7;
+                       recordLearnMidi (juce::MidiMessage::controllerEvent (1, 7, 30));
+                       mixer.pollMidiControls();
+                   },
+                   true },
+        UserRoad { "AKeyCommand",
+                   [] (MainComponent& mixer)
+                   {
+                       auto& strip = test::firstAudioStrip (mixer);
+                       strip.setSelected (true);
+                       ASSERT_TRUE (mixer.invokeCommand ("channel.faderDown"));
+                   },
+                   true },
+        UserRoad { "NothingOfTheUsers", [] (MainComponent& mixer) { test::firstAudioStrip (mixer).setFaderAlone (-9.0); }, false }),
+    [] (const ::testing::TestParamInfo<UserRoad>& info) { return std::string (info.param.name); });
+
+TEST_F (MixerRecovery, ChangesComingOneAfterAnotherAreOnTheDiskSevenSecondsAfterTheFirst)
+{
+    savedProject();
+    auto mixer = makeRecoveringMixer();
+    auto& strip = test::firstAudioStrip (*mixer);
+    strip.setSelected (true);
+
+    // A change every 400 ms, for longer than the longest wait.
+    int copyAt = -1;
+    for (int at = 0; at <= 8000 && copyAt < 0; at += 400)
+    {
+        ASSERT_TRUE (mixer->invokeCommand ("channel.faderDown"));
+        const auto [unsavedAt, written] = runChecksFor (*mixer, 400);
+        if (written >= 0)
+            copyAt = at + written;
+    }
+
+    ASSERT_GE (copyAt, 0);
+    EXPECT_LE (copyAt, 7000);
+}
+
+TEST_F (MixerRecovery, ACallIntoAPlugInThatMayHangTakesTheChangesTheCopyDoesNotHoldYet)
+{
+    savedProject();
+    auto mixer = makeRecoveringMixer();
+    auto& strip = test::firstAudioStrip (*mixer);
+    strip.setSelected (true);
+    runChecksFor (*mixer, 3000);
+
+    // A change no check has seen yet: the call takes it, the writer's thread writes it.
+    ASSERT_TRUE (mixer->invokeCommand ("channel.faderDown"));
+    const auto moved = strip.fader.getValue();
+    runBeforeWatchedPluginCall();
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), moved);
+
+    // Nothing new since: the next call takes nothing.
+    const auto writes = mixer->recovery()->writeCount();
+    runBeforeWatchedPluginCall();
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_EQ (mixer->recovery()->writeCount(), writes);
+
+    // A committed change as well, and nothing while the document is clean.
+    strip.setFaderAlone (-3.0);
+    mixer->commitIfChanged();
+    runBeforeWatchedPluginCall();
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), -3.0);
+
+    mixer->saveFile();
+    ASSERT_FALSE (copyFile().exists());
+    runBeforeWatchedPluginCall();
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_FALSE (copyFile().exists());
+}
+
+TEST_F (MixerRecovery, TheStartAfterAHangRestartSaysInOneBoxThatThePlugInIsOffAndTheChangesWereKept)
+{
+    savedProject();
+    {
+        auto mixer = makeRecoveringMixer();
+        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
+        mixer->commitIfChanged();
+        ASSERT_TRUE (mixer->writeRecoveryNow());
+    }
+
+    for (const bool recovered : { true, false })
+    {
+        if (! recovered)
+            copyFile().deleteFile();
+
+        ::setenv (pluginHangRestart::variable, "VST3-Test Hang-1\nTest Hang", 1);
+
+        auto dialogs = std::make_unique<AnsweringDialogs> (0);
+        auto* shown = dialogs.get();
+        juce::StringArray others;
+        auto mixer = makeRecoveringMixer (std::move (dialogs), [&others] (MainComponent& made)
+        {
+            made.showAlert = [&others] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool) { others.add (o.getMessage()); };
+        });
+        test::runMessageLoopFor (100);
+
+        others.addArray (shown->messages);
+        ASSERT_EQ (others.size(), 1) << others.joinIntoString ("\n");
+        EXPECT_EQ (others[0],
+                   recovered ? "The plug-in Test Hang stopped answering, so Ondrel Quen started again with the unsaved changes "
+                               "kept and keeps the plug-in off. Switch it on in Setup > Plug-Ins to load it again."
+                             : "The plug-in Test Hang stopped answering, so Ondrel Quen started again with the project and "
+                               "keeps the plug-in off. Switch it on in Setup > Plug-Ins to load it again.");
+        EXPECT_EQ (mixer->documentDirty, recovered);
+        EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), recovered ? -17.5 : 0.0);
+        mixer->discardRecovery();
+    }
 }
 
 } // namespace

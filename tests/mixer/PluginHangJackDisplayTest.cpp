@@ -6,7 +6,9 @@
 // writes its unsaved changes (through the seam the recovery fills), starts again with the
 // project and the plug-in kept off, and the old process ends; a SIGTERM ends the new one in
 // time. A SIGTERM sent while the plug-in hangs ends the program within 6 s, whatever its
-// message thread is doing.
+// message thread is doing. A change made half a second before the user inserts the plug-in
+// and its prepare hangs, and the insert itself, are both in the program started again,
+// which says so in one box.
 #include "ChildOnJack.h"
 
 #include "app/HangRestart.h"
@@ -14,6 +16,8 @@
 #include "app/OndrelApplication.h"
 #include "core/AppFolders.h"
 #include "plugins/HostedPluginEffect.h"
+
+#include "PeerClicks.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +39,9 @@ constexpr const char* hangChildVariable = "ONDREL_HANGING_PLUGIN_CHILD";
 constexpr const char* editorGateVariable = "ONDREL_TEST_EDITOR_HANG";
 constexpr const char* hangChildSuite = "PluginHangChild";
 constexpr const char* hangChildName = "StartsTheProgramWithTheRecentProjectWhosePlugInHangs";
+constexpr const char* insertChildName = "ChangesAFaderAndInsertsTheHangingPlugInHalfASecondLater";
+constexpr const char* restartedChildName = "TellsWhatTheProgramStartedAgainShows";
+constexpr const char* restartScriptName = "start-again.sh";
 constexpr int hangSlot = 1;
 constexpr int hangMark = 7;
 
@@ -133,6 +140,124 @@ void startTheProgramWhileThePlugInHangs()
     = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, hangChildName, startTheProgramWhileThePlugInHangs);
 
 //==============================================================================
+/** The program as the framework makes it, without the splash's sound. */
+std::unique_ptr<OndrelApplication> makeTheProgram (std::function<void()> quit)
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+    OndrelApplication::Hooks hooks;
+    hooks.quit = std::move (quit);
+    return std::make_unique<OndrelApplication> (hooks);
+}
+
+/** The program as it starts in a child (the language chosen, the donation window shown),
+    its window on the screen and its first document taken in; null when it did not get
+    that far. */
+MainComponent* startTheProgram (OndrelApplication& app)
+{
+    app.initialise ({});
+
+    MainComponent* mixer = nullptr;
+    const bool shown = test::runMessageLoopUntil ([&]
+    {
+        auto* window = app.getMainWindow();
+        if (window == nullptr)
+            return false;
+        if (auto* splash = app.getSplash())
+            splash->close();
+        mixer = window->mixer();
+        return mixer != nullptr && window->isShowing() && mixer->startDocument() != juce::File()
+               && mixer->currentFile == mixer->startDocument();
+    }, 20000);
+
+    if (! shown)
+    {
+        auto* window = app.getMainWindow();
+        auto* modal = juce::Component::getCurrentlyModalComponent();
+        ADD_FAILURE() << "the start got as far as: main window " << (window != nullptr ? (window->isShowing() ? "showing" : "hidden") : "not made")
+                      << ", project " << (mixer != nullptr ? mixer->startDocument().getFullPathName() + " (open: " + mixer->currentFile.getFullPathName() + ")" : juce::String ("-"))
+                      << ", modal " << (modal != nullptr ? modal->getDescription() : juce::String ("none"));
+    }
+    return shown ? mixer : nullptr;
+}
+
+/** The first run: a fader turned by the wheel (with Shift, which steps it), then half a
+    second later a click on an empty slot and the hanging plug-in chosen for it, as its
+    menu does. The plug-in's first prepare never returns; the program starts again through
+    the script in the home, which runs restartedChildName. */
+void changeAndInsertTheHangingPlugIn()
+{
+    const auto program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
+    auto& app = *program;
+    auto* mixer = startTheProgram (app);
+    ASSERT_NE (mixer, nullptr);
+    const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
+    restartWhenAPlugInHangsTheWindow (home.getChildFile (restartScriptName));
+
+    int pluginId = 0;
+    for (const auto& type : PluginHost::instance().knownList().getTypes())
+        if (type.name == "Test Prepare Hang")
+            pluginId = PluginIds::hashIdOf (type.createIdentifierString());
+    ASSERT_NE (pluginId, 0) << "the plug-in is not known";
+
+    test::runMessageLoopFor (1000);
+    auto* strip = test::childOnJack::audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    auto& fader = strip->fader;
+    const auto before = fader.getValue();
+    test::turnWheelThroughPeer (fader, -0.25f, juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    ASSERT_NE (fader.getValue(), before) << "the wheel did not move the fader";
+    std::cout << "child: fader " << juce::String (fader.getValue(), 6) << std::endl;
+
+    test::runMessageLoopFor (500);
+    auto& box = strip->insertBoxes[(size_t) hangSlot];
+    test::clickThroughPeer (box, { 8, box.getHeight() / 2 });
+    juce::PopupMenu::dismissAllActiveMenus();
+    strip->addInsertSlotItem (hangSlot, pluginId, {});
+    box.setSelectedId (pluginId, juce::sendNotificationSync);
+    std::cout << "child: inserted " << pluginId << std::endl;
+
+    test::runMessageLoopFor (60000);
+    ADD_FAILURE() << "the program went on";
+}
+
+/** The program started again: its boxes, Audio 1's fader and the hanging plug-in's slot,
+    and the title, once the window has shown them. */
+void tellWhatTheRestartedProgramShows()
+{
+    const auto program = makeTheProgram ([] {});
+    auto& app = *program;
+    auto* mixer = startTheProgram (app);
+    ASSERT_NE (mixer, nullptr);
+    test::runMessageLoopFor (1500);
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+            std::cout << "restarted: alert " << alert->getDescription().replaceCharacters ("\r\n", "  ") << " | "
+                      << (desktop.getDisplays().getTotalBounds (true).contains (alert->getScreenBounds()) ? "inside" : "outside")
+                      << std::endl;
+
+    auto* strip = test::childOnJack::audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    const auto s = (size_t) hangSlot;
+    std::cout << "restarted: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
+    std::cout << "restarted: slot " << strip->insertBoxes[s].getSelectedId() << (strip->keptOffSlot[s] ? " kept off" : " on")
+              << std::endl;
+    std::cout << "restarted: title " << app.getMainWindow()->getName() << std::endl;
+
+    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    test::runMessageLoopFor (100);
+    app.shutdown();
+    std::cout << "restarted: ended" << std::endl;
+}
+
+[[maybe_unused]] const bool insertChildRegistered
+    = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, insertChildName, changeAndInsertTheHangingPlugIn);
+[[maybe_unused]] const bool restartedChildRegistered
+    = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, restartedChildName, tellWhatTheRestartedProgramShows);
+
+//==============================================================================
 /** What a run of the child gave; times in ms of the millisecond counter, 0 for never. */
 struct HangRun
 {
@@ -158,10 +283,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
 
-        // Past the first start's questions: the language chosen, the donation window shown.
-        writeLanguageSettings (false);
-        programDataFolder().createDirectory();
-        programDataFolder().getChildFile ("donation_shown").create();
+        test::childOnJack::pastTheFirstStartsQuestions();
 
         const auto project = tempHome.home().getChildFile ("Hang.ondquen");
         state = saveProjectWithThePlugIn (project);
@@ -266,30 +388,18 @@ protected:
             ::kill (restartedPid, SIGTERM);
         });
 
-        // A run that goes wrong is ended after a minute and a half (the child by the runner),
-        // and the program started again with it.
-        juce::WaitableEvent ended;
-        std::thread killer ([&]
-        {
-            if (! ended.wait (90000) && restartedPid > 0)
-                ::kill (restartedPid, SIGKILL);
-        });
-
-        const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName, [&] (const juce::String& line)
+        const auto child = test::childOnJack::runChildThatRestarts (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName,
+                                                                   restartedPid, [&] (const juce::String& line)
         {
             if (line.startsWith ("child: pid "))
                 childPid = line.fromLastOccurrenceOf (" ", false, false).getIntValue();
             else if (line == hangLine)
                 hanging = true;
-            else if (line.contains ("started again without it (process "))
-                restartedPid = line.fromLastOccurrenceOf ("(process ", false, false).getIntValue();
         });
 
         run.outputEnded = juce::Time::getMillisecondCounter();
         reading = false;
         watcher.join();
-        ended.signal();
-        killer.join();
         run.output = child.output;
         run.started = child.started;
         run.finished = child.finished;
@@ -352,5 +462,85 @@ TEST_P (PluginHangs, ASigtermDuringTheHangEndsTheProgramWithinSixSeconds)
 
 INSTANTIATE_TEST_SUITE_P (InTheirCalls, PluginHangs, ::testing::ValuesIn (hangPoints),
                           [] (const ::testing::TestParamInfo<HangPoint>& info) { return std::string ("In") + (char) std::toupper (info.param.call[0]) + (info.param.call + 1); });
+
+//==============================================================================
+/** A project without the hanging plug-in; the user inserts it after a change. */
+class PluginHangAfterChanges : public test::childOnJack::PlugInOnJackTest
+{
+protected:
+    PluginHangAfterChanges() : PlugInOnJackTest ("Test Prepare Hang") {}
+
+    void SetUp() override
+    {
+        PlugInOnJackTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        test::childOnJack::pastTheFirstStartsQuestions();
+
+        const auto project = tempHome.home().getChildFile ("Show.ondquen");
+        // Saved without a device: the project asks for no hardware the child lacks.
+        mixer = makeMixerWithoutDevice();
+        ASSERT_TRUE (mixer->project().buildSessionDocument (project));
+        mixer.reset();
+        writeSettings ({ { "recentFiles", project.getFullPathName() } });
+
+        // The program started again is this test program, telling what it shows.
+        const auto script = tempHome.home().getChildFile (restartScriptName);
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nexec \""
+                                             + juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
+                                             + "\" --gtest_filter=" + hangChildSuite + "." + restartedChildName + "\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+
+        ::setenv ("ONDREL_TEST_PREPARE_HANG", gate().getFullPathName().toRawUTF8(), 1);
+        ASSERT_TRUE (gate().create());
+    }
+
+    void TearDown() override
+    {
+        PlugInOnJackTest::TearDown();
+        gate().deleteFile();
+        ::unsetenv ("ONDREL_TEST_PREPARE_HANG");
+    }
+
+    juce::File gate() const { return tempHome.home().getChildFile ("plug-in-hangs"); }
+};
+
+TEST_F (PluginHangAfterChanges, AChangeHalfASecondBeforeTheInsertThatHungAndTheInsertAreInTheProgramStartedAgainWithOneBox)
+{
+    ASSERT_TRUE (test::jackServerFreeOfTheProgram (15000));
+    juce::String fader, restartedFader, slot, title;
+    juce::StringArray alerts;
+    bool ended = false;
+    const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, insertChildName, [&] (const juce::String& line)
+    {
+        if (line.startsWith ("child: fader "))
+            fader = line.fromFirstOccurrenceOf ("child: fader ", false, false);
+        else if (line.startsWith ("restarted: fader "))
+            restartedFader = line.fromFirstOccurrenceOf ("restarted: fader ", false, false);
+        else if (line.startsWith ("restarted: slot "))
+            slot = line.fromFirstOccurrenceOf ("restarted: slot ", false, false);
+        else if (line.startsWith ("restarted: title "))
+            title = line.fromFirstOccurrenceOf ("restarted: title ", false, false);
+        else if (line.startsWith ("restarted: alert "))
+            alerts.add (line.fromFirstOccurrenceOf ("restarted: alert ", false, false));
+        else if (line == "restarted: ended")
+            ended = true;
+    });
+    ASSERT_TRUE (child.started);
+    EXPECT_TRUE (child.finished) << child.output;
+    ASSERT_TRUE (ended) << child.output;
+
+    EXPECT_TRUE (fader.isNotEmpty()) << child.output;
+    EXPECT_EQ (restartedFader, fader) << child.output;
+    EXPECT_EQ (slot, juce::String (pluginId) + " kept off") << child.output;
+    EXPECT_TRUE (title.endsWith (" *")) << child.output;
+    ASSERT_EQ (alerts.size(), 1) << child.output;
+    EXPECT_TRUE (alerts[0].contains ("stopped answering, so Ondrel Quen started again with the unsaved changes kept")) << alerts[0];
+    EXPECT_TRUE (alerts[0].endsWith ("| inside")) << alerts[0];
+    EXPECT_FALSE (child.output.contains ("Failure")) << child.output;
+    EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
+}
 
 } // namespace

@@ -39,6 +39,21 @@ ChannelStrip* firstAudioStrip (MainComponent& mixer)
     return test::childOnJack::audioStrip1 (mixer);
 }
 
+/** The slot's box and every item of the plug-in in its list say it is off, not gone. */
+void expectSaidOff (ChannelStrip& strip, int pluginId)
+{
+    auto& box = strip.insertBoxes[slot];
+    EXPECT_EQ (box.getText(), "Test Late Crash (off)");
+    int items = 0;
+    for (juce::PopupMenu::MenuItemIterator it (*box.getRootMenu(), true); it.next();)
+        if (it.getItem().itemID == pluginId)
+        {
+            ++items;
+            EXPECT_EQ (it.getItem().text, "Test Late Crash (off)");
+        }
+    EXPECT_GE (items, 1);
+}
+
 //==============================================================================
 /** The child's side: the mixer on JACK opens the recent project, whose plug-in ends the
     process. */
@@ -167,6 +182,7 @@ TEST_P (PluginStoppedTheMixer, TheNextStartAsksOnceAndOpensTheProjectAsTheAnswer
         EXPECT_EQ (strip->insertBoxes[slot].getSelectedId(), pluginId);
         EXPECT_FALSE (host.isEnabled (description)) << "switched off in the manager";
         EXPECT_TRUE (host.isKeptOff (description));
+        expectSaidOff (*strip, pluginId);
     }
     else
     {
@@ -248,6 +264,7 @@ TEST_F (PluginStoppedTheMixerLate, ACrashLongAfterTheFirstTenSecondsIsNamedAtThe
     auto* strip = firstAudioStrip (*mixer);
     ASSERT_NE (strip, nullptr);
     test::childOnJack::expectKeptOff (*strip, slot, description, state);
+    expectSaidOff (*strip, pluginId);
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
 }
 

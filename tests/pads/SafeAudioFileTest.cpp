@@ -9,6 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
@@ -321,6 +325,21 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
                       test::addFlacConstantFrame (w, i, 8192, true);
                   w.writeTo (f);
               }, 4096, 21 * 4096, 0.25f },
+    ReadRow { "intact FLAC frames, then two at the end that fail their check sum", "tail.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 5 * 4096);
+                  for (int i = 0; i < 5; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, i >= 3);
+                  w.writeTo (f);
+              }, 3 * 4096, 5 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 17 that fail their check sum (69632 frames), then intact ones", "run.flac",
+              [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 20 * 4096);
+                  for (int i = 0; i < 20; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, i >= 1 && i < 18);
+                  w.writeTo (f);
+              }, 4096, 20 * 4096, 0.25f },
     ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
               {
                   auto w = test::flacStart (2, 3 * 4096);
@@ -622,16 +641,60 @@ TEST_F (SafeAudioFileTest, SamplesThatAreNotFiniteReadAsSilenceAndTheRestAsTheyA
 
 TEST_F (SafeAudioFileTest, AnRf64FileReadsItsDataSizeFromTheDs64Chunk)
 {
+    // Its RIFF size in the ds64 chunk as writers leave it: none, the file's, and one that
+    // cannot be (a streaming writer's -1, or just short of 2^64), which bounds nothing.
+    const std::uint64_t riffSizes[] = { 0, 472, ~(std::uint64_t) 0, ~(std::uint64_t) 0 - 3, ~(std::uint64_t) 0 - 7 };
+
+    for (const auto riffSize : riffSizes)
+    {
+        ByteWriter w;
+        w.tag ("RF64").le32 (0xffffffff).tag ("WAVE");
+        w.tag ("ds64").le32 (28).le32 ((std::uint32_t) riffSize).le32 ((std::uint32_t) (riffSize >> 32))
+            .le32 (400).le32 (0).le32 (200).le32 (0).le32 (0);
+        w.tag ("fmt ").le32 (16).le16 (1).le16 (1).le32 (44100).le32 (88200).le16 (2).le16 (16);
+        w.tag ("data").le32 (0xffffffff).tone16 (200);
+        ASSERT_EQ (w.size(), 480u);
+        auto reader = open (w.writeTo (file ("big.wav")));
+        ASSERT_NE (reader, nullptr) << riffSize;
+        EXPECT_EQ (reader->lengthInSamples, 200) << riffSize;
+        EXPECT_FALSE (reader->isTruncated());
+        EXPECT_NEAR (readAll (*reader)[25], 0.5f, 1.0e-3f);
+    }
+}
+
+TEST_F (SafeAudioFileTest, AnAiffOf2To31FramesOrMoreIsReadToItsEnd)
+{
+    // 8-bit mono: one byte a frame, 2^31 + 1000 frames in a sparse file of 2 GiB, silent
+    // but for ten frames at half scale near its end.
+    const std::uint32_t frames = 0x80000000u + 1000;
     ByteWriter w;
-    w.tag ("RF64").le32 (0xffffffff).tag ("WAVE");
-    w.tag ("ds64").le32 (28).le32 (0).le32 (0).le32 (400).le32 (0).le32 (200).le32 (0).le32 (0);
-    w.tag ("fmt ").le32 (16).le16 (1).le16 (1).le32 (44100).le32 (88200).le16 (2).le16 (16);
-    w.tag ("data").le32 (0xffffffff).tone16 (200);
-    auto reader = open (w.writeTo (file ("big.wav")));
-    ASSERT_NE (reader, nullptr);
-    EXPECT_EQ (reader->lengthInSamples, 200);
+    w.tag ("FORM").be32 (4 + 8 + 18 + 16 + frames).tag ("AIFF");
+    w.tag ("COMM").be32 (18).be16 (1).be32 (frames).be16 (8).be16 (0x400e).be32 (0xac440000).be32 (0);
+    w.tag ("SSND").be32 (8 + frames).be32 (0).be32 (0);
+    const auto dataStart = (off_t) w.size();
+    const auto f = w.writeTo (file ("long.aiff"));
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        const std::uint8_t half[10] = { 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40 };
+        const bool written = ::ftruncate (fd, dataStart + (off_t) frames) == 0
+                             && ::pwrite (fd, half, sizeof (half), dataStart + (off_t) frames - 500) == (ssize_t) sizeof (half);
+        ::close (fd);
+        ASSERT_TRUE (written);
+    }
+
+    juce::String why;
+    auto reader = open (f, &why);
+    ASSERT_NE (reader, nullptr) << why;
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames);
+    EXPECT_EQ (reader->claimedFrames(), (juce::int64) frames);
+    EXPECT_EQ (reader->readableFrames(), (juce::int64) frames);
     EXPECT_FALSE (reader->isTruncated());
-    EXPECT_NEAR (readAll (*reader)[25], 0.5f, 1.0e-3f);
+
+    std::vector<float> left (12, 1.0f), right (12, 1.0f);
+    float* channels[] = { left.data(), right.data() };
+    ASSERT_TRUE (reader->read (channels, 2, (juce::int64) frames - 501, 12));
+    EXPECT_EQ (left, (std::vector<float> { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }));
 }
 
 //==============================================================================

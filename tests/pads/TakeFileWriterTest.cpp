@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace
@@ -306,39 +309,75 @@ INSTANTIATE_TEST_SUITE_P (
     Sizes, LongTakes,
     ::testing::Values (LongTakeRow { "WavPastFourGiB", "wav", fourGiB / 6 + 48000, false },
                        LongTakeRow { "WavPastFourGiBKilled", "wav", fourGiB / 6 + 48000, true },
-                       LongTakeRow { "WavJustBelowFourGiB", "wav", (fourGiB - 104 - 4000 * 6) / 6 - 2, false },
+                       // The last frame below 4 GiB of samples: in the 16 frames where the
+                       // 32-bit RIFF size (the samples and 96 bytes of header) wraps first.
+                       LongTakeRow { "WavJustBelowFourGiB", "wav", (fourGiB - 1) / 6 - 4000, false },
                        LongTakeRow { "AiffFull", "aif", TakeFileWriter::maxAiffFrames - 4000, false },
                        LongTakeRow { "AiffPastTwoGiBKilled", "aif", fourGiB / 12 + 48000, true }),
     [] (const ::testing::TestParamInfo<LongTakeRow>& info) { return std::string (info.param.name); });
 
 //==============================================================================
-std::vector<juce::File> syncedFiles;
-
-void countSync (const juce::File& path, bool folder)
+/** The syncs of files the system made, and those it refused, as the sync thread tells them. */
+struct ToldFileSyncs
 {
-    if (! folder)
-        syncedFiles.push_back (path);
+    std::mutex lock;
+    std::vector<juce::File> made, refused;
+
+    size_t madeCount()
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        return made.size();
+    }
+
+    /** Waits until the system has made `n` syncs. */
+    bool waitForMade (size_t n)
+    {
+        for (int i = 0; i < 500 && madeCount() < n; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        return madeCount() >= n;
+    }
+};
+
+ToldFileSyncs toldFileSyncs;
+
+void countSync (const juce::File& path, bool folder, bool synced)
+{
+    if (folder)
+        return;
+
+    const std::lock_guard<std::mutex> held (toldFileSyncs.lock);
+    (synced ? toldFileSyncs.made : toldFileSyncs.refused).push_back (path);
 }
 
 TEST (TakeFileWriter, EveryHeaderUpdateAndTheFinishAskTheDiskForTheFile)
 {
     test::ScopedTempHome home;
+    test::ManualClock clock;
     const auto file = home.home().getChildFile ("synced.wav");
     ASSERT_TRUE (file.create());
-    syncedFiles.clear();
+    toldFileSyncs.made.clear();
+    toldFileSyncs.refused.clear();
     setDiskSyncObserver (countSync);
     {
-        auto writer = TakeFileWriter::open (file, writerRate, Clock::system());
+        // The empty take's header, the one a write brings up to date once the interval has
+        // passed, and one brought up to date by hand: each reaches the disk before the next
+        // is written, on the writer's sync thread. The finish adds its own.
+        auto writer = TakeFileWriter::open (file, writerRate, clock);
         ASSERT_NE (writer, nullptr);
+        EXPECT_TRUE (toldFileSyncs.waitForMade (1)) << "the empty take's header was not synced";
+        clock.advanceMillis (TakeFileWriter::headerIntervalMs);
         ASSERT_TRUE (writer->write (ramp (0, 8000), 8000));
+        EXPECT_TRUE (toldFileSyncs.waitForMade (2)) << "the header a write brought up to date was not synced";
+        ASSERT_TRUE (writer->write (ramp (8000, 100), 100));
         ASSERT_TRUE (writer->updateHeader());
+        EXPECT_TRUE (toldFileSyncs.waitForMade (3)) << "the header brought up to date by hand was not synced";
         ASSERT_TRUE (writer->finish());
+        EXPECT_GE (toldFileSyncs.madeCount(), 4u) << "the finish did not wait for its own sync";
     }
     setDiskSyncObserver (nullptr);
 
-    // The thread's syncs may merge; the finish's own comes last, after the last header.
-    ASSERT_GE (syncedFiles.size(), 1u);
-    for (const auto& synced : syncedFiles)
+    EXPECT_TRUE (toldFileSyncs.refused.empty());
+    for (const auto& synced : toldFileSyncs.made)
         EXPECT_EQ (synced, file);
 }
 

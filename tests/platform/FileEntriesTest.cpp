@@ -63,20 +63,22 @@ TEST_F (FileReplacing, AFolderThatCannotBeWrittenFailsAndKeepsWhatWasThere)
 }
 
 //==============================================================================
-/** One sync as the observer saw it: what, and what the target held at that moment. */
+/** One sync as the observer saw it: what, whether the system made it, and what the
+    target held at that moment. */
 struct SeenSync
 {
     juce::File path;
     bool folder = false;
+    bool synced = false;
     juce::String targetHeld;
 };
 
 std::vector<SeenSync> seenSyncs;
 juce::File watchedTarget;
 
-void recordSync (const juce::File& path, bool folder)
+void recordSync (const juce::File& path, bool folder, bool synced)
 {
-    seenSyncs.push_back ({ path, folder, watchedTarget.loadFileAsString() });
+    seenSyncs.push_back ({ path, folder, synced, watchedTarget.loadFileAsString() });
 }
 
 TEST_F (FileReplacing, TheNewContentIsOnTheDiskBeforeItReplacesTheOldAndTheFolderAfterwards)
@@ -90,6 +92,8 @@ TEST_F (FileReplacing, TheNewContentIsOnTheDiskBeforeItReplacesTheOldAndTheFolde
     ASSERT_TRUE (written);
 
     ASSERT_EQ (seenSyncs.size(), 2u);
+    EXPECT_TRUE (seenSyncs[0].synced);
+    EXPECT_TRUE (seenSyncs[1].synced);
     EXPECT_FALSE (seenSyncs[0].folder);
     EXPECT_TRUE (seenSyncs[0].path.getFileName().startsWith (".a_temp")) << seenSyncs[0].path.getFullPathName();
     EXPECT_EQ (seenSyncs[0].targetHeld, "old");

@@ -1,6 +1,7 @@
 // The hosted effect around in-process plug-ins of the test's own making: layouts, the
 // two audio paths, chunks, the play head, reset, faults and the state texts.
 #include "engine/BeatClock.h"
+#include "plugins/BeforeWatchedCall.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginStatePool.h"
 
@@ -490,6 +491,54 @@ TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
     EXPECT_EQ (strange.load(), 0);
 }
 
+/** Where the audio thread of ParkedAfterItsFirstLook waits: until `go`, after saying so. */
+std::atomic<bool> parkedAfterFirstLook { false }, goOnAfterFirstLook { false };
+
+void parkAfterFirstLook()
+{
+    parkedAfterFirstLook.store (true);
+    while (! goOnAfterFirstLook.load())
+        std::this_thread::yield();
+}
+
+TEST (HostedPluginEffect, AnAudioThreadParkedAfterItsFirstLookPassesThroughAnActivationBegunMeanwhile)
+{
+    // The audio thread saw the slot in play just before the message thread held it; the
+    // message thread then finds no process call running and prepares. The thread, let go
+    // in the middle of the prepare, must look again and pass the block through.
+    Fixture f;
+    f.effect.prepare (48000.0, 64);
+    f.fake->prepareMs = 300;
+    parkedAfterFirstLook.store (false);
+    goOnAfterFirstLook.store (false);
+    HostedPluginEffect::afterFirstLook.store (&parkAfterFirstLook);
+
+    std::vector<float> l (64, 0.25f), r (64, 0.25f);
+    std::thread audio ([&] { f.effect.process (l.data(), r.data(), 64); });
+
+    while (! parkedAfterFirstLook.load())
+        std::this_thread::yield();
+
+    HostedPluginEffect::afterFirstLook.store (nullptr);
+    std::thread release ([&]
+    {
+        // Let go once the prepare is under way.
+        while (f.fake->callsInside.load() == 0)
+            std::this_thread::yield();
+        juce::Thread::sleep (50);   // past the release, into the prepare
+        goOnAfterFirstLook.store (true);
+    });
+
+    f.effect.prepare (48000.0, 128);
+    release.join();
+    audio.join();
+
+    EXPECT_EQ (f.fake->prepares, 2);
+    EXPECT_EQ (f.fake->overlaps.load(), 0);
+    EXPECT_EQ (l[5], 0.25f);
+    EXPECT_EQ (r[5], 0.25f);
+}
+
 TEST (HostedPluginEffect, BothPathsAllocateNothing)
 {
     for (auto* make : { &FakePluginInstance::stereoEffect, &monoEffect, &keyedEffect })
@@ -565,6 +614,30 @@ TEST (HostedPluginEffect, LatencyIsThePluginsAndNeverBelowZero)
 }
 
 //==============================================================================
+TEST (HostedPluginEffect, EveryActivationAndStateLoadRunsTheHookBeforeThePlugInSeesIt)
+{
+    // The program keeps the user's changes there, before a call that may never return.
+    Fixture f;
+    std::vector<juce::String> seen;
+    beforeWatchedPluginCall() = [&]
+    {
+        seen.push_back ("prepares " + juce::String (f.fake->prepares) + ", resets " + juce::String (f.fake->resets)
+                        + ", loads " + juce::String (f.fake->stateLoads));
+    };
+
+    f.effect.prepare (48000.0, 64);
+    f.effect.prepare (48000.0, 64);   // prepared already: no call, no hook
+    f.effect.resetAfterFault();
+    f.effect.updateOffAudioThread();
+    EXPECT_TRUE (f.effect.setState (juce::MemoryBlock ("abc", 3).toBase64Encoding()));
+    EXPECT_FALSE (f.effect.setState ("not base 64 !"));
+    beforeWatchedPluginCall() = nullptr;
+
+    EXPECT_EQ (seen, (std::vector<juce::String> { "prepares 0, resets 0, loads 0", "prepares 1, resets 0, loads 0",
+                                                  "prepares 1, resets 1, loads 0" }));
+    EXPECT_EQ (f.fake->stateLoads, 1);
+}
+
 TEST (HostedPluginEffect, TheStateTextIsTheFrameworksMemoryBlockText)
 {
     Fixture f;

@@ -295,12 +295,19 @@ std::vector<UnreadableRow> unreadableRows()
     // 4 bytes ending inside a character: read past the end of its buffer.
     const std::string cut { '<', 'a', '>', '\xE2' };
 
+    // Well-formed, a record of a plug-in as the guard writes it but padded (in an
+    // attribute the reader passes over) one byte past the megabyte a record file may
+    // have: refused for its size alone, as with a larger limit its plug-in would be read.
+    std::string padded = "<PluginsInProgress><Plugin id=\"VST3-B-2\" name=\"Beta\" step=\"create\" pad=\"";
+    const std::string paddedEnd = "\"/></PluginsInProgress>";
+    padded += std::string (1024 * 1024 + 1 - padded.size() - paddedEnd.size(), 'x') + paddedEnd;
+
     return {
         { "a processing instruction inside an element", bytesOf (instruction) },
         { "nested a megabyte deep", bytesOf (nested) },
         { "well-formed, nested 99,000 deep", bytesOf (wellFormed) },
         { "ill-formed UTF-8", bytesOf (cut) },
-        { "larger than a megabyte", bytesOf (std::string (1024 * 1024 + 1, ' ')) },
+        { "a well-formed record larger than a megabyte", bytesOf (padded) },
         { "another root", bytesOf ("<KNOWNPLUGINS/>") },
         { "empty", bytesOf ("") },
     };
@@ -313,6 +320,7 @@ TEST_F (PluginCrashGuardTest, ARecordThatCannotBeReadIsSetAsideAndNamedOnceAndTh
     EXPECT_EQ (rows[1].bytes.getSize(), 1024u * 1024u);
     EXPECT_LT (rows[2].bytes.getSize(), 1024u * 1024u);
     EXPECT_EQ (rows[3].bytes.getSize(), 4u);
+    EXPECT_EQ (rows[4].bytes.getSize(), 1024u * 1024u + 1);
 
     for (const auto& row : rows)
     {

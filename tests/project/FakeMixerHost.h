@@ -262,7 +262,7 @@ public:
     juce::Button& nextSceneButton() override { return nextButton; }
     juce::Button& undoToolbarButton() override { return undoButton; }
     juce::Button& redoToolbarButton() override { return redoButton; }
-    std::int64_t lastMousePressMillis() override { return mousePress; }
+    std::int64_t lastUserInputMillis() override { return userInput; }
     void documentOpened (const juce::File& file) override { openedFile = file; }
 
     //==============================================================================
@@ -299,7 +299,7 @@ public:
     int repaints = 0, titles = 0;
     juce::ComboBox sceneBox;
     juce::TextButton previousButton, nextButton, undoButton, redoButton;
-    std::int64_t mousePress = 0;
+    std::int64_t userInput = 0;
     juce::File openedFile;
 };
 

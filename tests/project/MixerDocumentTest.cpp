@@ -242,7 +242,7 @@ TEST_F (Undo, AnEditorSizeTheWindowRemembersIsNoStepAndLeavesTheDocumentClean)
     EXPECT_EQ (juce::JSON::toString (document.undoHistory.back()["strips"][0]["fxWin"], true), "[460, 191, 0, 0, 0, 0, 0, 0]");
 }
 
-TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilAPress)
+TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilTheUsersInput)
 {
     document.resetUndoHistory();
     change (-4.0);
@@ -254,13 +254,46 @@ TEST_F (Undo, ChangesSettlingAfterAResetJoinTheFirstSnapshotUntilAPress)
     EXPECT_EQ (sceneStateText (document.undoBaseline), document.liveStateText());
     EXPECT_FALSE (document.canUndo());
 
-    // A press ends the window: the next settled change is a step.
-    host.mousePress = clock.currentTimeMillis();
+    // Any input of the user's ends the window: the next settled change is a step.
+    host.userInput = clock.currentTimeMillis();
     change (-8.0);
     tickAfter (100);
     tickAfter (500);
     EXPECT_EQ (document.undoHistory.size(), 2u);
     EXPECT_TRUE (document.documentDirty);
+}
+
+TEST_F (Undo, AChangeSeenIsUnsavedBeforeItIsAStepAndItsCommitCountsNoChangeAgain)
+{
+    // What the recovery copy waits on: the change as the check saw it, not its commit.
+    change (-4.0);
+    tickAfter (100);
+    const auto seen = document.liveChangeCount;
+    EXPECT_FALSE (document.documentDirty);
+    EXPECT_TRUE (document.hasUnsavedChanges());
+    tickAfter (500);
+    EXPECT_TRUE (document.documentDirty);
+    EXPECT_EQ (document.liveChangeCount, seen);
+
+    // An undo is a change; so is a commit of one no check saw.
+    document.undo();
+    EXPECT_EQ (document.liveChangeCount, seen + 1);
+    change (-6.0);
+    document.commitIfChanged();
+    EXPECT_EQ (document.liveChangeCount, seen + 2);
+
+    // Inside the settling window, without the user's hand, a difference is nobody's change.
+    document.resetUndoHistory();
+    document.documentDirty = false;
+    host.userInput = clock.currentTimeMillis() - 1;
+    change (-8.0);
+    tickAfter (100);
+    EXPECT_TRUE (document.settlingWindowOpen());
+    EXPECT_TRUE (document.lastCheckDiffered);
+    EXPECT_FALSE (document.hasUnsavedChanges());
+    host.userInput = clock.currentTimeMillis();
+    EXPECT_FALSE (document.settlingWindowOpen());
+    EXPECT_TRUE (document.hasUnsavedChanges());
 }
 
 TEST_F (Undo, TheCheckIntervalFollowsTheSerialisationAndTheStripList)
@@ -271,7 +304,7 @@ TEST_F (Undo, TheCheckIntervalFollowsTheSerialisationAndTheStripList)
 
     for (const auto& row : rows)
     {
-        host.mousePress = row.idle ? clock.currentTimeMillis() - 2500 : clock.currentTimeMillis();
+        host.userInput = row.idle ? clock.currentTimeMillis() - 2500 : clock.currentTimeMillis();
         document.autoSnapshotTick();   // the strip list is known, the check time is now
         const auto checked = document.lastCheckTime;
 
@@ -314,7 +347,7 @@ TEST_F (Undo, TheStripListHashSeesAStripMadeAgainAndTheCounterMayWrap)
     // Just below 2^32: the window and the rest are measured across the wrap.
     clock.setMillis (4294967295.0 - 3000.0);
     document.resetUndoHistory();
-    host.mousePress = clock.currentTimeMillis() + 1;
+    host.userInput = clock.currentTimeMillis() + 1;
     change (-7.0);
     tickAfter (2800);
     tickAfter (400);   // the counter wrapped

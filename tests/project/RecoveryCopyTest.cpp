@@ -37,7 +37,7 @@ class RecoveryScheduleCase : public ::testing::TestWithParam<ScheduleRow>
 {
 };
 
-TEST_P (RecoveryScheduleCase, TakesTheStateWhenTheChangesRestOrHaveWaitedLongButNotTooOften)
+TEST_P (RecoveryScheduleCase, TakesTheStateWhenTheChangesRestOrHaveWaitedLong)
 {
     RecoverySchedule schedule;
     for (const auto& step : GetParam().steps)
@@ -45,34 +45,37 @@ TEST_P (RecoveryScheduleCase, TakesTheStateWhenTheChangesRestOrHaveWaitedLongBut
         const bool captures = schedule.shouldCapture (step.at, step.signature);
         EXPECT_EQ (captures, step.captures) << "at " << step.at << " ms";
         if (captures)
-            schedule.captured (step.at, step.signature);
+            schedule.captured (step.signature);
     }
 }
 
+// The quiet time leaves the undo check's interval and the write room within 2.5 s of a
+// change's end, the longest wait within 7 s of a stream's first change.
 INSTANTIATE_TEST_SUITE_P (
     Steps, RecoveryScheduleCase,
     ::testing::Values (
-        ScheduleRow { "TwoSecondsAfterOneChange", { { 0, 1, false }, { 1900, 1, false }, { 2000, 1, true }, { 9000, 1, false } } },
-        ScheduleRow { "AChangeAgainWaitsForItsOwnQuiet", { { 0, 1, false }, { 1500, 2, false }, { 3400, 2, false }, { 3500, 2, true } } },
-        ScheduleRow { "ChangesThatNeverRestAreTakenSevenSecondsAfterTheFirst",
+        ScheduleRow { "AQuietTimeAfterOneChange", { { 0, 1, false }, { 1700, 1, false }, { 1800, 1, true }, { 9000, 1, false } } },
+        ScheduleRow { "AChangeAgainWaitsForItsOwnQuiet", { { 0, 1, false }, { 1500, 2, false }, { 3200, 2, false }, { 3300, 2, true } } },
+        ScheduleRow { "ChangesThatNeverRestAreTakenAtTheLongestWaitAfterTheFirst",
                       { { 0, 1, false }, { 1000, 2, false }, { 2500, 3, false }, { 4000, 4, false }, { 5500, 5, false },
-                        { 6900, 6, false }, { 7000, 7, true } } },
-        ScheduleRow { "NeverTwiceInSevenSeconds",
-                      { { 0, 1, false }, { 2000, 1, true }, { 2100, 2, false }, { 4200, 2, false }, { 8900, 2, false },
-                        { 9000, 2, true } } },
-        ScheduleRow { "TheCounterWrapping", { { 0xfffff000u, 1, false }, { 0xfffff000u + 2000u, 1, true } } }),
+                        { 6400, 6, false }, { 6500, 7, true } } },
+        ScheduleRow { "AChangeSoonAfterATakeIsTakenAfterItsOwnQuiet",
+                      { { 0, 1, false }, { 1800, 1, true }, { 2100, 2, false }, { 3800, 2, false }, { 3900, 2, true } } },
+        ScheduleRow { "TheCounterWrapping", { { 0xfffff000u, 1, false }, { 0xfffff000u + 1800u, 1, true } } }),
     [] (const ::testing::TestParamInfo<ScheduleRow>& info) { return std::string (info.param.name); });
 
 TEST (RecoverySchedule, AfterASaveTheSameDocumentIsTakenAgainOnItsNextChange)
 {
     RecoverySchedule schedule;
     ASSERT_FALSE (schedule.shouldCapture (0, 1));
-    ASSERT_TRUE (schedule.shouldCapture (2000, 1));
-    schedule.captured (2000, 1);
+    ASSERT_TRUE (schedule.shouldCapture (1800, 1));
+    schedule.captured (1);
+    EXPECT_TRUE (schedule.holds (1));
     schedule.forget();
+    EXPECT_FALSE (schedule.holds (1));
 
     EXPECT_FALSE (schedule.shouldCapture (20000, 1));
-    EXPECT_TRUE (schedule.shouldCapture (22000, 1));
+    EXPECT_TRUE (schedule.shouldCapture (21800, 1));
 }
 
 //==============================================================================

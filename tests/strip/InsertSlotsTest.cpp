@@ -251,6 +251,7 @@ TEST (PluginLoads, AKnownPluginWhoseFileIsGoneSaysWhereItWasAndKeepsItsState)
     EXPECT_EQ (s.insertBoxes[2].getSelectedId(), pluginB);
     EXPECT_EQ (s.insertPluginStateForSave (2), "saved");
     EXPECT_EQ (s.keptPluginName[2], "Beta");
+    EXPECT_EQ (s.insertBoxes[2].getText(), "Beta (missing)");
 }
 
 TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilItIsOnAgain)
@@ -268,12 +269,23 @@ TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilIt
     EXPECT_EQ (s.insertBoxes[1].getSelectedId(), pluginB);
     EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
     EXPECT_TRUE (s.insertBoxes[1].getTooltip().startsWith ("Kept off: "));
+    // Off, not missing: its file is there.
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (off)");
 
     for (int i = 0; i < 3; ++i)
         s.syncInsertSlots();
 
     EXPECT_TRUE (rig.host.requested.empty());
     EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (off)");
+
+    // Kept off with its file gone since: missing, as any plug-in whose file is gone.
+    rig.host.missingFiles[pluginB] = "/home/someone/.vst3/Beta.vst3";
+    s.refreshPluginItemText (1);
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (missing)");
+    rig.host.missingFiles.clear();
+    s.refreshPluginItemText (1);
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta (off)");
 
     // Switched on again: the next tick loads it with the state it kept.
     rig.host.keptOff.clear();
@@ -282,6 +294,7 @@ TEST (PluginLoads, APluginKeptOffIsNotMadeAndItsSlotKeepsItsStateBypassedUntilIt
     EXPECT_EQ (rig.host.requested.size(), 1u);
     EXPECT_EQ (static_cast<FakeInsert&> (*s.insertEffects[1]).state, "kept-settings");
     EXPECT_EQ (s.insertPluginStateForSave (1), "kept-settings");
+    EXPECT_EQ (s.insertBoxes[1].getText(), "Beta");
 }
 
 TEST (PluginLoads, APreparedPluginGoesIntoItsSlotOnlyWhileTheSlotStillWantsIt)

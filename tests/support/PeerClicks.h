@@ -86,6 +86,24 @@ inline void sendThroughPeer (juce::ComponentPeer& peer, juce::Point<float> at, j
         runMessageLoopFor (stepMs);
 }
 
+/** The wheel turned by `deltaX` over the centre of `target`, through the peer of its window,
+    with `mods` held (the framework reads them from its current modifiers, set for the event
+    and put back after it). Shift and the wheel: the horizontal turn the system makes of it. */
+inline void turnWheelThroughPeer (juce::Component& target, float deltaX, juce::ModifierKeys mods)
+{
+    auto* peer = target.getPeer();
+    if (peer == nullptr)
+        return;
+
+    const auto at = peer->globalToLocal (target.localPointToGlobal (target.getLocalBounds().getCentre()).toFloat());
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaX = deltaX;
+    const auto held = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = mods;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse, at, juce::Time::currentTimeMillis(), wheel);
+    juce::ModifierKeys::currentModifiers = held;
+}
+
 /** `clicks` clicks of `button` at `local` in `target`, through the peer of its window, with the
     pointer parked first: a move, then a press and a release for each click, each event followed
     by `stepMs` of the message loop. Two clicks make a double click. */

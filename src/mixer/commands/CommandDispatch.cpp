@@ -63,6 +63,7 @@ void MainComponent::setCommandKey (const juce::String& commandId, const juce::St
 
 bool MainComponent::invokeCommand (const juce::String& id)
 {
+    userInputWatch.noteUserInput();
     auto& selection = selectedStrips();
 
     if (id == "mixer.prev" || id == "mixer.next")

@@ -107,6 +107,7 @@ void MainComponent::pollMidiControls()
 
 void MainComponent::runLearnedMidiTarget (const juce::String& learnId, int value, bool press)
 {
+    userInputWatch.noteUserInput();
     if (! learnId.containsChar ('/'))
         return;
 
@@ -156,6 +157,7 @@ void MainComponent::runLearnedMidiTarget (const juce::String& learnId, int value
 
 void MainComponent::runLearnedKeyTarget (const juce::String& learnId, int step)
 {
+    userInputWatch.noteUserInput();
     if (! learnId.containsChar ('/'))
         return;
 

@@ -261,6 +261,10 @@ void MainComponent::updateWindowTitle()
 
 void MainComponent::parentHierarchyChanged()
 {
+    // The window's keys are the user's even while no control of it has the focus.
+    if (auto* top = getTopLevelComponent(); top != nullptr && top != this)
+        userInputWatch.watchKeysOf (*top);
+
     lastWindowTitle = {};
     updateWindowTitle();
 }

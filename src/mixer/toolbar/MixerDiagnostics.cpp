@@ -3,7 +3,6 @@
 #include "mixer/MainComponent.h"
 
 #include "core/AppFolders.h"
-#include "core/MarkerFiles.h"
 #include "engine/BeatClock.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
 
@@ -25,7 +24,7 @@ juce::File MainComponent::audioDiagnosticsFile()
     return programDataFolder().getChildFile ("AudioDiagnostics.txt");
 }
 
-void MainComponent::writeAudioDiagnostics()
+void MainComponent::writeAudioDiagnostics (DiagnosticsWriter::Pace pace, DiagnosticsWriter::Done done)
 {
     const auto records = engine.blockHistory();
     lastBlockRecordCount = engine.history.count();
@@ -51,22 +50,27 @@ void MainComponent::writeAudioDiagnostics()
 
     // Without a program data folder there is nowhere sound to write: the log is skipped.
     const auto file = audioDiagnosticsFile();
-    if (file.getParentDirectory() == juce::File() || ! file.getParentDirectory().createDirectory())
+    if (file.getParentDirectory() == juce::File())
         return;
 
-    writeSmallTextFile (file, glitchLogLines.compose (figures, records));
+    diagnosticsWriter.write (file, glitchLogLines.compose (figures, records), pace, std::move (done));
 }
 
 void MainComponent::showAudioGlitchLog()
 {
-    writeAudioDiagnostics();
-    const auto file = audioDiagnosticsFile();
-    if (! file.existsAsFile())
-        return;
+    // Opened once the log is written, on the message thread.
+    writeAudioDiagnostics (DiagnosticsWriter::Pace::now, [file = audioDiagnosticsFile()] (bool)
+    {
+        juce::MessageManager::callAsync ([file]
+        {
+            if (! file.existsAsFile())
+                return;
 
-    // The path goes to the opener as its own argument; no shell ever sees it.
-    juce::ChildProcess opener;
-    opener.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0);
+            // The path goes to the opener as its own argument; no shell ever sees it.
+            juce::ChildProcess opener;
+            opener.start (juce::StringArray { "xdg-open", file.getFullPathName() }, 0);
+        });
+    });
 }
 
 } // namespace ondrel

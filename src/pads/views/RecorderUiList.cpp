@@ -130,20 +130,15 @@ void RecorderUi::Content::loadTake (const juce::File& file)
     if (loader->isLoading())
         loader->cancel();
 
-    // Two long takes never share the memory: when the take in the player and the one to
-    // be read would hold more than one take may, the one in the player goes first, and
-    // the read starts once no block of the player can read it any more.
+    // Two takes never share the memory, whatever their sizes: the one in the player goes
+    // first, and the read starts once no block of the player can read it any more. A file
+    // that cannot be read at all leaves it where it is.
     const auto memory = memoryMegabytes ? memoryMegabytes() : juce::SystemStats::getMemorySizeInMegabytes();
     bool unloaded = false;
-    if (loaded != nullptr)
+    if ((loaded != nullptr || host.player->take != nullptr) && readTakeFileInfo (formats, file).frames > 0)
     {
-        const auto info = readTakeFileInfo (formats, file);
-        const auto limit = takeFrameLimit (memory, info.sampleRate > 0.0 ? info.sampleRate : loaded->sampleRate);
-        if (std::min (info.frames, limit) + loaded->buffer.getNumSamples() > limit)
-        {
-            unloadTake();
-            unloaded = true;
-        }
+        unloadTake();
+        unloaded = true;
     }
 
     pendingLoad = file;

@@ -1,5 +1,6 @@
 #include "plugins/views/PluginEditorHolder.h"
 
+#include "plugins/BeforeWatchedCall.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/views/PluginParameterEditor.h"
 
@@ -9,6 +10,7 @@ namespace ondrel
 std::unique_ptr<juce::AudioProcessorEditor> makePluginEditor (HostedPluginEffect& effect)
 {
     auto& plugin = effect.plugin();
+    runBeforeWatchedPluginCall();
     const auto step = effect.guardStep (PluginCrashGuard::Step::editor);
 
     // createEditorIfNeeded makes and registers the editor under the plug-in's editor lock;

@@ -190,6 +190,7 @@ TEST_F (GlitchLogFileTest, WritesTheHistoryAsUtf8WithCrLfAndReplacesTheOldLog)
     late.gapUs = 9000.0f; late.blockUs = 5333.0f; late.tookUs = 1200.0f;
     mixer->engine.pushBlockRecord (late);
     mixer->writeAudioDiagnostics();
+    ASSERT_TRUE (mixer->diagnosticsWriter.waitUntilIdle (5000));
 
     juce::MemoryBlock bytes;
     ASSERT_TRUE (file.loadFileAsData (bytes));

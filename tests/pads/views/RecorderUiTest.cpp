@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -62,6 +65,18 @@ protected:
     bool waitForLoad() const
     {
         return test::runMessageLoopUntil ([this] { return ! content->isLoadingTake(); }, 10000);
+    }
+
+    /** The same while the player's blocks go on, as the device's do: a take in the player
+        goes before the next one is read, once a block has let go of it. */
+    bool waitForLoadWithBlocks()
+    {
+        return test::runMessageLoopUntil ([this]
+        {
+            float l[64], r[64];
+            player.render (l, r, 64, 48000.0);
+            return ! content->isLoadingTake();
+        }, 10000);
     }
 
     /** `seconds` of a 0.25 / -0.25 signal into the recorder's ring. */
@@ -479,7 +494,7 @@ TEST_F (RecorderUiTest, TakesAreListedNewestFirstWithTheirLengths)
 
     // Two rows selected load nothing new.
     c.takeList.selectRow (1);
-    ASSERT_TRUE (waitForLoad());
+    ASSERT_TRUE (waitForLoadWithBlocks());
     const auto second = c.loadedTake();
     c.takeList.selectRow (2, false, false);
     EXPECT_EQ (c.selectedTakeFiles().size(), 2);
@@ -516,14 +531,14 @@ TEST_F (RecorderUiTest, HostileTakesInTheFolderAreListedAndNamedWhenChosen)
     for (int i = 0; i < 5; ++i)
     {
         c.takeList.selectRow (i);
-        ASSERT_TRUE (waitForLoad());
+        ASSERT_TRUE (waitForLoadWithBlocks());
         EXPECT_EQ (c.message(), expected[i]) << i;
         EXPECT_EQ (c.loadedTake() == nullptr, i < 3) << i;
     }
     EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), test::cutWavFrames);
 
     c.takeList.selectRow (5);
-    ASSERT_TRUE (waitForLoad());
+    ASSERT_TRUE (waitForLoadWithBlocks());
     ASSERT_NE (c.loadedTake(), nullptr);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 105), 0.0f);
     EXPECT_EQ (c.loadedTake()->buffer.getSample (0, 500), 0.25f);
@@ -587,9 +602,10 @@ TEST_F (RecorderUiTest, ATakeLoadsOnItsOwnThreadItsRowSaysSoAndASecondClickOrAno
     ASSERT_TRUE (waitForLoad());
     const auto first = c.loadedTake();
     ASSERT_NE (first, nullptr);
+    float l[64], r[64];
 
-    // The long take loads while the window goes on: its row says how far, the player
-    // keeps what it had.
+    // The long take loads while the window goes on: its row says how far; the player let
+    // go of what it had before the read began (a block took up the unload).
     auto source = juce::Desktop::getInstance().getMainMouseSource();
     const auto click = [&] (int clicks)
     {
@@ -600,21 +616,22 @@ TEST_F (RecorderUiTest, ATakeLoadsOnItsOwnThreadItsRowSaysSoAndASecondClickOrAno
     auto* model = c.takeList.getModel();
     c.takeList.selectRow (0);
     model->listBoxItemClicked (0, click (1));   // the click that selected it
+    player.render (l, r, 64, 48000.0);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000));
     EXPECT_TRUE (c.isLoadingTake());
     EXPECT_EQ (c.loadingTakeFile(), longTake);
     EXPECT_EQ (model->getNameForRow (0), "long, 0:03, Loading... 42%");
     EXPECT_EQ (model->getNameForRow (1), "other, 0:01");
-    EXPECT_EQ (c.loadedTake(), first);
-    EXPECT_EQ (player.take, first);
+    EXPECT_EQ (c.loadedTake(), nullptr);
+    EXPECT_EQ (player.take, nullptr);
 
-    // A second click on it stops the load: nothing changes hands.
+    // A second click on it stops the load: nothing is loaded.
     test::runMessageLoopFor (20);
     model->listBoxItemClicked (0, click (1));
     EXPECT_FALSE (c.isLoadingTake());
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.stopped == 1; }, 5000));
     test::runMessageLoopFor (20);
-    EXPECT_EQ (c.loadedTake(), first);
+    EXPECT_EQ (c.loadedTake(), nullptr);
     EXPECT_EQ (model->getNameForRow (0), "long, 0:03");
 
     // Another row stops it too, and that row's take is loaded instead.
@@ -630,6 +647,7 @@ TEST_F (RecorderUiTest, ATakeLoadsOnItsOwnThreadItsRowSaysSoAndASecondClickOrAno
 
     // PLAY (or a double click) while it loads plays it once it has been read.
     c.takeList.selectRow (0);
+    player.render (l, r, 64, 48000.0);
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 3; }, 5000));
     model->listBoxItemClicked (0, click (2));   // the second click of a double click stops nothing
     model->listBoxItemDoubleClicked (0, click (2));
@@ -688,43 +706,134 @@ TEST_F (RecorderUiTest, AClickOnTheSelectedRowWhoseLoadWasStoppedLoadsItAgain)
     EXPECT_EQ (reads.started, 2);
 }
 
-TEST_F (RecorderUiTest, ATakeThatWouldNotFitBesideTheLoadedOneIsReadOnlyOnceThePlayerLetGoOfTheOld)
+TEST_F (RecorderUiTest, ATakeIsReadOnlyOnceThePlayerLetGoOfTheOneBeforeWhateverTheirSizes)
 {
-    // No memory to speak of: a take may hold ten minutes, and two of 7 minutes do not fit.
-    memoryMegabytes = 0;
+    // No memory to speak of (a take may hold ten minutes, and two of 7 minutes do not
+    // fit), and room for both.
+    for (const int memory : { 0, 8192 })
+    {
+        memoryMegabytes = memory;
+        folder().deleteRecursively();
+        const auto now = juce::Time::getCurrentTime().toMilliseconds();
+        const auto second = writeTake ("second.wav", 420.0, 200.0, now - 1000);
+        writeTake ("first.wav", 420.0, 200.0, now - 2000);
+        auto& c = make();
+        HeldTakeRead reads;
+        reads.held = second;
+        c.replaceTakeReader (reads.read());
+
+        c.takeList.selectRow (1);   // first
+        ASSERT_TRUE (waitForLoad());
+        ASSERT_NE (c.loadedTake(), nullptr);
+        std::weak_ptr<const RetroRecorder::Take> old = c.loadedTake();
+        player.play();
+        float l[64], r[64];
+        player.render (l, r, 64, 48000.0);
+
+        c.takeList.selectRow (0);   // second: the first goes before it is read
+        EXPECT_EQ (c.loadedTake(), nullptr) << memory;
+        EXPECT_EQ (player.take, nullptr) << memory;
+        EXPECT_TRUE (c.isLoadingTake());
+        EXPECT_EQ (c.loadingTakeFile(), second);
+        test::runMessageLoopFor (200);
+        EXPECT_EQ (reads.started, 0) << memory << " MB: read while the player could still hold the old take";
+        EXPECT_FALSE (old.expired());
+
+        // A block of the player takes up the unload: the old samples go, then the read starts.
+        player.render (l, r, 64, 48000.0);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000)) << memory;
+        EXPECT_TRUE (old.expired()) << memory;
+        reads.release = true;
+        ASSERT_TRUE (waitForLoad());
+        ASSERT_NE (c.loadedTake(), nullptr);
+        EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 84000);
+
+        // A file that cannot be read leaves the loaded take where it is.
+        const auto loaded = c.loadedTake();
+        ASSERT_TRUE (folder().getChildFile ("broken.wav").replaceWithText ("not a take"));
+        c.loadTake (folder().getChildFile ("broken.wav"));
+        ASSERT_TRUE (waitForLoad());
+        EXPECT_EQ (c.loadedTake(), loaded) << memory;
+        EXPECT_EQ (player.take, loaded) << memory;
+        EXPECT_EQ (c.message(), "Cannot read \"broken.wav\".") << memory;
+        content.reset();
+        player.load (nullptr);
+        player.releaseOldTakes();
+    }
+}
+
+/** The most memory the C library's allocator had handed out and not had back, looked at
+    every millisecond on a thread of its own while it lives. */
+class HeapPeak
+{
+public:
+    HeapPeak() : highest (inUse()), thread ([this]
+    {
+        while (! done)
+        {
+            const auto now = inUse();
+            if (now > highest)
+                highest = now;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    })
+    {
+    }
+
+    ~HeapPeak() { stop(); }
+
+    /** Stops looking; the highest seen. */
+    std::size_t stop()
+    {
+        done = true;
+        if (thread.joinable())
+            thread.join();
+        return std::max (highest.load(), inUse());
+    }
+
+    static std::size_t inUse()
+    {
+        const auto info = ::mallinfo2();
+        return info.uordblks + info.hblkhd;
+    }
+
+private:
+    std::atomic<bool> done { false };
+    std::atomic<std::size_t> highest;
+    std::thread thread;
+};
+
+TEST_F (RecorderUiTest, SwitchingBetweenTwoTakesHoldsNoMoreThanOneTakeInMemory)
+{
+    // Ten minutes each at 2 kHz, 9.6 MB as takes: room for both in the player's limit.
     const auto now = juce::Time::getCurrentTime().toMilliseconds();
-    const auto second = writeTake ("second.wav", 420.0, 200.0, now - 1000);
-    writeTake ("first.wav", 420.0, 200.0, now - 2000);
+    writeTake ("second.wav", 600.0, 2000.0, now - 1000);
+    writeTake ("first.wav", 600.0, 2000.0, now - 2000);
     auto& c = make();
-    HeldTakeRead reads;
-    reads.held = second;
-    c.replaceTakeReader (reads.read());
+    float l[64], r[64];
+    const auto before = HeapPeak::inUse();
 
     c.takeList.selectRow (1);   // first
     ASSERT_TRUE (waitForLoad());
     ASSERT_NE (c.loadedTake(), nullptr);
-    std::weak_ptr<const RetroRecorder::Take> old = c.loadedTake();
+    const auto takeBytes = (double) c.loadedTake()->buffer.getNumSamples() * 2 * sizeof (float);
     player.play();
-    float l[64], r[64];
     player.render (l, r, 64, 48000.0);
 
-    c.takeList.selectRow (0);   // second: the first goes before it is read
-    EXPECT_EQ (c.loadedTake(), nullptr);
-    EXPECT_EQ (player.take, nullptr);
-    EXPECT_TRUE (c.isLoadingTake());
-    EXPECT_EQ (c.loadingTakeFile(), second);
-    test::runMessageLoopFor (200);
-    EXPECT_EQ (reads.started, 0) << "read while the player could still hold the old take";
-    EXPECT_FALSE (old.expired());
-
-    // A block of the player takes up the unload: the old samples go, then the read starts.
-    player.render (l, r, 64, 48000.0);
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return reads.started == 1; }, 5000));
-    EXPECT_TRUE (old.expired());
-    reads.release = true;
-    ASSERT_TRUE (waitForLoad());
+    // The second, with the player's blocks going on as the device's do.
+    HeapPeak peak;
+    c.takeList.selectRow (0);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        player.render (l, r, 64, 48000.0);
+        return ! c.isLoadingTake();
+    }, 10000));
+    const auto highest = peak.stop();
     ASSERT_NE (c.loadedTake(), nullptr);
-    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 84000);
+    EXPECT_EQ (c.loadedTake()->buffer.getNumSamples(), 1200000);
+
+    EXPECT_LE ((double) highest - (double) before, takeBytes * 1.1)
+        << "one take is " << takeBytes / 1.0e6 << " MB; at most " << ((double) highest - (double) before) / 1.0e6 << " MB held";
 }
 
 TEST_F (RecorderUiTest, TheMenuOfTwoTakesOffersOnlyTrashAndSelectAll)

@@ -1,6 +1,7 @@
 #include "plugins/views/PluginEditorHolder.h"
 
 #include "FakePluginInstance.h"
+#include "plugins/BeforeWatchedCall.h"
 #include "plugins/HostedPluginEffect.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +86,23 @@ TEST (PluginEditorHolder, ASecondWindowOrAPlugInWithoutEditorGetsTheGenericEdito
     EXPECT_GE (holder.getWidth(), 120);
     EXPECT_GE (holder.getHeight(), 60);
     EXPECT_EQ (plain->plugin().getActiveEditor(), nullptr);
+}
+
+TEST (PluginEditorHolder, TheHookBeforeACallThatMayHangRunsBeforeTheEditorIsMade)
+{
+    auto effect = hostedEffect (400, 300);
+    int hooks = 0;
+    bool editorThen = true;
+    beforeWatchedPluginCall() = [&]
+    {
+        ++hooks;
+        editorThen = effect->plugin().getActiveEditor() != nullptr;
+    };
+    PluginEditorHolder holder (*effect);
+    beforeWatchedPluginCall() = nullptr;
+
+    EXPECT_EQ (hooks, 1);
+    EXPECT_FALSE (editorThen);
 }
 
 } // namespace

@@ -243,6 +243,17 @@ TEST (ListRebuildQueueTest, ATickReadsTheStripsRoutingOnceForAllItsRebuilds)
     EXPECT_LE (many, 5 * few) << few << " " << many;
 }
 
+/** Counts how often the strip it lies over is drawn: it is drawn with the strip, and only
+    then (the strip's picture keeps the rest). */
+class DrawCounter final : public juce::Component
+{
+public:
+    DrawCounter() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++count; }
+
+    int count = 0;
+};
+
 TEST (ListRebuildQueueTest, ARebuildThatLeavesTheBoxesShowingWhatTheyShowedDrawsNothing)
 {
     Queue area;
@@ -253,6 +264,22 @@ TEST (ListRebuildQueueTest, ARebuildThatLeavesTheBoxesShowingWhatTheyShowedDraws
     buildRoutingCandidates (strip, sourceIdForInputPair (1), 0, true);
     auto& queue = ListRebuildQueue::instance();
     const auto input = strip.inputBox.getText();
+    DrawCounter drawn;
+    strip.addAndMakeVisible (drawn);
+    drawn.setBounds (strip.getLocalBounds());
+
+    // The area drawn as the window draws it, after what the rebuild posted has run: the
+    // strip is drawn again only where its picture was told to forget it.
+    juce::Image window (juce::Image::ARGB, area.parent.getWidth(), area.parent.getHeight(), true);
+    const auto drawsAfterALoop = [&]
+    {
+        runMessageLoopFor (30);
+        juce::Graphics g (window);
+        area.parent.paintEntireComponent (g, true);
+        return drawn.count;
+    };
+    ASSERT_EQ (drawsAfterALoop(), 1);
+    ASSERT_EQ (drawsAfterALoop(), 1);   // its picture is whole now
 
     // The full lists hold the chosen entries under their names: nothing to draw.
     counter->count = 0;
@@ -260,6 +287,7 @@ TEST (ListRebuildQueueTest, ARebuildThatLeavesTheBoxesShowingWhatTheyShowedDraws
     queue.runTick();
     EXPECT_TRUE (Queue::inputFull (strip) && Queue::sendsFull (strip));
     EXPECT_EQ (strip.inputBox.getText(), input);
+    EXPECT_EQ (drawsAfterALoop(), 1);
     EXPECT_EQ (counter->count, 0);
 
     // A renamed port: the box shows another name, and the strip is drawn again.
@@ -267,9 +295,11 @@ TEST (ListRebuildQueueTest, ARebuildThatLeavesTheBoxesShowingWhatTheyShowedDraws
     queueListRebuild (strip, false);
     queue.runTick();
     EXPECT_EQ (strip.inputBox.getText(), "Desk Mic");
+    EXPECT_EQ (drawsAfterALoop(), 2);
     EXPECT_GT (counter->count, 0);
 
     setIoUserName (IoNames::inputPair, 1, {});
+    strip.removeChildComponent (&drawn);
     area.parent.setCachedComponentImage (nullptr);
 }
 

@@ -1,0 +1,61 @@
+#include "hardware/JackLibrary.h"
+
+#include <juce_core/juce_core.h>
+
+#include <type_traits>
+
+namespace ondrel
+{
+
+bool JackLibrary::complete() const noexcept
+{
+    return clientOpen != nullptr && clientClose != nullptr && clientName != nullptr && activate != nullptr
+        && deactivate != nullptr && sampleRate != nullptr && bufferSize != nullptr && setProcessCallback != nullptr
+        && onShutdown != nullptr && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr
+        && portName != nullptr && portByName != nullptr && portFlags != nullptr && getPorts != nullptr
+        && connect != nullptr && disconnect != nullptr && free != nullptr && portConnected != nullptr
+        && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr;
+}
+
+const JackLibrary* jackLibrary()
+{
+    static juce::DynamicLibrary library;
+    static const JackLibrary* const calls = []() -> const JackLibrary*
+    {
+        if (! library.open ("libjack.so.0") && ! library.open ("libjack.so"))
+            return nullptr;
+
+        static JackLibrary found;
+        const auto look = [] (auto& slot, const char* name)
+        {
+            slot = reinterpret_cast<std::remove_reference_t<decltype (slot)>> (library.getFunction (name));
+        };
+        look (found.clientOpen, "jack_client_open");
+        look (found.clientClose, "jack_client_close");
+        look (found.clientName, "jack_get_client_name");
+        look (found.activate, "jack_activate");
+        look (found.deactivate, "jack_deactivate");
+        look (found.sampleRate, "jack_get_sample_rate");
+        look (found.bufferSize, "jack_get_buffer_size");
+        look (found.setProcessCallback, "jack_set_process_callback");
+        look (found.onShutdown, "jack_on_shutdown");
+        look (found.portRegister, "jack_port_register");
+        look (found.portUnregister, "jack_port_unregister");
+        look (found.portBuffer, "jack_port_get_buffer");
+        look (found.portName, "jack_port_name");
+        look (found.portByName, "jack_port_by_name");
+        look (found.portFlags, "jack_port_flags");
+        look (found.getPorts, "jack_get_ports");
+        look (found.connect, "jack_connect");
+        look (found.disconnect, "jack_disconnect");
+        look (found.free, "jack_free");
+        look (found.portConnected, "jack_port_connected");
+        look (found.portAllConnections, "jack_port_get_all_connections");
+        look (found.setPortConnectCallback, "jack_set_port_connect_callback");
+        look (found.setPortRegistrationCallback, "jack_set_port_registration_callback");
+        return found.complete() ? &found : nullptr;
+    }();
+    return calls;
+}
+
+} // namespace ondrel

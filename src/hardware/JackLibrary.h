@@ -1,0 +1,47 @@
+#pragma once
+
+#include <jack/jack.h>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    The libjack calls the program's own JACK clients make, looked up once in the loaded
+    library (as JUCE does, so the program runs without libjack installed).
+
+    jackLibrary() answers null when libjack cannot be loaded or lacks one of them. Any
+    thread; the table never changes once made.
+*/
+struct JackLibrary
+{
+    decltype (&::jack_client_open) clientOpen = nullptr;
+    decltype (&::jack_client_close) clientClose = nullptr;
+    decltype (&::jack_get_client_name) clientName = nullptr;
+    decltype (&::jack_activate) activate = nullptr;
+    decltype (&::jack_deactivate) deactivate = nullptr;
+    decltype (&::jack_get_sample_rate) sampleRate = nullptr;
+    decltype (&::jack_get_buffer_size) bufferSize = nullptr;
+    decltype (&::jack_set_process_callback) setProcessCallback = nullptr;
+    decltype (&::jack_on_shutdown) onShutdown = nullptr;
+    decltype (&::jack_port_register) portRegister = nullptr;
+    decltype (&::jack_port_unregister) portUnregister = nullptr;
+    decltype (&::jack_port_get_buffer) portBuffer = nullptr;
+    decltype (&::jack_port_name) portName = nullptr;
+    decltype (&::jack_port_by_name) portByName = nullptr;
+    decltype (&::jack_port_flags) portFlags = nullptr;
+    decltype (&::jack_get_ports) getPorts = nullptr;
+    decltype (&::jack_connect) connect = nullptr;
+    decltype (&::jack_disconnect) disconnect = nullptr;
+    decltype (&::jack_free) free = nullptr;
+    decltype (&::jack_port_connected) portConnected = nullptr;
+    decltype (&::jack_port_get_all_connections) portAllConnections = nullptr;
+    decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
+    decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+
+    bool complete() const noexcept;
+};
+
+const JackLibrary* jackLibrary();
+
+} // namespace ondrel

@@ -1,0 +1,64 @@
+#include "ui/UserInputWatch.h"
+
+namespace ondrel
+{
+
+UserInputWatch::UserInputWatch (const Clock& c) : clock (c)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.addGlobalMouseListener (this);
+    desktop.addFocusChangeListener (this);
+}
+
+UserInputWatch::~UserInputWatch()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.removeFocusChangeListener (this);
+    desktop.removeGlobalMouseListener (this);
+
+    for (auto& w : attached)
+        if (auto* window = w.getComponent())
+            window->removeKeyListener (this);
+}
+
+void UserInputWatch::watchKeysOf (juce::Component& window)
+{
+    for (auto& w : attached)
+        if (w.getComponent() == &window)
+            return;
+
+    // Windows that went leave empty pointers behind: dropped as new ones come.
+    attached.removeIf ([] (const auto& w) { return w.getComponent() == nullptr; });
+    window.addKeyListener (this);
+    attached.add (&window);
+}
+
+void UserInputWatch::noteUserInput()
+{
+    lastInput = std::max (lastInput, clock.currentTimeMillis());
+}
+
+void UserInputWatch::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr)
+        if (auto* top = focused->getTopLevelComponent())
+            watchKeysOf (*top);
+}
+
+bool UserInputWatch::keyPressed (const juce::KeyPress&, juce::Component*)
+{
+    noteUserInput();
+    return false;
+}
+
+bool UserInputWatch::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    // A key a control of the window took for itself reaches the window's listeners only
+    // as its change of state.
+    if (isKeyDown)
+        noteUserInput();
+
+    return false;
+}
+
+} // namespace ondrel

@@ -1,0 +1,397 @@
+// The mixer's JACK connections come back as the user made them. Two other programs on a
+// JACK server of the test's own, as a streamer has them: a game playing into the mixer's
+// inputs and a streaming program reading its outputs, the system capture taken off the
+// inputs. The server dies and starts again, the two programs start again, and the mixer
+// has exactly the connections it had, none more, and the tone reaches the stream. The
+// same when a plug-in hangs the window and the program starts itself again: a child
+// process of the test runs the program on a project whose plug-in hangs in its prepare.
+
+#include "ChildOnJack.h"
+#include "OwnJackServerTest.h"
+
+#include "app/HangRestart.h"
+#include "app/OndrelApplication.h"
+#include "hardware/AudioDeviceScan.h"
+#include "strip/StripCapture.h"
+
+#include "JackConnectionListing.h"
+#include "JackTestClientPath.h"
+#include "MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <iostream>
+#include <map>
+#include <thread>
+
+#include <csignal>
+#include <unistd.h>
+
+namespace
+{
+using namespace ondrel;
+using test::describe;
+using test::ownPortsAndConnections;
+
+/** One of the test tree's JACK client programs, running while the object lives (or until
+    its server goes). */
+class OtherProgram
+{
+public:
+    explicit OtherProgram (const juce::StringArray& arguments)
+    {
+        juce::StringArray command { test::builtPaths::jackTestClient };
+        command.addArray (arguments);
+        started = process.start (command, 0);
+    }
+
+    ~OtherProgram()
+    {
+        if (process.isRunning())
+            process.kill();
+
+        process.waitForProcessToFinish (5000);
+    }
+
+    bool isRunning() const { return started && process.isRunning(); }
+    bool waitForEnd (int ms) { return process.waitForProcessToFinish (ms); }
+
+private:
+    juce::ChildProcess process;
+    bool started = false;
+};
+
+/** Runs jack_connect or jack_disconnect as a patchbay would; true when it did. */
+bool patch (bool connect, const juce::String& from, const juce::String& to)
+{
+    juce::ChildProcess tool;
+
+    if (! tool.start (juce::StringArray { connect ? "jack_connect" : "jack_disconnect", from, to }))
+        return false;
+
+    tool.readAllProcessOutput();
+    return tool.waitForProcessToFinish (5000) && tool.getExitCode() == 0;
+}
+
+/** The levels the listening program wrote last: left and right peak in dB, -300 when
+    there is no file yet. */
+std::pair<float, float> heardLevels (const juce::File& file)
+{
+    const auto words = juce::StringArray::fromTokens (file.loadFileAsString(), " \n", {});
+
+    if (words.size() < 2)
+        return { -300.0f, -300.0f };
+
+    return { words[0].getFloatValue(), words[1].getFloatValue() };
+}
+
+const juce::String mixerClient { ownJackClientName };
+
+//==============================================================================
+class JackConnectionsComeBack : public test::OwnJackServerTest
+{
+protected:
+    void leaveTheServer() override
+    {
+        game.reset();
+        stream.reset();
+    }
+
+    juce::File levelsFile() const { return tempHome.home().getChildFile ("stream-levels.txt"); }
+
+    /** The game and the streaming program, started; false when either did not come up. */
+    bool startTheOtherPrograms()
+    {
+        levelsFile().deleteFile();
+        game = std::make_unique<OtherProgram> (juce::StringArray { "tone", "ondrel-game" });
+        stream = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-stream", levelsFile().getFullPathName() });
+        return test::runMessageLoopUntil ([&]
+        {
+            const auto listing = server->portsAndConnections();
+            return listing.contains ("ondrel-game:out_2") && listing.contains ("ondrel-stream:in_2");
+        }, 5000);
+    }
+
+    bool streamHearsTheTone (int ms)
+    {
+        return test::runMessageLoopUntil ([&]
+        {
+            const auto [left, right] = heardLevels (levelsFile());
+            return left > -30.0f && right > -30.0f;
+        }, ms);
+    }
+
+    std::unique_ptr<OtherProgram> game, stream;
+};
+
+TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersConnectionsAgainAndTheToneFlows)
+{
+    openMixerOnJack();
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+
+    // Audio 1 hears the first input and plays into the Master.
+    auto& strip = test::audioStripOf (*mixer, 1);
+    auto settings = captureStripSettings (strip);
+    settings.inputId = 1;
+    settings.outputId = 1;
+    settings.fader = 0.0;
+    applyStripSettings (strip, settings);
+
+    // The streamer's patch: the room microphone (the system capture) off the mixer, the
+    // game into it, the stream reading its master; Audio 2's Output Router feeds the
+    // stream too, its right side moved to the system playback.
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    const auto router = outputRouterJackClientNameFor ("ondrel-stream");
+    test::toneIntoRouter (test::audioStripOf (*mixer, 2), 1500.0, "ondrel-stream", true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server->portsAndConnections().contains (router + ":out_2"); }, 5000))
+        << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, router + ":out_2", "system:playback_2"));
+    ASSERT_TRUE (patch (false, router + ":out_2", "ondrel-stream:in_2"));
+    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
+    {
+        for (const auto& other : connections)
+        {
+            if (other.startsWith ("system:capture_"))
+            {
+                ASSERT_TRUE (patch (false, other, port));
+            }
+        }
+    }
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
+    ASSERT_TRUE (patch (true, "ondrel-game:out_2", mixerClient + ":in_2"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-stream:in_2"));
+
+    ASSERT_TRUE (streamHearsTheTone (5000)) << heardLevels (levelsFile()).first << "\n" << server->portsAndConnections();
+    const auto before = ownPortsAndConnections (server->portsAndConnections());
+    ASSERT_EQ (before.at (mixerClient + ":in_1"), juce::StringArray { "ondrel-game:out_1" }) << describe (before);
+    ASSERT_EQ (before.at (mixerClient + ":out_1"), juce::StringArray ({ "ondrel-stream:in_1", "system:playback_1" })) << describe (before);
+    ASSERT_EQ (before.at (router + ":out_2"), juce::StringArray { "system:playback_2" }) << describe (before);
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    // The server dies; the other programs end with it.
+    server->kill();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
+    EXPECT_TRUE (game->waitForEnd (5000));
+    EXPECT_TRUE (stream->waitForEnd (5000));
+
+    // It starts again, and so do the two programs, with their usual names.
+    ASSERT_TRUE (server->start()) << server->serverName();
+    const auto backAt = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+
+    // Within 15 s the mixer and its router are back with exactly the connections they had,
+    // and the stream hears the game's tone again (on the right, from the Master alone).
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return ! mixer->isAudioDeviceLost() && ownPortsAndConnections (server->portsAndConnections()) == before;
+    }, 15000)) << describe (ownPortsAndConnections (server->portsAndConnections())) << "before:\n" << describe (before);
+    EXPECT_TRUE (streamHearsTheTone (15000 - (int) (juce::Time::getMillisecondCounter() - backAt)))
+        << heardLevels (levelsFile()).first;
+
+    // None more come later either (the framework's defaults, the system capture).
+    test::runMessageLoopFor (1500);
+    const auto after = ownPortsAndConnections (server->portsAndConnections());
+    EXPECT_TRUE (after == before) << describe (after) << "before:\n" << describe (before);
+}
+
+//==============================================================================
+constexpr const char* hangChildVariable = "ONDREL_JACK_CONNECTIONS_HANG_CHILD";
+constexpr const char* hangChildSuite = "JackConnectionsHangChild";
+constexpr const char* hangChildName = "StartsTheProgramWhoseProjectsPlugInHangs";
+constexpr const char* prepareGateVariable = "ONDREL_TEST_PREPARE_HANG";
+
+/** The child's side: the program as it starts, on its recent project, its restart pointed
+    at the built program; it never comes back from the project's plug-in. */
+void startTheProgramWhoseProjectsPlugInHangs()
+{
+    juce::JUCEApplicationBase::createInstance = &createApplication;
+    OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
+
+    OndrelApplication::Hooks hooks;
+    OndrelApplication app (hooks);
+    std::cout << "child: pid " << ::getpid() << std::endl;
+    app.initialise ({});
+    restartWhenAPlugInHangsTheWindow (test::builtProgram());
+    unsavedChangesWriter() = [] {};
+    test::runMessageLoopFor (60000);
+    ADD_FAILURE() << "the program went on";
+}
+
+[[maybe_unused]] const bool hangChildRegistered
+    = test::registerChildTest (hangChildVariable, hangChildSuite, hangChildName, startTheProgramWhoseProjectsPlugInHangs);
+
+/** The default server's ports and connections, as `jack_lsp -c` lists them. */
+juce::String serverListing()
+{
+    juce::ChildProcess lsp;
+    return lsp.start (juce::StringArray { "jack_lsp", "-c" }) ? lsp.readAllProcessOutput() : juce::String();
+}
+
+/** The uuid the server gave the port of that name, empty when there is none: a new
+    process's port of the same name has another. */
+juce::String portUuid (const juce::String& port)
+{
+    juce::ChildProcess lsp;
+    if (! lsp.start (juce::StringArray { "jack_lsp", "-U", port }))
+        return {};
+
+    for (const auto& line : juce::StringArray::fromLines (lsp.readAllProcessOutput()))
+        if (line.trim().startsWith ("uuid:"))
+            return line.fromFirstOccurrenceOf ("uuid:", false, false).trim();
+
+    return {};
+}
+
+/** The program's own ports and their connections, its client under "Ondrel Quen" also when
+    the server numbered it ("Ondrel Quen-01": a new process can come up while the old one's
+    client has not gone yet). */
+std::map<juce::String, juce::StringArray> ownConnectionsByLastingName (const juce::String& listing)
+{
+    const auto lasting = [] (const juce::String& port)
+    {
+        return JackConnectionKeeper::lastingClientName (port.upToFirstOccurrenceOf (":", false, false)) + ":"
+             + port.fromFirstOccurrenceOf (":", false, false);
+    };
+    std::map<juce::String, juce::StringArray> result;
+
+    for (const auto& [port, connections] : ownPortsAndConnections (listing))
+    {
+        auto& others = result[lasting (port)];
+        for (const auto& other : connections)
+            others.add (lasting (other));
+        others.sort (false);
+    }
+
+    return result;
+}
+
+class JackConnectionsAfterAHang : public test::childOnJack::PlugInOnJackTest
+{
+protected:
+    JackConnectionsAfterAHang() : PlugInOnJackTest ("Test Prepare Hang") {}
+
+    void SetUp() override
+    {
+        ::setenv (prepareGateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        PlugInOnJackTest::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        // Past the first start's questions; the recent project holds the plug-in, and its
+        // Audio 1 plays the first input into the Master.
+        test::childOnJack::pastTheFirstStartsQuestions();
+        const auto project = tempHome.home().getChildFile ("Hang.ondquen");
+        ::unsetenv (prepareGateVariable);
+        {
+            mixer = makeMixer();
+            auto* device = dynamic_cast<test::FakeAudioIODevice*> (mixer->audioDeviceManager().getCurrentAudioDevice());
+            auto* strip = test::childOnJack::audioStrip1 (*mixer);
+            ASSERT_TRUE (device != nullptr && strip != nullptr);
+            auto settings = captureStripSettings (*strip);
+            settings.inputId = 1;
+            settings.outputId = 1;
+            settings.fader = 0.0;
+            applyStripSettings (*strip, settings);
+            ASSERT_TRUE (test::childOnJack::saveProjectWithThePlugInSet (*mixer, *device, *strip, 1, pluginId, "Mark", 0.007f, project)
+                             .isNotEmpty())
+                << warnings.joinIntoString ("\n");
+            mixer.reset();
+        }
+        ::setenv (prepareGateVariable, gate().getFullPathName().toRawUTF8(), 1);
+        writeSettings ({ { "recentFiles", project.getFullPathName() } });
+        ASSERT_TRUE (gate().create());
+    }
+
+    void TearDown() override
+    {
+        game.reset();
+        stream.reset();
+        PlugInOnJackTest::TearDown();
+        gate().deleteFile();
+        ::unsetenv (prepareGateVariable);
+    }
+
+    juce::File gate() const { return tempHome.home().getChildFile ("plug-in-hangs"); }
+    juce::File levelsFile() const { return tempHome.home().getChildFile ("stream-levels.txt"); }
+
+    std::unique_ptr<OtherProgram> game, stream;
+};
+
+TEST_F (JackConnectionsAfterAHang, TheProgramStartedAgainMakesTheConnectionsTheOldOneHad)
+{
+    ASSERT_TRUE (test::jackServerFreeOfTheProgram (15000));
+    game = std::make_unique<OtherProgram> (juce::StringArray { "tone", "ondrel-game" });
+    stream = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-stream", levelsFile().getFullPathName() });
+
+    std::atomic<int> restartedPid { 0 };
+    std::atomic<bool> reading { true };
+    std::map<juce::String, juce::StringArray> before, after;
+    bool patched = false, cameBack = false, toneFlows = false;
+    std::uint32_t restartedAt = 0, backAfter = 0;
+
+    std::thread user ([&]
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+        const auto waitFor = [&] (const std::function<bool()>& done, std::uint32_t until)
+        {
+            while (reading && ! done() && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep (50);
+            return done();
+        };
+
+        // The old program's ports are there: the streamer patches them as above.
+        if (! waitFor ([] { return serverListing().contains (mixerClient + ":in_2"); }, deadline))
+            return;
+
+        for (const auto& [port, connections] : ownPortsAndConnections (serverListing()))
+            for (const auto& other : connections)
+                if (other.startsWith ("system:capture_"))
+                    patch (false, other, port);
+
+        patched = patch (true, "ondrel-game:out_1", mixerClient + ":in_1") && patch (true, "ondrel-game:out_2", mixerClient + ":in_2")
+               && patch (true, mixerClient + ":out_1", "ondrel-stream:in_1") && patch (true, mixerClient + ":out_2", "ondrel-stream:in_2");
+        juce::Thread::sleep (1000);
+        before = ownConnectionsByLastingName (serverListing());
+        const auto oldPort = portUuid (mixerClient + ":in_1");
+
+        if (! waitFor ([&] { return restartedPid > 0; }, deadline))
+            return;
+
+        // Within 15 s of the restart the new program (once the old one's client has gone)
+        // has exactly those, and the stream hears the tone through it.
+        restartedAt = juce::Time::getMillisecondCounter();
+        waitFor ([&] { return portUuid (mixerClient + ":in_1") != oldPort; }, restartedAt + 15000);
+        cameBack = waitFor ([&] { return ownConnectionsByLastingName (serverListing()) == before; }, restartedAt + 15000);
+        backAfter = juce::Time::getMillisecondCounter() - restartedAt;
+        toneFlows = waitFor ([&]
+        {
+            const auto [left, right] = heardLevels (levelsFile());
+            return left > -30.0f && right > -30.0f;
+        }, restartedAt + 15000);
+        juce::Thread::sleep (1500);
+        after = ownConnectionsByLastingName (serverListing());
+        ::kill (restartedPid, SIGTERM);
+    });
+
+    const auto child = test::childOnJack::runChildThatRestarts (hangChildVariable, tempHome.home(), hangChildSuite, hangChildName,
+                                                               restartedPid);
+
+    reading = false;
+    user.join();
+    EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
+
+    ASSERT_TRUE (patched) << child.output;
+    ASSERT_EQ (before[mixerClient + ":in_1"], juce::StringArray { "ondrel-game:out_1" }) << describe (before);
+    ASSERT_GT (restartedPid.load(), 0) << child.output;
+    EXPECT_TRUE (cameBack) << "after " << backAfter << " ms:\n" << describe (ownConnectionsByLastingName (serverListing())) << "before:\n"
+                           << describe (before) << child.output;
+    EXPECT_TRUE (toneFlows) << heardLevels (levelsFile()).first;
+    EXPECT_TRUE (after == before) << describe (after) << "before:\n" << describe (before);
+}
+
+} // namespace
