@@ -72,6 +72,8 @@ AudioEngine::AudioEngine (Clock& c)
 AudioEngine::~AudioEngine()
 {
     workerPool.stop();
+    withdrawPreparedBuffers();
+    freeRetiredBuffers();
     AudioEngine* self = this;
     processWideEngine.compare_exchange_strong (self, nullptr);
 }
@@ -124,6 +126,9 @@ void AudioEngine::unlockEngine() noexcept
 //==============================================================================
 void AudioEngine::addChannel (EngineChannel& channel)
 {
+    // A set of buffers waiting for the audio thread has no place for this channel: it is
+    // taken back (and made again on the next tick), so the prepared length stays as read.
+    withdrawPreparedBuffers();
     const int n = preparedBlock;
     channel.sizeBlockBuffers (n);
     channel.sizeDelayLines();
@@ -159,6 +164,9 @@ void AudioEngine::addChannel (EngineChannel& channel)
 
 void AudioEngine::removeChannel (EngineChannel& channel)
 {
+    // A set of buffers waiting for the audio thread must not name a channel that goes.
+    withdrawPreparedBuffers();
+
     {
         ScopedLock lock (*this, "removeChannel");
 
@@ -228,6 +236,10 @@ void AudioEngine::audioDeviceAboutToStart (juce::AudioIODevice* device)
 
     ScopedLock lock (*this, "audioDeviceAboutToStart");
 
+    // Everything is prepared again here: a set of buffers made for the old device goes.
+    startGeneration.fetch_add (1);
+    withdrawPreparedBuffers();
+
     if (device == nullptr)
         return;
 
@@ -258,30 +270,6 @@ void AudioEngine::setDeviceBlock (int deviceBlockSize) noexcept
     candidateCount = 0;
     publishedBlock.store (preparedBlock);
     publishedDeviceBlock.store (deviceBlock);
-}
-
-bool AudioEngine::followDeviceBlock()
-{
-    const int arriving = arrivingBlock.load();
-
-    if (arriving <= 0)
-        return false;
-
-    {
-        ScopedLock lock (*this, "followDeviceBlock");
-
-        if (arriving == deviceBlock)
-        {
-            arrivingBlock.store (0);
-            return false;
-        }
-
-        setDeviceBlock (arriving);
-        prepare();
-        restartWorkerPool();
-    }
-
-    return true;
 }
 
 void AudioEngine::noteBlockLength (int numSamples) noexcept
@@ -336,6 +324,7 @@ void AudioEngine::audioDeviceError (const juce::String&)
 void AudioEngine::prepare()
 {
     const int p = preparedBlock;
+    insertBlock.store (p);
 
     for (auto* ch : channels)
         ch->resetFilters();
@@ -467,6 +456,10 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
         return;
     }
 
+    // Buffers for a new block length, prepared aside, come in here, between two blocks.
+    if (pendingBuffers.load (std::memory_order_relaxed) != nullptr)
+        adoptPreparedBuffers();
+
     if (preparedBlock <= 0 || numSamples <= 0)
     {
         noteSlowestChannel();
@@ -589,6 +582,8 @@ void AudioEngine::processLockedBlock (const float* const* inputs, int numInputs,
     ctx.inputs = inputs;
     ctx.numInputs = numInputs;
     ctx.soloActive = soloActive;
+    if (const int piece = insertBlock.load (std::memory_order_relaxed); piece > 0)
+        ctx.insertPiece = piece;
 
     // Player outputs into Masters, Groups and buses are summed before any channel runs.
     for (auto& slot : playerOutIds)

@@ -19,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ namespace ondrel
 {
 
 class InsertEffect;
+struct InsertOutput;
 
 //==============================================================================
 /**
@@ -39,8 +41,9 @@ class InsertEffect;
     (channels, order, levels, buffer sizes, channel maps) between the message thread and
     the audio thread. Writers spin 21 times, then yield between tries; the audio thread
     tries once and outputs a silent, SKIPPED block when the lock is busy. The audio
-    thread never allocates: every buffer it touches is sized at device start or when a
-    channel is registered.
+    thread never allocates: every buffer it touches is sized at device start, when a
+    channel is registered, or aside for a new device block length, which the audio thread
+    swaps in between two blocks (AudioEngineBlockFollow.cpp).
 
     Extension points for registration, order, delay compensation and reports:
     `channels`, `order`, `levels`, `serialCount` (read only under the lock),
@@ -79,10 +82,14 @@ public:
 
     /** Follows a device whose blocks have taken another length without a restart (a sound
         server's new buffer size): once the audio thread has seen a few blocks of a new
-        length in a row, prepares the engine for it again under the engine lock (its inserts
-        through prepareForDevice, so hosted plug-ins prepare on the message thread) and
-        returns true; false when nothing changed. Until then longer blocks are processed in
-        pieces of the prepared block. Message thread (the interface tick). */
+        length in a row, sizes a set of the block buffers for it aside, without the engine
+        lock, and hands it to the audio thread, which swaps it in at the start of its next
+        block (so no block is skipped); returns true when it handed a set over. It also
+        frees the set the last swap gave back. The inserts keep their preparation and state:
+        from the swap on they are given pieces of at most the shortest block they may have
+        been prepared for (insertBlock), and hosted plug-ins prepare for the new device
+        block (publishedDeviceBlock, set here) on the message thread by themselves. Until the swap longer blocks are
+        processed in pieces of the prepared block. Message thread (the interface tick). */
     bool followDeviceBlock();
 
     //==============================================================================
@@ -189,6 +196,8 @@ public:
         int numInputs = 0;
         std::uint64_t blockCounter = 0;
         bool soloActive = false;
+        /** The longest piece an insert is given (insertBlock; no limit before a start). */
+        int insertPiece = std::numeric_limits<int>::max();
     };
 
     /** What the end-of-block step needs. */
@@ -228,6 +237,11 @@ public:
         is the pair's largest |sample| when known (else negative). Returns the output's. */
     float runInsert (const BlockContext& ctx, const EngineChannel& channel, InsertEffect& effect,
                      float* left, float* right, WorkSet& work, float inputPeak = -1.0f) noexcept;
+    /** Runs one insert over n samples in pieces of at most `chunk`, its key and its inner
+        keys (as runInsert left them in work.pieceKeys) at each piece's offset; the output's
+        peaks and finiteness over all of them. */
+    [[gnu::noinline]] static InsertOutput processInsertInPieces (InsertEffect& effect, float* left, float* right, const float* keyL,
+                                               const float* keyR, int n, int chunk, const WorkSet& work) noexcept;
     /** Follows a filter's side-chain key; returns the cutoff to use in Hz. */
     float followCutoff (FilterFollower& follower, float baseCutoff, const EngineChannel& channel,
                         int numSamples) noexcept;
@@ -377,14 +391,33 @@ public:
 
     std::atomic<double> publishedRate { 48000.0 };
     std::atomic<std::int32_t> publishedBlock { 512 };
-    /** The device's own block as the engine was last prepared for it (0 before a start). */
+    /** The device's own block as the engine was last prepared or is being prepared for it
+        (0 before a start): hosted plug-ins prepare for it. */
     std::atomic<std::int32_t> publishedDeviceBlock { 0 };
     /** A new block length the audio thread has seen blocksToFollow times in a row; 0 none. */
     std::atomic<std::int32_t> arrivingBlock { 0 };
+    /** The longest piece every insert in a slot takes: the prepared block of the last device
+        start, lowered by every shorter one followed since (engine lock or audio thread). */
+    std::atomic<std::int32_t> insertBlock { 0 };
+    /** Device starts so far: a set of buffers made before the last one is not swapped in. */
+    std::atomic<std::uint32_t> startGeneration { 0 };
 
     Clock& clock;
 
 private:
+    struct PreparedBuffers;
+
+    /** The block buffers of a new length, sized on the message thread. */
+    std::unique_ptr<PreparedBuffers> makePreparedBuffers (int deviceBlockSize);
+    /** At the start of a block: swaps in the set handed over, if any, and gives the old
+        buffers back in it. Audio thread, under the engine lock; allocates nothing. */
+    void adoptPreparedBuffers() noexcept;
+    /** Takes back a set the audio thread has not swapped in yet and frees it, before the
+        channels or their buffers change. Message thread (or the device start). */
+    void withdrawPreparedBuffers();
+    /** Frees the buffers the last swap gave back. Message thread. */
+    void freeRetiredBuffers();
+
     void setDeviceBlock (int deviceBlockSize) noexcept;
     void restartWorkerPool();
     void noteBlockLength (int numSamples) noexcept;
@@ -425,6 +458,10 @@ private:
     // so that the end-of-block step never walks `channels` unlocked.
     std::int32_t slowestType = -1, slowestIndex = 0;
     float slowestUs = 0.0f;
+
+    // A set of block buffers handed to the audio thread, and the old set it gave back.
+    std::atomic<PreparedBuffers*> pendingBuffers { nullptr };
+    std::atomic<PreparedBuffers*> retiredBuffers { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEngine)
 };

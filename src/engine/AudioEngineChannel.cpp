@@ -763,9 +763,17 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
         }
 
         e.setKeyInputBuffers (j, l, r);
+
+        if (j < WorkSet::maxPieceKeys)   // for a block taken in pieces
+        {
+            work.pieceKeys[(size_t) (2 * j)] = l;
+            work.pieceKeys[(size_t) (2 * j + 1)] = r;
+        }
     }
 
-    const auto out = measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak);
+    const auto out = n <= ctx.insertPiece || e.splitsLongerBlocks()
+                         ? measureAndProcessInsert (e, left, right, keyL, keyR, n, inputPeak)
+                         : processInsertInPieces (e, left, right, keyL, keyR, n, ctx.insertPiece, work);
 
     // A non-finite output becomes silence; the effect is reset (or, for one that may not
     // be reset here, kept out until the message thread has) and counted.
@@ -779,6 +787,31 @@ float AudioEngine::runInsert (const BlockContext& ctx, const EngineChannel& ch, 
     }
 
     return out.peak();
+}
+
+InsertOutput AudioEngine::processInsertInPieces (InsertEffect& e, float* left, float* right, const float* keyL,
+                                                 const float* keyR, int n, int chunk, const WorkSet& work) noexcept
+{
+    // After a longer device block was followed the insert keeps the preparation it had:
+    // it takes the block in pieces it was prepared for, its keys at the same offsets.
+    InsertOutput whole;
+    const int numKeys = e.numKeyInputs();
+
+    for (int offset = 0; offset < n; offset += chunk)
+    {
+        const int m = std::min (chunk, n - offset);
+        auto at = [offset] (const float* p) { return p != nullptr ? p + offset : nullptr; };
+
+        for (int j = 0; j < numKeys && j < WorkSet::maxPieceKeys; ++j)
+            e.setKeyInputBuffers (j, at (work.pieceKeys[(size_t) (2 * j)]), at (work.pieceKeys[(size_t) (2 * j + 1)]));
+
+        const auto piece = measureAndProcessInsert (e, left + offset, right + offset, at (keyL), at (keyR), m);
+        whole.finite = whole.finite && piece.finite;
+        whole.peakL = std::max (whole.peakL, piece.peakL);
+        whole.peakR = std::max (whole.peakR, piece.peakR);
+    }
+
+    return whole;
 }
 
 //==============================================================================

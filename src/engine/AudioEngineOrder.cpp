@@ -62,8 +62,8 @@ void AudioEngine::retireObject (RetiredObject object)
 
 void AudioEngine::retireObjectSoon (std::unique_ptr<InsertEffect> effect, float gain)
 {
-    // The effect was last prepared, in its slot, for the current prepared block.
-    retirement.retireSoon (std::move (effect), gain, clock.millisecondCounter(), callbackCount.load(), preparedBlock);
+    // In its slot the effect took pieces of at most the inserts' block.
+    retirement.retireSoon (std::move (effect), gain, clock.millisecondCounter(), callbackCount.load(), insertBlock.load());
 }
 
 void AudioEngine::collectRetired()
@@ -112,7 +112,10 @@ void AudioEngine::updateOrder()
     auto computed = computeProcessingOrder (routing);
     loopText = computed.loopText;
 
-    // Side-chain loops: the keys between members hear the previous block's output tap.
+    // Side-chain loops: the keys between members hear the previous block's output tap. A
+    // set of block buffers still waiting for the audio thread is taken back first, so that
+    // the prepared length stays as read and no tap changes under the swap.
+    withdrawPreparedBuffers();
     const auto needed = std::max (1, (int) preparedBlock);
 
     for (size_t i = 0; i < nonMasters.size(); ++i)

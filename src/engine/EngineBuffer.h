@@ -1,8 +1,10 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace ondrel
@@ -104,6 +106,19 @@ public:
         }
     }
 
+    /** Exchanges the memory, size and flags of two buffers; allocates nothing (the audio
+        thread hands a buffer prepared aside over this way). */
+    void swapWith (EngineBuffer& other) noexcept
+    {
+        data.swap (other.data);
+        std::swap (base, other.base);
+        std::swap (channels, other.channels);
+        std::swap (length, other.length);
+        std::swap (stride, other.stride);
+        std::swap (written, other.written);
+        std::swap (clear, other.clear);
+    }
+
     /** The clear flag: true while every sample is known to be zero. Setting it false
         directly (without markWritten) makes the next clear zero the whole length. */
     bool clear = true;
@@ -132,6 +147,10 @@ struct WorkSet
     EngineBuffer delayOut;
     EngineBuffer filterFade;
 
+    /** The inner key inputs (left, right) of an insert run in pieces of a longer block. */
+    static constexpr int maxPieceKeys = 32;
+    std::array<const float*, 2 * maxPieceKeys> pieceKeys {};
+
     /** Sizes every buffer to n samples. Message thread. */
     void setBlockSize (int n)
     {
@@ -139,6 +158,19 @@ struct WorkSet
 
         for (auto* b : { &keyScratch, &inputSum, &insertA, &insertB, &inputFade, &delayOut, &filterFade })
             b->setSize (2, n);
+    }
+
+    /** Exchanges every buffer with the other set's; allocates nothing. */
+    void swapBuffers (WorkSet& other) noexcept
+    {
+        keys.swapWith (other.keys);
+        keyScratch.swapWith (other.keyScratch);
+        inputSum.swapWith (other.inputSum);
+        insertA.swapWith (other.insertA);
+        insertB.swapWith (other.insertB);
+        inputFade.swapWith (other.inputFade);
+        delayOut.swapWith (other.delayOut);
+        filterFade.swapWith (other.filterFade);
     }
 };
 

@@ -101,6 +101,8 @@ MainComponent::MainComponent (const Options& optionsIn)
     installChannelEntryServices();
 
     connectDeviceNotice();
+    if (deviceLoss.lost)
+        showDeviceNotice (DeviceNotice::State::lostRetrying);   // the saved device did not open
     deviceManager.addChangeListener (this);
     deviceManager.addAudioCallback (&engine);   // from here on the audio thread may enter the engine
 

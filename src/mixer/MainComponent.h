@@ -103,6 +103,9 @@ public:
         bool openAudioDevice = true;
         /** Adds device types to the device manager before the device opens (tests give a fake one). */
         std::function<void (juce::AudioDeviceManager&)> addDeviceTypes;
+        /** True: a device that calls the engine for no block in its first 2 s counts as lost.
+            Tests whose fake devices run blocks only when told turn it off. */
+        bool watchDeviceStart = true;
         /** The MIDI inputs the router and the device-list poll see; null: the system's. */
         MidiInputPorts* midiPorts = nullptr;
         /** False: the settings file is not available (every setting keeps its default). */
@@ -213,6 +216,23 @@ public:
     /** With nothing stored: the state that opens the JACK type's default ports when a JACK
         server answers, else null (the device manager's default, ALSA's default device). */
     std::unique_ptr<juce::XmlElement> firstStartDeviceState();
+    /** The saved device did not open at the start: it counts as lost, and the tries of a
+        lost device begin (the notice shows once it is in place). */
+    void savedDeviceNotOpened (const juce::XmlElement& state);
+    /** Whether the open device, which says it runs, has called the engine for no block
+        over silentStartTicks interface ticks since its last start. A JACK server that dies
+        while the device opens, before its client is active, leaves such a device: it
+        reports neither a stop nor an error. Counts the tick; message thread. */
+    bool deviceSilentSinceStart (juce::AudioIODevice* device);
+
+    static constexpr int silentStartTicks = 60;   ///< 2 s of the interface timer
+    struct StartWatch
+    {
+        std::uint32_t generation = 0;   ///< the engine's device start being watched
+        std::uint64_t blocks = 0;       ///< the engine's callbacks when the watch began
+        int quietTicks = -1;            ///< ticks without a block since; -1 once one came
+    };
+    StartWatch startWatch;
     /** Reads the settings of the second group (clock port to sample pads) and gives the
         scene keys their defaults. */
     void readSecondSettingsGroup();

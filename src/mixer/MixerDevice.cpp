@@ -46,6 +46,49 @@ HardwareSetup resolveHardwareSetup (const HardwareSetup& setup, juce::StringArra
     return resolved;
 }
 
+namespace
+{
+/** The set-up a saved device state asks for, read as the device manager reads it. */
+juce::AudioDeviceManager::AudioDeviceSetup setupFromSavedState (const juce::XmlElement& state)
+{
+    juce::AudioDeviceManager::AudioDeviceSetup setup;
+
+    if (const auto both = state.getStringAttribute ("audioDeviceName"); both.isNotEmpty())
+    {
+        setup.inputDeviceName = setup.outputDeviceName = both;
+    }
+    else
+    {
+        setup.inputDeviceName = state.getStringAttribute ("audioInputDeviceName");
+        setup.outputDeviceName = state.getStringAttribute ("audioOutputDeviceName");
+    }
+
+    setup.bufferSize = state.getIntAttribute ("audioDeviceBufferSize", setup.bufferSize);
+    setup.sampleRate = state.getDoubleAttribute ("audioDeviceRate", setup.sampleRate);
+    setup.inputChannels.parseString (state.getStringAttribute ("audioDeviceInChans", "11"), 2);
+    setup.outputChannels.parseString (state.getStringAttribute ("audioDeviceOutChans", "11"), 2);
+    setup.useDefaultInputChannels = ! state.hasAttribute ("audioDeviceInChans");
+    setup.useDefaultOutputChannels = ! state.hasAttribute ("audioDeviceOutChans");
+    return setup;
+}
+
+/** Whether the saved state names a device of a type this machine has (a state from
+    another system's device type chooses as a first start does). */
+bool namesDeviceOfType (const juce::XmlElement& state, juce::AudioDeviceManager& manager)
+{
+    const auto setup = setupFromSavedState (state);
+    if (setup.outputDeviceName.isEmpty() && setup.inputDeviceName.isEmpty())
+        return false;
+
+    const auto typeName = state.getStringAttribute ("deviceType");
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == typeName)
+            return true;
+
+    return false;
+}
+} // namespace
+
 void MainComponent::openAudioDevice()
 {
     // The port names were read from the settings just now: the device's channel names
@@ -55,6 +98,7 @@ void MainComponent::openAudioDevice()
 
     const auto s = settings();
     auto state = s.isAvailable() ? s.readXml ("audioDeviceState") : nullptr;
+    const bool stateWasSaved = state != nullptr;
 
     HardwareSetup resolved;
     if (s.isAvailable() && s.readText ("hardwareSetup").isNotEmpty())
@@ -89,8 +133,20 @@ void MainComponent::openAudioDevice()
         state = firstStartDeviceState();
 
     // A device that cannot be opened falls back to the default one; its error is not shown.
+    // A saved device of a type this machine has is not swapped for another one that plays
+    // on unnoticed: it is shown as lost and tried again every 2 s (a JACK server not up
+    // yet, gone during the start or busy), until it runs or the user chooses another.
     if (options.openAudioDevice)
-        deviceManager.initialise (512, 512, state.get(), true, {});
+    {
+        const bool keepSaved = stateWasSaved && namesDeviceOfType (*state, deviceManager);
+        deviceManager.initialise (512, 512, state.get(), ! keepSaved, {});
+
+        // (A device the manager made but did not open counts as not opened, unless the
+        // saved choice was no channels at all.)
+        auto* opened = deviceManager.getCurrentAudioDevice();
+        if (keepSaved && (opened == nullptr || ! opened->isOpen()))
+            savedDeviceNotOpened (*state);
+    }
 
     // The strips' routing lists offer the device's channels (8 and 8 without a device).
     hardwareInputChannels() = hardwareInputCount();
@@ -105,6 +161,52 @@ void MainComponent::openAudioDevice()
     {
         audioDeviceChanged();
     }
+}
+
+void MainComponent::savedDeviceNotOpened (const juce::XmlElement& state)
+{
+    // The same state as a device lost while it ran: the saved set-up is what the tries
+    // open, and the notice names it as the device would name itself.
+    const auto setup = setupFromSavedState (state);
+
+    // A saved choice of no channels at all opens nothing, as chosen.
+    if (setup.inputChannels.isZero() && setup.outputChannels.isZero())
+        return;
+
+    deviceManager.closeAudioDevice();
+    deviceLoss.lost = true;
+    deviceLoss.retrying = true;
+    deviceLoss.typeName = state.getStringAttribute ("deviceType");
+    deviceLoss.name = (setup.outputDeviceName.isNotEmpty() ? setup.outputDeviceName : setup.inputDeviceName)
+                      + " (" + deviceLoss.typeName + ")";
+    deviceLoss.setup = setup;
+    deviceLoss.lastTry = clock.millisecondCounter();
+}
+
+bool MainComponent::deviceSilentSinceStart (juce::AudioIODevice* device)
+{
+    if (! options.watchDeviceStart || device == nullptr)
+        return false;
+
+    const auto generation = engine.startGeneration.load();
+    const auto blocks = engine.callbackCount.load();
+
+    if (generation != startWatch.generation)
+    {
+        startWatch = { generation, blocks, 0 };
+        return false;
+    }
+
+    if (startWatch.quietTicks < 0)
+        return false;
+
+    if (blocks != startWatch.blocks)
+    {
+        startWatch.quietTicks = -1;   // it plays: a later silence is not the start's
+        return false;
+    }
+
+    return ++startWatch.quietTicks >= silentStartTicks;
 }
 
 std::unique_ptr<juce::XmlElement> MainComponent::firstStartDeviceState()

@@ -35,6 +35,13 @@ bool hasChosenChannels (juce::AudioDeviceManager& manager)
     return ! (setup.inputChannels.isZero() && setup.outputChannels.isZero());
 }
 
+/** Whether the device has no channel at all to switch on (a JACK client whose server died
+    while it registered its ports), which no choice of the user's explains. */
+bool hasNoChannelAtAll (juce::AudioIODevice& device)
+{
+    return device.getInputChannelNames().isEmpty() && device.getOutputChannelNames().isEmpty();
+}
+
 constexpr std::uint32_t backNoticeMs = 8000;
 constexpr int deviceCheckPhase = 11;     ///< of the 15 ticks: a device is asked whether it runs
 constexpr int audioDeviceDialogItem = 3;  ///< the Setup menu's audio device dialog
@@ -58,8 +65,9 @@ void MainComponent::watchAudioDevice()
         // A JACK device stops and starts again on every change of its connections: a stop
         // is a loss only when the device no longer runs afterwards. A device left with no
         // channel switched on does not run either, as the user chose.
-        if (device != nullptr && hasChosenChannels (deviceManager)
-            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))))
+        if (device != nullptr && (hasChosenChannels (deviceManager) || hasNoChannelAtAll (*device))
+            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))
+                || deviceSilentSinceStart (device)))
             audioDeviceLost (*device);
     }
     else if (deviceRuns (device))
@@ -142,7 +150,13 @@ bool MainComponent::retryLostDevice()
         return false;
 
     const auto error = deviceManager.setAudioDeviceSetup (setup, false);
-    return error.isEmpty() && deviceRuns (deviceManager.getCurrentAudioDevice());
+    if (error.isEmpty() && deviceRuns (deviceManager.getCurrentAudioDevice()))
+        return true;
+
+    // A device made but not running (a JACK server that died while it opened leaves one
+    // without ports) is not the next try's: that one opens a new device.
+    deviceManager.closeAudioDevice();
+    return false;
 }
 
 void MainComponent::audioDeviceBack()

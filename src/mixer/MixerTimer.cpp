@@ -40,7 +40,8 @@ void MainComponent::timerCallback()
     watchAudioDevice();
 
     // A device whose blocks took a new length (the sound server's buffer size): the engine
-    // and its inserts are prepared for it before the strips' push prepares their plug-ins.
+    // sizes its buffers for it aside and its audio thread swaps them in at its next block;
+    // the strips' push then prepares their plug-ins for the new device block.
     if (engine.followDeviceBlock())
         updateDeviceStatus();
 

@@ -362,6 +362,11 @@ void HostedPluginEffect::prepareForDevice (double rate, int maxBlockSize, int de
     setupWanted.store (true);
 }
 
+bool HostedPluginEffect::splitsLongerBlocks() const noexcept
+{
+    return true;
+}
+
 void HostedPluginEffect::resetAfterFault() noexcept
 {
     playable.store (false);

@@ -186,6 +186,8 @@ public:
         until then, at a new block it goes on in chunks of the block it was prepared for.
         No plug-in call. */
     void prepareForDevice (double sampleRate, int maxBlockSize, int deviceBlockSize) override;
+    /** True: blocks go to the plug-in in chunks of the block it was prepared for. */
+    bool splitsLongerBlocks() const noexcept override;
     /** Out of play at once; the message thread resets the plug-in and lets it back in. No
         plug-in call. Audio thread. */
     void resetAfterFault() noexcept override;

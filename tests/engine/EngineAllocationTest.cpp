@@ -149,5 +149,50 @@ TEST (EngineAllocation, BlocksAllocateNothingWhileStripsChange)
             slot = nullptr;
 }
 
+// The block that takes the buffers of a new device block length (sized aside by the
+// interface tick) swaps them in and gives the old ones back without a heap call; the
+// message thread frees them.
+TEST (EngineAllocation, TheBlockThatTakesANewBlockLengthAllocatesNothing)
+{
+    EngineRig rig ({ 2, 2, 48000.0, 256 });
+    rig.constantInput (0.5f);
+    std::vector<std::unique_ptr<TestEffect>> effects;
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& ch = rig.addChannel (EngineChannel::audio, i + 1, hwIn1, masterOut);
+        ch.sendIds[0] = 2 + i % 4;
+        ch.sendGains[0] = 0.5f;
+        effects.push_back (std::make_unique<TestEffect> (0.9f));
+        ch.inserts[0] = effects.back().get();
+    }
+
+    rig.addChannel (EngineChannel::master, 1, 0, 10);
+    rig.start();
+    rig.engine->updateOrder();
+
+    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
+        rig.device.runBlockOfSize (1024);
+
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+
+    std::size_t allocations = 0, releases = 0;
+    {
+        AllocationCounter::ScopedArm arm;
+        rig.device.runBlockOfSize (1024);
+        rig.device.runBlockOfSize (1024);
+        allocations = arm.allocations();
+        releases = arm.releases();
+    }
+
+    EXPECT_EQ (rig.engine->preparedBlock, 2048);
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (releases, 0u);
+    EXPECT_FALSE (rig.engine->followDeviceBlock());   // frees the old buffers here
+
+    for (auto& ch : rig.channels)
+        ch->inserts[0] = nullptr;
+}
+
 } // namespace
 } // namespace ondrel::test

@@ -4,12 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace ondrel::test
 {
 namespace
 {
+
+/** A constant 0.5 on input 1 through Audio 1, with `fx` in its first slot, to Master 1 and
+    output pair 1; the device started. */
+EngineChannel& toneThroughInsert (EngineRig& rig, TestEffect& fx)
+{
+    rig.constantInput (0.5f);
+    auto& ch = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
+    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
+    ch.inserts[0] = &fx;
+    rig.start();
+    return ch;
+}
 
 // The JACK device restarts the callback on every port connection change: a restart at the
 // same rate and block size must keep the recorder's minutes and the engine's buffers.
@@ -50,29 +66,32 @@ TEST (EngineRestart, SameRateAndSizeKeepsTheRecorderRingAndTheBuffers)
 }
 
 // A sound server changes its block size without restarting the device: the engine follows
-// each new length, a tone goes on at every size, and inserts learn the device's own block.
+// each new length at the block after the interface tick, a tone goes on at every size, and
+// the inserts keep their preparation, taking pieces they were prepared for.
 TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
 {
     EngineRig rig ({ 2, 2, 48000.0, 256 });
-    rig.constantInput (0.5f);
-    auto& ch = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
-    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
-    TestEffect fx;
-    ch.inserts[0] = &fx;
-    rig.start();
+    TestEffect fx, splitting;
+    splitting.splits = true;   // takes any length whole, as a hosted plug-in does
+    auto& ch = toneThroughInsert (rig, fx);
+    ch.inserts[1] = &splitting;
+    rig.device.runBlocks (2);
     EXPECT_EQ (fx.deviceBlock, 256);
     EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), 256);
+    EXPECT_EQ (rig.engine->insertBlock.load(), 512);
     rig.device.runBlocks (4);
+    const int prepares = fx.prepareCount;
 
     struct Step
     {
-        int size, prepared;
+        int size, prepared, insertPiece;
     };
 
-    for (const auto step : { Step { 512, 1024 }, Step { 1024, 2048 }, Step { 128, 512 }, Step { 128, 512 } })
+    // The inserts were prepared for 512 at the start: longer blocks reach them in pieces
+    // of 512 (a prepared length below that would lower the piece until the next start).
+    for (const auto step : { Step { 512, 1024, 512 }, Step { 1024, 2048, 512 }, Step { 128, 512, 512 }, Step { 128, 512, 512 } })
     {
-        const int prepares = fx.prepareCount;
-        const bool isNew = fx.deviceBlock != step.size;
+        const bool isNew = rig.engine->publishedDeviceBlock.load() != step.size;
 
         for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
         {
@@ -82,39 +101,177 @@ TEST (EngineRestart, ANewDeviceBlockLengthIsFollowedWithoutSilence)
                 ASSERT_FLOAT_EQ (rig.out (0)[i], 0.5f) << step.size << " block " << b << " sample " << i;
         }
 
-        const bool followed = rig.engine->followDeviceBlock();
-        EXPECT_EQ (followed, isNew) << step.size;
-        EXPECT_EQ (fx.prepareCount, prepares + (isNew ? 1 : 0)) << step.size;
+        EXPECT_EQ (rig.engine->followDeviceBlock(), isNew) << step.size;
+        EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), step.size) << "for the plug-ins, at once";
+        EXPECT_FALSE (rig.engine->followDeviceBlock()) << "one set of buffers at a time";
 
-        if (isNew)
-        {
-            EXPECT_EQ (fx.deviceBlock, step.size);
-            EXPECT_EQ (fx.preparedBlock, step.prepared);
-        }
+        // The next block takes the new buffers; the one after it frees the old ones.
+        ASSERT_TRUE (rig.device.runBlockOfSize (step.size));
+        EXPECT_FLOAT_EQ (rig.out (0)[step.size - 1], 0.5f) << step.size;
+        EXPECT_FALSE (rig.engine->followDeviceBlock());
 
         EXPECT_EQ (rig.engine->preparedBlock, step.prepared) << step.size;
         EXPECT_EQ (rig.engine->publishedBlock.load(), step.prepared);
         EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), step.size);
-        EXPECT_FALSE (rig.engine->followDeviceBlock());
+        EXPECT_EQ (rig.engine->insertBlock.load(), step.insertPiece);
+        EXPECT_EQ ((int) ch.tapL.size(), step.prepared);
+        EXPECT_EQ (rig.engine->busBuffer.numSamples(), step.prepared);
 
-        // The inputs and inserts fade in again after a prepare; then whole blocks of the
-        // new size, at the level of the tone.
-        rig.device.runBlocks (2);
+        // Whole blocks of the new size, at the level of the tone, with no fade: the insert
+        // was neither prepared nor reset again.
         const int processed = fx.processCount;
-        fx.longestBlock = 0;
+        fx.longestBlock = splitting.longestBlock = 0;
         ASSERT_TRUE (rig.device.runBlockOfSize (step.size));
-        EXPECT_EQ (fx.processCount, processed + 1) << step.size;
-        EXPECT_EQ (fx.longestBlock, step.size);
-        EXPECT_FLOAT_EQ (rig.out (0)[step.size - 1], 0.5f) << step.size;
+        EXPECT_EQ (fx.processCount, processed + (step.size + step.insertPiece - 1) / step.insertPiece) << step.size;
+        EXPECT_EQ (fx.longestBlock, std::min (step.size, step.insertPiece));
+        EXPECT_EQ (splitting.longestBlock, step.size);
+        EXPECT_EQ (fx.prepareCount, prepares);
+
+        for (int i = 0; i < step.size; ++i)
+            ASSERT_FLOAT_EQ (rig.out (0)[i], 0.5f) << step.size << " sample " << i;
     }
 
-    // A device start takes the device's own size again and forgets the length it counted.
+    EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
+
+    // A device start takes the device's own size again, prepares the inserts for it and
+    // forgets the length it counted.
     rig.device.runBlockOfSize (333);
     rig.device.stop();
     rig.start (256);
     EXPECT_EQ (rig.engine->publishedDeviceBlock.load(), 256);
+    EXPECT_EQ (rig.engine->insertBlock.load(), 512);
+    EXPECT_EQ (fx.prepareCount, prepares + 1);
+    EXPECT_FALSE (rig.engine->followDeviceBlock());
+    ch.inserts[0] = ch.inserts[1] = nullptr;
+}
+
+// While the message thread prepares a new block length, the audio thread goes on with
+// blocks of it: none of them is skipped. The insert's prepare, if the follow called it,
+// would wait for two of those blocks.
+TEST (EngineRestart, ABlockLengthChangeIsFollowedWithoutASkippedBlock)
+{
+    EngineRig rig ({ 2, 2, 48000.0, 512 });
+    TestEffect fx;
+    auto& ch = toneThroughInsert (rig, fx);
+    rig.device.runBlocks (4);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrongSamples { 0 };
+    std::atomic<std::uint64_t> blocks { 0 };
+
+    fx.onPrepare = [&]
+    {
+        const auto seen = blocks.load();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (2);
+
+        while (blocks.load() < seen + 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+    };
+
+    // The device's thread: blocks of the new length, back to back.
+    std::thread audio ([&]
+    {
+        while (! stop.load())
+        {
+            rig.device.runBlockOfSize (1024);
+
+            for (int i = 0; i < 1024; ++i)
+                if (rig.out (0)[i] != 0.5f || rig.out (1)[i] != 0.5f)
+                {
+                    wrongSamples.fetch_add (1);
+                    break;
+                }
+
+            blocks.fetch_add (1);
+            std::this_thread::yield();
+        }
+    });
+
+    auto waitFor = [] (const std::function<bool()>& condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! condition() && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        return condition();
+    };
+
+    const bool arrived = waitFor ([&] { return rig.engine->arrivingBlock.load() == 1024; });
+    const bool followed = arrived && rig.engine->followDeviceBlock();
+    const bool swapped = waitFor ([&] { return rig.engine->publishedBlock.load() == 2048; });
+    const auto at = blocks.load();
+    waitFor ([&] { return blocks.load() >= at + 8; });
+    stop = true;
+    audio.join();
+    fx.onPrepare = nullptr;
+
+    EXPECT_TRUE (arrived);
+    EXPECT_TRUE (followed);
+    EXPECT_TRUE (swapped);
+    EXPECT_EQ (rig.engine->lockMissCount.load(), 0);
+
+    for (const auto& record : rig.engine->blockHistory())
+        EXPECT_NE (record.kind, BlockRecord::skipped) << "held by " << record.lockHolder;
+
+    EXPECT_EQ (wrongSamples.load(), 0) << "blocks that were not the tone";
+    EXPECT_EQ (rig.engine->preparedBlock, 2048);
     EXPECT_FALSE (rig.engine->followDeviceBlock());
     ch.inserts[0] = nullptr;
+}
+
+// An insert given a followed block longer than it was prepared for takes it in pieces, its
+// side-chain key at the same offsets as its signal.
+TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
+{
+    EngineRig rig ({ 2, 2, 48000.0, 256 });
+    rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t first)
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] = c == 0 ? 0.25f : (float) ((first + i) % 1000) / 1000.0f;
+    });
+
+    auto& keyed = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
+    rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
+    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
+    TestEffect fx;
+    fx.keyParam = 0;
+    fx.setParam (0, 3.0f);   // keyed on Audio channel 2, whose input is a ramp
+    int pieces = 0;
+    fx.custom = [&pieces] (float* l, float* r, const float* kl, const float* kr, int n)
+    {
+        ++pieces;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = kl != nullptr ? kl[i] : -1.0f;
+            r[i] = kr != nullptr ? kr[i] : -1.0f;
+        }
+    };
+    keyed.inserts[0] = &fx;
+    rig.start();
+    rig.engine->updateOrder();
+    rig.device.runBlocks (4);
+
+    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
+        rig.device.runBlockOfSize (1024);
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+    rig.device.runBlockOfSize (1024);
+    ASSERT_EQ (rig.engine->preparedBlock, 2048);
+    ASSERT_EQ (rig.engine->insertBlock.load(), 512);
+
+    // Two whole blocks after the swap; the second is compared with the ramp.
+    rig.device.runBlockOfSize (1024);
+    pieces = 0;
+    const auto first = rig.device.framesRun();
+    rig.device.runBlockOfSize (1024);
+    EXPECT_EQ (pieces, 2);
+
+    for (int i = 0; i < 1024; ++i)
+    {
+        const auto ramp = (float) ((first + i) % 1000) / 1000.0f;
+        ASSERT_FLOAT_EQ (rig.out (0)[i], ramp) << i;
+        ASSERT_FLOAT_EQ (rig.out (1)[i], ramp) << i;
+    }
+
+    keyed.inserts[0] = nullptr;
 }
 
 TEST (EngineRestart, NewRateBuildsAFreshRing)

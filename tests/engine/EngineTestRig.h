@@ -38,7 +38,15 @@ public:
         static const ParamDef key { "Key Source", 0.0f, 6000.0f, 0.0f, "", 0.0f, 0, "KEY", 1.0f, "@key" };
         return &key;
     }
-    void prepare (double rate, int block) override { sampleRate = rate; preparedBlock = block; ++prepareCount; }
+    void prepare (double rate, int block) override
+    {
+        sampleRate = rate;
+        preparedBlock = block;
+        ++prepareCount;
+
+        if (onPrepare)
+            onPrepare();
+    }
     void prepareForDevice (double rate, int block, int device) override
     {
         deviceBlock = device;
@@ -71,11 +79,14 @@ public:
         }
     }
     int keyParamIndex() const override { return keyParam; }
+    bool splitsLongerBlocks() const noexcept override { return splits; }
 
     float gain;
     int type;
     int keyParam = -1;
     Process custom;
+    std::function<void()> onPrepare;   ///< called at the end of every prepare
+    bool splits = false;               ///< splitsLongerBlocks, as a hosted plug-in
     int prepareCount = 0, resetCount = 0, processCount = 0, preparedBlock = 0, deviceBlock = 0, faultResetCount = 0;
     int longestBlock = 0;
     const float* lastKeyL = nullptr;

@@ -111,6 +111,7 @@ MainComponent::Options quietMixerOptions()
     options.midiPorts = &noMidiInputs;
     options.automaticUpdateCheck = false;
     options.appCaptureBackend = std::make_shared<NoApplications>();
+    options.watchDeviceStart = false;   // the fake devices run blocks only when a test says
     return options;
 }
 
@@ -121,6 +122,7 @@ MainComponent::Options jackOnlyMixerOptions()
     {
         manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
     };
+    options.watchDeviceStart = true;
     return options;
 }
 

@@ -26,6 +26,10 @@ const char* const frameworkOnlyAssertions[] = {
     // JUCE's JACK device asserts that the server's shutdown came with no error code; a
     // server that dies (is killed, crashes) always gives one.
     "juce_linux_JackAudio.cpp:549",
+    // It asserts that deactivating its client worked when it closes; the client of a server
+    // that died before the client was active (which then gets no shutdown call) cannot be,
+    // and a host cannot keep a dead device from closing.
+    "juce_linux_JackAudio.cpp:350",
 };
 } // namespace
 

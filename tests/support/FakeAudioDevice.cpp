@@ -141,18 +141,19 @@ FakeAudioIODeviceType::FakeAudioIODeviceType (FakeAudioIODevice::Setup s, const 
 
 juce::StringArray FakeAudioIODeviceType::getDeviceNames (bool) const
 {
-    return { "Fake Device" };
+    return names;
 }
 
 juce::AudioIODevice* FakeAudioIODeviceType::createDevice (const juce::String& outputDeviceName,
                                                           const juce::String& inputDeviceName)
 {
-    if (outputDeviceName.isNotEmpty() && outputDeviceName != "Fake Device")
+    if (outputDeviceName.isNotEmpty() && ! names.contains (outputDeviceName))
         return nullptr;
-    if (inputDeviceName.isNotEmpty() && inputDeviceName != "Fake Device")
+    if (inputDeviceName.isNotEmpty() && ! names.contains (inputDeviceName))
         return nullptr;
 
-    auto* device = new FakeAudioIODevice (setup, "Fake Device", getTypeName());
+    auto* device = new FakeAudioIODevice (setup, outputDeviceName.isNotEmpty() ? outputDeviceName : inputDeviceName,
+                                          getTypeName());
     device->onDestroyed = [this, device]
     {
         if (created == device)

@@ -3,6 +3,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 
 #include <functional>
+#include <utility>
 
 namespace ondrel::test
 {
@@ -103,6 +104,9 @@ public:
         that comes back changed). */
     void changeSetup (FakeAudioIODevice::Setup newSetup) noexcept { setup = newSetup; }
 
+    /** The devices the type lists (and opens) from now on; "Fake Device" until set. */
+    void setDeviceNames (juce::StringArray deviceNames) { names = std::move (deviceNames); }
+
     void scanForDevices() override {}
     juce::StringArray getDeviceNames (bool wantInputNames) const override;
     int getDefaultDeviceIndex (bool) const override { return 0; }
@@ -112,6 +116,7 @@ public:
 
 private:
     FakeAudioIODevice::Setup setup;
+    juce::StringArray names { "Fake Device" };
     FakeAudioIODevice* created = nullptr;
 };
 

@@ -75,6 +75,11 @@ void InsertEffect::prepareForDevice (double sampleRate, int maxBlockSize, int)
     prepare (sampleRate, maxBlockSize);
 }
 
+bool InsertEffect::splitsLongerBlocks() const noexcept
+{
+    return false;
+}
+
 void InsertEffect::resetAfterFault() noexcept
 {
     reset();

@@ -180,6 +180,11 @@ public:
         message thread, passing audio through until then. Never concurrent with processing. */
     virtual void prepareForDevice (double sampleRate, int maxBlockSize, int deviceBlockSize);
 
+    /** True for an effect that splits a block longer than it was prepared for itself: the
+        engine then gives it such a block (one of a longer device block it followed without
+        preparing its inserts again) whole rather than in pieces. Default false. */
+    virtual bool splitsLongerBlocks() const noexcept;
+
     /** The engine's reset after a block whose output held a NaN or an infinity. Default:
         reset(). An effect that must not be reset on the audio thread stays out of play
         until the message thread has reset it. Audio thread. */
