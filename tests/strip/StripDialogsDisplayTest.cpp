@@ -33,6 +33,8 @@ void closeDialog (juce::AlertWindow* dialog, int result)
     juce::Component::SafePointer<juce::AlertWindow> watch (dialog);
     dialog->exitModalState (result);
     ASSERT_TRUE (runMessageLoopUntil ([&watch] { return watch == nullptr; }, 3000));
+    // A confirmed preset is written by the file writer; the strip shows it once written.
+    ASSERT_TRUE (runMessageLoopUntilWritten());
 }
 
 TEST (CopyChannelDialogTest, OpensWithTheRememberedTicksAndRemembersTheConfirmedOnes)
