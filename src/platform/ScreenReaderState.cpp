@@ -1,5 +1,7 @@
 #include "platform/ScreenReaderState.h"
 
+#include "platform/OutputProcess.h"
+
 namespace ondrel
 {
 
@@ -136,23 +138,29 @@ juce::String ScreenReaderState::runWithTimeout (const juce::StringArray& argumen
     if (! juce::File::isAbsolutePath (arguments[0]) || ! juce::File (arguments[0]).existsAsFile())
         return {};
 
-    juce::ChildProcess process;
+    // Not juce::ChildProcess: its pipe is closed twice once read (see OutputProcess), and this
+    // runs on a thread of its own beside the start's file reads.
+    OutputProcess process;
 
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut))
+    if (! process.start (arguments, OutputProcess::Streams::outputOnly))
         return {};
 
-    if (! process.waitForProcessToFinish (timeoutMs))
+    const auto started = juce::Time::getMillisecondCounter();
+    const auto output = process.readAll (timeoutMs);
+    const auto left = juce::jmax (0, timeoutMs - (int) (juce::Time::getMillisecondCounter() - started));
+
+    if (! process.waitForExit (left))
     {
-        // Reaped after the kill, so that a tool that keeps hanging leaves no zombies behind.
+        // Collected after the kill, so that a tool that keeps hanging leaves no zombies behind.
         process.kill();
-        process.waitForProcessToFinish (1000);
+        process.waitForExit (1000);
         return {};
     }
 
-    if (process.getExitCode() != 0)
+    if (process.exitCode() != 0)
         return {};
 
-    return process.readAllProcessOutput();
+    return output;
 }
 
 bool ScreenReaderState::parseSwitchAnswer (const juce::String& output)

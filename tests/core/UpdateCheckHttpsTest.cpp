@@ -1,4 +1,5 @@
 #include "core/UpdateCheck.h"
+#include "platform/OutputProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -138,11 +139,11 @@ private:
 
     static bool run (const juce::StringArray& arguments)
     {
-        juce::ChildProcess process;
-        if (! process.start (arguments, juce::ChildProcess::wantStdErr | juce::ChildProcess::wantStdOut))
+        OutputProcess process;
+        if (! process.start (arguments))
             return false;
-        process.readAllProcessOutput();
-        return process.waitForProcessToFinish (20000) && process.getExitCode() == 0;
+        process.readAll();
+        return process.waitForExit (20000) && process.exitCode() == 0;
     }
 
     juce::File openssl, folder;

@@ -17,6 +17,7 @@
 #include "JackConnectionListing.h"
 #include "JackTestClientPath.h"
 #include "MessageLoop.h"
+#include "platform/OutputProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -65,13 +66,13 @@ private:
 /** Runs jack_connect or jack_disconnect as a patchbay would; true when it did. */
 bool patch (bool connect, const juce::String& from, const juce::String& to)
 {
-    juce::ChildProcess tool;
+    OutputProcess tool;
 
     if (! tool.start (juce::StringArray { connect ? "jack_connect" : "jack_disconnect", from, to }))
         return false;
 
-    tool.readAllProcessOutput();
-    return tool.waitForProcessToFinish (5000) && tool.getExitCode() == 0;
+    tool.readAll();
+    return tool.waitForExit (5000) && tool.exitCode() == 0;
 }
 
 /** The levels the listening program wrote last: left and right peak in dB, -300 when
@@ -227,19 +228,19 @@ void startTheProgramWhoseProjectsPlugInHangs()
 /** The default server's ports and connections, as `jack_lsp -c` lists them. */
 juce::String serverListing()
 {
-    juce::ChildProcess lsp;
-    return lsp.start (juce::StringArray { "jack_lsp", "-c" }) ? lsp.readAllProcessOutput() : juce::String();
+    OutputProcess lsp;
+    return lsp.start (juce::StringArray { "jack_lsp", "-c" }) ? lsp.readAll() : juce::String();
 }
 
 /** The uuid the server gave the port of that name, empty when there is none: a new
     process's port of the same name has another. */
 juce::String portUuid (const juce::String& port)
 {
-    juce::ChildProcess lsp;
+    OutputProcess lsp;
     if (! lsp.start (juce::StringArray { "jack_lsp", "-U", port }))
         return {};
 
-    for (const auto& line : juce::StringArray::fromLines (lsp.readAllProcessOutput()))
+    for (const auto& line : juce::StringArray::fromLines (lsp.readAll()))
         if (line.trim().startsWith ("uuid:"))
             return line.fromFirstOccurrenceOf ("uuid:", false, false).trim();
 

@@ -5,6 +5,7 @@
 // home.
 
 #include "JackClients.h"
+#include "platform/OutputProcess.h"
 
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ inline ChildOutput runChildTest (const char* variable, const juce::File& home, c
     if (display.isNotEmpty())
         ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
-    juce::ChildProcess child;
+    OutputProcess child;
     run.started = child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                                                    juce::String ("--gtest_filter=") + suite + "." + name });
     ::unsetenv (variable);
@@ -114,7 +115,7 @@ inline ChildOutput runChildTest (const char* variable, const juce::File& home, c
 
     // Byte by byte: a read of more waits until that much has come.
     std::string pending;
-    for (char byte = 0; child.readProcessOutput (&byte, 1) == 1;)
+    for (char byte = 0; child.read (&byte, 1) == 1;)
     {
         pending += byte;
         if (byte != '\n')
@@ -127,10 +128,10 @@ inline ChildOutput runChildTest (const char* variable, const juce::File& home, c
             onLine (line.trim());
     }
 
-    run.finished = child.waitForProcessToFinish (20000);
+    run.finished = child.waitForExit (20000);
     ended.signal();
     killer.join();
-    run.exitCode = child.getExitCode();
+    run.exitCode = child.exitCode();
     return run;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutputProcess.h"
+
 #include <juce_core/juce_core.h>
 
 namespace ondrel::test
@@ -8,12 +10,12 @@ namespace ondrel::test
     cannot be started). */
 inline juce::StringArray jackClientsOfPorts()
 {
-    juce::ChildProcess lsp;
+    OutputProcess lsp;
     if (! lsp.start (juce::StringArray { "jack_lsp" }))
         return {};
 
     juce::StringArray lines, clients;
-    lines.addLines (lsp.readAllProcessOutput());
+    lines.addLines (lsp.readAll());
     for (const auto& line : lines)
         if (line.contains (":"))
             clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
@@ -29,13 +31,13 @@ inline bool jackServerFreeOfTheProgram (int timeoutMs)
 
     do
     {
-        juce::ChildProcess lsp;
+        OutputProcess lsp;
 
         if (lsp.start (juce::StringArray { "jack_lsp" }))
         {
-            const auto output = lsp.readAllProcessOutput();
+            const auto output = lsp.readAll();
 
-            if (lsp.waitForProcessToFinish (5000) && lsp.getExitCode() == 0 && ! output.contains ("Ondrel Quen:"))
+            if (lsp.waitForExit (5000) && lsp.exitCode() == 0 && ! output.contains ("Ondrel Quen:"))
                 return true;
         }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutputProcess.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -103,22 +105,22 @@ public:
     /** Whether the server answers jack_lsp now. */
     bool answers() const
     {
-        juce::ChildProcess lsp;
-        if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name }, juce::ChildProcess::wantStdOut))
+        OutputProcess lsp;
+        if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name }, OutputProcess::Streams::outputOnly))
             return false;
 
-        lsp.readAllProcessOutput();
-        return lsp.waitForProcessToFinish (5000) && lsp.getExitCode() == 0;
+        lsp.readAll();
+        return lsp.waitForExit (5000) && lsp.exitCode() == 0;
     }
 
     /** What `jack_lsp -c` prints of the server: each port, and under it its connections. */
     juce::String portsAndConnections() const
     {
-        juce::ChildProcess lsp;
+        OutputProcess lsp;
         if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name, "-c" }))
             return {};
 
-        return lsp.readAllProcessOutput();
+        return lsp.readAll();
     }
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/OutputProcess.h"
+
 #include <juce_core/juce_core.h>
 
 namespace ondrel::test
@@ -9,12 +11,12 @@ namespace ondrel::test
     there: another program's reader than the framework's. */
 inline double soxSeconds (const juce::File& file)
 {
-    juce::ChildProcess soxi;
-    if (! soxi.start (juce::StringArray { "soxi", "-D", file.getFullPathName() }, juce::ChildProcess::wantStdOut))
+    OutputProcess soxi;
+    if (! soxi.start (juce::StringArray { "soxi", "-D", file.getFullPathName() }, OutputProcess::Streams::outputOnly))
         return -1.0;
 
-    const auto output = soxi.readAllProcessOutput().trim();
-    if (! soxi.waitForProcessToFinish (10000) || soxi.getExitCode() != 0 || output.isEmpty())
+    const auto output = soxi.readAll().trim();
+    if (! soxi.waitForExit (10000) || soxi.exitCode() != 0 || output.isEmpty())
         return -1.0;
 
     return output.getDoubleValue();
@@ -23,8 +25,8 @@ inline double soxSeconds (const juce::File& file)
 /** Whether soxSeconds can ask sox at all. */
 inline bool soxIsInstalled()
 {
-    juce::ChildProcess soxi;
-    return soxi.start (juce::StringArray { "soxi", "--version" }) && soxi.waitForProcessToFinish (10000)
-        && soxi.getExitCode() == 0;
+    OutputProcess soxi;
+    return soxi.start (juce::StringArray { "soxi", "--version" }) && soxi.waitForExit (10000)
+        && soxi.exitCode() == 0;
 }
 } // namespace ondrel::test

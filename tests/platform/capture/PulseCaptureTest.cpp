@@ -1,6 +1,7 @@
 #include "platform/capture/AppCapture.h"
 
 #include "TonePlayer.h"
+#include "platform/OutputProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -141,10 +142,10 @@ private:
 /** What `pactl` prints for these arguments (empty when it could not run). */
 juce::String pactl (const juce::StringArray& args)
 {
-    juce::ChildProcess process;
+    OutputProcess process;
     juce::StringArray command { "pactl" };
     command.addArray (args);
-    return process.start (command) ? process.readAllProcessOutput() : juce::String();
+    return process.start (command) ? process.readAll() : juce::String();
 }
 
 /** The server's index of the sink input that the process plays through, or -1. */
