@@ -278,6 +278,19 @@ protected:
         run.exitCode = child.exitCode;
         return run;
     }
+
+    /** Starts the program again and checks that it shows `first`'s change, marked unsaved,
+        and says once that it was recovered. */
+    void startAgainAndExpectTheChangeOf (const RecoveryRun& first)
+    {
+        const auto second = runChild (reopenChild, {}, nullptr);
+        EXPECT_TRUE (second.ended) << second.output;
+        EXPECT_EQ (second.fader, first.fader) << second.output;
+        EXPECT_TRUE (second.title.endsWith (" *")) << second.output;
+        // The box's accessible text: its title, then its message.
+        EXPECT_EQ (second.alerts.size(), 1) << second.output;
+        EXPECT_TRUE (second.alerts[0].endsWith ("Unsaved changes from the last session were recovered.")) << second.output;
+    }
 };
 
 TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnce)
@@ -343,13 +356,7 @@ TEST_P (RecoveryAfterTheEnd, TheNextStartShowsTheChangeMarkedUnsavedAndSaysSoOnc
     ASSERT_TRUE (stale.replaceWithText ("a save that never finished"));
     ASSERT_TRUE (juce::File (first.project).setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (5)));
 
-    const auto second = runChild (reopenChild, {}, nullptr);
-    ASSERT_TRUE (second.ended) << second.output;
-    EXPECT_EQ (second.fader, first.fader) << second.output;
-    EXPECT_TRUE (second.title.endsWith (" *")) << second.output;
-    // The box's accessible text: its title, then its message.
-    ASSERT_EQ (second.alerts.size(), 1) << second.output;
-    EXPECT_TRUE (second.alerts[0].endsWith ("Unsaved changes from the last session were recovered.")) << second.output;
+    startAgainAndExpectTheChangeOf (first);
     EXPECT_FALSE (stale.exists());
 }
 
@@ -414,12 +421,7 @@ TEST_F (RecoveryOfTheWheel, AFaderTurnedByTheWheelRightAfterTheOpenIsUnsavedAtOn
     EXPECT_LE (first.copyAfter, 2500) << first.output;
     EXPECT_LT (juce::Time::getMillisecondCounter() - movedAt, 6000u) << "the kill came late";
 
-    const auto second = runChild (reopenChild, {}, nullptr);
-    ASSERT_TRUE (second.ended) << second.output;
-    EXPECT_EQ (second.fader, first.fader) << second.output;
-    EXPECT_TRUE (second.title.endsWith (" *")) << second.output;
-    ASSERT_EQ (second.alerts.size(), 1) << second.output;
-    EXPECT_TRUE (second.alerts[0].endsWith ("Unsaved changes from the last session were recovered.")) << second.output;
+    startAgainAndExpectTheChangeOf (first);
 }
 
 } // namespace

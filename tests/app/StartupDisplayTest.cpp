@@ -362,6 +362,7 @@ TEST_F (StartupOnDisplay, FirstStartAsksForTheLanguageBeforeAnythingElse)
     EXPECT_TRUE (app.getSplash()->isHolding()); // and then the first-start donation hold
     EXPECT_TRUE (documentsFolder().getChildFile ("My Preset.ondquen").existsAsFile());
 
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
     EXPECT_EQ (stored.getValue ("helpLang"), "id");
     app.shutdown();
@@ -526,6 +527,7 @@ TEST_F (StartupOnDisplay, EscapeOnTheLanguageQuestionMeansEnglish)
     static_cast<juce::Component*> (box)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return calls == 1; }, 2000));
     EXPECT_EQ (uiLanguage.load(), 0);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
     EXPECT_EQ (stored.getValue ("helpLang"), "en");
 }
