@@ -188,6 +188,11 @@ void OndrelApplication::initialise (const juce::String& commandLine)
         return;
     }
 
+    // The framework's desktop asks gsettings for the theme as it is made and closes that
+    // pipe twice (juce::ChildProcess); made here, before this program starts any thread of
+    // its own, the second close can take no descriptor another thread opened meanwhile.
+    juce::Desktop::getInstance();
+
     // A logout or a service manager ends the program through its shut-down, not in the
     // middle of a take; an exit watchdog starts from the signal itself, a second before the
     // shut-down's would end it, so a message thread held inside a plug-in still ends the
