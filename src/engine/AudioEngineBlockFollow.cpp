@@ -34,11 +34,6 @@ struct AudioEngine::PreparedBuffers
     std::vector<ChannelBuffers> channels;
 };
 
-namespace
-{
-    void swapSamples (std::vector<float>& a, std::vector<float>& b) noexcept { a.swap (b); }
-}
-
 //==============================================================================
 bool AudioEngine::followDeviceBlock()
 {
@@ -158,19 +153,19 @@ void AudioEngine::adoptPreparedBuffers() noexcept
     for (int g = 1; g <= numGroups; ++g)
         groupBuses[(size_t) g].swapWith (s->groupBuses[(size_t) g]);
 
-    swapSamples (fadeGainBuffer, s->fadeGains);
-    swapSamples (faderRamp, s->faderRamp);
+    fadeGainBuffer.swap (s->fadeGains);
+    faderRamp.swap (s->faderRamp);
 
     // Every channel of the set is still registered: adding or removing one withdraws it.
     for (auto& c : s->channels)
     {
         auto& ch = *c.channel;
-        swapSamples (ch.tapL, c.tapL);
-        swapSamples (ch.tapR, c.tapR);
-        swapSamples (ch.auxL, c.auxL);
-        swapSamples (ch.auxR, c.auxR);
-        swapSamples (ch.workL, c.workL);
-        swapSamples (ch.workR, c.workR);
+        ch.tapL.swap (c.tapL);
+        ch.tapR.swap (c.tapR);
+        ch.auxL.swap (c.auxL);
+        ch.auxR.swap (c.auxR);
+        ch.workL.swap (c.workL);
+        ch.workR.swap (c.workR);
 
         // The previous block's tap, which a side-chain loop hears, goes along.
         if (! c.prevTapL.empty() && ! ch.prevTapL.empty())
@@ -178,8 +173,8 @@ void AudioEngine::adoptPreparedBuffers() noexcept
             const auto keep = std::min ({ c.prevTapL.size(), ch.prevTapL.size(), ch.prevTapR.size(), c.prevTapR.size() });
             std::memcpy (c.prevTapL.data(), ch.prevTapL.data(), sizeof (float) * keep);
             std::memcpy (c.prevTapR.data(), ch.prevTapR.data(), sizeof (float) * keep);
-            swapSamples (ch.prevTapL, c.prevTapL);
-            swapSamples (ch.prevTapR, c.prevTapR);
+            ch.prevTapL.swap (c.prevTapL);
+            ch.prevTapR.swap (c.prevTapR);
         }
     }
 

@@ -28,6 +28,20 @@ namespace
         if (const int ms = extraDiskSyncDelayMs.load(); ms > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (ms));
     }
+
+    /** Opens the folder and hands its descriptor to `sync` (fsync: the folder's entries;
+        syncfs: the whole file system it lies on). */
+    bool syncThroughFolder (const juce::File& folder, int (*sync) (int))
+    {
+        const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return told (folder, true, false);
+
+        waitAsABusyDiskWould();
+        const bool synced = sync (fd) == 0;
+        ::close (fd);
+        return told (folder, true, synced);
+    }
 }
 
 bool syncToDisk (int fd, const juce::File& path, bool dataOnly)
@@ -41,26 +55,12 @@ bool syncToDisk (int fd, const juce::File& path, bool dataOnly)
 
 bool syncFolderToDisk (const juce::File& folder)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return told (folder, true, false);
-
-    waitAsABusyDiskWould();
-    const bool synced = ::fsync (fd) == 0;
-    ::close (fd);
-    return told (folder, true, synced);
+    return syncThroughFolder (folder, ::fsync);
 }
 
 bool syncFileSystemToDisk (const juce::File& folder)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return told (folder, true, false);
-
-    waitAsABusyDiskWould();
-    const bool synced = ::syncfs (fd) == 0;
-    ::close (fd);
-    return told (folder, true, synced);
+    return syncThroughFolder (folder, ::syncfs);
 }
 
 void setDiskSyncObserver (DiskSyncObserver observer) noexcept
