@@ -1,0 +1,71 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <shared_mutex>
+
+namespace ondrel
+{
+
+//==============================================================================
+/**
+    Keeps the program's calls into a JACK server apart from the opening and closing of its
+    clients.
+
+    libjack unmaps a dead server's shared memory when one of the process's clients closes
+    or another one opens; a call on any other client that is under way then reaches freed
+    memory. So every call on an open client (ports, connections, names, rate, activation)
+    is made inside a `Call`, many of them at once, and every jack_client_open and
+    jack_client_close inside a `ClientChange`, alone. A client's shutdown callback calls
+    serverGone(): from then on `Call::serverUp` answers false until a client opens on a
+    server again (ClientChange::opened), so no thread makes another call on a client of the
+    dead server.
+
+    Any thread. The process callbacks take none of this (libjack stops them before a
+    client closes).
+*/
+class JackServerGate
+{
+public:
+    //==============================================================================
+    /** Held around calls on an open client. */
+    class Call
+    {
+    public:
+        Call();
+
+        /** Whether the server the clients were opened on has not been seen dying. */
+        bool serverUp() const noexcept;
+
+    private:
+        std::shared_lock<std::shared_mutex> hold;
+    };
+
+    //==============================================================================
+    /** Held around jack_client_open and jack_client_close. */
+    class ClientChange
+    {
+    public:
+        ClientChange();
+
+        /** A client opened: the server answers, calls may be made again. */
+        void opened() noexcept;
+
+    private:
+        std::unique_lock<std::shared_mutex> hold;
+    };
+
+    //==============================================================================
+    /** A client's server went away. Any thread, without a lock: from a shutdown callback. */
+    static void serverGone() noexcept;
+
+    /** Whether the server has not been seen dying since a client last opened. Any thread. */
+    static bool serverUp() noexcept;
+
+    /** Counts the deaths seen; a thread that kept a client compares it to know that its
+        client belongs to a dead server. Any thread. */
+    static std::uint64_t deathsSeen() noexcept;
+};
+
+} // namespace ondrel
