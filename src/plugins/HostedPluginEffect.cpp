@@ -77,6 +77,68 @@ void averageInto (float* dest, const float* a, const float* b, int n) noexcept
 } // namespace
 
 //==============================================================================
+/** A second instance of the plug-in, prepared for a shorter device block, that runs beside
+    it until it has settled and then takes over. Made and deleted on the message thread;
+    its phase moves on the audio thread up to `carrying`, on the message thread after. */
+struct HostedPluginEffect::Twin
+{
+    enum Phase : int
+    {
+        settling,    ///< both run on the same input; the slot plays the plug-in
+        fading,      ///< the slot crossfades from the plug-in to the twin
+        carrying,    ///< the slot plays the twin alone; the message thread hands over
+        handedOver,  ///< the twin is the plug-in now; this record waits to be freed
+        givenUp      ///< the audio thread could not run it (another block): dropped
+    };
+
+    std::unique_ptr<juce::AudioPluginInstance> owned;
+    juce::AudioPluginInstance* processor = nullptr;
+    juce::AudioBuffer<float> work, out;
+    int block = 0;
+    int editsAtStart = 0;
+    std::atomic<int> phase { settling };
+
+    // The audio thread's: levels of both over windows, and the crossfade.
+    double ownEnergy = 0.0, twinEnergy = 0.0;
+    int windowFill = 0, window = 960, matches = 0;
+    std::int64_t ran = 0, minRun = 4800, maxRun = 192000;
+    int fadePos = 0, fadeLength = 960;
+};
+
+namespace
+{
+/** Twins settle over 20 ms windows whose levels agree within 1 dB, three in a row, after
+    at least 100 ms (and the plug-in's latency); at most after 4 s they take over anyway. */
+constexpr double twinWindowSeconds = 0.02;
+constexpr double twinMatchDb = 1.0;
+constexpr int twinMatchesNeeded = 3;
+constexpr double twinMinSeconds = 0.1;
+constexpr double twinMaxSeconds = 4.0;
+constexpr double twinFadeSeconds = 0.02;
+/** The fade to silence and back around an activation in place. */
+constexpr double activationFadeSeconds = 0.01;
+/** A twin that could not be made is tried again after this long (ms). */
+constexpr std::uint32_t twinRetryMs = 2000;
+
+struct ViewHold
+{
+    explicit ViewHold (std::shared_ptr<std::atomic<int>> c) : count (std::move (c)) { count->fetch_add (1); }
+    ~ViewHold() { count->fetch_sub (1); }
+    std::shared_ptr<std::atomic<int>> count;
+};
+
+double energyOf (const float* l, const float* r, int n) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+        sum += (double) l[i] * l[i] + (double) r[i] * r[i];
+
+    return sum;
+}
+} // namespace
+
+//==============================================================================
 juce::Optional<juce::AudioPlayHead::PositionInfo> HostedPluginEffect::Head::getPosition() const
 {
     PositionInfo info;
@@ -114,6 +176,14 @@ HostedPluginEffect::HostedPluginEffect (std::unique_ptr<juce::AudioPluginInstanc
 
 HostedPluginEffect::~HostedPluginEffect()
 {
+    // The audio thread is done with the slot: a twin goes with its instance.
+    twin.store (nullptr);
+
+    if (ownedTwin != nullptr)
+        deleteInstance (std::move (ownedTwin->owned));
+
+    ownedTwin.reset();
+
     if (crashGuard != nullptr)
         crashGuard->endWatch (std::exchange (processingWatch, 0));
 
@@ -283,6 +353,12 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     // What the user did is kept before a call that may never come back.
     runBeforeWatchedPluginCall();
 
+    // An activation in place: a twin is no longer of use, and the slot fades to silence.
+    if (ownedTwin != nullptr)
+        dropTwin();
+
+    fadeOutBeforeActivation();
+
     // A process call that does not end in time leaves the set-up for the next tick.
     if (! holdAudioThread())
     {
@@ -304,12 +380,14 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 
     sampleRate = rate;
     auto& p = *instance;
-    auto step = guardStep (PluginCrashGuard::Step::prepare);
-    p.releaseResources();
-    p.setRateAndBufferSizeDetails (rate, block);
-    p.setPlayHead (&head);
-    collector->reset (rate);
-    p.prepareToPlay (rate, block);
+    {
+        auto step = guardStep (PluginCrashGuard::Step::prepare);
+        p.releaseResources();
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.setPlayHead (&head);
+        collector->reset (rate);
+        p.prepareToPlay (rate, block);
+    }
 
     const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels(), 2);
 
@@ -319,14 +397,19 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     scratch.clear();
     midiBuffer.ensureSize (reservedMidiBytes);
     midiBuffer.clear();
+    sizeGatherBuffers();
+    clearGathering();
 
     direct = ! instrument && ! mono && ! hasSideChain() && channels == 2;
     preparedBlock = block;
     preparedRate = rate;
+    fadeLength = juce::jmax (1, (int) (rate * activationFadeSeconds));
     prepared.store (true);
+    everPrepared.store (true);
 
     // A fresh activation is as good as a reset.
     resetWanted.store (false);
+    fadeOutWanted.store (false);
     playable.store (true);
 
     // Its first seconds of processing are watched from here, before its first block.
@@ -336,6 +419,25 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
         processingWatch = crashGuard->watchProcessing (guardIdentifier, guardName, [this] { return head.sampleCount(); },
                                                        (std::int64_t) (PluginCrashGuard::provenSeconds * rate));
     }
+}
+
+void HostedPluginEffect::sizeGatherBuffers()
+{
+    // Instruments take any block as it comes; effects gather shorter ones.
+    const int c = instrument ? 0 : chunkSize;
+    gatherIn.setSize (hasSideChain() ? 4 : 2, c);
+    ring.setSize (2, 2 * c);
+    history.setSize (2, c);
+    gatherIn.clear();
+    ring.clear();
+    history.clear();
+}
+
+void HostedPluginEffect::clearGathering() noexcept
+{
+    gathering.store (false);
+    gathered = ringRead = ringCount = gatherLag = 0;
+    history.clear();
 }
 
 void HostedPluginEffect::reset() noexcept
@@ -351,11 +453,18 @@ void HostedPluginEffect::prepareForDevice (double rate, int maxBlockSize, int de
     wantedRate.store (rate);
     wantedBlock.store (block);
 
-    if (prepared.load() && juce::approximatelyEqual (rate, preparedRate) && block == preparedBlock)
-        return;
+    // At its rate the plug-in goes on as it was prepared, whatever the block: a longer one
+    // in chunks, a shorter one gathered until a twin takes over. A wish for another rate
+    // that came before is gone.
+    if (prepared.load() && juce::approximatelyEqual (rate, preparedRate))
+    {
+        if (setupWanted.exchange (false) && ! resetWanted.load())
+            playable.store (true);
 
-    // Never a block at a rate it was not prepared for; a new block size alone is taken in
-    // chunks of the prepared one until the message thread has prepared it again.
+        return;
+    }
+
+    // Never a block at a rate it was not prepared for.
     if (! juce::approximatelyEqual (rate, preparedRate))
         playable.store (false);
 
@@ -381,21 +490,29 @@ void HostedPluginEffect::updateOffAudioThread()
     }
     else if (const auto* engine = AudioEngine::current(); engine != nullptr && prepared.load())
     {
-        // An effect that was not in a slot when the device's set-up changed follows it now.
+        // An effect that was not in a slot when the device's rate changed follows it now;
+        // a new block alone is never prepared in place.
         const auto rate = engine->publishedRate.load();
         const auto block = juce::jmax (minimumBlock, (int) engine->publishedDeviceBlock.load());
 
-        if (rate > 0.0 && (! juce::approximatelyEqual (rate, preparedRate) || block != preparedBlock))
+        if (rate > 0.0 && ! juce::approximatelyEqual (rate, preparedRate))
             prepare (rate, block);
     }
 
     if (resetWanted.load())
         runWantedReset();
+
+    followTwin();
 }
 
 bool HostedPluginEffect::holdAudioThread() noexcept
 {
     playable.store (false);
+    return waitOutProcessCall();
+}
+
+bool HostedPluginEffect::waitOutProcessCall() noexcept
+{
     const auto start = juce::Time::getMillisecondCounter();
 
     while (inProcess.load())
@@ -409,6 +526,29 @@ bool HostedPluginEffect::holdAudioThread() noexcept
     return true;
 }
 
+void HostedPluginEffect::fadeOutBeforeActivation()
+{
+    if (! playable.load() || ! everPrepared.load())
+        return;
+
+    // The audio thread fades the slot out over its next blocks; without blocks coming
+    // there is nothing to fade.
+    fadedOut.store (false);
+    fadeOutWanted.store (true);
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto blocks = blocksDone.load();
+
+    while (! fadedOut.load())
+    {
+        const auto waited = juce::Time::getMillisecondCounter() - start;
+
+        if (waited > 50 || (waited > 10 && blocksDone.load() == blocks))
+            break;
+
+        juce::Thread::sleep (1);
+    }
+}
+
 void HostedPluginEffect::runWantedReset()
 {
     if (instance == nullptr || ! prepared.load())
@@ -418,6 +558,9 @@ void HostedPluginEffect::runWantedReset()
     }
 
     runBeforeWatchedPluginCall();
+
+    if (ownedTwin != nullptr)
+        dropTwin();
 
     if (! holdAudioThread())
         return;
@@ -432,9 +575,205 @@ void HostedPluginEffect::runWantedReset()
     if (instrument)
         soundOffPending.store (true);
 
+    clearGathering();
+    fadeOutWanted.store (false);
     playable.store (true);
 }
 
+//==============================================================================
+std::shared_ptr<void> HostedPluginEffect::holdInstance()
+{
+    if (auto* t = ownedTwin.get())
+    {
+        const int phase = t->phase.load();
+
+        if (phase == Twin::carrying)
+            handOverToTwin();
+        else if (phase != Twin::handedOver)
+            dropTwin();
+    }
+
+    return std::make_shared<ViewHold> (views);
+}
+
+void HostedPluginEffect::followTwin()
+{
+    if (auto* t = ownedTwin.get())
+    {
+        const int phase = t->phase.load();
+
+        if (phase == Twin::handedOver)
+        {
+            if (waitOutProcessCall())
+            {
+                twin.store (nullptr);
+                ownedTwin.reset();
+            }
+        }
+        else if (phase == Twin::carrying)
+        {
+            handOverToTwin();
+        }
+        else if (phase == Twin::givenUp || edits.load() != t->editsAtStart || views->load() > 0 || ! playable.load())
+        {
+            // Another block, or the plug-in changed since the twin took its state.
+            dropTwin();
+        }
+
+        return;
+    }
+
+    // A twin for a shorter block the plug-in is gathered at, or to end the gathering's delay
+    // at a block it takes whole again.
+    if (! makeInstance || instrument || ! prepared.load() || ! playable.load() || ! gathering.load() || views->load() > 0)
+        return;
+
+    const int seen = lastBlockSeen.load();
+
+    if (seen < minimumBlock || (std::int32_t) (nextTwinTry - juce::Time::getMillisecondCounter()) > 0)
+        return;
+
+    makeTwin (seen >= chunkSize && seen % chunkSize == 0 ? chunkSize : seen);
+}
+
+std::unique_ptr<juce::AudioPluginInstance> HostedPluginEffect::releaseInstance()
+{
+    if (instance != nullptr)
+        instance->removeListener (this);
+
+    return std::move (instance);
+}
+
+void HostedPluginEffect::deleteInstance (std::unique_ptr<juce::AudioPluginInstance> old)
+{
+    if (old == nullptr)
+        return;
+
+    const auto step = guardStep (PluginCrashGuard::Step::release);
+    old->setPlayHead (nullptr);
+    old->releaseResources();
+    old.reset();
+}
+
+void HostedPluginEffect::makeTwin (int block)
+{
+    nextTwinTry = juce::Time::getMillisecondCounter() + twinRetryMs;
+    runBeforeWatchedPluginCall();
+    std::unique_ptr<juce::AudioPluginInstance> made;
+    {
+        const auto step = guardStep (PluginCrashGuard::Step::create);
+        made = makeInstance();
+    }
+
+    if (made == nullptr)
+        return;
+
+    // The same layout as the plug-in's, or no twin.
+    {
+        HostedPluginEffect probe (std::move (made), type, instrument);
+
+        if (! probe.layoutAccepted || probe.mono != mono || probe.keyChannelCount != keyChannelCount)
+            return;
+
+        made = probe.releaseInstance();
+    }
+
+    auto t = std::make_unique<Twin>();
+    juce::MemoryBlock state;
+    {
+        const auto call = markCall (PluginCrashGuard::Step::state);
+        instance->getStateInformation (state);
+
+        if (state.getSize() > 0)
+            made->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
+    const double rate = preparedRate;
+    {
+        const auto step = guardStep (PluginCrashGuard::Step::prepare);
+        made->setRateAndBufferSizeDetails (rate, block);
+        made->setPlayHead (&head);
+        made->prepareToPlay (rate, block);
+    }
+
+    const int channels = juce::jmax (made->getTotalNumInputChannels(), made->getTotalNumOutputChannels(), 2);
+
+    if (channels != scratch.getNumChannels())
+    {
+        deleteInstance (std::move (made));
+        return;
+    }
+
+    // Its output beside the plug-in's takes any block the engine hands the slot.
+    const auto* engine = AudioEngine::current();
+    const int capacity = juce::jmax (block, 2 * chunkSize, engine != nullptr ? (int) engine->publishedBlock.load() : 0);
+    t->work.setSize (channels, block);
+    t->work.clear();
+    t->out.setSize (2, capacity);
+    t->out.clear();
+    t->block = block;
+    t->editsAtStart = edits.load();
+    t->window = juce::jmax (1, (int) (rate * twinWindowSeconds));
+    t->minRun = (std::int64_t) (rate * twinMinSeconds) + juce::jmax (0, made->getLatencySamples());
+    t->maxRun = (std::int64_t) (rate * twinMaxSeconds);
+    t->fadeLength = juce::jmax (1, (int) (rate * twinFadeSeconds));
+    t->processor = made.get();
+    t->owned = std::move (made);
+    lastTwinBytes = sizeof (float) * (size_t) (channels * block + 2 * capacity);
+
+    ownedTwin = std::move (t);
+    twin.store (ownedTwin.get());
+    nextTwinTry = juce::Time::getMillisecondCounter();
+}
+
+void HostedPluginEffect::handOverToTwin()
+{
+    auto& t = *ownedTwin;
+
+    // The audio thread plays the twin alone: the plug-in's side is this thread's until the
+    // phase says the twin is the plug-in.
+    auto old = releaseInstance();
+    instance = std::move (t.owned);
+    instance->addListener (this);
+    chunkSize = preparedBlock = t.block;
+    scratch.setSize (t.work.getNumChannels(), t.block);
+    scratch.clear();
+    sizeGatherBuffers();
+    clearGathering();
+    ++twinsSwapped;
+    t.phase.store (Twin::handedOver);
+
+    // A process call that began with the twin alone ends before its buffers go.
+    if (waitOutProcessCall())
+    {
+        twin.store (nullptr);
+        ownedTwin.reset();
+    }
+
+    deleteInstance (std::move (old));
+}
+
+void HostedPluginEffect::dropTwin()
+{
+    auto& t = *ownedTwin;
+
+    if (t.phase.load() == Twin::carrying)
+    {
+        handOverToTwin();
+        return;
+    }
+
+    t.phase.store (Twin::givenUp);
+
+    if (! waitOutProcessCall())
+        return;
+
+    twin.store (nullptr);
+    auto gone = std::move (ownedTwin);
+    deleteInstance (std::move (gone->owned));
+}
+
+//==============================================================================
 void HostedPluginEffect::process (float* left, float* right, int numSamples) noexcept
 {
     run (left, right, nullptr, nullptr, numSamples);
@@ -448,37 +787,323 @@ void HostedPluginEffect::processWithKey (float* left, float* right, const float*
 
 void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
 {
-    if (! playable.load (std::memory_order_relaxed) || n <= 0 || left == nullptr || right == nullptr)
+    if (n <= 0 || left == nullptr || right == nullptr)
         return;
+
+    lastBlockSeen.store (n, std::memory_order_relaxed);
+
+    // Held out for an activation: silence (once it has played), never the input; it
+    // fades back in after.
+    if (! playable.load (std::memory_order_relaxed))
+    {
+        if (everPrepared.load (std::memory_order_relaxed))
+        {
+            juce::FloatVectorOperations::clear (left, n);
+
+            if (right != left)
+                juce::FloatVectorOperations::clear (right, n);
+
+            fadeInDone = 0;
+            fadeOutDone = 0;
+        }
+
+        return;
+    }
 
     if (auto* seam = afterFirstLook.load (std::memory_order_relaxed))
         seam();
 
-    // In, then looked again: an activation that began meanwhile has the slot pass through.
+    // In, then looked again: an activation that began meanwhile has the slot silent.
     inProcess.store (true);
 
     if (playable.load())
     {
         const juce::ScopedNoDenormals noDenormals;
+        auto* t = twin.load();
+        const int phase = t != nullptr ? t->phase.load() : -1;
 
-        if (direct && left != right)
-            runDirect (left, right, n);
+        if (phase == Twin::carrying)
+        {
+            runLane ({ t->processor, &t->work, t->block }, left, right, keyLeft, keyRight, n);
+        }
+        else if ((phase == Twin::settling || phase == Twin::fading) && runBesideTwin (*t, left, right, keyLeft, keyRight, n))
+        {
+        }
+        else if (gathering.load (std::memory_order_relaxed) || (! instrument && n < chunkSize))
+        {
+            runGathered (left, right, keyLeft, keyRight, n);
+        }
         else
-            runGeneral (left, right, keyLeft, keyRight, n);
+        {
+            runLane (ownLane(), left, right, keyLeft, keyRight, n);
+            keepHistory (left, right, n);
+        }
+
+        applyFades (left, right, n);
+    }
+    else
+    {
+        juce::FloatVectorOperations::clear (left, n);
+
+        if (right != left)
+            juce::FloatVectorOperations::clear (right, n);
     }
 
     inProcess.store (false);
 }
 
-bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept
+void HostedPluginEffect::applyFades (float* left, float* right, int n) noexcept
+{
+    const float length = (float) fadeLength;
+
+    if (fadeOutWanted.load (std::memory_order_relaxed))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = juce::jmax (0.0f, 1.0f - (float) (fadeOutDone + i) / length);
+            left[i] *= g;
+
+            if (right != left)
+                right[i] *= g;
+        }
+
+        fadeOutDone = juce::jmin (fadeLength, fadeOutDone + n);
+
+        if (fadeOutDone >= fadeLength)
+            fadedOut.store (true);
+
+        return;
+    }
+
+    if (fadeInDone < 0)
+        return;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = juce::jmin (1.0f, (float) (fadeInDone + i) / length);
+        left[i] *= g;
+
+        if (right != left)
+            right[i] *= g;
+    }
+
+    fadeInDone += n;
+
+    if (fadeInDone >= fadeLength)
+        fadeInDone = -1;
+}
+
+void HostedPluginEffect::keepHistory (const float* left, const float* right, int n) noexcept
+{
+    // The last output, which bridges the delay when shorter blocks begin to be gathered.
+    const int h = history.getNumSamples();
+
+    if (h == 0 || n < h)
+        return;
+
+    juce::FloatVectorOperations::copy (history.getWritePointer (0), left + n - h, h);
+    juce::FloatVectorOperations::copy (history.getWritePointer (1), right + n - h, h);
+}
+
+void HostedPluginEffect::runGathered (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
+{
+    const int c = chunkSize;
+
+    if (gatherIn.getNumSamples() < c || ring.getNumSamples() < 2 * c)
+    {
+        runLane (ownLane(), left, right, keyLeft, keyRight, n);
+        return;
+    }
+
+    if (! gathering.load (std::memory_order_relaxed))
+    {
+        // From here the output is this much later: its first samples are the last ones
+        // played, so nothing drops out.
+        gatherLag = n < c && c % n == 0 ? c - n : c;
+
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy (ring.getWritePointer (ch), history.getReadPointer (ch, c - gatherLag), gatherLag);
+
+        ringRead = 0;
+        ringCount = gatherLag;
+        gathered = 0;
+        gathering.store (true, std::memory_order_relaxed);
+    }
+
+    for (int offset = 0; offset < n;)
+    {
+        const int piece = juce::jmin (c, n - offset);
+        gatherPiece (left + offset, right + offset, keyLeft != nullptr ? keyLeft + offset : nullptr,
+                     keyRight != nullptr ? keyRight + offset : nullptr, piece);
+        offset += piece;
+    }
+}
+
+void HostedPluginEffect::gatherPiece (float* left, float* right, const float* keyLeft, const float* keyRight, int m) noexcept
+{
+    const int c = chunkSize;
+    const int capacity = ring.getNumSamples();
+    auto* const* in = gatherIn.getArrayOfWritePointers();
+    const bool keyed = gatherIn.getNumChannels() >= 4;
+
+    for (int done = 0; done < m;)
+    {
+        const int take = juce::jmin (m - done, c - gathered);
+        juce::FloatVectorOperations::copy (in[0] + gathered, left + done, take);
+        juce::FloatVectorOperations::copy (in[1] + gathered, right + done, take);
+
+        if (keyed)
+        {
+            // The chosen key, or the strip's own signal, as the general path takes it.
+            const float* kL = keyLeft != nullptr ? keyLeft + done : left + done;
+            const float* kR = keyLeft != nullptr ? (keyRight != nullptr ? keyRight + done : kL) : right + done;
+            juce::FloatVectorOperations::copy (in[2] + gathered, kL, take);
+            juce::FloatVectorOperations::copy (in[3] + gathered, kR, take);
+        }
+
+        gathered += take;
+        done += take;
+
+        if (gathered == c)
+        {
+            runLane (ownLane(), in[0], in[1], keyed ? in[2] : nullptr, keyed ? in[3] : nullptr, c);
+
+            for (int i = 0; i < c;)
+            {
+                const int at = (ringRead + ringCount) % capacity;
+                const int span = juce::jmin (c - i, capacity - at);
+
+                for (int ch = 0; ch < 2; ++ch)
+                    juce::FloatVectorOperations::copy (ring.getWritePointer (ch, at), in[ch] + i, span);
+
+                i += span;
+                ringCount += span;
+
+                // Never more than the ring holds: the oldest go.
+                if (ringCount > capacity)
+                {
+                    ringRead = (ringRead + ringCount - capacity) % capacity;
+                    ringCount = capacity;
+                }
+            }
+
+            gathered = 0;
+        }
+    }
+
+    const int available = juce::jmin (m, ringCount);
+
+    for (int i = 0; i < available;)
+    {
+        const int span = juce::jmin (available - i, capacity - ringRead);
+        juce::FloatVectorOperations::copy (left + i, ring.getReadPointer (0, ringRead), span);
+        juce::FloatVectorOperations::copy (right + i, ring.getReadPointer (1, ringRead), span);
+        ringRead = (ringRead + span) % capacity;
+        ringCount -= span;
+        i += span;
+    }
+
+    if (available < m)
+    {
+        juce::FloatVectorOperations::clear (left + available, m - available);
+        juce::FloatVectorOperations::clear (right + available, m - available);
+    }
+}
+
+bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, const float* keyLeft, const float* keyRight,
+                                        int n) noexcept
+{
+    // A block the twin was not prepared for: it is given up, the plug-in goes on alone.
+    if (n > t.out.getNumSamples() || n % t.block != 0)
+    {
+        t.phase.store (Twin::givenUp);
+        return false;
+    }
+
+    float* tl = t.out.getWritePointer (0);
+    float* tr = t.out.getWritePointer (1);
+    juce::FloatVectorOperations::copy (tl, left, n);
+    juce::FloatVectorOperations::copy (tr, right == left ? left : right, n);
+
+    if (gathering.load (std::memory_order_relaxed) || n < chunkSize)
+    {
+        runGathered (left, right, keyLeft, keyRight, n);
+    }
+    else
+    {
+        runLane (ownLane(), left, right, keyLeft, keyRight, n);
+        keepHistory (left, right, n);
+    }
+
+    // The twin's chunks leave the play head to the plug-in's.
+    runLane ({ t.processor, &t.work, t.block, false }, tl, tr, keyLeft, keyRight, n);
+
+    if (t.phase.load (std::memory_order_relaxed) == Twin::settling)
+    {
+        t.ownEnergy += energyOf (left, right, n);
+        t.twinEnergy += energyOf (tl, tr, n);
+        t.windowFill += n;
+        t.ran += n;
+
+        if (t.windowFill >= t.window)
+        {
+            const double floor = 1.0e-9 * t.windowFill;   // both below -90 dB agree
+            const double ratio = (t.twinEnergy + floor) / (t.ownEnergy + floor);
+            const double within = std::pow (10.0, twinMatchDb / 10.0);
+            t.matches = ratio < within && ratio > 1.0 / within ? t.matches + 1 : 0;
+            t.ownEnergy = t.twinEnergy = 0.0;
+            t.windowFill = 0;
+        }
+
+        if ((t.ran >= t.minRun && t.matches >= twinMatchesNeeded) || t.ran >= t.maxRun)
+        {
+            t.fadePos = 0;
+            t.phase.store (Twin::fading);
+        }
+
+        return true;
+    }
+
+    const float length = (float) t.fadeLength;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float g = juce::jmin (1.0f, (float) (t.fadePos + i + 1) / length);
+        left[i] += g * (tl[i] - left[i]);
+
+        if (right != left)
+            right[i] += g * (tr[i] - right[i]);
+    }
+
+    t.fadePos += n;
+
+    if (t.fadePos >= t.fadeLength)
+        t.phase.store (Twin::carrying);
+
+    return true;
+}
+
+void HostedPluginEffect::runLane (const Lane& lane, float* left, float* right, const float* keyLeft, const float* keyRight,
+                                  int n) noexcept
+{
+    if (direct && left != right)
+        runDirect (lane, left, right, n);
+    else
+        runGeneral (lane, left, right, keyLeft, keyRight, n);
+}
+
+bool HostedPluginEffect::callPlugin (const Lane& lane, juce::AudioBuffer<float>& buffer) noexcept
 {
     // An exception out of the plug-in must not end the audio thread: the block becomes
     // non-finite, and the engine silences it and resets the effect as for any such block.
     try
     {
         const auto call = markCall (PluginCrashGuard::Step::process);
-        instance->processBlock (buffer, midiBuffer);
-        blocksDone.fetch_add (1, std::memory_order_relaxed);
+        lane.processor->processBlock (buffer, midiBuffer);
+
+        if (lane.counts)
+            blocksDone.fetch_add (1, std::memory_order_relaxed);
+
         return true;
     }
     catch (...)
@@ -487,34 +1112,38 @@ bool HostedPluginEffect::callPlugin (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
-void HostedPluginEffect::runDirect (float* left, float* right, int n) noexcept
+void HostedPluginEffect::runDirect (const Lane& lane, float* left, float* right, int n) noexcept
 {
     for (int offset = 0; offset < n;)
     {
-        const int chunk = juce::jmin (chunkSize, n - offset);
+        const int chunk = juce::jmin (lane.chunk, n - offset);
         float* channels[2] = { left + offset, right + offset };
         juce::AudioBuffer<float> buffer (channels, 2, chunk);
         midiBuffer.clear();
 
-        if (! callPlugin (buffer))
+        if (! callPlugin (lane, buffer))
         {
             fillNaN (left, right, n);
             return;
         }
 
-        head.samples.fetch_add (chunk, std::memory_order_relaxed);
+        if (lane.counts)
+            head.samples.fetch_add (chunk, std::memory_order_relaxed);
+
         offset += chunk;
     }
 }
 
-void HostedPluginEffect::runGeneral (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
+void HostedPluginEffect::runGeneral (const Lane& lane, float* left, float* right, const float* keyLeft, const float* keyRight,
+                                     int n) noexcept
 {
-    const int channelCount = scratch.getNumChannels();
-    auto* const* channels = scratch.getArrayOfWritePointers();
+    const int channelCount = lane.work->getNumChannels();
+    auto* const* channels = lane.work->getArrayOfWritePointers();
 
     for (int offset = 0; offset < n;)
     {
-        const int chunk = juce::jmin (chunkSize, n - offset);
+        const int chunk = juce::jmin (lane.chunk, n - offset);
+
         const float* inL = left + offset;
         const float* inR = right + offset;
 
@@ -567,7 +1196,7 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
 
         juce::AudioBuffer<float> buffer (channels, channelCount, chunk);
 
-        if (! callPlugin (buffer))
+        if (! callPlugin (lane, buffer))
         {
             fillNaN (left, right, n);
             return;
@@ -575,7 +1204,9 @@ void HostedPluginEffect::runGeneral (float* left, float* right, const float* key
 
         juce::FloatVectorOperations::copy (left + offset, channels[0], chunk);
         juce::FloatVectorOperations::copy (right + offset, channels[mono ? 0 : 1], chunk);
-        head.samples.fetch_add (chunk, std::memory_order_relaxed);
+        if (lane.counts)
+            head.samples.fetch_add (chunk, std::memory_order_relaxed);
+
         offset += chunk;
     }
 }
@@ -597,6 +1228,11 @@ bool HostedPluginEffect::setState (const juce::String& text)
 
     if (bytes.isEmpty())
         return false;
+
+    // A twin took the state before this one: one that plays alone becomes the plug-in,
+    // one still settling goes.
+    if (ownedTwin != nullptr)
+        dropTwin();
 
     // 0 means "no quiet time", so a time that wraps onto 0 or 1 is kept as 1.
     auto until = juce::Time::getMillisecondCounter() + quietAfterLoadMs;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace ondrel
@@ -37,9 +38,20 @@ namespace ondrel
     play where it must not run as it is; updateOffAudioThread, on the strip's tick, then
     prepares or resets it. While the message thread does that, the audio thread passes the
     slot's audio through: a handshake of two flags keeps it from entering the plug-in (and
-    the framework's lock around its process call) while an activation runs. Creation, the
-    state texts and the accessors are message-thread calls; edits may be counted from any
-    thread the plug-in notifies on.
+    the framework's lock around its process call) while an activation runs; the slot is
+    silent meanwhile, never dry, and fades back in after it. Creation, the state texts and
+    the accessors are message-thread calls; edits may be counted from any thread the
+    plug-in notifies on.
+
+    A new device block at the same rate prepares nothing in place. A longer one goes to
+    the plug-in in chunks of its prepared block. A shorter one is gathered into whole
+    prepared blocks at once (the output a block's difference later, the last output
+    played again to bridge it), and a twin (a second instance made with instanceMaker,
+    given the same state and prepared on the message thread for the shorter block) runs
+    on the same input beside it until their levels agree, then takes over in a 20 ms
+    crossfade at the audio thread's pace. The message thread then makes the twin the
+    plug-in and deletes the old instance. No twin is made while a view holds the
+    instance (holdInstance) or for an instrument.
 */
 class HostedPluginEffect final : public InsertEffect, public juce::AudioProcessorListener
 {
@@ -107,6 +119,27 @@ public:
 
     /** The hosted plug-in. */
     juce::AudioPluginInstance& plugin() const noexcept { return *instance; }
+
+    /** Makes a new, unprepared instance of the same plug-in, or null. Message thread. */
+    using InstanceMaker = std::function<std::unique_ptr<juce::AudioPluginInstance>()>;
+    /** How twins are made (none: the plug-in stays gathered at a shorter block). */
+    void setInstanceMaker (InstanceMaker maker) { makeInstance = std::move (maker); }
+
+    /** Keeps plugin() the same instance for as long as the returned object lives: a view
+        on it (an editor, the parameter editor) holds one. A twin that has taken over is
+        made the plug-in first; one still settling is dropped. Message thread. */
+    std::shared_ptr<void> holdInstance();
+
+    /** Whether blocks shorter than the prepared one are gathered into whole ones. */
+    bool isGathering() const noexcept { return gathering.load(); }
+    /** The delay that gathering adds (0 when not gathering). */
+    int gatherDelay() const noexcept { return gathering.load() ? gatherLag : 0; }
+    /** Whether a twin runs beside the plug-in (settling, crossfading or carrying). */
+    bool hasTwin() const noexcept { return twin.load() != nullptr; }
+    /** Twins that took over since creation. */
+    int twinsTakenOver() const noexcept { return twinsSwapped; }
+    /** What the last twin held besides its instance: buffers in bytes. */
+    std::size_t twinBufferBytes() const noexcept { return lastTwinBytes; }
     /** Whether the plug-in is an instrument (its MIDI comes from midiCollector). */
     bool isInstrument() const noexcept { return instrument; }
     /** The MIDI input of an instrument, shared with the mixer's MIDI routes. */
@@ -181,18 +214,19 @@ public:
     void prepare (double sampleRate, int maxBlockSize) override;
     /** The slot starts from the plug-in as it is: nothing reaches the plug-in. Audio thread. */
     void reset() noexcept override;
-    /** Takes the device's block as the plug-in's largest (at least 64) and the rate as the
-        set-up to prepare on the message thread; at a new rate the plug-in is out of play
-        until then, at a new block it goes on in chunks of the block it was prepared for.
-        No plug-in call. */
+    /** At a new rate, takes the set-up to prepare on the message thread, the plug-in out
+        of play (the slot silent) until then. At the rate it has, any block goes on as it
+        was prepared: a longer one in chunks of its block, a shorter one gathered into
+        whole ones until a twin takes over. No plug-in call. */
     void prepareForDevice (double sampleRate, int maxBlockSize, int deviceBlockSize) override;
     /** True: blocks go to the plug-in in chunks of the block it was prepared for. */
     bool splitsLongerBlocks() const noexcept override;
     /** Out of play at once; the message thread resets the plug-in and lets it back in. No
         plug-in call. Audio thread. */
     void resetAfterFault() noexcept override;
-    /** The wanted set-up (or the current engine's, when the device's changed) and the wanted
-        reset, each with the audio thread kept out of the plug-in. Message thread. */
+    /** The wanted set-up (or the current engine's rate, when the device's changed) and the
+        wanted reset, each with the slot faded out and the audio thread kept out of the
+        plug-in; then the twin's steps (made, handed over, dropped). Message thread. */
     void updateOffAudioThread() override;
     void process (float* left, float* right, int numSamples) noexcept override;
     int latencySamples() const override;
@@ -218,11 +252,38 @@ private:
     bool negotiateEffectLayout();
     bool negotiateInstrumentLayout();
     void run (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
-    void runDirect (float* left, float* right, int n) noexcept;
-    void runGeneral (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
-    bool callPlugin (juce::AudioBuffer<float>& buffer) noexcept;
+    /** What processes: the plug-in with its scratch and chunk (the instance's or a twin's). */
+    struct Lane
+    {
+        juce::AudioPluginInstance* processor = nullptr;
+        juce::AudioBuffer<float>* work = nullptr;
+        int chunk = 0;
+        bool counts = true;   ///< its chunks advance the play head and the block count
+    };
+    struct Twin;
+
+    Lane ownLane() noexcept { return { instance.get(), &scratch, chunkSize }; }
+    void runLane (const Lane& lane, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void runDirect (const Lane& lane, float* left, float* right, int n) noexcept;
+    void runGeneral (const Lane& lane, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void runGathered (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void gatherPiece (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void keepHistory (const float* left, const float* right, int n) noexcept;
+    bool runBesideTwin (Twin& t, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void applyFades (float* left, float* right, int n) noexcept;
+    bool callPlugin (const Lane& lane, juce::AudioBuffer<float>& buffer) noexcept;
     bool holdAudioThread() noexcept;
+    bool waitOutProcessCall() noexcept;
+    void fadeOutBeforeActivation();
     void runWantedReset();
+    void sizeGatherBuffers();
+    void clearGathering() noexcept;
+    void followTwin();
+    void makeTwin (int block);
+    void handOverToTwin();
+    void dropTwin();
+    std::unique_ptr<juce::AudioPluginInstance> releaseInstance();
+    void deleteInstance (std::unique_ptr<juce::AudioPluginInstance> old);
 
     std::shared_ptr<juce::MidiMessageCollector> collector;
     std::shared_ptr<PluginCrashGuard> crashGuard;
@@ -261,6 +322,28 @@ private:
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midiBuffer;
     Head head;
+
+    // Silence while held out, and the fades around it (audio thread; samples).
+    std::atomic<bool> everPrepared { false };
+    int fadeInDone = -1, fadeLength = 480;   // -1: not fading in
+    std::atomic<bool> fadeOutWanted { false }, fadedOut { false };
+    int fadeOutDone = 0;
+
+    // Gathering shorter blocks into whole prepared ones: `gatherIn` takes the input (and
+    // the keys), `ring` the processed output, `history` the last output before.
+    std::atomic<bool> gathering { false };
+    std::atomic<int> lastBlockSeen { 0 };
+    juce::AudioBuffer<float> gatherIn, ring, history;
+    int gathered = 0, ringRead = 0, ringCount = 0, gatherLag = 0;
+
+    // The twin: made and deleted on the message thread, run on the audio thread.
+    InstanceMaker makeInstance;
+    std::atomic<Twin*> twin { nullptr };
+    std::unique_ptr<Twin> ownedTwin;
+    std::uint32_t nextTwinTry = 0;
+    std::shared_ptr<std::atomic<int>> views = std::make_shared<std::atomic<int>> (0);
+    int twinsSwapped = 0;
+    std::size_t lastTwinBytes = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostedPluginEffect)
 };

@@ -464,7 +464,18 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
     }
 
     if (auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get()))
+    {
         hosted->setCrashGuard (guard, identifier, description.name, std::move (mark));
+
+        // Its twin at a shorter device block is another instance of the same description.
+        hosted->setInstanceMaker ([host = juce::WeakReference<PluginHost> (this), description]
+        {
+            juce::String ignored;
+            auto* alive = host.get();
+            return alive != nullptr ? alive->formats.createPluginInstance (description, creationRate, creationBlock, ignored)
+                                    : std::unique_ptr<juce::AudioPluginInstance>();
+        });
+    }
 
     return effect;
 }

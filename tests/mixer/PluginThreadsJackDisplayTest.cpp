@@ -1,9 +1,12 @@
 // The program on the private JACK server with "Test Thread Log" after a test tone in
-// Audio 1: the plug-in is prepared with the device's own block, once per set-up and on the
-// message thread; through an insert, a bypass, an un-bypass and block sizes the server
-// changes under it (256, 1024, 128) the audio thread only processes it, in whole device
-// blocks, and the tone reaches the strip's output at every size 12 dB down (what the
-// plug-in does with a block of exactly the announced length). The status bar follows.
+// Audio 1: the plug-in is prepared with the device's own block, on the message thread, once
+// at its insert and once more only for a shorter block the server changes to (a twin made
+// aside); through an insert, a bypass, an un-bypass and block sizes the server changes
+// under it (256, 1024, 128) the audio thread only processes it, in whole blocks of its
+// announced length, and the tone reaches the strip's output at every size 12 dB down
+// (what the plug-in does with a block of exactly that length). The status bar follows.
+// With "Test Envelope" after it too, the Master, as the recorder takes it, never rises
+// over its level in any 20 ms while the server's block goes 256, 512, 128, 256.
 #include "ChildOnJack.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +115,7 @@ protected:
 };
 
 //==============================================================================
-TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPreparesOnceWithTheDevicesBlock)
+TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndOnlyAShorterBlockIsPreparedForAside)
 {
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
@@ -139,13 +142,17 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPre
     EXPECT_NEAR (outputPeakOver (*strip, 200), dry + logPluginDb, 0.5f);
 
     // The server's block size changes under the running project.
+    // Prepared again (a twin, aside) only for a block shorter than the one it has.
     std::vector<int> setUps { startBlock };
 
     for (const int frames : { 256, 1024, 128 })
     {
         ASSERT_TRUE (setJackBlock (frames)) << frames;
         changedBlock = true;
-        setUps.push_back (frames);
+
+        if (frames < setUps.back())
+            setUps.push_back (frames);
+
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText().startsWith (juce::String (frames) + " smp"); },
                                                 5000))
             << mixer->statusLabel.getText();
@@ -175,7 +182,7 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachSetUpPre
     EXPECT_TRUE (offTheMessageThread.isEmpty()) << offTheMessageThread.joinIntoString (", ");
     EXPECT_EQ (prepared, setUps);
 
-    // Once prepared for a size, each block of the plug-in is a whole device block of it.
+    // Its last blocks are whole blocks of the shortest size it was prepared for.
     int lastProcess = 0;
     for (const auto& line : all)
         if (line.call == "process")
@@ -246,6 +253,142 @@ TEST_F (PluginThreadsOnJack, APlugInWhosePrepareTakesTwoSecondsNeverSilencesTheO
     for (const auto& line : lines())
         prepares += line.call == "prepare" ? 1 : 0;
     EXPECT_EQ (prepares, 1) << "the un-bypass prepared it again";
+}
+
+//==============================================================================
+/** The tone strip with the block-strict "Test Thread Log" and "Test Envelope" after it,
+    on a server at 256 frames from the start. */
+class PluginsAcrossBlockSizes : public PluginThreadsOnJack
+{
+protected:
+    void SetUp() override
+    {
+        // The server's block is 256 before the program opens it.
+        if (std::getenv ("ONDREL_TEST_JACK_SERVER") != nullptr)
+        {
+            ASSERT_TRUE (setJackBlock (256));
+            changedBlock = true;
+        }
+
+        PluginThreadsOnJack::SetUp();
+
+        if (IsSkipped() || HasFatalFailure())
+            return;
+
+        envelope = test::childOnJack::knowTestBundleOnDisk ("Test Envelope");
+        ASSERT_TRUE (envelope.name.isNotEmpty());
+
+        // Both known to the process's host (each of the two calls lists only its own).
+        if (auto& host = PluginHost::instance(); host.isLoaded())
+        {
+            host.knownList().addType (description);
+            host.knownList().addType (envelope);
+            host.rebuildIds();
+        }
+
+        envelopeId = PluginIds::hashIdOf (envelope.createIdentifierString());
+    }
+
+    HostedPluginEffect* insertInto (ChannelStrip& strip, int slot, int id)
+    {
+        strip.addInsertSlotItem (slot, id, {});
+        strip.insertBoxes[(size_t) slot].setSelectedId (id, juce::sendNotificationSync);
+        HostedPluginEffect* hosted = nullptr;
+        test::runMessageLoopUntil ([&]
+        {
+            hosted = dynamic_cast<HostedPluginEffect*> (strip.insertEffects[(size_t) slot].get());
+            return hosted != nullptr;
+        }, 5000);
+        return hosted;
+    }
+
+    juce::PluginDescription envelope;
+    int envelopeId = 0;
+};
+
+/** The loudest sample of Master 1 in each 20 ms of what the recorder took from `from` to
+    `to` (its frame counts), in dBFS. */
+std::vector<float> windowPeaks (const RetroRecorder::Ring& ring, std::int64_t from, std::int64_t to)
+{
+    const auto window = (std::int64_t) (ring.sampleRate * 0.02);
+    std::vector<float> peaks;
+
+    for (auto start = from; start + window <= to; start += window)
+    {
+        float peak = 0.0f;
+
+        for (auto k = start; k < start + window; ++k)
+        {
+            const auto at = (size_t) (k % ring.length);
+            peak = std::max ({ peak, std::abs (ring.left[at]), std::abs (ring.right[at]) });
+        }
+
+        peaks.push_back (juce::Decibels::gainToDecibels (peak, -100.0f));
+    }
+
+    return peaks;
+}
+
+TEST_F (PluginsAcrossBlockSizes, TheMasterNeverRisesWhenTheServersBlockChangesUnderABlockStrictPlugInAndAnEnvelope)
+{
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getCurrentBufferSizeSamples(), 256);
+    auto* strip = toneStrip();
+    ASSERT_NE (strip, nullptr);
+    auto* strict = insertInto (*strip, 1, pluginId);
+    auto* shaper = insertInto (*strip, 2, envelopeId);
+    ASSERT_NE (strict, nullptr) << warnings.joinIntoString ("\n");
+    ASSERT_NE (shaper, nullptr) << warnings.joinIntoString ("\n");
+
+    // The envelope settles at -12 dB; the recorder takes the Master from here.
+    mixer->startRetroRecording();
+    test::runMessageLoopFor (1500);
+    auto* ring = mixer->engine.retroRecorder.ring.load();
+    ASSERT_NE (ring, nullptr) << "the recorder took no ring";
+
+    const auto settled = ring->writeCounter.load();
+    test::runMessageLoopFor (400);
+    const auto before = windowPeaks (*ring, settled, ring->writeCounter.load());
+    ASSERT_FALSE (before.empty());
+    const float level = *std::max_element (before.begin(), before.end());
+    ASSERT_NEAR (level, logToneDb + 2.0f * logPluginDb, 1.5f) << "the tone, 12 dB down through each plug-in";
+
+    struct Step
+    {
+        int frames;
+        std::int64_t from = 0, to = 0;
+    };
+    std::vector<Step> steps { { 512 }, { 128 }, { 256 } };
+
+    for (auto& step : steps)
+    {
+        step.from = ring->writeCounter.load();
+        ASSERT_TRUE (setJackBlock (step.frames)) << step.frames;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText().startsWith (juce::String (step.frames) + " smp"); },
+                                                5000))
+            << mixer->statusLabel.getText();
+        test::runMessageLoopFor (1500);
+        step.to = ring->writeCounter.load();
+    }
+
+    for (const auto& step : steps)
+    {
+        const auto peaks = windowPeaks (*ring, step.from, step.to);
+        ASSERT_GT (peaks.size(), 10u) << step.frames;
+
+        for (size_t w = 0; w < peaks.size(); ++w)
+            EXPECT_LE (peaks[w], level + 3.0f) << "at " << step.frames << " frames, window " << w << " of " << peaks.size();
+
+        EXPECT_NEAR (peaks.back(), level, 1.5f) << "back at its level at " << step.frames << " frames";
+    }
+
+    // Neither was reset or prepared in place: at 128 each went on in a twin.
+    EXPECT_EQ (strict->twinsTakenOver(), 1);
+    EXPECT_EQ (shaper->twinsTakenOver(), 1);
+    EXPECT_EQ (strict->blockSize(), 128);
+    EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
+    mixer->stopRetroRecording();
 }
 
 } // namespace

@@ -60,8 +60,12 @@ TEST_P (HostedFaults, SilenceTheBlockResetTheEffectAndTheMixerRunsOn)
         ASSERT_EQ (rig.out (1)[i], 0.0f) << i;
     }
 
+    // Silent, never dry, until the strip's tick has reset the plug-in; then it fades in.
     setParameter (*gain, "Fault", 0.0f);
-    rig.device.runBlocks (3);
+    rig.device.runBlocks (1);
+    EXPECT_EQ (rig.out (0)[64], 0.0f);
+    gain->updateOffAudioThread();
+    rig.device.runBlocks (6);
     EXPECT_EQ (rig.engine->nonFiniteResetCount.load(), 1);
     EXPECT_FLOAT_EQ (rig.out (0)[64], 0.5f);
 }

@@ -360,7 +360,7 @@ TEST (HostedPluginEffect, TheEnginesResetLeavesThePluginAsItIs)
     }
 }
 
-TEST (HostedPluginEffect, AFaultKeepsTheSlotDryUntilTheMessageThreadHasResetThePlugin)
+TEST (HostedPluginEffect, AFaultKeepsTheSlotSilentUntilTheMessageThreadHasResetThePlugin)
 {
     Fixture f (instrument(), true);
     f.effect.prepare (48000.0, 64);
@@ -368,7 +368,8 @@ TEST (HostedPluginEffect, AFaultKeepsTheSlotDryUntilTheMessageThreadHasResetTheP
     f.effect.process (l.data(), r.data(), 64);
     const int chunks = f.fake->chunkCount;
 
-    // The engine's guard after a non-finite block: no plug-in call, the slot passes through.
+    // The engine's guard after a non-finite block: no plug-in call, the slot silent (never
+    // its dry input).
     f.effect.resetAfterFault();
     EXPECT_FALSE (f.effect.isInPlay());
     EXPECT_TRUE (f.effect.hasWorkPending());
@@ -376,7 +377,7 @@ TEST (HostedPluginEffect, AFaultKeepsTheSlotDryUntilTheMessageThreadHasResetTheP
     f.effect.process (l.data(), r.data(), 64);
     EXPECT_EQ (f.fake->chunkCount, chunks);
     EXPECT_EQ (f.fake->resets, 0);
-    EXPECT_EQ (l[10], 0.25f);
+    EXPECT_EQ (l[10], 0.0f);
 
     // The strip's tick resets it and lets it back in; an instrument's notes end with the
     // next chunk, which allocates nothing.
@@ -400,7 +401,7 @@ TEST (HostedPluginEffect, AFaultKeepsTheSlotDryUntilTheMessageThreadHasResetTheP
     EXPECT_EQ (f.fake->resets, 1);   // once
 }
 
-TEST (HostedPluginEffect, TheDevicesSetUpIsTakenOnTheEnginesSideAndPreparedOnTheMessageThread)
+TEST (HostedPluginEffect, TheDevicesSetUpIsTakenOnTheEnginesSideAndOnlyANewRatePreparesAgain)
 {
     Fixture f;
     f.effect.prepare (48000.0, 256);
@@ -412,39 +413,229 @@ TEST (HostedPluginEffect, TheDevicesSetUpIsTakenOnTheEnginesSideAndPreparedOnThe
     f.effect.updateOffAudioThread();
     EXPECT_EQ (f.fake->prepares, 1);
 
-    // A new device block: the plug-in goes on in chunks of the block it knows until the
-    // tick prepares it for the device's block (not the engine's larger one).
+    // A longer device block: chunks of the block it knows, never a prepare in place.
     f.effect.prepareForDevice (48000.0, 2048, 1024);
-    EXPECT_EQ (f.fake->prepares, 1);
+    EXPECT_FALSE (f.effect.hasWorkPending());
     EXPECT_TRUE (f.effect.isInPlay());
     f.fake->chunkCount = 0;
     f.effect.process (l.data(), r.data(), 1024);
     EXPECT_EQ (f.fake->chunkCount, 4);
-
     f.effect.updateOffAudioThread();
-    EXPECT_EQ (f.fake->prepares, 2);
-    EXPECT_EQ (f.fake->preparedBlock, 1024);
-    f.fake->chunkCount = 0;
-    f.effect.process (l.data(), r.data(), 1024);
-    EXPECT_EQ (f.fake->chunkCount, 1);
+    EXPECT_EQ (f.fake->prepares, 1);
 
-    // A new rate: out of play at once, so no block runs at a rate it was not told.
+    // A shorter one: gathered into whole blocks of 256 (no twin can be made here).
+    f.effect.prepareForDevice (48000.0, 512, 128);
+    f.fake->chunkCount = 0;
+    for (int b = 0; b < 4; ++b)
+        f.effect.process (l.data(), r.data(), 128);
+    EXPECT_TRUE (f.effect.isGathering());
+    EXPECT_EQ (f.effect.gatherDelay(), 128);
+    EXPECT_EQ (f.fake->chunkCount, 2);
+    EXPECT_EQ (f.fake->chunks[1], 256);
+    f.effect.updateOffAudioThread();
+    EXPECT_EQ (f.fake->prepares, 1);
+    EXPECT_FALSE (f.effect.hasTwin());
+
+    // A new rate: out of play at once, so no block runs at a rate it was not told; the
+    // slot is silent meanwhile, never dry.
     f.effect.prepareForDevice (44100.0, 2048, 1024);
     EXPECT_FALSE (f.effect.isInPlay());
     f.fake->chunkCount = 0;
+    std::fill (l.begin(), l.end(), 0.1f);
     f.effect.process (l.data(), r.data(), 1024);
     EXPECT_EQ (f.fake->chunkCount, 0);
+    EXPECT_EQ (l[100], 0.0f);
     f.effect.updateOffAudioThread();
-    EXPECT_EQ (f.fake->prepares, 3);
+    EXPECT_EQ (f.fake->prepares, 2);
     EXPECT_EQ (f.fake->preparedRate, 44100.0);
+    EXPECT_EQ (f.fake->preparedBlock, 1024);
     EXPECT_TRUE (f.effect.isInPlay());
+    EXPECT_FALSE (f.effect.isGathering());
+
+    // And fades back in from silence over 10 ms.
+    f.effect.process (l.data(), r.data(), 1024);
+    EXPECT_EQ (l[0], 0.0f);
+    EXPECT_NEAR (l[220], 0.5f * 220.0f / 441.0f, 1e-3f);
+    EXPECT_EQ (l[500], 0.5f);
 
     // A wish for another rate that goes back before the tick leaves it in play as it was.
     f.effect.prepareForDevice (48000.0, 2048, 1024);
     f.effect.prepareForDevice (44100.0, 2048, 1024);
     f.effect.updateOffAudioThread();
-    EXPECT_EQ (f.fake->prepares, 3);
+    EXPECT_EQ (f.fake->prepares, 2);
     EXPECT_TRUE (f.effect.isInPlay());
+}
+
+//==============================================================================
+/** A block-strict plug-in (x 0.25 only in a block of exactly its announced length, as
+    released convolutions), made by the effect's instance maker too. */
+std::unique_ptr<FakePluginInstance> strictEffect()
+{
+    auto plugin = FakePluginInstance::stereoEffect();
+    auto* p = plugin.get();
+    plugin->onProcess = [p] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        if (buffer.getNumSamples() == p->preparedBlock)
+            buffer.applyGain (0.25f);
+    };
+    return plugin;
+}
+
+struct TwinFixture
+{
+    TwinFixture() : fake (strictEffect().release()), effect (std::unique_ptr<FakePluginInstance> (fake), typeId, false)
+    {
+        const char bytes[] = "state of the plug-in";
+        fake->state.replaceAll (bytes, sizeof (bytes));
+        effect.setInstanceMaker ([this]
+        {
+            auto made = strictEffect();
+            twins.push_back (made.get());
+            return std::unique_ptr<juce::AudioPluginInstance> (std::move (made));
+        });
+        effect.prepare (48000.0, 256);
+    }
+
+    /** A block of `n` of the rising input, returned as the slot's output. */
+    const std::vector<float>& block (int n)
+    {
+        l.resize ((size_t) n);
+        r.resize ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            l[(size_t) i] = r[(size_t) i] = input (time + i);
+        effect.process (l.data(), r.data(), n);
+        time += n;
+        return l;
+    }
+
+    static float input (std::int64_t t) { return (float) (t % 4000) * 1.0e-4f + 0.1f; }
+
+    FakePluginInstance* fake;
+    HostedPluginEffect effect;
+    std::vector<FakePluginInstance*> twins;
+    std::vector<float> l, r;
+    std::int64_t time = 0;
+};
+
+TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWithTheSameStateTakesOver)
+{
+    TwinFixture f;
+    for (int b = 0; b < 8; ++b)
+        f.block (256);
+    ASSERT_FLOAT_EQ (f.l[10], 0.25f * TwinFixture::input (f.time - 256 + 10));
+
+    // At 128 the plug-in still gets whole blocks of 256: the output is the plug-in's, 128
+    // samples later, the first of them the last ones played. Nothing reaches the heap.
+    std::size_t allocations = 0;
+    {
+        test::AllocationCounter::ScopedArm arm;
+        for (int b = 0; b < 20; ++b)
+        {
+            const auto start = f.time;
+            const auto& out = f.block (128);
+            for (int i = 0; i < 128; i += 9)
+                ASSERT_FLOAT_EQ (out[(size_t) i], 0.25f * TwinFixture::input (start + i - 128)) << b << " " << i;
+        }
+        allocations = arm.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_TRUE (f.effect.isGathering());
+
+    // The tick makes the twin: the same state, prepared for 128 on this thread; the
+    // plug-in itself is neither prepared again nor reset.
+    f.effect.updateOffAudioThread();
+    ASSERT_TRUE (f.effect.hasTwin());
+    ASSERT_EQ (f.twins.size(), 1u);
+    auto* twin = f.twins[0];
+    EXPECT_EQ (twin->preparedBlock, 128);
+    EXPECT_EQ (twin->stateLoads, 1);
+    EXPECT_EQ (twin->state, f.fake->state);
+    EXPECT_EQ (twin->getPlayHead(), &f.effect.playHead());
+    EXPECT_GT (f.effect.twinBufferBytes(), 0u);
+
+    // Both run on the same input until their levels agree, then the twin takes over in a
+    // crossfade; at no block does the slot pass the input through.
+    {
+        test::AllocationCounter::ScopedArm arm;
+        for (int b = 0; b < 200; ++b)
+        {
+            const auto& out = f.block (128);
+            for (int i = 0; i < 128; ++i)
+                ASSERT_LT (out[(size_t) i], 0.26f * 0.5f) << b << " " << i;
+        }
+        allocations = arm.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+
+    // The next tick makes it the plug-in and lets the old instance go.
+    f.effect.updateOffAudioThread();
+    EXPECT_FALSE (f.effect.hasTwin());
+    EXPECT_EQ (f.effect.twinsTakenOver(), 1);
+    EXPECT_EQ (&f.effect.plugin(), twin);
+    EXPECT_FALSE (f.effect.isGathering());
+    EXPECT_EQ (f.effect.blockSize(), 128);
+    EXPECT_EQ (twin->trace->listeners, 1);
+    EXPECT_EQ (twin->prepares, 1);
+    EXPECT_EQ (twin->resets, 0);
+    EXPECT_EQ (f.fake->prepares, 1);
+    EXPECT_EQ (f.fake->resets, 0);
+
+    // No delay now: its whole blocks of 128, as the device gives them.
+    const auto start = f.time;
+    const auto& out = f.block (128);
+    for (int i = 0; i < 128; i += 7)
+        ASSERT_FLOAT_EQ (out[(size_t) i], 0.25f * TwinFixture::input (start + i)) << i;
+
+    // Back at 256, 512: chunks of 128, no new twin.
+    for (const int n : { 256, 512 })
+    {
+        const auto at = f.time;
+        const auto& o = f.block (n);
+        ASSERT_FLOAT_EQ (o[(size_t) n - 1], 0.25f * TwinFixture::input (at + n - 1)) << n;
+        f.effect.updateOffAudioThread();
+        EXPECT_FALSE (f.effect.hasTwin()) << n;
+    }
+}
+
+TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOverFirst)
+{
+    // A view opened while the twin settles: the twin goes, the plug-in stays gathered.
+    {
+        TwinFixture f;
+        f.block (256);
+        for (int b = 0; b < 4; ++b)
+            f.block (128);
+        f.effect.updateOffAudioThread();
+        ASSERT_TRUE (f.effect.hasTwin());
+        auto* original = &f.effect.plugin();
+        auto hold = f.effect.holdInstance();
+        EXPECT_FALSE (f.effect.hasTwin());
+        EXPECT_EQ (&f.effect.plugin(), original);
+        EXPECT_TRUE (f.twins[0]->trace->deleted);
+
+        for (int b = 0; b < 200; ++b)
+            f.block (128);
+        f.effect.updateOffAudioThread();
+        EXPECT_FALSE (f.effect.hasTwin()) << "none while a view holds the instance";
+        EXPECT_TRUE (f.effect.isGathering());
+
+        hold.reset();
+        f.effect.updateOffAudioThread();
+        EXPECT_TRUE (f.effect.hasTwin()) << "the view gone, a twin is made again";
+    }
+
+    // A view opened once the twin plays alone: it is made the plug-in first.
+    {
+        TwinFixture f;
+        f.block (256);
+        f.block (128);
+        f.effect.updateOffAudioThread();
+        for (int b = 0; b < 200; ++b)
+            f.block (128);
+        auto hold = f.effect.holdInstance();
+        EXPECT_EQ (&f.effect.plugin(), f.twins.at (0));
+        EXPECT_EQ (f.effect.twinsTakenOver(), 1);
+    }
 }
 
 TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
@@ -466,8 +657,8 @@ TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
             std::fill (r.begin(), r.end(), 0.25f);
             f.effect.process (l.data(), r.data(), 64);
 
-            // The plug-in's output or, while it is held, the input as it was.
-            if (! ((l[5] == 0.5f && r[5] == 1.0f) || (l[5] == 0.25f && r[5] == 0.25f)))
+            // The plug-in's output, faded or silent around an activation: never the input.
+            if (! (r[5] == 2.0f * l[5] && l[5] >= 0.0f && l[5] <= 0.5f))
                 ++strange;
 
             ++blocks;
@@ -501,11 +692,11 @@ void parkAfterFirstLook()
         std::this_thread::yield();
 }
 
-TEST (HostedPluginEffect, AnAudioThreadParkedAfterItsFirstLookPassesThroughAnActivationBegunMeanwhile)
+TEST (HostedPluginEffect, AnAudioThreadParkedAfterItsFirstLookIsSilentThroughAnActivationBegunMeanwhile)
 {
     // The audio thread saw the slot in play just before the message thread held it; the
     // message thread then finds no process call running and prepares. The thread, let go
-    // in the middle of the prepare, must look again and pass the block through.
+    // in the middle of the prepare, must look again and leave the slot silent.
     Fixture f;
     f.effect.prepare (48000.0, 64);
     f.fake->prepareMs = 300;
@@ -535,8 +726,8 @@ TEST (HostedPluginEffect, AnAudioThreadParkedAfterItsFirstLookPassesThroughAnAct
 
     EXPECT_EQ (f.fake->prepares, 2);
     EXPECT_EQ (f.fake->overlaps.load(), 0);
-    EXPECT_EQ (l[5], 0.25f);
-    EXPECT_EQ (r[5], 0.25f);
+    EXPECT_EQ (l[5], 0.0f);
+    EXPECT_EQ (r[5], 0.0f);
 }
 
 TEST (HostedPluginEffect, BothPathsAllocateNothing)

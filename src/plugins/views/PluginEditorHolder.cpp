@@ -31,7 +31,7 @@ std::unique_ptr<juce::Component> createPluginEditorHolder (HostedPluginEffect& e
 
 //==============================================================================
 PluginEditorHolder::PluginEditorHolder (HostedPluginEffect& effect)
-    : editor (makePluginEditor (effect))
+    : instanceHold (effect.holdInstance()), editor (makePluginEditor (effect))
 {
     addAndMakeVisible (*editor);
     editor->addComponentListener (this);

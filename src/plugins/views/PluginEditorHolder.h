@@ -37,6 +37,7 @@ private:
     void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
     void followEditorSize();
 
+    std::shared_ptr<void> instanceHold;   // the plug-in stays the editor's instance (no twin swap)
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEditorHolder)

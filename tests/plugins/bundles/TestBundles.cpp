@@ -44,6 +44,7 @@ juce::File builtTestBundle (const juce::String& name)
         { "Test Params", builtPaths::paramsModule },  { "Test Prepare Hang", builtPaths::prepareHangModule },
         { "Test Mono Key", builtPaths::monoKeyModule },
         { "Test Thread Log", builtPaths::threadLogModule },
+        { "Test Envelope", builtPaths::envelopeModule },
     };
 
     for (const auto& bundle : bundles)

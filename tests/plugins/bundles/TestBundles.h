@@ -48,6 +48,9 @@ namespace ondrel::test
                    announced length down by 12 dB and passes others through; its
                    prepare sleeps ONDREL_TEST_THREAD_LOG_PREPARE_MS; parameter "mark"
                    (its state) (TestThreadLog.cpp)
+      "Test Envelope" stereo effect whose gain starts at 0 dB at every prepare and reset
+                   and falls to -12 dB with a 100 ms time constant (a compressor's
+                   envelope); parameter "mark" (its state) (TestEnvelope.cpp)
 */
 
 /** The five bundle names of a full install, in the order above. */
