@@ -1,5 +1,6 @@
 // A 128-frame stereo block at 48 kHz through "Test Gain" in a hosted effect, on the direct
 // path (the strip's buffers handed over) and on the general path (the mono-only variant),
+// and at a device block shorter than the prepared one (gathered, and with a twin beside),
 // beside the bare plug-in call with the buffer the effect hands it, so that the effect's
 // own part is the difference. The direct path at 1024 frames shows that part does not
 // grow with the block. The effect marks each call into the plug-in, as every hosted
@@ -77,6 +78,61 @@ BENCHMARK (BM_HostedProcess)
     ->Args ({ direct, 1024, 1 })
     ->Args ({ direct, 128, 0 })
     ->Args ({ general, 128, 0 });
+
+/** What a shorter device block costs at 128 frames: the plug-in prepared for 128
+    (frames:128, as after a twin took over), prepared for 256 and gathered (the delay
+    ring), and gathered with a twin for 128 settling beside it (both instances run, and
+    the levels are compared). The twin is kept settling: its gain differs. */
+enum Stage { prepared = 0, gathered = 1, besideTwin = 2 };
+
+void BM_HostedShorterBlock (benchmark::State& state)
+{
+    const auto stage = (Stage) state.range (0);
+    auto effect = testGain (direct, stage == prepared ? 128 : 256);
+    if (effect == nullptr)
+    {
+        state.SkipWithError ("Test Gain did not load");
+        return;
+    }
+
+    juce::AudioPluginInstance* twin = nullptr;
+    effect->setInstanceMaker ([&twin]
+    {
+        auto made = test::loadTestPlugin (test::builtTestBundle ("Test Gain"), 48000.0, 128);
+        twin = made.get();
+        return made;
+    });
+
+    std::vector<float> left (128, 0.25f), right (128, -0.25f);
+    for (int b = 0; b < 4; ++b)
+        effect->process (left.data(), right.data(), 128);
+
+    if (stage == besideTwin)
+    {
+        effect->updateOffAudioThread();
+        if (! effect->hasTwin() || twin == nullptr)
+        {
+            state.SkipWithError ("no twin was made");
+            return;
+        }
+        test::findParameter (*twin, "Gain")->setValueNotifyingHost (0.25f / 4.0f);
+        state.counters["twin buffer bytes"] = (double) effect->twinBufferBytes();
+    }
+
+    for (auto _ : state)
+    {
+        bench::toggleCallgrindCollection();
+        effect->process (left.data(), right.data(), 128);
+        bench::toggleCallgrindCollection();
+        ++bench::measuredCalls.count;
+        benchmark::DoNotOptimize (left.data());
+    }
+
+    if (stage == besideTwin && ! effect->hasTwin())
+        state.SkipWithError ("the twin took over while measured");
+}
+// At most 1000 blocks: the twin that never agrees takes over after 4 s (1500 blocks).
+BENCHMARK (BM_HostedShorterBlock)->ArgNames ({ "stage" })->Arg (prepared)->Arg (gathered)->Arg (besideTwin)->Iterations (1000);
 
 /** The plug-in alone, called as the effect calls it: on the strip's two buffers (direct),
     or on a scratch buffer of two channels (general). */

@@ -31,3 +31,10 @@ for args in 'path:0/frames:128/marked:1' 'path:1/frames:128/marked:1' 'path:0/fr
     bare="$(perCall "BM_BarePlugin/${args%/marked:*}")"
     printf "%-31s %12s %12s %12s\n" "$args" "$effect" "$bare" "$((effect - bare))"
 done
+
+# A 128-frame block as the prepared one, gathered for a plug-in prepared for 256, and
+# gathered with a twin for 128 settling beside it.
+printf "\n%-31s %12s\n" "shorter block" effect
+for stage in 0 1 2; do
+    printf "%-31s %12s\n" "stage:$stage" "$(perCall "BM_HostedShorterBlock/stage:${stage}/iterations:1000")"
+done

@@ -274,6 +274,180 @@ TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
     keyed.inserts[0] = nullptr;
 }
 
+// An insert of the Channel Strip effect's kind hears its slots' keys through inner key
+// inputs: taken in pieces, each piece hears them at its own offset too.
+TEST (EngineRestart, InnerKeysOfAnInsertTakenInPiecesAreInStepWithItsSignal)
+{
+    struct InnerKeyed final : public TestEffect
+    {
+        int numKeyInputs() const override { return 1; }
+        int keyInputSource (int) const override { return 3; }   // Audio channel 2
+        void setKeyInputBuffers (int, const float* left, const float* right) noexcept override
+        {
+            innerL = left;
+            innerR = right;
+        }
+        const float* innerL = nullptr;
+        const float* innerR = nullptr;
+    };
+
+    EngineRig rig ({ 2, 2, 48000.0, 256 });
+    rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t first)
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] = c == 0 ? 0.25f : (float) ((first + i) % 1000) / 1000.0f;
+    });
+
+    auto& keyed = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
+    rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
+    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
+    InnerKeyed fx;
+    int pieces = 0;
+    fx.custom = [&] (float* l, float* r, const float*, const float*, int n)
+    {
+        ++pieces;
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = fx.innerL != nullptr ? fx.innerL[i] : -1.0f;
+            r[i] = fx.innerR != nullptr ? fx.innerR[i] : (fx.innerL != nullptr ? fx.innerL[i] : -1.0f);
+        }
+    };
+    keyed.inserts[0] = &fx;
+    rig.start();
+    rig.engine->updateOrder();
+    rig.device.runBlocks (4);
+
+    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
+        rig.device.runBlockOfSize (1024);
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+    rig.device.runBlockOfSize (1024);
+    ASSERT_EQ (rig.engine->insertBlock.load(), 512);
+
+    rig.device.runBlockOfSize (1024);
+    pieces = 0;
+    const auto first = rig.device.framesRun();
+    rig.device.runBlockOfSize (1024);
+    EXPECT_EQ (pieces, 2);
+
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_FLOAT_EQ (rig.out (0)[i], (float) ((first + i) % 1000) / 1000.0f) << i;
+
+    keyed.inserts[0] = nullptr;
+}
+
+// The previous block's tap of a channel in a side-chain loop goes along with the swap of
+// the block buffers: the first block after it hears the last one before it, both sides.
+TEST (EngineRestart, ASideChainLoopHearsThePreviousBlockOnBothSidesAcrossTheSwap)
+{
+    EngineRig rig ({ 2, 2, 48000.0, 256 });
+    rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t first)
+    {
+        for (int i = 0; i < n; ++i)
+            d[i] = c == 0 ? 0.25f : (float) ((first + i) % 1000) / 1000.0f + 0.01f;
+    });
+
+    // Audio 1 writes its key out (left and right); Audio 2 plays the ramp and listens to
+    // Audio 1, so the two make a loop and Audio 1 hears Audio 2's previous block.
+    auto& a1 = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
+    auto& a2 = rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
+    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
+    TestEffect hears, listens;
+    hears.keyParam = listens.keyParam = 0;
+    hears.setParam (0, 3.0f);     // Audio 2
+    listens.setParam (0, 2.0f);   // Audio 1
+    hears.custom = [] (float* l, float* r, const float* kl, const float* kr, int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = kl != nullptr ? kl[i] : -1.0f;
+            r[i] = kr != nullptr ? kr[i] : -1.0f;
+        }
+    };
+    a1.inserts[0] = &hears;
+    a2.inserts[0] = &listens;
+    rig.start();
+    rig.engine->updateOrder();
+    ASSERT_NE (a1.loopId.load(), 0);
+    rig.device.runBlocks (4);
+
+    const auto rampAt = [] (std::int64_t t) { return (float) (t % 1000) / 1000.0f + 0.01f; };
+
+    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
+        rig.device.runBlockOfSize (128);
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+
+    // The block that takes the new buffers hears the 128 frames before it.
+    const auto first = rig.device.framesRun();
+    ASSERT_TRUE (rig.device.runBlockOfSize (128));
+    ASSERT_EQ (rig.engine->preparedBlock, 512);
+
+    for (int i = 0; i < 128; ++i)
+    {
+        ASSERT_FLOAT_EQ (rig.out (0)[i], rampAt (first - 128 + i)) << "left " << i;
+        ASSERT_FLOAT_EQ (rig.out (1)[i], rampAt (first - 128 + i)) << "right " << i;
+    }
+
+    a1.inserts[0] = a2.inserts[0] = nullptr;
+}
+
+// A strip added or removed while a set of buffers for a new block length waits for the
+// audio thread: the set is taken back and made again with the channels as they are, so an
+// added channel never stays at the old length and a removed one is never written.
+class ChannelWhileALengthWaits : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P (ChannelWhileALengthWaits, TheWaitingSetIsMadeAgainWithTheChannelsAsTheyAre)
+{
+    const bool adding = GetParam();
+    EngineRig rig ({ 2, 2, 48000.0, 1024 });
+    TestEffect fx;
+    auto& ch = toneThroughInsert (rig, fx);
+    auto& leaving = rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
+    rig.device.runBlocks (2);
+    ASSERT_EQ (rig.engine->preparedBlock, 2048);
+
+    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
+        ASSERT_TRUE (rig.device.runBlockOfSize (256));
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+
+    EngineChannel* added = nullptr;
+    if (adding)
+        added = &rig.addChannel (EngineChannel::audio, 3, sourceIdForInputChannel (1), noOutput);
+    else
+        rig.engine->removeChannel (leaving);
+
+    const auto* leavingTap = leaving.tapL.data();
+    const auto leavingSize = leaving.tapL.size();
+
+    // The next block keeps the buffers it has; the next tick makes the set again.
+    ASSERT_TRUE (rig.device.runBlockOfSize (256));
+    EXPECT_EQ (rig.engine->preparedBlock, 2048) << "the waiting set was taken back";
+    ASSERT_TRUE (rig.engine->followDeviceBlock());
+    ASSERT_TRUE (rig.device.runBlockOfSize (256));
+    ASSERT_TRUE (rig.device.runBlockOfSize (256));
+    EXPECT_EQ (rig.engine->preparedBlock, 512);
+    EXPECT_EQ ((int) ch.tapL.size(), 512);
+
+    if (adding)
+    {
+        EXPECT_EQ ((int) added->tapL.size(), 512) << "the added channel at the new length";
+        EXPECT_EQ ((int) added->workR.size(), 512);
+    }
+    else
+    {
+        EXPECT_EQ (leaving.tapL.data(), leavingTap) << "the removed channel's buffers were written";
+        EXPECT_EQ (leaving.tapL.size(), leavingSize);
+    }
+
+    for (int i = 0; i < 256; i += 5)
+        ASSERT_FLOAT_EQ (rig.out (0)[i], 0.5f) << i;
+
+    ch.inserts[0] = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P (AddedOrRemoved, ChannelWhileALengthWaits, ::testing::Values (true, false));
+
 TEST (EngineRestart, NewRateBuildsAFreshRing)
 {
     EngineRig rig;
