@@ -17,6 +17,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -121,6 +122,9 @@ void BM_HostedShorterBlock (benchmark::State& state)
 
     for (auto _ : state)
     {
+        // A signal all along, so that the two levels stay apart.
+        std::fill (left.begin(), left.end(), 0.25f);
+        std::fill (right.begin(), right.end(), -0.25f);
         bench::toggleCallgrindCollection();
         effect->process (left.data(), right.data(), 128);
         bench::toggleCallgrindCollection();
