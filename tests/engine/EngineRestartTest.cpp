@@ -218,9 +218,53 @@ TEST (EngineRestart, ABlockLengthChangeIsFollowedWithoutASkippedBlock)
     ch.inserts[0] = nullptr;
 }
 
+/** An insert that writes its key out: its side-chain key or, as a Channel Strip effect's
+    slots hear theirs, the key of its first inner key input; both on Audio channel 2. */
+struct KeyWriter final : public TestEffect
+{
+    explicit KeyWriter (bool innerKey) : inner (innerKey)
+    {
+        if (! inner)
+        {
+            keyParam = 0;
+            setParam (0, 3.0f);
+        }
+
+        custom = [this] (float* l, float* r, const float* kl, const float* kr, int n)
+        {
+            ++pieces;
+            const float* sl = inner ? innerL : kl;
+            const float* sr = inner ? innerR : kr;
+
+            for (int i = 0; i < n; ++i)
+            {
+                l[i] = sl != nullptr ? sl[i] : -1.0f;
+                r[i] = sr != nullptr ? sr[i] : (sl != nullptr ? sl[i] : -1.0f);
+            }
+        };
+    }
+
+    int numKeyInputs() const override { return inner ? 1 : 0; }
+    int keyInputSource (int) const override { return inner ? 3 : 0; }
+    void setKeyInputBuffers (int, const float* left, const float* right) noexcept override
+    {
+        innerL = left;
+        innerR = right;
+    }
+
+    const bool inner;
+    int pieces = 0;
+    const float* innerL = nullptr;
+    const float* innerR = nullptr;
+};
+
+class KeyedPieces : public ::testing::TestWithParam<bool>
+{
+};
+
 // An insert given a followed block longer than it was prepared for takes it in pieces, its
-// side-chain key at the same offsets as its signal.
-TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
+// side-chain key and its inner keys at the same offsets as its signal.
+TEST_P (KeyedPieces, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
 {
     EngineRig rig ({ 2, 2, 48000.0, 256 });
     rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t first)
@@ -232,19 +276,7 @@ TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
     auto& keyed = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
     rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
     rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
-    TestEffect fx;
-    fx.keyParam = 0;
-    fx.setParam (0, 3.0f);   // keyed on Audio channel 2, whose input is a ramp
-    int pieces = 0;
-    fx.custom = [&pieces] (float* l, float* r, const float* kl, const float* kr, int n)
-    {
-        ++pieces;
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = kl != nullptr ? kl[i] : -1.0f;
-            r[i] = kr != nullptr ? kr[i] : -1.0f;
-        }
-    };
+    KeyWriter fx (GetParam());   // keyed on Audio channel 2, whose input is a ramp
     keyed.inserts[0] = &fx;
     rig.start();
     rig.engine->updateOrder();
@@ -259,10 +291,10 @@ TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
 
     // Two whole blocks after the swap; the second is compared with the ramp.
     rig.device.runBlockOfSize (1024);
-    pieces = 0;
+    fx.pieces = 0;
     const auto first = rig.device.framesRun();
     rig.device.runBlockOfSize (1024);
-    EXPECT_EQ (pieces, 2);
+    EXPECT_EQ (fx.pieces, 2);
 
     for (int i = 0; i < 1024; ++i)
     {
@@ -274,66 +306,7 @@ TEST (EngineRestart, InsertPiecesOfALongerFollowedBlockHearTheirKeyInStep)
     keyed.inserts[0] = nullptr;
 }
 
-// An insert of the Channel Strip effect's kind hears its slots' keys through inner key
-// inputs: taken in pieces, each piece hears them at its own offset too.
-TEST (EngineRestart, InnerKeysOfAnInsertTakenInPiecesAreInStepWithItsSignal)
-{
-    struct InnerKeyed final : public TestEffect
-    {
-        int numKeyInputs() const override { return 1; }
-        int keyInputSource (int) const override { return 3; }   // Audio channel 2
-        void setKeyInputBuffers (int, const float* left, const float* right) noexcept override
-        {
-            innerL = left;
-            innerR = right;
-        }
-        const float* innerL = nullptr;
-        const float* innerR = nullptr;
-    };
-
-    EngineRig rig ({ 2, 2, 48000.0, 256 });
-    rig.device.setInputGenerator ([] (int c, float* d, int n, std::int64_t first)
-    {
-        for (int i = 0; i < n; ++i)
-            d[i] = c == 0 ? 0.25f : (float) ((first + i) % 1000) / 1000.0f;
-    });
-
-    auto& keyed = rig.addChannel (EngineChannel::audio, 1, sourceIdForInputChannel (1), destinationIdForMaster (1));
-    rig.addChannel (EngineChannel::audio, 2, sourceIdForInputChannel (2), noOutput);
-    rig.addChannel (EngineChannel::master, 1, 0, destinationIdForOutputPair (1));
-    InnerKeyed fx;
-    int pieces = 0;
-    fx.custom = [&] (float* l, float* r, const float*, const float*, int n)
-    {
-        ++pieces;
-        for (int i = 0; i < n; ++i)
-        {
-            l[i] = fx.innerL != nullptr ? fx.innerL[i] : -1.0f;
-            r[i] = fx.innerR != nullptr ? fx.innerR[i] : (fx.innerL != nullptr ? fx.innerL[i] : -1.0f);
-        }
-    };
-    keyed.inserts[0] = &fx;
-    rig.start();
-    rig.engine->updateOrder();
-    rig.device.runBlocks (4);
-
-    for (int b = 0; b < AudioEngine::blocksToFollow; ++b)
-        rig.device.runBlockOfSize (1024);
-    ASSERT_TRUE (rig.engine->followDeviceBlock());
-    rig.device.runBlockOfSize (1024);
-    ASSERT_EQ (rig.engine->insertBlock.load(), 512);
-
-    rig.device.runBlockOfSize (1024);
-    pieces = 0;
-    const auto first = rig.device.framesRun();
-    rig.device.runBlockOfSize (1024);
-    EXPECT_EQ (pieces, 2);
-
-    for (int i = 0; i < 1024; ++i)
-        ASSERT_FLOAT_EQ (rig.out (0)[i], (float) ((first + i) % 1000) / 1000.0f) << i;
-
-    keyed.inserts[0] = nullptr;
-}
+INSTANTIATE_TEST_SUITE_P (SideChainOrInner, KeyedPieces, ::testing::Values (false, true));
 
 // The previous block's tap of a channel in a side-chain loop goes along with the swap of
 // the block buffers: the first block after it hears the last one before it, both sides.

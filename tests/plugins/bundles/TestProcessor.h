@@ -12,6 +12,21 @@ class TestProcessor : public juce::AudioProcessor
 public:
     using juce::AudioProcessor::AudioProcessor;
 
+    /** One stereo input and one stereo output, both enabled. */
+    static BusesProperties stereoBuses()
+    {
+        return BusesProperties()
+            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+            .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    }
+
+    /** Whether both main buses are stereo. */
+    static bool mainBusesAreStereo (const BusesLayout& layouts)
+    {
+        return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
+               && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    }
+
     void prepareToPlay (double, int) override {}
     void releaseResources() override {}
 

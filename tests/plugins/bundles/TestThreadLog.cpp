@@ -36,20 +36,14 @@ class TestThreadLogProcessor final : public ondrel::test::TestProcessor
 {
 public:
     TestThreadLogProcessor()
-        : ondrel::test::TestProcessor (BusesProperties()
-                                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+        : ondrel::test::TestProcessor (stereoBuses())
     {
         addParameter (mark = new juce::AudioParameterInt (juce::ParameterID { "mark", 1 }, "Mark", 0, 1000, 0));
     }
 
     const juce::String getName() const override { return "Test Thread Log"; }
 
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override
-    {
-        return layouts.getMainInputChannelSet() == juce::AudioChannelSet::stereo()
-               && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-    }
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override { return mainBusesAreStereo (layouts); }
 
     void prepareToPlay (double rate, int block) override
     {
