@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -680,6 +681,74 @@ TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
     EXPECT_GT (blocks.load(), 40);
     EXPECT_EQ (f.fake->overlaps.load(), 0);
     EXPECT_EQ (strange.load(), 0);
+}
+
+TEST (HostedPluginEffect, APrepareInPlaceFadesTheSlotToSilenceAndBackNeverToItsInput)
+{
+    // Blocks of 64 flow on another thread while the message thread prepares the plug-in
+    // again in place (another largest block, as a device the user chose): the plug-in's
+    // 0.5 fades out over 10 ms, the slot is silent while it is prepared, then fades in.
+    Fixture f;
+    f.fake->prepareMs = 20;
+    f.effect.prepare (48000.0, 64);
+    std::vector<float> firstSamples (20000, -1.0f);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> l (64), r (64);
+
+        while (! stop.load() && blocks.load() < (int) firstSamples.size())
+        {
+            std::fill (l.begin(), l.end(), 0.25f);
+            std::fill (r.begin(), r.end(), 0.25f);
+            f.effect.process (l.data(), r.data(), 64);
+            firstSamples[(size_t) blocks.load()] = l[0];
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    while (blocks.load() < 20)
+        std::this_thread::yield();
+
+    f.effect.prepare (48000.0, 128);
+    const int after = blocks.load();
+
+    while (blocks.load() < after + 40)
+        std::this_thread::yield();
+
+    stop.store (true);
+    audio.join();
+
+    const int count = blocks.load();
+    int firstSilent = -1, lastSilent = -1;
+    bool fadedOut = false, fadedIn = false;
+
+    for (int b = 0; b < count; ++b)
+    {
+        const float v = firstSamples[(size_t) b];
+        ASSERT_NE (v, 0.25f) << "block " << b << " passed its input";
+
+        if (v == 0.0f)
+        {
+            if (firstSilent < 0)
+                firstSilent = b;
+            lastSilent = b;
+        }
+        else if (v > 0.0f && v < 0.5f)
+        {
+            (firstSilent < 0 ? fadedOut : fadedIn) = true;
+        }
+    }
+
+    EXPECT_EQ (f.fake->prepares, 2);
+    ASSERT_GE (firstSilent, 0) << "no silence while it was prepared";
+    EXPECT_TRUE (fadedOut) << "the slot went silent at once";
+    EXPECT_TRUE (fadedIn) << "the slot came back at once";
+    EXPECT_EQ (firstSamples[(size_t) count - 1], 0.5f);
+    EXPECT_LT (lastSilent, count - 1);
 }
 
 /** Where the audio thread of ParkedAfterItsFirstLook waits: until `go`, after saying so. */
