@@ -271,4 +271,43 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     EXPECT_LT (juce::Time::getMillisecondCounter() - backAt, 15000u);
 }
 
+//==============================================================================
+// A server that stops answering (stopped where it was, as a hung server or one held in a
+// debugger is) says nothing to its clients: the device still says it runs, but no block
+// comes. Within 3 s it is a lost device, and when the server goes on the mixer plays again.
+TEST_F (DeviceLossOnJack, AServerThatStopsAnsweringIsALostDeviceAndTheMixerPlaysWhenItGoesOn)
+{
+    openMixerOnJack();
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+    auto first = captureStripSettings (audioStrip (1));
+    first.inputId = 1;
+    first.outputId = 1;
+    first.fader = 0.0;
+    applyStripSettings (audioStrip (1), first);
+    feedToneAndListen();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f); }, 5000)) << levels (*outputs);
+    test::runMessageLoopFor (2500);   // longer than the silence it takes for a loss
+    ASSERT_FALSE (mixer->isAudioDeviceLost()) << "a device that plays is not lost";
+
+    server->pause();
+    const auto pausedAt = juce::Time::getMillisecondCounter();
+    const bool lost = test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000);
+    const auto noticedAfter = juce::Time::getMillisecondCounter() - pausedAt;
+    EXPECT_TRUE (lost) << "the loss is noticed";
+    EXPECT_LE (noticedAfter, 3000u);
+    EXPECT_TRUE (mixer->deviceNotice.isVisible());
+    EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
+    EXPECT_EQ (mixer->statusLabel.getText(), "Audio device lost");
+
+    server->resume();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000)) << "back when it plays";
+    EXPECT_EQ (mixer->deviceNotice.text(), "The audio device system (JACK) is back.");
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return loud (*outputs, -40.0f);
+    }, 5000)) << levels (*outputs) << "\n" << server->portsAndConnections();
+}
+
 } // namespace
