@@ -2,8 +2,8 @@
 
 #include "core/AppFolders.h"
 #include "core/SafeUtf8.h"
+#include "platform/FileEntries.h"
 #include "platform/NoFollowFile.h"
-#include "platform/UserFolders.h"
 
 #include <cerrno>
 #include <csignal>
@@ -89,23 +89,6 @@ int openHandOnFolder()
     return path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-bool writeAll (int fd, const char* data, std::size_t size)
-{
-    while (size > 0)
-    {
-        const auto n = ::write (fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-
-        data += n;
-        size -= (std::size_t) n;
-    }
-
-    return true;
-}
-
 /** Writes the text into a new private file of the hand-on folder; its token, or empty
     (with the reason in `whyNot`) when it could not be written. */
 std::string writeHandOnFile (int folder, const juce::String& text, std::string& whyNot)
@@ -137,7 +120,7 @@ std::string writeHandOnFile (int folder, const juce::String& text, std::string& 
             return {};
         }
 
-        const bool written = ::fchmod (fd, 0600) == 0 && writeAll (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const bool written = ::fchmod (fd, 0600) == 0 && writeAllBytes (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
         const int writeError = errno;
 
         if (::close (fd) != 0 || ! written)
@@ -175,15 +158,7 @@ void sayOnStderrAndInLog (const juce::String& text, const juce::File& diagnostic
 
 juce::File handOnFolder()
 {
-    if (auto runtime = perUserRuntimeFolder(); runtime != juce::File())
-        return runtime;
-
-    auto data = programDataFolder();
-
-    if (! data.isDirectory())
-        data.createDirectory();
-
-    return data;
+    return perUserRuntimeOrDataFolder();
 }
 
 void handOn (const char* variableName, std::function<juce::String()> source)

@@ -113,6 +113,16 @@ protected:
 
     ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
 
+    /** Audio 1 hears the first input and plays into the Master at 0 dB. */
+    void firstStripHearsTheFirstInput()
+    {
+        auto first = captureStripSettings (audioStrip (1));
+        first.inputId = 1;
+        first.outputId = 1;
+        first.fader = 0.0;
+        applyStripSettings (audioStrip (1), first);
+    }
+
     /** The tone into the program's first input and its two outputs into the test's probe. */
     void feedToneAndListen()
     {
@@ -167,11 +177,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
 
     // Audio 2 plays into an Output Router, Audio 1 hears the tone on the first input.
     test::toneIntoRouter (audioStrip (2), 1500.0, "ondrel-router-dest", true);
-    auto first = captureStripSettings (audioStrip (1));
-    first.inputId = 1;
-    first.outputId = 1;
-    first.fader = 0.0;
-    applyStripSettings (audioStrip (1), first);
+    firstStripHearsTheFirstInput();
     feedToneAndListen();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f) && loud (*routerDestination, -13.0f); }, 5000))
         << levels (*outputs) << "; router " << levels (*routerDestination) << "; in " << audioStrip (1).inputBox.getSelectedId()
@@ -281,11 +287,7 @@ TEST_F (DeviceLossOnJack, AServerThatStopsAnsweringIsALostDeviceAndTheMixerPlays
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
-    auto first = captureStripSettings (audioStrip (1));
-    first.inputId = 1;
-    first.outputId = 1;
-    first.fader = 0.0;
-    applyStripSettings (audioStrip (1), first);
+    firstStripHearsTheFirstInput();
     feedToneAndListen();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f); }, 5000)) << levels (*outputs);
     test::runMessageLoopFor (2500);   // longer than the silence it takes for a loss
