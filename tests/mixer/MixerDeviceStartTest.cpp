@@ -218,6 +218,25 @@ INSTANTIATE_TEST_SUITE_P (Rows, SilentDevice,
                                              SilenceRow { "silent on a loaded machine", 40, 400, false },
                                              SilenceRow { "going on before the try", 40, 33, true }));
 
+// An audio thread still inside the engine (a plug-in that hangs in its processing) is not
+// a silent device: closing it would wait for that block for good.
+TEST_F (MixerDeviceStartTest, ABlockTheEngineIsStillWorkingOnIsNoSilence)
+{
+    startMixer (true);
+    auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+    ASSERT_NE (fake, nullptr);
+    fake->runBlocks (1);
+    ticks (1);
+
+    mixer->engine.inDeviceCallback.store (true);
+    ticks (100);
+    EXPECT_FALSE (mixer->isAudioDeviceLost());
+
+    mixer->engine.inDeviceCallback.store (false);
+    ticks (62);
+    EXPECT_TRUE (mixer->isAudioDeviceLost()) << "silent once the block is done and none comes";
+}
+
 struct StartRow
 {
     const char* saved;       ///< the saved device state's type, or null for nothing saved

@@ -155,6 +155,7 @@ TEST_F (PluginHangRestartHandOn, AStartTakesOnlyAPrivateHandOnFileAndReadsItAsCh
     const auto named = folder.getChildFile ("ondrel-quen-handed-" + token);
     const auto elsewhere = tempHome.home().getChildFile ("project.ondrel");
     ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
+    ASSERT_EQ (::chmod (elsewhere.getFullPathName().toRawUTF8(), 0600), 0);   // as private as a hand-on file
 
     const auto take = [&] (const juce::String& value)
     {
