@@ -1,5 +1,7 @@
 #include "app/HangRestart.h"
 
+#include "app/ExitWatchdog.h"
+
 #include "plugins/PluginHangRestart.h"
 #include "plugins/PluginHost.h"
 
@@ -16,7 +18,7 @@ void restartWhenAPlugInHangsTheWindow (const juce::File& program)
 {
     PluginHost::instance().crashGuard().onStuckMessageThread ([program] (const PluginCrashGuard::Record& hung)
     {
-        pluginHangRestart::restartAfterHang (hung, unsavedChangesWriter(), program);
+        pluginHangRestart::restartAfterHang (hung, unsavedChangesWriter(), program, diagnosticLogFile());
     });
 }
 

@@ -18,6 +18,19 @@ juce::File appDataFolder()      { return orHome (userConfigFolder()); }
 juce::File musicFolder()        { return orHome (userMusicFolder()); }
 
 juce::File programDataFolder()  { return appDataFolder().getChildFile ("OndrelQuen"); }
+
+juce::File perUserRuntimeOrDataFolder()
+{
+    if (auto runtime = perUserRuntimeFolder(); runtime != juce::File())
+        return runtime;
+
+    auto data = programDataFolder();
+
+    if (! data.isDirectory())
+        data.createDirectory();
+
+    return data;
+}
 juce::File familyDataFolder()   { return appDataFolder().getChildFile ("Ondrel"); }
 juce::File documentsFolder()    { return musicFolder().getChildFile ("Ondrel-Quen"); }
 juce::File padsRootFolder()     { return musicFolder().getChildFile ("Ondrel-Varn"); }

@@ -35,6 +35,11 @@ AppFolders dataFolders();
 /** The program data folder, <APPDATA>/OndrelQuen. */
 juce::File programDataFolder();
 
+/** The folder for files only this user may see, which others could otherwise plant first:
+    the per-user runtime folder ($XDG_RUNTIME_DIR), else the program data folder (made
+    when missing). */
+juce::File perUserRuntimeOrDataFolder();
+
 /** The family data folder shared by the product family, <APPDATA>/Ondrel. */
 juce::File familyDataFolder();
 

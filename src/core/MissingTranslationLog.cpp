@@ -2,7 +2,6 @@
 
 #include "core/AppFolders.h"
 #include "platform/NoFollowFile.h"
-#include "platform/UserFolders.h"
 
 namespace ondrel
 {
@@ -36,15 +35,7 @@ void MissingTranslationLog::add (const juce::String& text)
 juce::File MissingTranslationLog::defaultFolder()
 {
     // Never the shared temporary folder, where another user could plant the file first.
-    if (auto runtime = perUserRuntimeFolder(); runtime != juce::File())
-        return runtime;
-
-    auto data = programDataFolder();
-
-    if (! data.isDirectory())
-        data.createDirectory();
-
-    return data;
+    return perUserRuntimeOrDataFolder();
 }
 
 std::string MissingTranslationLog::lineFor (const juce::String& text)

@@ -408,6 +408,8 @@ void AudioEngine::audioDeviceIOCallbackWithContext (const float* const* inputs, 
     const juce::ScopedNoDenormals noDenormals;
 
     callbackCount.fetch_add (1, std::memory_order_relaxed);
+    inDeviceCallback.store (true, std::memory_order_relaxed);
+    const juce::ScopeGuard leaving { [this] { inDeviceCallback.store (false, std::memory_order_release); } };
     poolTicks = 0;
     stageBTotal = 0;
     stageBMax = 0;

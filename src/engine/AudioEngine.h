@@ -352,6 +352,9 @@ public:
     std::int32_t stageBMaxType = -1, stageBMaxIndex = 0;
     std::int64_t poolTicks = 0;
     std::atomic<std::uint64_t> callbackCount { 0 };
+    /** True while the device is inside the engine's callback: a device that calls for no
+        new block while the engine still works on one is busy, not silent. */
+    std::atomic<bool> inDeviceCallback { false };
     /** The retire list, the soon, tail and done lists and their spin lock. */
     RetireLists retirement;
     /** Two channels; the retire step renders dying effect tails into it. Sized at device start. */

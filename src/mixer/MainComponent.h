@@ -103,8 +103,9 @@ public:
         bool openAudioDevice = true;
         /** Adds device types to the device manager before the device opens (tests give a fake one). */
         std::function<void (juce::AudioDeviceManager&)> addDeviceTypes;
-        /** True: a device that calls the engine for no block in its first 2 s counts as lost.
-            Tests whose fake devices run blocks only when told turn it off. */
+        /** True: a device that says it runs but calls the engine for no block for 2 s, at
+            any time, counts as lost. Tests whose fake devices run blocks only when told
+            turn it off. */
         bool watchDeviceStart = true;
         /** The MIDI inputs the router and the device-list poll see; null: the system's. */
         MidiInputPorts* midiPorts = nullptr;
@@ -220,19 +221,24 @@ public:
         lost device begin (the notice shows once it is in place). */
     void savedDeviceNotOpened (const juce::XmlElement& state);
     /** Whether the open device, which says it runs, has called the engine for no block
-        over silentStartTicks interface ticks since its last start. A JACK server that dies
-        while the device opens, before its client is active, leaves such a device: it
-        reports neither a stop nor an error. Counts the tick; message thread. */
-    bool deviceSilentSinceStart (juce::AudioIODevice* device);
+        for silentDeviceMs of the clock, at any time of its run: a JACK server that died
+        while the device opened, before its client was active, a client the server dropped
+        without a word or a server that stopped answering leave such a device, which
+        reports neither a stop nor an error. Each start of a device (also one the program
+        makes itself: another buffer size, a scene's device, the device dialog) begins the
+        watch anew, and a block the engine is still working on is no silence. Counts the
+        tick; message thread. */
+    bool deviceCallsForNoBlock (juce::AudioIODevice* device);
 
-    static constexpr int silentStartTicks = 60;   ///< 2 s of the interface timer
-    struct StartWatch
+    static constexpr std::uint32_t silentDeviceMs = 2000;
+    struct SilenceWatch
     {
+        bool watching = false;
         std::uint32_t generation = 0;   ///< the engine's device start being watched
-        std::uint64_t blocks = 0;       ///< the engine's callbacks when the watch began
-        int quietTicks = -1;            ///< ticks without a block since; -1 once one came
+        std::uint64_t blocks = 0;       ///< the engine's callbacks when last seen moving
+        std::uint32_t since = 0;        ///< the clock when they were last seen moving
     };
-    StartWatch startWatch;
+    SilenceWatch silenceWatch;
     /** Reads the settings of the second group (clock port to sample pads) and gives the
         scene keys their defaults. */
     void readSecondSettingsGroup();
@@ -689,9 +695,12 @@ public:
         again (that one or another the user chose) ends it. The Output Routers' missing
         destinations are tried as often. */
     void watchAudioDevice();
-    /** The device went away: it is closed, the meters fall, the toolbar and the notice say
-        so, a take and the Player stop, and the tries begin. */
-    void audioDeviceLost (juce::AudioIODevice& device);
+    /** The device went away: it is closed (a silent one at the first try, unless it plays
+        again before), the meters fall, the toolbar and the notice say so, a take and the
+        Player stop, and the tries begin. */
+    void audioDeviceLost (juce::AudioIODevice& device, bool silent);
+    /** Closes the lost device, its JACK connections kept as they were. */
+    void closeLostDevice();
     /** One try to open the lost set-up again (once its device is listed); true when it runs. */
     bool retryLostDevice();
     /** A device runs again: the mixer follows it as after any device change, the routers'
@@ -720,6 +729,8 @@ public:
         juce::AudioDeviceManager::AudioDeviceSetup setup;   ///< what is opened again
         std::uint32_t lastTry = 0, lastRouterTry = 0, backSince = 0;
         std::uint32_t seenStops = 0, seenErrors = 0;
+        bool silentDeviceKept = false;   ///< the silent device is still open
+        std::uint64_t blocksAtLoss = 0;  ///< the engine's callbacks when it was lost
     };
     DeviceLoss deviceLoss;
     DeviceNotice deviceNotice;
@@ -733,7 +744,8 @@ public:
     /** The device goes: its connections stay kept as they were until it opens again. */
     void holdJackConnections();
 
-    /** The environment variable in which a restart after a hang hands the list on. */
+    /** The name under which a restart after a hang hands the list on (its environment
+        variable names the list's private file). */
     static constexpr const char* jackConnectionsVariable = "ONDREL_JACK_CONNECTIONS";
 
     /** The keeper, handed on to a restart while it lives. */

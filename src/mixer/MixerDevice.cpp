@@ -183,30 +183,28 @@ void MainComponent::savedDeviceNotOpened (const juce::XmlElement& state)
     deviceLoss.lastTry = clock.millisecondCounter();
 }
 
-bool MainComponent::deviceSilentSinceStart (juce::AudioIODevice* device)
+bool MainComponent::deviceCallsForNoBlock (juce::AudioIODevice* device)
 {
-    if (! options.watchDeviceStart || device == nullptr)
+    if (! options.watchDeviceStart || device == nullptr || ! device->isOpen() || ! device->isPlaying())
+    {
+        silenceWatch.watching = false;
         return false;
+    }
 
     const auto generation = engine.startGeneration.load();
     const auto blocks = engine.callbackCount.load();
+    const auto now = clock.millisecondCounter();
 
-    if (generation != startWatch.generation)
+    // The watch counts the clock, not ticks: a message thread that falls behind (a loaded
+    // machine, a long operation) delays the ticks, not the silence.
+    if (! silenceWatch.watching || generation != silenceWatch.generation || blocks != silenceWatch.blocks
+        || engine.inDeviceCallback.load (std::memory_order_acquire))
     {
-        startWatch = { generation, blocks, 0 };
+        silenceWatch = { true, generation, blocks, now };
         return false;
     }
 
-    if (startWatch.quietTicks < 0)
-        return false;
-
-    if (blocks != startWatch.blocks)
-    {
-        startWatch.quietTicks = -1;   // it plays: a later silence is not the start's
-        return false;
-    }
-
-    return ++startWatch.quietTicks >= silentStartTicks;
+    return now - silenceWatch.since >= silentDeviceMs;
 }
 
 std::unique_ptr<juce::XmlElement> MainComponent::firstStartDeviceState()

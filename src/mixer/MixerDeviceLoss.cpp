@@ -65,13 +65,18 @@ void MainComponent::watchAudioDevice()
         // A JACK device stops and starts again on every change of its connections: a stop
         // is a loss only when the device no longer runs afterwards. A device left with no
         // channel switched on does not run either, as the user chose.
-        if (device != nullptr && (hasChosenChannels (deviceManager) || hasNoChannelAtAll (*device))
-            && (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device))
-                || deviceSilentSinceStart (device)))
-            audioDeviceLost (*device);
+        if (device != nullptr && (hasChosenChannels (deviceManager) || hasNoChannelAtAll (*device)))
+        {
+            if (failed || ((stopped || tickCount % 15 == deviceCheckPhase) && ! deviceRuns (device)))
+                audioDeviceLost (*device, false);
+            else if (deviceCallsForNoBlock (device))
+                audioDeviceLost (*device, true);
+        }
     }
-    else if (deviceRuns (device))
+    else if (deviceLoss.silentDeviceKept ? engine.callbackCount.load() != deviceLoss.blocksAtLoss : deviceRuns (device))
     {
+        // (A device kept open while silent is back once it calls for blocks again.)
+        deviceLoss.silentDeviceKept = false;
         audioDeviceBack();
     }
     else if (deviceLoss.retrying && now - deviceLoss.lastTry >= (std::uint32_t) deviceRetryMs)
@@ -92,7 +97,7 @@ void MainComponent::watchAudioDevice()
     }
 }
 
-void MainComponent::audioDeviceLost (juce::AudioIODevice& device)
+void MainComponent::audioDeviceLost (juce::AudioIODevice& device, bool silent)
 {
     deviceLoss.lost = true;
     deviceLoss.retrying = true;
@@ -100,11 +105,18 @@ void MainComponent::audioDeviceLost (juce::AudioIODevice& device)
     deviceLoss.typeName = device.getTypeName();
     deviceLoss.setup = deviceManager.getAudioDeviceSetup();
     deviceLoss.lastTry = clock.millisecondCounter();
+    silenceWatch.watching = false;
 
     // The dead device goes; the device manager keeps the set-up it was opened with, and
-    // its saved state stays as the user chose it; its JACK connections stay kept.
-    holdJackConnections();
-    deviceManager.closeAudioDevice();
+    // its saved state stays as the user chose it; its JACK connections stay kept. A silent
+    // device stays open until the first try: a JACK server that stopped answering holds
+    // the closing of its client until it answers again, and one that goes on plays again
+    // through the same client.
+    deviceLoss.silentDeviceKept = silent;
+    deviceLoss.blocksAtLoss = engine.callbackCount.load();
+
+    if (! silent)
+        closeLostDevice();
 
     // Nothing plays: every meter and held peak falls to silence at once.
     for (auto* strip : strips)
@@ -130,8 +142,18 @@ void MainComponent::audioDeviceLost (juce::AudioIODevice& device)
     showDeviceNotice (DeviceNotice::State::lostRetrying);
 }
 
+void MainComponent::closeLostDevice()
+{
+    deviceLoss.silentDeviceKept = false;
+    holdJackConnections();
+    deviceManager.closeAudioDevice();
+}
+
 bool MainComponent::retryLostDevice()
 {
+    if (deviceLoss.silentDeviceKept)
+        closeLostDevice();
+
     if (deviceManager.getCurrentAudioDeviceType() != deviceLoss.typeName)
         return false;
 

@@ -1,6 +1,6 @@
 // The connections of the mixer's JACK ports, kept while the device runs and made again as
 // the user had them when it opens anew: after a lost device, and in the new process after
-// a plug-in hung the window (the list goes to it in the environment).
+// a plug-in hung the window (the list goes to it in a private file, byte for byte).
 
 #include "mixer/MainComponent.h"
 

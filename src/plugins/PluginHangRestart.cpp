@@ -1,14 +1,28 @@
 #include "plugins/PluginHangRestart.h"
 
+#include "core/AppFolders.h"
+#include "core/SafeUtf8.h"
+#include "platform/FileEntries.h"
+#include "platform/NoFollowFile.h"
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace ondrel
 {
@@ -24,7 +38,128 @@ std::map<std::string, std::function<juce::String()>>& handedOnSources()
     static std::map<std::string, std::function<juce::String()>> sources;
     return sources;
 }
+
+/** A hand-on file is "<prefix><token>" in the hand-on folder; the variable holds the token. */
+constexpr const char* handOnFilePrefix = "ondrel-quen-handed-";
+constexpr std::size_t tokenLength = 24;
+/** Far more than any list the program hands on (a connection is about 100 bytes). */
+constexpr std::size_t maxHandedBytes = 64 * 1024 * 1024;
+
+bool isToken (const std::string& text)
+{
+    if (text.size() != tokenLength)
+        return false;
+
+    for (const char c : text)
+        if (! ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+
+    return true;
+}
+
+std::string newToken()
+{
+    unsigned char bytes[tokenLength / 2] {};
+    std::size_t got = 0;
+
+    while (got < sizeof (bytes))
+    {
+        const auto n = ::getrandom (bytes + got, sizeof (bytes) - got, 0);
+        if (n < 0 && errno != EINTR)
+            return {};
+        if (n > 0)
+            got += (std::size_t) n;
+    }
+
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string token;
+    for (const auto b : bytes)
+    {
+        token += digits[b >> 4];
+        token += digits[b & 15];
+    }
+
+    return token;
+}
+
+/** The hand-on folder, opened as a folder (never through a link); -1 when it cannot be. */
+int openHandOnFolder()
+{
+    const auto path = handOnFolder().getFullPathName().toStdString();
+    return path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/** Writes the text into a new private file of the hand-on folder; its token, or empty
+    (with the reason in `whyNot`) when it could not be written. */
+std::string writeHandOnFile (int folder, const juce::String& text, std::string& whyNot)
+{
+    if (folder < 0)
+    {
+        whyNot = "no folder for it";
+        return {};
+    }
+
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto token = newToken();
+        if (token.empty())
+        {
+            whyNot = std::strerror (errno);
+            return {};
+        }
+
+        const auto name = handOnFilePrefix + token;
+        const int fd = ::openat (folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+
+        if (fd < 0 && errno == EEXIST)
+            continue;
+
+        if (fd < 0)
+        {
+            whyNot = std::strerror (errno);
+            return {};
+        }
+
+        const bool written = ::fchmod (fd, 0600) == 0 && writeAllBytes (fd, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const int writeError = errno;
+
+        if (::close (fd) != 0 || ! written)
+        {
+            whyNot = std::strerror (written ? errno : writeError);
+            ::unlinkat (folder, name.c_str(), 0);
+            return {};
+        }
+
+        return token;
+    }
+
+    whyNot = "no free name";
+    return {};
+}
+
+/** The variable's entry is left out of the copy of the environment. */
+bool namesVariable (const char* entry, const std::string& variableName)
+{
+    return std::strncmp (entry, variableName.c_str(), variableName.size()) == 0 && entry[variableName.size()] == '=';
+}
+
+void sayOnStderrAndInLog (const juce::String& text, const juce::File& diagnosticLog)
+{
+    std::fprintf (stderr, "%s\n", text.toRawUTF8());
+    std::fflush (stderr);
+
+    if (diagnosticLog != juce::File())
+    {
+        const auto line = (juce::Time::getCurrentTime().toISO8601 (true) + " " + text + "\r\n").toStdString();
+        appendToFileWithoutFollowingLinks (diagnosticLog, line.data(), line.size());
+    }
+}
 } // namespace
+
+juce::File handOnFolder()
+{
+    return perUserRuntimeOrDataFolder();
+}
 
 void handOn (const char* variableName, std::function<juce::String()> source)
 {
@@ -45,13 +180,57 @@ juce::String takeHandedOn (const char* variableName)
     if (value == nullptr)
         return {};
 
-    const auto text = juce::String::fromUTF8 (value);
+    const std::string token (value, std::strlen (value));
     ::unsetenv (variableName);
+
+    // Only a token names a file, and only one of the hand-on folder's: whatever else the
+    // variable says, no other file is read or deleted.
+    if (! isToken (token))
+        return {};
+
+    const int folder = openHandOnFolder();
+    if (folder < 0)
+        return {};
+
+    const auto name = handOnFilePrefix + token;
+    const int fd = ::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    juce::String text;
+
+    if (fd >= 0)
+    {
+        struct stat info {};
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) == 0 && (std::size_t) info.st_size <= maxHandedBytes)
+        {
+            std::vector<char> bytes ((std::size_t) info.st_size);
+            std::size_t got = 0;
+
+            while (got < bytes.size())
+            {
+                const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += (std::size_t) n;
+            }
+
+            if (got == bytes.size())
+                text = stringFromUtf8Safely (bytes.data(), bytes.size());
+        }
+
+        ::close (fd);
+    }
+
+    // Read once: whatever it held, it goes.
+    ::unlinkat (folder, name.c_str(), 0);
+    ::close (folder);
     return text;
 }
 
 void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function<void()>& beforeRestart,
-                       const juce::File& program)
+                       const juce::File& program, const juce::File& diagnosticLog)
 {
     // Whatever the writer does, the program starts again.
     try
@@ -63,16 +242,36 @@ void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function
     {
     }
 
-    // What the program hands to the new process besides the plug-in.
+    // What the program hands to the new process besides the plug-in: each text in a file,
+    // its token in the variable.
+    std::vector<std::string> handedEntries, handedNames, handedFiles;
+    const int folder = openHandOnFolder();
     {
         const std::lock_guard<std::mutex> hold (handedOnLock);
 
         for (const auto& [name, source] : handedOnSources())
         {
+            handedNames.push_back (name);
+
             try
             {
-                if (source)
-                    ::setenv (name.c_str(), source().toRawUTF8(), 1);
+                if (! source)
+                    continue;
+
+                const auto text = source();
+                std::string whyNot;
+                const auto token = writeHandOnFile (folder, text, whyNot);
+
+                if (token.empty())
+                {
+                    sayOnStderrAndInLog ("Ondrel Quen: " + juce::String (name) + " could not be handed to the new process ("
+                                             + juce::String (whyNot) + ").",
+                                         diagnosticLog);
+                    continue;
+                }
+
+                handedEntries.push_back (name + "=" + token);
+                handedFiles.push_back (handOnFilePrefix + token);
             }
             catch (const std::exception&)
             {
@@ -83,24 +282,56 @@ void restartAfterHang (const PluginCrashGuard::Record& hung, const std::function
     const auto executable = program != juce::File() ? program
                                                     : juce::File::getSpecialLocation (juce::File::currentExecutableFile);
     const auto path = executable.getFullPathName().toStdString();
-    const auto value = (hung.identifier + "\n" + hung.name).toStdString();
-    ::setenv (variable, value.c_str(), 1);
-    // The child keeps none of this process's descriptors but the standard streams (not the
-    // sound server's or the display's connections) and runs only async-signal-safe calls
-    // before exec.
-    std::fflush (nullptr);
-    const auto child = ::fork();
+    handedNames.push_back (variable);
+    handedEntries.push_back (std::string (variable) + "=" + (hung.identifier + "\n" + hung.name).toStdString());
 
-    if (child == 0)
+    // The new process's environment: this one's, with the handed variables as this restart
+    // sets them (none set in this process, where other threads may be reading it).
+    std::vector<char*> environment;
+    for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
     {
-        // The watchdog's thread may block signals; the program starts with none blocked.
-        sigset_t none;
-        ::sigemptyset (&none);
-        ::sigprocmask (SIG_SETMASK, &none, nullptr);
-        ::closefrom (3);
-        char* const arguments[] = { const_cast<char*> (path.c_str()), nullptr };
-        ::execv (path.c_str(), arguments);
-        ::_exit (127);
+        bool replaced = false;
+        for (const auto& name : handedNames)
+            replaced = replaced || namesVariable (*entry, name);
+
+        if (! replaced)
+            environment.push_back (*entry);
+    }
+    for (auto& entry : handedEntries)
+        environment.push_back (entry.data());
+    environment.push_back (nullptr);
+
+    // The child keeps none of this process's descriptors but the standard streams (not the
+    // sound server's or the display's connections) and starts with no signal blocked (the
+    // watchdog's thread may block some). posix_spawn says when the program did not start.
+    std::fflush (nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+    ::posix_spawnattr_init (&attributes);
+    sigset_t none;
+    ::sigemptyset (&none);
+    ::posix_spawnattr_setsigmask (&attributes, &none);
+    ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK);
+
+    pid_t child = -1;
+    char* const arguments[] = { const_cast<char*> (path.c_str()), nullptr };
+    const int failure = ::posix_spawn (&child, path.c_str(), &actions, &attributes, arguments, environment.data());
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::posix_spawnattr_destroy (&attributes);
+
+    if (failure != 0)
+    {
+        // Nothing reads the files now.
+        for (const auto& file : handedFiles)
+            ::unlinkat (folder, file.c_str(), 0);
+
+        sayOnStderrAndInLog ("Ondrel Quen: the plug-in " + hung.name + " stopped answering, and the program could not start again ("
+                                 + juce::String (executable.getFullPathName()) + ": " + juce::String (std::strerror (failure))
+                                 + ").",
+                             diagnosticLog);
+        std::_Exit (1);
     }
 
     std::fprintf (stderr, "Ondrel Quen: the plug-in %s stopped answering; started again without it (process %d).\n",
@@ -117,7 +348,7 @@ PluginCrashGuard::Record takeHungPlugin()
     if (value == nullptr || *value == 0)
         return hung;
 
-    const auto text = juce::String::fromUTF8 (value);
+    const auto text = stringFromUtf8Safely (value, std::strlen (value));
     ::unsetenv (variable);
     hung.identifier = text.upToFirstOccurrenceOf ("\n", false, false);
     hung.name = text.fromFirstOccurrenceOf ("\n", false, false);

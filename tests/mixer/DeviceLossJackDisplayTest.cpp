@@ -113,6 +113,16 @@ protected:
 
     ChannelStrip& audioStrip (int index) { return test::audioStripOf (*mixer, index); }
 
+    /** Audio 1 hears the first input and plays into the Master at 0 dB. */
+    void firstStripHearsTheFirstInput()
+    {
+        auto first = captureStripSettings (audioStrip (1));
+        first.inputId = 1;
+        first.outputId = 1;
+        first.fader = 0.0;
+        applyStripSettings (audioStrip (1), first);
+    }
+
     /** The tone into the program's first input and its two outputs into the test's probe. */
     void feedToneAndListen()
     {
@@ -167,11 +177,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
 
     // Audio 2 plays into an Output Router, Audio 1 hears the tone on the first input.
     test::toneIntoRouter (audioStrip (2), 1500.0, "ondrel-router-dest", true);
-    auto first = captureStripSettings (audioStrip (1));
-    first.inputId = 1;
-    first.outputId = 1;
-    first.fader = 0.0;
-    applyStripSettings (audioStrip (1), first);
+    firstStripHearsTheFirstInput();
     feedToneAndListen();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f) && loud (*routerDestination, -13.0f); }, 5000))
         << levels (*outputs) << "; router " << levels (*routerDestination) << "; in " << audioStrip (1).inputBox.getSelectedId()
@@ -269,6 +275,41 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f) && loud (*routerDestination, -13.0f); }, 5000))
         << levels (*outputs) << "; router " << levels (*routerDestination);
     EXPECT_LT (juce::Time::getMillisecondCounter() - backAt, 15000u);
+}
+
+//==============================================================================
+// A server that stops answering (stopped where it was, as a hung server or one held in a
+// debugger is) says nothing to its clients: the device still says it runs, but no block
+// comes. Within 3 s it is a lost device, and when the server goes on the mixer plays again.
+TEST_F (DeviceLossOnJack, AServerThatStopsAnsweringIsALostDeviceAndTheMixerPlaysWhenItGoesOn)
+{
+    openMixerOnJack();
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr) << "the program opened no JACK device";
+    ASSERT_EQ (device->getTypeName(), "JACK");
+    firstStripHearsTheFirstInput();
+    feedToneAndListen();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*outputs, -40.0f); }, 5000)) << levels (*outputs);
+    test::runMessageLoopFor (2500);   // longer than the silence it takes for a loss
+    ASSERT_FALSE (mixer->isAudioDeviceLost()) << "a device that plays is not lost";
+
+    server->pause();
+    const auto pausedAt = juce::Time::getMillisecondCounter();
+    const bool lost = test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000);
+    const auto noticedAfter = juce::Time::getMillisecondCounter() - pausedAt;
+    EXPECT_TRUE (lost) << "the loss is noticed";
+    EXPECT_LE (noticedAfter, 3000u);
+    EXPECT_TRUE (mixer->deviceNotice.isVisible());
+    EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
+    EXPECT_EQ (mixer->statusLabel.getText(), "Audio device lost");
+
+    server->resume();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000)) << "back when it plays";
+    EXPECT_EQ (mixer->deviceNotice.text(), "The audio device system (JACK) is back.");
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return loud (*outputs, -40.0f);
+    }, 5000)) << levels (*outputs) << "\n" << server->portsAndConnections();
 }
 
 } // namespace

@@ -114,8 +114,8 @@ TEST_F (MixerDeviceStartTest, ASavedDeviceThatDoesNotOpenAtTheStartIsShownLostAn
 
 // A device made without a single channel (a JACK client whose server died while it
 // registered its ports) runs with none switched on and calls for no block: that is no
-// choice of the user's, and it is lost like any device silent after its start; a try once
-// the device is whole again brings it back with its channels.
+// choice of the user's, and it is lost like any silent device; the first try closes it, and
+// a try once the device is whole again brings it back with its channels.
 TEST_F (MixerDeviceStartTest, ADeviceWithoutAnyChannelThatCallsForNoBlockIsLostAndTriedAgain)
 {
     writeSettings ({ { "audioDeviceState", savedState ("Fake", "Fake Device") } });
@@ -123,9 +123,8 @@ TEST_F (MixerDeviceStartTest, ADeviceWithoutAnyChannelThatCallsForNoBlockIsLostA
     ASSERT_NE (device(), nullptr);
     EXPECT_FALSE (mixer->isAudioDeviceLost());
 
-    ticks (61);
+    ticks (62);   // the first tick began the watch: 61 ticks, 2013 ms, without a block
     ASSERT_TRUE (mixer->isAudioDeviceLost());
-    EXPECT_EQ (device(), nullptr);
 
     fakeType->changeSetup ({ 2, 2, 48000.0, 256 });
     ticks (70);
@@ -134,50 +133,108 @@ TEST_F (MixerDeviceStartTest, ADeviceWithoutAnyChannelThatCallsForNoBlockIsLostA
     ASSERT_NE (fake, nullptr);
     EXPECT_EQ (fake->getOutputChannelNames().size(), 2);
     fake->runBlocks (1);
-    ticks (90);
+    ticks (30);
     EXPECT_FALSE (mixer->isAudioDeviceLost());
 }
 
-// A device that says it runs but calls for no block after its start (a JACK client whose
-// server died before it was active) is lost after 2 s; one that plays, even a single
-// block, and then pauses is not.
-TEST_F (MixerDeviceStartTest, ADeviceThatCallsForNoBlockAfterItsStartIsLostAfterTwoSeconds)
+// A device that says it runs but calls for no block for 2 s is lost, at any time of its
+// run: right after its start (a JACK client whose server died before it was active) as
+// well as after it played (a server that stopped answering, a client the server dropped
+// without a word). The silence is counted on the clock, whatever the ticks; a device that
+// plays a block now and then is not lost. A silent device stays open until the first try:
+// one that plays again before is back as it was, else the try opens it anew.
+struct SilenceRow
 {
-    for (const bool plays : { false, true })
+    const char* what;
+    int blocksFirst;      ///< ticks at the start with a block each
+    int tickMs;           ///< how far the clock moves between ticks while it is silent
+    bool playsBeforeTry;  ///< it calls for blocks again before the first try
+};
+
+class SilentDevice : public MixerDeviceStartTest, public ::testing::WithParamInterface<SilenceRow> {};
+
+TEST_P (SilentDevice, IsLostAfterTwoSecondsAtAnyTimeAndBackWhenItPlays)
+{
+    const auto row = GetParam();
+    startMixer (true);
+    auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+    ASSERT_NE (fake, nullptr);
+    ASSERT_TRUE (fake->isPlaying());
+
+    for (int i = 0; i < row.blocksFirst; ++i)
     {
-        startMixer (true);
-        auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
-        ASSERT_NE (fake, nullptr);
-        ASSERT_TRUE (fake->isPlaying());
-        ticks (30);
-
-        if (plays)
-            fake->runBlocks (1);
-
-        ticks (30);   // the first tick began the watch: 59 ticks without a block
-        EXPECT_FALSE (mixer->isAudioDeviceLost()) << plays;
+        fake->runBlocks (1);
         ticks (1);
-        EXPECT_EQ (mixer->isAudioDeviceLost(), ! plays) << plays;
-        ticks (60);
-        EXPECT_EQ (mixer->isAudioDeviceLost(), ! plays) << plays;
-
-        if (! plays)
-        {
-            EXPECT_EQ (mixer->deviceNotice.text(),
-                       "Audio device lost: Fake Device (Fake). The mixer tries to open it again every 2 seconds.");
-
-            // The try opens it again: a new start, watched anew.
-            ticks (10);
-            ASSERT_FALSE (mixer->isAudioDeviceLost());
-            auto* again = dynamic_cast<test::FakeAudioIODevice*> (device());
-            ASSERT_NE (again, nullptr);
-            again->runBlocks (1);
-            ticks (90);
-            EXPECT_FALSE (mixer->isAudioDeviceLost());
-        }
-
-        mixer.reset();
     }
+
+    // Silence from the last block on: lost once 2 s of the clock have gone by.
+    const auto tickSilently = [&] (int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            clock.advanceMillis (row.tickMs);
+            mixer->timerCallback();
+        }
+    };
+    // (A device that never played is first seen by the first tick, which begins the watch.)
+    const int ticksToLoss = (2000 + row.tickMs - 1) / row.tickMs + (row.blocksFirst == 0 ? 1 : 0);
+    tickSilently (ticksToLoss - 1);
+    EXPECT_FALSE (mixer->isAudioDeviceLost()) << row.what;
+    tickSilently (1);
+    ASSERT_TRUE (mixer->isAudioDeviceLost()) << row.what;
+    EXPECT_EQ (mixer->deviceNotice.text(),
+               "Audio device lost: Fake Device (Fake). The mixer tries to open it again every 2 seconds.");
+    EXPECT_EQ (device(), fake) << "kept open until the first try";
+
+    if (row.playsBeforeTry)
+    {
+        fake->runBlocks (1);
+        ticks (1);
+        ASSERT_FALSE (mixer->isAudioDeviceLost()) << row.what;
+        EXPECT_EQ (device(), fake) << "the same device plays on";
+    }
+    else
+    {
+        ticks (62);
+        ASSERT_FALSE (mixer->isAudioDeviceLost()) << row.what;
+        fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+        ASSERT_NE (fake, nullptr);
+    }
+
+    EXPECT_EQ (mixer->deviceNotice.text(), "The audio device Fake Device (Fake) is back.");
+
+    // A device that plays a block every 1.9 s is never lost.
+    for (int i = 0; i < 4; ++i)
+    {
+        fake->runBlocks (1);
+        ticks (57);
+        EXPECT_FALSE (mixer->isAudioDeviceLost()) << row.what << " " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SilentDevice,
+                          ::testing::Values (SilenceRow { "silent from its start", 0, 33, false },
+                                             SilenceRow { "silent after it played", 40, 33, false },
+                                             SilenceRow { "silent on a loaded machine", 40, 400, false },
+                                             SilenceRow { "going on before the try", 40, 33, true }));
+
+// An audio thread still inside the engine (a plug-in that hangs in its processing) is not
+// a silent device: closing it would wait for that block for good.
+TEST_F (MixerDeviceStartTest, ABlockTheEngineIsStillWorkingOnIsNoSilence)
+{
+    startMixer (true);
+    auto* fake = dynamic_cast<test::FakeAudioIODevice*> (device());
+    ASSERT_NE (fake, nullptr);
+    fake->runBlocks (1);
+    ticks (1);
+
+    mixer->engine.inDeviceCallback.store (true);
+    ticks (100);
+    EXPECT_FALSE (mixer->isAudioDeviceLost());
+
+    mixer->engine.inDeviceCallback.store (false);
+    ticks (62);
+    EXPECT_TRUE (mixer->isAudioDeviceLost()) << "silent once the block is done and none comes";
 }
 
 struct StartRow

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 using namespace ondrel;
@@ -15,46 +18,187 @@ using namespace ondrel;
 constexpr const char* handOnChildVariable = "ONDREL_HAND_ON_CHILD";
 constexpr const char* handOnSuite = "PluginHangRestartChild";
 constexpr const char* handOnName = "RestartsIntoEnvWithTextsHandedOn";
+constexpr const char* failedName = "RestartsIntoAProgramThatIsNotThere";
 
-/** The child: a restart whose new "program" is env, which prints the environment the new
-    process gets. */
-void restartIntoEnv()
+/** A connection list longer than the environment holds in one string (128 KiB), with a
+    name that is no ASCII. */
+juce::String longList()
 {
-    pluginHangRestart::handOn ("ONDREL_TEST_HANDED", [] { return juce::String ("first\tline\nsecond"); });
+    juce::String list;
+    for (int i = 0; list.getNumBytesAsUTF8() < 200 * 1024; ++i)
+        list << "Ondrel Quen:out_" << (i % 64 + 1) << juce::String (juce::CharPointer_UTF8 ("\tRouter \xc3\xa0 ")) << i << ":in_1\n";
+
+    return list;
+}
+
+const juce::String handedText = juce::String ("first\tline\nsecond\n") + longList();
+
+void handOnTheTexts()
+{
+    pluginHangRestart::handOn ("ONDREL_TEST_HANDED", [] { return handedText; });
     pluginHangRestart::handOn ("ONDREL_TEST_DROPPED", [] { return juce::String ("never"); });
     pluginHangRestart::stopHandingOn ("ONDREL_TEST_DROPPED");
     pluginHangRestart::handOn ("ONDREL_TEST_REPLACED", [] { return juce::String ("old"); });
     pluginHangRestart::handOn ("ONDREL_TEST_REPLACED", [] { return juce::String ("new"); });
     pluginHangRestart::handOn ("ONDREL_TEST_THROWS", []() -> juce::String { throw std::runtime_error ("no list"); });
+}
 
+PluginCrashGuard::Record stuckPlugIn()
+{
     PluginCrashGuard::Record hung;
     hung.identifier = "VST3-Stuck";
     hung.name = "Stuck";
-    pluginHangRestart::restartAfterHang (hung, {}, juce::File ("/usr/bin/env"));
+    return hung;
+}
+
+juce::File diagnosticLogIn (const juce::File& home) { return home.getChildFile ("diagnostic_log.txt"); }
+
+/** The child: a restart whose new "program" is env, which prints the environment the new
+    process gets. */
+void restartIntoEnv()
+{
+    handOnTheTexts();
+    pluginHangRestart::restartAfterHang (stuckPlugIn(), {}, juce::File ("/usr/bin/env"));
+}
+
+/** The child: a restart whose program is not there. */
+void restartIntoNothing()
+{
+    handOnTheTexts();
+    pluginHangRestart::restartAfterHang (stuckPlugIn(), {}, juce::File ("/nonexistent/ondrel-quen"),
+                                         diagnosticLogIn (juce::File (juce::CharPointer_UTF8 (std::getenv ("HOME")))));
 }
 
 [[maybe_unused]] const bool handOnChildRegistered = test::registerChildTest (handOnChildVariable, handOnSuite, handOnName, restartIntoEnv);
+[[maybe_unused]] const bool failedChildRegistered = test::registerChildTest (handOnChildVariable, handOnSuite, failedName, restartIntoNothing);
+
+/** The value of `variable` in env's output; empty when it is not there. */
+juce::String valueIn (const juce::String& envOutput, const juce::String& variable)
+{
+    for (const auto& line : juce::StringArray::fromLines (envOutput))
+        if (line.startsWith (variable + "="))
+            return line.fromFirstOccurrenceOf ("=", false, false);
+
+    return {};
+}
+
+juce::Array<juce::File> handOnFilesIn (const juce::File& folder)
+{
+    return folder.findChildFiles (juce::File::findFiles, false, "ondrel-quen-handed-*");
+}
 
 using PluginHangRestartHandOn = test::TempHomeTest;
 
-TEST_F (PluginHangRestartHandOn, TheNewProcessFindsTheTextsHandedOnInItsEnvironment)
+TEST_F (PluginHangRestartHandOn, TheNewProcessGetsEachTextWholeThroughAPrivateFileReadOnceAndDeleted)
 {
     const auto run = test::runChildTest (handOnChildVariable, tempHome.home(), handOnSuite, handOnName, {});
     ASSERT_TRUE (run.started);
-    EXPECT_TRUE (run.finished) << run.output;
-    EXPECT_TRUE (run.output.contains ("\nONDREL_TEST_HANDED=first\tline\nsecond\n")) << run.output;
-    EXPECT_TRUE (run.output.contains ("\nONDREL_TEST_REPLACED=new\n")) << run.output;
-    EXPECT_FALSE (run.output.contains ("ONDREL_TEST_DROPPED")) << run.output;
-    EXPECT_FALSE (run.output.contains ("ONDREL_TEST_THROWS")) << run.output;
+    ASSERT_TRUE (run.finished) << run.output;
     EXPECT_TRUE (run.output.contains ("\n" + juce::String (pluginHangRestart::variable) + "=VST3-Stuck\nStuck\n")) << run.output;
+    EXPECT_FALSE (run.output.contains ("ONDREL_TEST_DROPPED"));
+    EXPECT_FALSE (run.output.contains ("ONDREL_TEST_THROWS"));
+    EXPECT_FALSE (run.output.contains ("first\tline")) << "no text travels in the environment";
+
+    // Two files, each only the user's, in the runtime folder.
+    const auto files = handOnFilesIn (tempHome.runtimeDir());
+    ASSERT_EQ (files.size(), 2) << run.output;
+    for (const auto& file : files)
+    {
+        struct stat info {};
+        ASSERT_EQ (::lstat (file.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISREG (info.st_mode));
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << file.getFileName();
+    }
+
+    // The new start takes each text as it was handed on, once.
+    const auto handed = valueIn (run.output, "ONDREL_TEST_HANDED");
+    const auto replaced = valueIn (run.output, "ONDREL_TEST_REPLACED");
+    ASSERT_TRUE (handed.isNotEmpty()) << run.output;
+    ::setenv ("ONDREL_TEST_HANDED", handed.toRawUTF8(), 1);
+    ::setenv ("ONDREL_TEST_REPLACED", replaced.toRawUTF8(), 1);
+    const auto text = pluginHangRestart::takeHandedOn ("ONDREL_TEST_HANDED");
+    EXPECT_GT (text.getNumBytesAsUTF8(), 128u * 1024u);
+    EXPECT_TRUE (text == handedText) << "the text arrives byte for byte";
+    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_REPLACED"), "new");
+    EXPECT_EQ (std::getenv ("ONDREL_TEST_HANDED"), nullptr);
+    EXPECT_TRUE (handOnFilesIn (tempHome.runtimeDir()).isEmpty()) << "read once and deleted";
+
+    ::setenv ("ONDREL_TEST_HANDED", handed.toRawUTF8(), 1);
+    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_HANDED"), "");
 }
 
-TEST_F (PluginHangRestartHandOn, AStartTakesAHandedTextOnceAndOutOfTheEnvironment)
+TEST_F (PluginHangRestartHandOn, ARestartWhoseProgramCannotStartSaysSoAndClaimsNothing)
 {
-    ::setenv ("ONDREL_TEST_TAKEN", "a\tb", 1);
-    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_TAKEN"), "a\tb");
-    EXPECT_EQ (std::getenv ("ONDREL_TEST_TAKEN"), nullptr);
-    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_TAKEN"), "");
+    const auto run = test::runChildTest (handOnChildVariable, tempHome.home(), handOnSuite, failedName, {});
+    ASSERT_TRUE (run.started);
+    ASSERT_TRUE (run.finished) << run.output;
+    EXPECT_EQ (run.exitCode, 1u) << run.output;
+    EXPECT_FALSE (run.output.contains ("started again")) << run.output;
+    EXPECT_TRUE (run.output.contains ("the plug-in Stuck stopped answering, and the program could not start again "
+                                      "(/nonexistent/ondrel-quen: No such file or directory)"))
+        << run.output;
+
+    const auto log = diagnosticLogIn (tempHome.home()).loadFileAsString();
+    EXPECT_TRUE (log.contains ("the program could not start again")) << log;
+    EXPECT_TRUE (log.endsWith ("\r\n")) << log;
+    EXPECT_TRUE (handOnFilesIn (tempHome.runtimeDir()).isEmpty()) << "no file is left for a start that never comes";
+}
+
+// What the variable names is only ever a hand-on file of this user's: a path, a link or a
+// file others may read is not taken, and no other file is deleted; a file's bytes are read
+// as checked UTF-8.
+TEST_F (PluginHangRestartHandOn, AStartTakesOnlyAPrivateHandOnFileAndReadsItAsCheckedText)
+{
+    const auto folder = pluginHangRestart::handOnFolder();
+    ASSERT_EQ (folder, tempHome.runtimeDir());
+    const juce::String token = "0123456789abcdef01234567";
+    const auto named = folder.getChildFile ("ondrel-quen-handed-" + token);
+    const auto elsewhere = tempHome.home().getChildFile ("project.ondrel");
+    ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
+    ASSERT_EQ (::chmod (elsewhere.getFullPathName().toRawUTF8(), 0600), 0);   // as private as a hand-on file
+
+    const auto take = [&] (const juce::String& value)
+    {
+        ::setenv ("ONDREL_TEST_TAKEN", value.toRawUTF8(), 1);
+        const auto text = pluginHangRestart::takeHandedOn ("ONDREL_TEST_TAKEN");
+        EXPECT_EQ (std::getenv ("ONDREL_TEST_TAKEN"), nullptr);
+        return text;
+    };
+
+    // A path, a name outside the folder.
+    EXPECT_EQ (take (elsewhere.getFullPathName()), "");
+    EXPECT_EQ (take ("../project.ondrel"), "");
+    EXPECT_TRUE (elsewhere.existsAsFile());
+
+    // A link at the file's name.
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(), named.getFullPathName().toRawUTF8()), 0);
+    EXPECT_EQ (take (token), "");
+    EXPECT_TRUE (elsewhere.existsAsFile());
+    EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
+    EXPECT_FALSE (named.exists() || named.isSymbolicLink()) << "the link goes, never what it points to";
+
+    // A file others may read: not taken, and gone.
+    ASSERT_TRUE (named.replaceWithText ("open to all"));
+    ASSERT_EQ (::chmod (named.getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (take (token), "");
+    EXPECT_FALSE (named.exists());
+
+    // A private file with a Latin-1 byte and a NUL in it.
+    const char bytes[] = { 'a', '\t', (char) 0xe0, 'b', 0, 'c' };
+    ASSERT_TRUE (named.replaceWithData (bytes, sizeof (bytes)));
+    ASSERT_EQ (::chmod (named.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (take (token), juce::String (juce::CharPointer_UTF8 ("a\t\xef\xbf\xbd" "b\xef\xbf\xbd" "c")));
+    EXPECT_FALSE (named.exists());
+}
+
+TEST_F (PluginHangRestartHandOn, TheHungPlugInIsReadAsCheckedTextOnceAndOutOfTheEnvironment)
+{
+    ::setenv (pluginHangRestart::variable, "VST3-\xe0-id\nGain \xe0", 1);
+    const auto hung = pluginHangRestart::takeHungPlugin();
+    EXPECT_EQ (hung.identifier, juce::String (juce::CharPointer_UTF8 ("VST3-\xef\xbf\xbd-id")));
+    EXPECT_EQ (hung.name, juce::String (juce::CharPointer_UTF8 ("Gain \xef\xbf\xbd")));
+    EXPECT_EQ (std::getenv (pluginHangRestart::variable), nullptr);
+    EXPECT_EQ (pluginHangRestart::takeHungPlugin().identifier, "");
 }
 
 } // namespace

@@ -102,6 +102,11 @@ public:
     /** Ends the server at once, as a crash does (SIGKILL), and waits until it has gone. */
     void kill() { end (SIGKILL); }
 
+    /** Stops the server where it is (SIGSTOP), as a server that hangs or is held in a
+        debugger: it neither ends nor answers; resume() lets it go on. */
+    void pause() { sendSignal (SIGSTOP); }
+    void resume() { sendSignal (SIGCONT); }
+
     /** Whether the server answers jack_lsp now. */
     bool answers() const
     {
@@ -124,12 +129,19 @@ public:
     }
 
 private:
+    void sendSignal (int number) const
+    {
+        if (pid > 0)
+            ::kill (pid, number);
+    }
+
     void end (int signal)
     {
         if (pid <= 0)
             return;
 
         ::kill (pid, signal);
+        ::kill (pid, SIGCONT);   // (a paused server takes the signal only once it goes on)
         int status = 0;
 
         // A server that does not end within 5 s of a clean request is killed.
