@@ -341,6 +341,9 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
 
 juce::String ProjectDocument::sessionDocumentText (const juce::File& file)
 {
+    // A change the undo check has not committed yet is part of the save: committed later,
+    // it would count as made after it.
+    doc.commitIfChanged();
     doc.storeIntoActiveScene();
 
     // The final move would remove an empty folder of that name to put the file there.
