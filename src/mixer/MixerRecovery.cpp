@@ -10,7 +10,6 @@
 #include "platform/FileEntries.h"
 
 #include <chrono>
-#include <cstring>
 #include <iostream>
 #include <thread>
 
@@ -138,12 +137,10 @@ void MainComponent::quitWhileSaving (const ProjectDocument::SaveOnItsWay& save)
         recoveryLive = lastSeen;
 
         if (recoveryWriter->writeNow (std::move (document)))
-            DurableWriter::shared().run ([project = save.file, text = save.text, copy = recoveryWriter->file()]
+            DurableWriter::shared().run ([outcome = save.outcome, copy = recoveryWriter->file()]
             {
                 // After the save, in the writer's order: the copy goes once the file holds the save.
-                juce::MemoryBlock held;
-                if (project.loadFileAsData (held) && held.getSize() == text.getNumBytesAsUTF8()
-                    && std::memcmp (held.getData(), text.toRawUTF8(), held.getSize()) == 0)
+                if (outcome != nullptr && outcome->load() == 1)
                     copy.deleteFile();
                 return true;
             });

@@ -52,6 +52,19 @@ void DurableWriter::replaceTextTellingError (const juce::File& file, const juce:
     add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, std::move (done));
 }
 
+void DurableWriter::replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
+                                         std::function<void (bool written)> toldHere)
+{
+    add (file.getFullPathName(), [file, compose = std::move (compose), toldHere = std::move (toldHere)]
+    {
+        const auto text = compose ? compose() : juce::String();
+        const bool written = text.isNotEmpty() && replaceFileText (file, text);
+        if (toldHere)
+            toldHere (written);
+        return written;
+    }, std::move (done));
+}
+
 DurableWriter::DoneWithError DurableWriter::withoutError (Done done)
 {
     if (! done)

@@ -66,6 +66,14 @@ public:
     void replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
                                   const char* lineFeed = nullptr);
 
+    /** replaceTextTellingError with a text that `compose` makes on the writer's thread,
+        from a document the caller took and changes no more (a save's text takes longer
+        to make than the window may wait). `toldHere` learns on the writer's thread whether
+        the file was written, before `done` is told on the message thread; neither runs
+        for a write that gave way to a later one of the same file. An empty text fails. */
+    void replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
+                              std::function<void (bool written)> toldHere = {});
+
     /** replaceText, waiting for the result (at most `timeoutMs`). For callers that read
         the file at once, never the window's commands. */
     Outcome replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,

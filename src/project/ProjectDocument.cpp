@@ -273,7 +273,7 @@ void ProjectDocument::saveFile (std::function<void (bool saved)> saved)
     *signature = contentSignature();
     if (handed)
     {
-        lastSave = { file, lastHandedText };
+        lastSave = { file, lastHandedOutcome };
         lastSaveSignature = *signature;
         lastSaveNumber = number;
     }
@@ -339,7 +339,7 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
         showSaveFailed (file);
 }
 
-juce::String ProjectDocument::sessionDocumentText (const juce::File& file)
+juce::var ProjectDocument::sessionDocument (const juce::File& file)
 {
     // A change the undo check has not committed yet is part of the save: committed later,
     // it would count as made after it.
@@ -350,28 +350,32 @@ juce::String ProjectDocument::sessionDocumentText (const juce::File& file)
     if (file == juce::File() || file.isDirectory() || file.getParentDirectory().createDirectory().failed())
         return {};
 
-    // Made here, where the state lives; the writer only puts the text on the disk.
-    return plistDocumentText (projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord()));
+    // Made here, where the state lives: the scene states are never changed in place, so
+    // the writer reads them while the mixer goes on.
+    return projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord());
 }
 
 bool ProjectDocument::writeSessionDocument (const juce::File& file, std::function<void (bool written, int error)> written)
 {
-    const auto text = sessionDocumentText (file);
-    if (text.isEmpty())
+    const auto document = sessionDocument (file);
+    if (document.isVoid())
         return false;
 
-    lastHandedText = text;
-    DurableWriter::shared().replaceTextTellingError (file, text, std::move (written));
+    // The text is made on the writer's thread: for a big mixer it takes longer than a frame.
+    auto outcome = std::make_shared<std::atomic<int>> (-1);
+    lastHandedOutcome = outcome;
+    DurableWriter::shared().replaceComposedText (file, [document] { return plistDocumentText (document); }, std::move (written),
+                                                 [outcome] (bool done) { outcome->store (done ? 1 : 0); });
     return true;
 }
 
 bool ProjectDocument::buildSessionDocument (const juce::File& file)
 {
-    const auto text = sessionDocumentText (file);
-    if (text.isEmpty())
+    const auto document = sessionDocument (file);
+    if (document.isVoid())
         return false;
 
-    return DurableWriter::shared().replaceTextAndWait (file, text) == DurableWriter::Outcome::written;
+    return DurableWriter::shared().replaceTextAndWait (file, plistDocumentText (document)) == DurableWriter::Outcome::written;
 }
 
 std::uint64_t ProjectDocument::contentSignature() const

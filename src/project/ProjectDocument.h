@@ -7,8 +7,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ondrel
@@ -156,7 +158,8 @@ public:
     struct SaveOnItsWay
     {
         juce::File file;
-        juce::String text;   ///< what the file holds once written
+        /** Set on the writer's thread: -1 while on its way, 1 written, 0 failed. */
+        std::shared_ptr<const std::atomic<int>> outcome;
     };
     /** The save of the document as it is now that is on its way to the current file, if
         one is (a change the undo check has not committed yet counts as new); else none
@@ -198,17 +201,17 @@ private:
     /** What every committed change, undo, scene edit or open alters: a save clears the
         " *" only when it is the same as when the save began. */
     std::uint64_t contentSignature() const;
-    /** Stores the live mixer into the active scene and makes the document's text, with
-        the file's folder; empty when the file cannot take it. */
-    juce::String sessionDocumentText (const juce::File& file);
+    /** Stores the live mixer into the active scene and makes the document (its text is
+        made by the writer), with the file's folder; void when the file cannot take it. */
+    juce::var sessionDocument (const juce::File& file);
     void showOpenFailed (const juce::File& file, ProjectFileContents::Status status);
     void documentChanged();
 
     /** The last save handed to the writer, its signature and number (0: none on its way). */
     SaveOnItsWay lastSave;
     std::uint64_t lastSaveSignature = 0, lastSaveNumber = 0, savesHanded = 0;
-    /** The text writeSessionDocument handed over last. */
-    juce::String lastHandedText;
+    /** The outcome of the write writeSessionDocument handed over last. */
+    std::shared_ptr<const std::atomic<int>> lastHandedOutcome;
 
     MixerDocument& doc;
     MixerHost& mixerHost;

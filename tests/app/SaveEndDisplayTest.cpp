@@ -1,5 +1,6 @@
 // A save's end on a disk whose every sync takes 1.5 s: a child process of the test starts
-// the program on the private JACK server, makes a change and saves it with Ctrl+S. The
+// the program on the private JACK server, makes it a big show (64 audio strips with three
+// effects each), makes a change and saves it with Ctrl+S. The
 // window goes on answering until its title loses the " *" (the recovery copy that the
 // change began is deleted by its own writer, after its syncs). Then another change is
 // saved behind a write that holds the writer, and the program is quit at once: nothing is
@@ -12,6 +13,7 @@
 
 #include "app/ExitWatchdog.h"
 #include "app/OndrelApplication.h"
+#include "effects/framework/EffectRegistry.h"
 #include "platform/DiskSync.h"
 #include "platform/DurableWriter.h"
 #include "project/ProjectDocument.h"
@@ -60,6 +62,22 @@ void saveAndQuitOnASlowDisk()
     ASSERT_TRUE (project.existsAsFile());
     std::cout << "child: project " << project.getFullPathName() << std::endl;
     std::cout << "child: copy " << mixer->recovery()->file().getFullPathName() << std::endl;
+    // A big show: 64 audio strips with three effects each, saved once as it is.
+    int audioStrips = 0;
+    for (auto* strip : mixer->strips)
+        audioStrips += strip->getType() == ChannelStrip::ChannelType::audio ? 1 : 0;
+    for (; audioStrips < 64; ++audioStrips)
+        ASSERT_NE (mixer->addChannel (ChannelStrip::ChannelType::audio), nullptr);
+    for (auto* strip : mixer->strips)
+        if (strip->getType() == ChannelStrip::ChannelType::audio)
+            for (const int slot : { 1, 2, 3 })
+                strip->setSlotEffect (slot, createCatalogueEffect (slot * 7));
+    test::runMessageLoopFor (500);
+    ASSERT_TRUE (program.pressSave());
+    ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return ! mixer->documentDirty; }, 20000));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten (20000));
+    std::cout << "child: project bytes " << project.getSize() << std::endl;
+
     setExtraDiskSyncDelay (saveEndSyncMs);
 
     // 1. A change, Ctrl+S, and the window until the title says it is saved.
@@ -103,12 +121,14 @@ TEST_F (SaveEndOnASlowDisk, TheWindowAnswersUntilTheSaveEndsAndAQuitRightAfterAS
     juce::String project, copy, titleBefore;
     double stretch = -1.0;
     int saved = -1, copyAfterSave = -1, quitWithoutAsking = -1;
+    juce::int64 projectBytes = -1;
 
     const auto run = test::runChildOnJack (saveEndChildVariable, tempHome.home(), saveEndChildSuite, saveEndChildName,
                                            [&] (const juce::String& line)
     {
         const auto after = [&line] (const char* prefix) { return test::afterPrefix (line, prefix); };
-        if (line.startsWith ("child: project "))                  project = after ("child: project ");
+        if (line.startsWith ("child: project bytes "))            projectBytes = after ("child: project bytes ").getLargeIntValue();
+        else if (line.startsWith ("child: project "))             project = after ("child: project ");
         else if (line.startsWith ("child: copy after the save ")) copyAfterSave = after ("child: copy after the save ").getIntValue();
         else if (line.startsWith ("child: copy "))                copy = after ("child: copy ");
         else if (line.startsWith ("child: title before "))        titleBefore = after ("child: title before ");
@@ -119,6 +139,8 @@ TEST_F (SaveEndOnASlowDisk, TheWindowAnswersUntilTheSaveEndsAndAQuitRightAfterAS
 
     ASSERT_TRUE (run.finished) << run.output;
     ASSERT_TRUE (project.isNotEmpty() && copy.isNotEmpty()) << run.output;
+
+    EXPECT_GT (projectBytes, 200000) << "not the big show: " << run.output;
 
     // 1. The save: the star went once the file held it, and the window never stopped,
     //    the end of the recovery copy's write included; the copy of the saved change is gone.
