@@ -293,24 +293,18 @@ void RecoveryWriter::run()
 
         // A discard asked for is carried out even as the writer stops: the next start
         // must not take saved work for unsaved changes.
-        if (deleteAsked)
-        {
-            busy = true;
-            lock.unlock();
-            deleteDiscarded();
-            lock.lock();
-            busy = false;
-            idle.notify_all();
-            continue;
-        }
-
-        if (stopping)
+        const bool deleting = deleteAsked;
+        if (stopping && ! deleting)
             return;
 
-        handled = submitted;
+        if (! deleting)
+            handled = submitted;
         busy = true;
         lock.unlock();
-        writeLastTaken();
+        if (deleting)
+            deleteDiscarded();
+        else
+            writeLastTaken();
         lock.lock();
         busy = false;
         idle.notify_all();
