@@ -21,6 +21,7 @@
 #include "platform/DisplayLoss.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
+#include "platform/NoFollowFile.h"
 #include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
@@ -351,9 +352,22 @@ void OndrelApplication::endOnLostDisplay()
 
 void OndrelApplication::waitForFileWrites()
 {
-    // The watchdog, started before, ends a wait for a disk that never answers.
-    if (! DurableWriter::shared().waitUntilDone (hooks.watchdogDelayMs))
-        std::cerr << "Ondrel Quen: files still being written when the program ended." << std::endl;
+    // The watchdog, started before, ends a wait for a disk that never answers; the wait
+    // ends a little before it, to say which files it leaves unwritten.
+    auto& writer = DurableWriter::shared();
+    const int leadMs = juce::jmin (500, hooks.watchdogDelayMs / 4);
+    if (writer.waitUntilDone (juce::jmax (0, hooks.watchdogDelayMs - leadMs)))
+        return;
+
+    std::cerr << "Ondrel Quen: files still being written when the program ended." << std::endl;
+    for (const auto& path : writer.pendingFiles())
+    {
+        const auto line = juce::Time::getCurrentTime().toISO8601 (true) + " Ondrel Quen: the save of \"" + path
+                        + "\" did not finish before the program ended; the file is as it was before it.";
+        std::cerr << line << std::endl;
+        const auto bytes = (line + "\r\n").toStdString();
+        appendToFileWithoutFollowingLinks (diagnosticLogFile(), bytes.data(), bytes.size());
+    }
 }
 
 void OndrelApplication::shutdown()

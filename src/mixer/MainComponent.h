@@ -836,8 +836,14 @@ public:
     bool handleLearnKeys (const juce::KeyPress& key);
     std::vector<KeyCommands::Learned> learnedKeyRows() const;
     void storeLearnedKey (const juce::String& learnId, const juce::String& keyText);
-    /** Saves the device state, then quits once unsaved changes are settled. */
+    /** Saves the device state, then quits once unsaved changes are settled; a save of
+        the current content on its way settles them (quitWhileSaving). */
     void requestQuit();
+    /** Quits without asking while a save of the current content is on its way: the
+        recovery copy holds that content, noted as a save that has not finished, and is
+        deleted after the save by the file writer once the file holds it; the end waits
+        for the writer (MixerRecovery.cpp). */
+    void quitWhileSaving (const ProjectDocument::SaveOnItsWay& save);
     /** Saves the device state and quits at once, the project as it was last saved and
         its unsaved changes in the recovery copy: the system ends the program (a logout,
         a service manager). */

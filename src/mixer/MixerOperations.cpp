@@ -155,6 +155,14 @@ void MainComponent::showAbout()
 void MainComponent::requestQuit()
 {
     saveAudioDeviceState();
+
+    // Nothing to ask right after a save: it holds what there is.
+    if (const auto save = project().saveOfCurrentContent(); save.file != juce::File())
+    {
+        quitWhileSaving (save);
+        return;
+    }
+
     confirmUnsaved ([this]
                     {
                         // Saved, or given up with "Don't Save": nothing is kept for the next start.

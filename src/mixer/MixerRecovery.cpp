@@ -6,6 +6,7 @@
 
 #include "core/Translation.h"
 #include "engine/RoutingIds.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 
 #include <chrono>
@@ -124,6 +125,31 @@ bool MainComponent::writeRecoveryNow()
     return recoveryWriter->writeNow (recoveryDocumentOfMixer (*this));
 }
 
+void MainComponent::quitWhileSaving (const ProjectDocument::SaveOnItsWay& save)
+{
+    if (recoveryWriter != nullptr)
+    {
+        // The end waits for the save no longer than the exit watchdog lets it: what it
+        // saves is kept until the file holds it.
+        auto document = recoveryDocumentOfMixer (*this);
+        document.getDynamicObject()->setProperty (unfinishedSaveKey, save.file.getFullPathName());
+        recoverySchedule.captured (documentSignature());
+        recoveryLive = lastSeen;
+
+        if (recoveryWriter->writeNow (std::move (document)))
+            DurableWriter::shared().run ([outcome = save.outcome, copy = recoveryWriter->file()]
+            {
+                // After the save, in the writer's order: the copy goes once the file holds the save.
+                if (outcome != nullptr && outcome->load() == 1)
+                    copy.deleteFile();
+                return true;
+            });
+    }
+
+    if (quitAction)
+        quitAction();
+}
+
 void MainComponent::discardRecovery()
 {
     recoverySchedule.forget();
@@ -199,7 +225,7 @@ bool MainComponent::openRecoveredDocument()
         return true;
 
     // Said once, when the mixer is on the screen.
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this)]
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<MainComponent> (this), unfinished = recovered.unfinishedSave]
     {
         if (safe == nullptr)
             return;
@@ -207,7 +233,10 @@ bool MainComponent::openRecoveredDocument()
         DialogPresenter::Alert alert;
         alert.icon = juce::MessageBoxIconType::InfoIcon;
         alert.title = translate ("Unsaved Changes");
-        alert.message = translate ("Unsaved changes from the last session were recovered.");
+        alert.message = unfinished != juce::File()
+                            ? translate ("The last save of \"{1}\" did not finish before the program ended. Its changes were recovered; save them again.",
+                                         unfinished.getFileName())
+                            : translate ("Unsaved changes from the last session were recovered.");
         alert.overWindow = true;
         safe->dialogs().showAlert (alert, nullptr);
     });

@@ -235,7 +235,7 @@ bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::S
         return true;
     }
 
-    if (! DurableWriter::shared().replaceTextAndWait (kitFile, text))
+    if (DurableWriter::shared().replaceTextAndWait (kitFile, text) != DurableWriter::Outcome::written)
     {
         error = failure;
         return false;

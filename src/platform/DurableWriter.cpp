@@ -38,27 +38,54 @@ void DurableWriter::replace (const juce::File& file, juce::MemoryBlock content, 
 {
     add (file.getFullPathName(),
          [file, data = std::move (content)] { return replaceFileContent (file, data.getData(), data.getSize()); },
-         std::move (done));
+         withoutError (std::move (done)));
 }
 
 void DurableWriter::replaceText (const juce::File& file, const juce::String& text, Done done, const char* lineFeed)
 {
+    replaceTextTellingError (file, text, withoutError (std::move (done)), lineFeed);
+}
+
+void DurableWriter::replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
+                                             const char* lineFeed)
+{
     add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, std::move (done));
 }
 
-bool DurableWriter::replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed, int timeoutMs)
+void DurableWriter::replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
+                                         std::function<void (bool written)> toldHere)
+{
+    add (file.getFullPathName(), [file, compose = std::move (compose), toldHere = std::move (toldHere)]
+    {
+        const auto text = compose ? compose() : juce::String();
+        const bool written = text.isNotEmpty() && replaceFileText (file, text);
+        if (toldHere)
+            toldHere (written);
+        return written;
+    }, std::move (done));
+}
+
+DurableWriter::DoneWithError DurableWriter::withoutError (Done done)
+{
+    if (! done)
+        return {};
+    return [done = std::move (done)] (bool written, int) { done (written); };
+}
+
+DurableWriter::Outcome DurableWriter::replaceTextAndWait (const juce::File& file, const juce::String& text,
+                                                          const char* lineFeed, int timeoutMs)
 {
     auto result = std::make_shared<int> (-1);
     add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, {}, result);
 
     std::unique_lock<std::mutex> lock (mutex);
     progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
-    return *result == 1;
+    return *result < 0 ? Outcome::stillWriting : *result == 1 ? Outcome::written : Outcome::failed;
 }
 
 void DurableWriter::run (std::function<bool()> job, Done done)
 {
-    add ({}, std::move (job), std::move (done));
+    add ({}, std::move (job), withoutError (std::move (done)));
 }
 
 void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done)
@@ -85,7 +112,7 @@ void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done
     }, std::move (done));
 }
 
-void DurableWriter::add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter)
+void DurableWriter::add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter)
 {
     bool ownThread = true;
     {
@@ -140,12 +167,13 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
         queue.pop_front();
     }
     const bool written = job.work();
+    const int error = written ? 0 : lastReplaceError();
     {
         const std::lock_guard<std::mutex> lock (mutex);
         for (auto& w : job.waiters)
             *w = written ? 1 : 0;
     }
-    tell (std::move (job.dones), written);
+    tell (std::move (job.dones), written, error);
     progress.notify_all();
 }
 
@@ -166,7 +194,7 @@ void DurableWriter::loop()
         lock.unlock();
 
         const bool written = job.work ? job.work() : true;
-        tell (std::move (job.dones), written);
+        tell (std::move (job.dones), written, written || job.path.isEmpty() ? 0 : lastReplaceError());
 
         lock.lock();
         for (auto& w : job.waiters)
@@ -178,16 +206,16 @@ void DurableWriter::loop()
     }
 }
 
-void DurableWriter::tell (std::vector<Done> dones, bool written)
+void DurableWriter::tell (std::vector<DoneWithError> dones, bool written, int error)
 {
     if (dones.empty())
         return;
 
-    juce::MessageManager::callAsync ([dones = std::move (dones), written]
+    juce::MessageManager::callAsync ([dones = std::move (dones), written, error]
     {
         for (const auto& done : dones)
             if (done)
-                done (written);
+                done (written, error);
     });
 }
 
@@ -237,6 +265,18 @@ int DurableWriter::pending() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return (int) queue.size() + (running ? 1 : 0);
+}
+
+juce::StringArray DurableWriter::pendingFiles() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    juce::StringArray paths;
+    if (running && runningPath.isNotEmpty())
+        paths.add (runningPath);
+    for (const auto& job : queue)
+        if (job.path.isNotEmpty())
+            paths.addIfNotAlreadyThere (job.path);
+    return paths;
 }
 
 int DurableWriter::jobsRun() const

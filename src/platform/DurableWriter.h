@@ -36,6 +36,8 @@ class DurableWriter
 public:
     /** Told on the message thread whether the file now holds the content. */
     using Done = std::function<void (bool written)>;
+    /** The same with the system's error number (errno) of a write that failed, 0 else. */
+    using DoneWithError = std::function<void (bool written, int error)>;
 
     DurableWriter();
     /** Finishes every write asked for, then stops its thread. */
@@ -52,10 +54,30 @@ public:
         written as `lineFeed` (null: as the text has it). */
     void replaceText (const juce::File& file, const juce::String& text, Done done = {}, const char* lineFeed = nullptr);
 
-    /** replaceText, waiting for the result (at most `timeoutMs`): true when the file holds
-        the text. For callers that read the file at once, never the window's commands. */
-    bool replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,
-                             int timeoutMs = 60000);
+    /** What became of a write that was waited for. */
+    enum class Outcome
+    {
+        written,       ///< the file holds the text
+        failed,        ///< the writer could not write it; the file is as it was
+        stillWriting   ///< the wait's limit came first; the write goes on
+    };
+
+    /** replaceText, telling `done` why a write failed. */
+    void replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
+                                  const char* lineFeed = nullptr);
+
+    /** replaceTextTellingError with a text that `compose` makes on the writer's thread,
+        from a document the caller took and changes no more (a save's text takes longer
+        to make than the window may wait). `toldHere` learns on the writer's thread whether
+        the file was written, before `done` is told on the message thread; neither runs
+        for a write that gave way to a later one of the same file. An empty text fails. */
+    void replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
+                              std::function<void (bool written)> toldHere = {});
+
+    /** replaceText, waiting for the result (at most `timeoutMs`). For callers that read
+        the file at once, never the window's commands. */
+    Outcome replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,
+                                int timeoutMs = 60000);
 
     /** Runs `job` on the writer's thread after everything asked before it (a sync of
         several files at once); its result goes to `done`. */
@@ -79,6 +101,9 @@ public:
     /** How many writes wait or run. */
     int pending() const;
 
+    /** The full paths of the files whose writes wait or run, the running one first. */
+    juce::StringArray pendingFiles() const;
+
     /** How many jobs this writer has run (dropped ones are not counted). */
     int jobsRun() const;
 
@@ -87,15 +112,16 @@ private:
     {
         juce::String path;   // empty for a job of run()
         std::function<bool()> work;
-        std::vector<Done> dones;
+        std::vector<DoneWithError> dones;
         std::uint64_t firstAsked = 0;   // the number of the oldest write it stands for
         /** Callers waiting for the result: -1 until it is known, then 0 or 1. */
         std::vector<std::shared_ptr<int>> waiters;
     };
 
-    void add (const juce::String& path, std::function<bool()> work, Done done, std::shared_ptr<int> waiter = {});
+    void add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter = {});
     void loop();
-    static void tell (std::vector<Done> dones, bool written);
+    static void tell (std::vector<DoneWithError> dones, bool written, int error);
+    static DoneWithError withoutError (Done done);
     /** Whether a job that stands for a write numbered up to `number` waits or runs. */
     bool holdsUpTo (std::uint64_t number) const;
 

@@ -92,6 +92,15 @@ namespace
 {
 /** The writes of this thread that leave their syncs to an UnsyncedWrites scope. */
 thread_local UnsyncedWrites* unsyncedWritesOfThisThread = nullptr;
+thread_local int lastReplaceErrorOfThisThread = 0;
+
+/** Notes the system's error of a failed step (one it did not name counts as an I/O error)
+    and gives false. */
+bool replaceFailed (int error) noexcept
+{
+    lastReplaceErrorOfThisThread = error != 0 ? error : EIO;
+    return false;
+}
 
 /** Writes the temporary file beside `file` with the bytes, hands it to the disk and moves
     it over `file`, then hands the folder's new entry to the disk: a power cut at any
@@ -103,14 +112,15 @@ thread_local UnsyncedWrites* unsyncedWritesOfThisThread = nullptr;
     syncs; inside an UnsyncedWrites scope they are left to the scope. */
 bool replaceThroughTemporary (const juce::File& file, const void* data, size_t size, bool durable = true)
 {
+    lastReplaceErrorOfThisThread = 0;
     if (file == juce::File() || file.isDirectory())
-        return false;
+        return replaceFailed (file == juce::File() ? ENOENT : EISDIR);
 
     const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     const auto& path = temporary.getFile();
     const int fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0)
-        return false;
+        return replaceFailed (errno);
 
     const struct Closer
     {
@@ -120,13 +130,17 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
     ::flock (fd, LOCK_EX);
 
     if (! writeAllBytes (fd, data, size))
-        return false;
+        return replaceFailed (errno);
 
     // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
     auto* unsynced = durable ? unsyncedWritesOfThisThread : nullptr;
     const bool syncs = durable && unsynced == nullptr;
-    if ((syncs && ! syncToDisk (fd, path)) || ! path.existsAsFile() || ! temporary.overwriteTargetFileWithTemporary())
-        return false;
+    if (syncs && ! syncToDisk (fd, path))
+        return replaceFailed (errno);
+    if (! path.existsAsFile())
+        return replaceFailed (ENOENT);
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return replaceFailed (errno);
 
     if (unsynced != nullptr)
         unsynced->folders.addIfNotAlreadyThere (file.getParentDirectory().getFullPathName());
@@ -188,6 +202,11 @@ bool writeAllBytes (int fd, const void* data, size_t size)
         size -= (size_t) written;
     }
     return true;
+}
+
+int lastReplaceError() noexcept
+{
+    return lastReplaceErrorOfThisThread;
 }
 
 bool replaceFileContent (const juce::File& file, const void* data, size_t size)

@@ -50,6 +50,11 @@ bool writeAllBytes (int fd, const void* data, size_t size);
     way without the syncs and the lock, and assert when the temporary cannot be written. */
 bool replaceFileContent (const juce::File& file, const void* data, size_t size);
 
+/** The system's error number (errno) of the calling thread's last replaceFileContent,
+    replaceFileText or replaceFileTextWithoutSync that failed, 0 after one that did not:
+    what the writer tells the user, such as ENOSPC for a full disk. */
+int lastReplaceError() noexcept;
+
 /** replaceFileContent with the text as UTF-8 without a byte-order mark, each line ending
     written as `lineFeed` (null: as the text has it). */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);

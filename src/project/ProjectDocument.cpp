@@ -7,7 +7,9 @@
 #include "platform/FileEntries.h"
 #include "project/SceneState.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace ondrel
@@ -245,13 +247,17 @@ void ProjectDocument::saveFile (std::function<void (bool saved)> saved)
     const auto file = documentFile;
     const auto self = juce::WeakReference<ProjectDocument> (this);
     const auto signature = std::make_shared<std::uint64_t> (0);
-    const bool handed = writeSessionDocument (file, [self, file, signature, saved] (bool written)
+    const auto number = ++savesHanded;
+    const bool handed = writeSessionDocument (file, [self, file, signature, saved, number] (bool written, int error)
     {
         if (self == nullptr)
             return;
 
+        if (self->lastSaveNumber == number)
+            self->lastSaveNumber = 0;
+
         if (! written)
-            self->showSaveFailed (file);
+            self->showSaveFailed (file, error);
         else if (self->contentSignature() == *signature)
         {
             self->doc.documentDirty = false;
@@ -265,6 +271,12 @@ void ProjectDocument::saveFile (std::function<void (bool saved)> saved)
 
     // Taken after the store into the active scene, which is part of the save.
     *signature = contentSignature();
+    if (handed)
+    {
+        lastSave = { file, lastHandedOutcome };
+        lastSaveSignature = *signature;
+        lastSaveNumber = number;
+    }
 
     if (! handed)
     {
@@ -296,7 +308,7 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
     const auto signature = std::make_shared<std::uint64_t> (0);
     const auto fileBefore = documentFile;
 
-    const bool handed = writeSessionDocument (file, [self, file, signature, fileBefore] (bool written)
+    const bool handed = writeSessionDocument (file, [self, file, signature, fileBefore] (bool written, int error)
     {
         if (self == nullptr)
             return;
@@ -304,7 +316,7 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
         // Unlike a plain save, the old file and the recent list stay as they were.
         if (! written)
         {
-            self->showSaveFailed (file);
+            self->showSaveFailed (file, error);
             return;
         }
 
@@ -327,35 +339,43 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
         showSaveFailed (file);
 }
 
-juce::String ProjectDocument::sessionDocumentText (const juce::File& file)
+juce::var ProjectDocument::sessionDocument (const juce::File& file)
 {
+    // A change the undo check has not committed yet is part of the save: committed later,
+    // it would count as made after it.
+    doc.commitIfChanged();
     doc.storeIntoActiveScene();
 
     // The final move would remove an empty folder of that name to put the file there.
     if (file == juce::File() || file.isDirectory() || file.getParentDirectory().createDirectory().failed())
         return {};
 
-    // Made here, where the state lives; the writer only puts the text on the disk.
-    return plistDocumentText (projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord()));
+    // Made here, where the state lives: the scene states are never changed in place, so
+    // the writer reads them while the mixer goes on.
+    return projectDocumentOf (doc.scenes, doc.activeSceneIndex, mixerHost.padBankRecord());
 }
 
-bool ProjectDocument::writeSessionDocument (const juce::File& file, std::function<void (bool written)> written)
+bool ProjectDocument::writeSessionDocument (const juce::File& file, std::function<void (bool written, int error)> written)
 {
-    const auto text = sessionDocumentText (file);
-    if (text.isEmpty())
+    const auto document = sessionDocument (file);
+    if (document.isVoid())
         return false;
 
-    DurableWriter::shared().replaceText (file, text, std::move (written));
+    // The text is made on the writer's thread: for a big mixer it takes longer than a frame.
+    auto outcome = std::make_shared<std::atomic<int>> (-1);
+    lastHandedOutcome = outcome;
+    DurableWriter::shared().replaceComposedText (file, [document] { return plistDocumentText (document); }, std::move (written),
+                                                 [outcome] (bool done) { outcome->store (done ? 1 : 0); });
     return true;
 }
 
 bool ProjectDocument::buildSessionDocument (const juce::File& file)
 {
-    const auto text = sessionDocumentText (file);
-    if (text.isEmpty())
+    const auto document = sessionDocument (file);
+    if (document.isVoid())
         return false;
 
-    return DurableWriter::shared().replaceTextAndWait (file, text);
+    return DurableWriter::shared().replaceTextAndWait (file, plistDocumentText (document)) == DurableWriter::Outcome::written;
 }
 
 std::uint64_t ProjectDocument::contentSignature() const
@@ -435,6 +455,14 @@ void ProjectDocument::confirmUnsaved (std::function<void()> then)
                          });
 }
 
+ProjectDocument::SaveOnItsWay ProjectDocument::saveOfCurrentContent()
+{
+    doc.commitIfChanged();
+    if (lastSaveNumber == 0 || lastSave.file != documentFile || contentSignature() != lastSaveSignature)
+        return {};
+    return lastSave;
+}
+
 void ProjectDocument::addRecentFile (const juce::File& file)
 {
     recent.addFile (file);
@@ -442,11 +470,29 @@ void ProjectDocument::addRecentFile (const juce::File& file)
 }
 
 //==============================================================================
-void ProjectDocument::showSaveFailed (const juce::File& file)
+juce::String writeFailureReason (int error)
+{
+    switch (error)
+    {
+        case ENOSPC:
+        case EDQUOT: return translate ("There is no space left on the disk.");
+        case EROFS:  return translate ("The disk can only be read.");
+        case EACCES:
+        case EPERM:  return translate ("The folder may not be written to.");
+        case EIO:
+        case ENXIO:
+        case ENODEV: return translate ("The disk did not answer; it may have been removed.");
+        default:     return juce::String (std::strerror (error)) + ".";
+    }
+}
+
+void ProjectDocument::showSaveFailed (const juce::File& file, int error)
 {
     DialogPresenter::Alert alert;
     alert.title = translate ("Save Failed");
     alert.message = translate ("Could not write \"{1}\".", file.getFileName());
+    if (error != 0)
+        alert.message << "\n" << writeFailureReason (error);
     presenter.showAlert (alert, nullptr);
 }
 

@@ -7,8 +7,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ondrel
@@ -82,6 +84,11 @@ ProjectFileContents projectFileContentsOf (const juce::var& root);
     "name" then "state") and "samplePads", in that order. */
 juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads);
 
+/** Why a write failed with the system's error number (errno), in a sentence for the user:
+    a full disk, a disk that can only be read, a folder that may not be written to, a disk
+    that did not answer, or the system's own text. */
+juce::String writeFailureReason (int error);
+
 /** The file with the project extension: kept when it has it (any case), else replaced or added. */
 juce::File withProjectExtension (const juce::File& file);
 
@@ -137,14 +144,27 @@ public:
         becomes the current file once it holds the document. */
     void saveAsChosen (const juce::File& chosen);
     /** Stores the live mixer into the active scene and hands every scene to the file
-        writer; `written` is told on the message thread whether the file holds them. False
+        writer; `written` is told on the message thread whether the file holds them (and
+        the system's error number when not). False
         (and `written` never called) when there was nothing to write. */
-    bool writeSessionDocument (const juce::File& file, std::function<void (bool written)> written);
+    bool writeSessionDocument (const juce::File& file, std::function<void (bool written, int error)> written);
     /** writeSessionDocument that waits for the writer: true when the file holds the
         document. For callers that read the file at once (tests); the commands never wait. */
     bool buildSessionDocument (const juce::File& file);
     /** Runs `then` when nothing is unsaved, else asks whether to save first. */
     void confirmUnsaved (std::function<void()> then);
+
+    /** A save handed to the file writer and not yet told its result. */
+    struct SaveOnItsWay
+    {
+        juce::File file;
+        /** Set on the writer's thread: -1 while on its way, 1 written, 0 failed. */
+        std::shared_ptr<const std::atomic<int>> outcome;
+    };
+    /** The save of the document as it is now that is on its way to the current file, if
+        one is (a change the undo check has not committed yet counts as new); else none
+        (an empty file). */
+    SaveOnItsWay saveOfCurrentContent();
 
     /** The file's place at the front of the recent list, which is then stored. */
     void addRecentFile (const juce::File& file);
@@ -176,15 +196,22 @@ public:
 
 private:
     double fadeRate();
-    void showSaveFailed (const juce::File& file);
+    /** "Save Failed" for the file, with the reason of the system's error (0: none known). */
+    void showSaveFailed (const juce::File& file, int error = 0);
     /** What every committed change, undo, scene edit or open alters: a save clears the
         " *" only when it is the same as when the save began. */
     std::uint64_t contentSignature() const;
-    /** Stores the live mixer into the active scene and makes the document's text, with
-        the file's folder; empty when the file cannot take it. */
-    juce::String sessionDocumentText (const juce::File& file);
+    /** Stores the live mixer into the active scene and makes the document (its text is
+        made by the writer), with the file's folder; void when the file cannot take it. */
+    juce::var sessionDocument (const juce::File& file);
     void showOpenFailed (const juce::File& file, ProjectFileContents::Status status);
     void documentChanged();
+
+    /** The last save handed to the writer, its signature and number (0: none on its way). */
+    SaveOnItsWay lastSave;
+    std::uint64_t lastSaveSignature = 0, lastSaveNumber = 0, savesHanded = 0;
+    /** The outcome of the write writeSessionDocument handed over last. */
+    std::shared_ptr<const std::atomic<int>> lastHandedOutcome;
 
     MixerDocument& doc;
     MixerHost& mixerHost;

@@ -59,6 +59,9 @@ RecoveredDocument readRecoveryFile (const juce::File& file)
         recovered.project = juce::File (path);
     }
 
+    if (const auto& unfinished = root[unfinishedSaveKey]; unfinished.isString() && juce::File::isAbsolutePath (unfinished.toString()))
+        recovered.unfinishedSave = juce::File (unfinished.toString());
+
     recovered.status = RecoveredDocument::Status::ok;
     return recovered;
 }
@@ -224,13 +227,34 @@ bool RecoveryWriter::writeLastTaken()
 
 void RecoveryWriter::discard()
 {
-    const std::lock_guard<std::mutex> fileLock (fileMutex);
     juce::var dropped;
     {
         const std::lock_guard<std::mutex> lock (mutex);
         discardedUpTo = submitted;
         dropped = std::exchange (pendingDocument, juce::var());
         lastText = {};
+        deleteAsked = true;
+    }
+
+    // The file may be in the middle of a write and its syncs: the thread deletes it after.
+    if (! thread.joinable())
+    {
+        deleteDiscarded();
+        return;
+    }
+    wake.notify_one();
+}
+
+void RecoveryWriter::deleteDiscarded()
+{
+    const std::lock_guard<std::mutex> fileLock (fileMutex);
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        deleteAsked = false;
+
+        // A state taken after the discard and written since is the copy of new changes.
+        if (onDisk > discardedUpTo)
+            return;
     }
     target.deleteFile();
 }
@@ -245,7 +269,7 @@ bool RecoveryWriter::waitUntilIdle (int timeoutMs)
 {
     std::unique_lock<std::mutex> lock (mutex);
     return idle.wait_for (lock, std::chrono::milliseconds (timeoutMs),
-                          [this] { return ! busy && (handled >= submitted || ! thread.joinable()); });
+                          [this] { return ! busy && ! deleteAsked && (handled >= submitted || ! thread.joinable()); });
 }
 
 int RecoveryWriter::writeCount() const
@@ -265,14 +289,22 @@ void RecoveryWriter::run()
     std::unique_lock<std::mutex> lock (mutex);
     for (;;)
     {
-        wake.wait (lock, [this] { return stopping || submitted > handled; });
-        if (stopping)
+        wake.wait (lock, [this] { return stopping || deleteAsked || submitted > handled; });
+
+        // A discard asked for is carried out even as the writer stops: the next start
+        // must not take saved work for unsaved changes.
+        const bool deleting = deleteAsked;
+        if (stopping && ! deleting)
             return;
 
-        handled = submitted;
+        if (! deleting)
+            handled = submitted;
         busy = true;
         lock.unlock();
-        writeLastTaken();
+        if (deleting)
+            deleteDiscarded();
+        else
+            writeLastTaken();
         lock.lock();
         busy = false;
         idle.notify_all();

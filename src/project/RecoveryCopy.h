@@ -27,6 +27,10 @@ namespace ondrel
 /** The key of the recovery copy that names its project. */
 inline constexpr const char* recoveryProjectKey = "recoveryOf";
 
+/** The key of a recovery copy kept while a save of the same content was on its way as
+    the program ended: the project it was saving. */
+inline constexpr const char* unfinishedSaveKey = "unfinishedSave";
+
 /** The recovery copy's name in the settings folder. */
 inline constexpr const char* recoveryFileName = "Unsaved changes.ondquen";
 
@@ -50,6 +54,9 @@ struct RecoveredDocument
     ProjectFileContents contents;
     /** The project the changes belong to; empty for an untitled project. */
     juce::File project;
+    /** The project whose save had not finished when the program ended; empty when the
+        copy holds plain unsaved changes. */
+    juce::File unfinishedSave;
 };
 
 /** Reads a recovery copy by the rules of project files, in one read of the file that is
@@ -112,7 +119,8 @@ class RecoveryWriter
 {
 public:
     explicit RecoveryWriter (juce::File file);
-    /** Stops the thread after the write in progress; the file stays as it is. */
+    /** Stops the thread after the write in progress and a discard asked for; the file
+        stays as it is otherwise. */
     ~RecoveryWriter();
 
     const juce::File& file() const noexcept { return target; }
@@ -133,13 +141,16 @@ public:
         thread; needs nothing of the message thread. */
     bool writeLastTaken();
 
-    /** Nothing is unsaved: forgets every state taken and deletes the file. */
+    /** Nothing is unsaved: forgets every state taken at once, and the thread deletes the
+        file after the write in progress (a state taken after this and written by then
+        stays). Never waits for the file. */
     void discard();
 
     /** Whether a state was taken since the last discard. */
     bool holdsState() const;
 
-    /** Waits until the thread has written what it was given (tests); false on timeout. */
+    /** Waits until the thread has written what it was given and deleted what it was
+        asked to (tests); false on timeout. */
     bool waitUntilIdle (int timeoutMs);
 
     /** How many times the file was written. */
@@ -152,6 +163,8 @@ public:
 
 private:
     void run();
+    /** Deletes the file unless it holds a state taken after the last discard. */
+    void deleteDiscarded();
 
     const juce::File target;
     mutable std::mutex mutex;
@@ -163,7 +176,7 @@ private:
     juce::String lastText;
     std::uint64_t lastTextNumber = 0, onDisk = 0, discardedUpTo = 0;
     int writes = 0;
-    bool stopping = false, busy = false;
+    bool stopping = false, busy = false, deleteAsked = false;
     /** Held while the file is written or deleted. */
     std::mutex fileMutex;
     std::thread thread;

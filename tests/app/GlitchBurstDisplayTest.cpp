@@ -4,6 +4,7 @@
 // window goes on answering all the while (its longest stretch without a turn of the
 // message loop stays within 50 ms), the glitch log is written at most once a second, and
 // afterwards it holds every skipped block.
+#include "LongestStretch.h"
 #include "MessageLoop.h"
 #include "ProgramChildren.h"
 #include "TempHome.h"
@@ -31,28 +32,6 @@ constexpr const char* glitchChildSuite = "GlitchBurstChild";
 constexpr const char* glitchChildName = "SkipsBlocksOnASlowDisk";
 constexpr const char* burstHolder = "glitch burst";
 constexpr int slowSyncMs = 500;
-
-/** The longest time between two turns of the message loop while it runs: a timer asks
-    for a call every millisecond and keeps the longest wait between two. */
-class LongestStretch final : private juce::Timer
-{
-public:
-    LongestStretch() { startTimer (1); }
-    ~LongestStretch() override { stopTimer(); }
-
-    double longestMs() const noexcept { return longest; }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounterHiRes();
-        if (last > 0.0)
-            longest = std::max (longest, now - last);
-        last = now;
-    }
-
-    double last = 0.0, longest = 0.0;
-};
 
 //==============================================================================
 /** The child: the program as it starts, on JACK; then, every sync slow, two seconds of
@@ -98,7 +77,7 @@ void skipBlocksOnASlowDisk()
 
     double longest = 0.0;
     {
-        const LongestStretch stretch;
+        const test::LongestStretch stretch;
         while (bursting)
             test::runMessageLoopFor (50);
         // The last records reach the log at the next fifteenth tick, paced a second.

@@ -12,10 +12,13 @@
 #include "app/OndrelApplication.h"
 #include "core/AppFolders.h"
 #include "platform/DurableWriter.h"
+#include "project/ProjectDocument.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -66,12 +69,15 @@ struct StartedProgram
     bool quitAsked = false;
     MainComponent* mixer = nullptr;
 
-    bool start()
+    /** Starts it; `adjust` may change its hooks first (the quit's is the test's). */
+    bool start (const std::function<void (OndrelApplication::Hooks&)>& adjust = {})
     {
         juce::JUCEApplicationBase::createInstance = &createApplication;
         OndrelSplash::soundDeviceTypes() = [] { return std::vector<std::unique_ptr<juce::AudioIODeviceType>>(); };
 
         OndrelApplication::Hooks hooks;
+        if (adjust)
+            adjust (hooks);
         hooks.quit = [this] { quitAsked = true; };   // the framework's loop would end here
         app = std::make_unique<OndrelApplication> (hooks);
         app->initialise ({});
@@ -94,6 +100,37 @@ struct StartedProgram
                 return strip;
         return nullptr;
     }
+
+    /** The main window's title. */
+    juce::String title() const { return app->getMainWindow()->getName(); }
+
+    /** A committed change of the first audio strip's fader, shown in the title. */
+    void changeFader (double db)
+    {
+        firstAudioStrip()->setFaderAlone (db);
+        mixer->commitIfChanged();
+        mixer->showDocumentTitle();
+    }
+
+    /** Ctrl+S through the window, as the keyboard gives it; false without a window peer. */
+    bool pressSave()
+    {
+        auto* peer = app->getMainWindow()->getPeer();
+        return peer != nullptr && peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
+    }
 };
+
+/** The first audio strip's fader in the active scene of a project file's contents; NaN without one. */
+inline double firstAudioFaderIn (const ProjectFileContents& contents)
+{
+    if (contents.status != ProjectFileContents::Status::ok)
+        return std::nan ("");
+
+    if (const auto* strips = contents.scenes[(size_t) contents.activeScene].state["strips"].getArray())
+        for (const auto& entry : *strips)
+            if ((int) entry["type"] == (int) ChannelStrip::ChannelType::audio)
+                return (double) entry["settings"]["fader"];
+    return std::nan ("");
+}
 
 } // namespace ondrel::test

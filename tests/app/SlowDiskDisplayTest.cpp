@@ -167,26 +167,6 @@ private:
     std::thread thread;
 };
 
-/** The started program's title, a committed change of its first audio strip's fader, and
-    Ctrl+S through the window as the keyboard gives it. */
-juce::String titleOf (const test::StartedProgram& program)
-{
-    return program.app->getMainWindow()->getName();
-}
-
-void changeFader (test::StartedProgram& program, double db)
-{
-    program.firstAudioStrip()->setFaderAlone (db);
-    program.mixer->commitIfChanged();
-    program.mixer->showDocumentTitle();
-}
-
-bool pressSave (test::StartedProgram& program)
-{
-    auto* peer = program.app->getMainWindow()->getPeer();
-    return peer != nullptr && peer->handleKeyPress (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
-}
-
 //==============================================================================
 /** The child's side: the program on a slow disk, a save, a setting, a save that is killed. */
 void saveOnASlowDisk()
@@ -213,16 +193,16 @@ void saveOnASlowDisk()
     StretchProbe probe;
 
     // 1. Ctrl+S after a change.
-    changeFader (program, -12.5);
-    std::cout << "child: title before " << titleOf (program) << std::endl;
+    program.changeFader (-12.5);
+    std::cout << "child: title before " << program.title() << std::endl;
     test::runMessageLoopFor (100);
     probe.reset();
     const auto pressedAt = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (pressSave (program));
-    std::cout << "child: title at once " << titleOf (program) << std::endl;
+    ASSERT_TRUE (program.pressSave());
+    std::cout << "child: title at once " << program.title() << std::endl;
     ASSERT_TRUE (test::runMessageLoopUntil ([mixer] { return ! mixer->documentDirty; }, 20000));
     std::cout << "child: saved after " << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - pressedAt) << std::endl;
-    std::cout << "child: title after " << titleOf (program) << std::endl;
+    std::cout << "child: title after " << program.title() << std::endl;
     std::cout << "child: stretch save " << probe.longestMs() << std::endl;
 
     // 2. A setting, changed on the toolbar.
@@ -238,31 +218,16 @@ void saveOnASlowDisk()
     std::cout << "child: syncs on the message thread " << test::slowDisk::onMessageThread.load() << std::endl;
 
     // 3. Another change, saved, and killed from outside while the writer waits on the disk.
-    changeFader (program, -20.25);
+    program.changeFader (-20.25);
     test::slowDisk::tellPaths = true;
     std::cout << "child: killing phase" << std::endl;
-    ASSERT_TRUE (pressSave (program));
+    ASSERT_TRUE (program.pressSave());
     test::runMessageLoopFor (20000);
     std::cout << "child: not killed" << std::endl;
 }
 
 [[maybe_unused]] const bool slowDiskRegistered =
     test::registerChildTest (slowDiskChildVariable, slowDiskChildSuite, slowDiskChildName, saveOnASlowDisk);
-
-/** The first audio strip's fader in the project's active scene; NaN without one. */
-double savedFader (const juce::File& project)
-{
-    const auto contents = readProjectFile (project);
-    if (contents.status != ProjectFileContents::Status::ok)
-        return std::nan ("");
-
-    const auto* strips = contents.scenes[(size_t) contents.activeScene].state["strips"].getArray();
-    if (strips != nullptr)
-        for (const auto& entry : *strips)
-            if ((int) entry["type"] == (int) ChannelStrip::ChannelType::audio)
-                return (double) entry["settings"]["fader"];
-    return std::nan ("");
-}
 
 class SlowDisk : public test::ProgramChildTest<int>
 {
@@ -334,7 +299,7 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
 
     // Killed while the writer waited on the disk: the file is one of the two saves, whole.
     ASSERT_TRUE (killed) << run.output;
-    const auto fader = savedFader (juce::File (project));
+    const auto fader = test::firstAudioFaderIn (readProjectFile (juce::File (project)));
     EXPECT_TRUE (fader == -12.5 || fader == -20.25) << fader << "\n" << juce::File (project).loadFileAsString();
 
     // The setting on the disk, as the child left it.

@@ -171,10 +171,18 @@ TEST_F (Startup, TheEndsWaitForTheFilesStillBeingWrittenForTheWatchdogsTimeAtMos
         const auto waited = juce::Time::getMillisecondCounterHiRes() - before;
 
         EXPECT_EQ (project.existsAsFile(), row.written) << row.name;
+        const auto diagnostics = diagnosticLogFile().loadFileAsString();
         if (row.written)
+        {
             EXPECT_GE (waited, row.heldMs - 20) << row.name;
+            EXPECT_FALSE (diagnostics.contains ("did not finish")) << row.name;
+        }
         else
+        {
             EXPECT_LT (waited, row.heldMs - 200) << row.name << ": waited past the watchdog's time";
+            EXPECT_TRUE (diagnostics.contains ("the save of \"" + project.getFullPathName() + "\" did not finish"))
+                << row.name << ": the diagnostics do not say which file was left unwritten:\n" << diagnostics;
+        }
 
         if (row.lostDisplay)
             app.shutdown();

@@ -4,6 +4,8 @@
 #include "platform/FileReading.h"
 
 #include "FailingOpens.h"
+#include "MessageLoop.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -426,6 +428,40 @@ TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)
 
     ASSERT_EQ (problems.size(), 1);
     EXPECT_TRUE (problems[0].contains (blocked.getFullPathName()));
+}
+
+TEST_F (SettingsFileSafety, ASaveThatFailsOnTheDiskSaysSoOnceAndLeavesTheSettingsUnsavedUntilOneSucceeds)
+{
+    test::SmallFileSystem disk (folder().getChildFile ("stick"), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+
+    // The folder and the file are there: only the writer's own write can fail.
+    const auto onStick = disk.folder().getChildFile ("Test.settings");
+    const auto settings = openSettingsFileSafely (onStick, options());
+    settings->setValue ("menuStyle", 1);
+    ASSERT_TRUE (saveSettingsIfNeeded (*settings));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_TRUE (onStick.existsAsFile());
+    ASSERT_TRUE (disk.fill());
+
+    for (int i = 2; i < 5; ++i)
+    {
+        settings->setValue ("menuStyle", i);
+        EXPECT_TRUE (saveSettingsIfNeeded (*settings)) << "handed to the writer";
+        ASSERT_TRUE (test::runMessageLoopUntilWritten());
+        EXPECT_TRUE (settings->needsToBeSaved()) << i << ": a failed save left the settings marked saved";
+    }
+    ASSERT_EQ (problems.size(), 1) << problems.joinIntoString ("\n");
+    EXPECT_TRUE (problems[0].startsWith ("The settings could not be saved:")) << problems[0];
+    EXPECT_TRUE (problems[0].contains (onStick.getFullPathName())) << problems[0];
+
+    // Room again: the next save writes what was left unsaved.
+    ASSERT_TRUE (disk.folder().getChildFile ("filler").deleteFile());
+    EXPECT_TRUE (saveSettingsIfNeeded (*settings));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_FALSE (settings->needsToBeSaved());
+    EXPECT_TRUE (onStick.loadFileAsString().contains ("val=\"4\"")) << onStick.loadFileAsString();
 }
 
 TEST_F (SettingsFileSafety, AMachineWideFileIsIgnoredButNeverMoved)

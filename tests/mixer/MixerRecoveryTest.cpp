@@ -9,6 +9,7 @@
 #include "mixer/learn/MidiControlTable.h"
 #include "plugins/BeforeWatchedCall.h"
 #include "plugins/PluginHangRestart.h"
+#include "platform/DurableWriter.h"
 #include "plugins/PluginHost.h"
 #include "project/RecoveryCopy.h"
 #include "strip/StripSelection.h"
@@ -16,11 +17,13 @@
 #include "FailingOpens.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
+#include "SmallFileSystem.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 
 namespace
 {
@@ -84,10 +87,16 @@ protected:
     static double faderInTheCopy()
     {
         const auto recovered = readRecoveryFile (copyFile());
-        if (recovered.status != RecoveredDocument::Status::ok)
+        return recovered.status == RecoveredDocument::Status::ok ? faderIn (recovered.contents) : std::nan ("");
+    }
+
+    /** The fader of Audio 1 in the active scene of a project file's contents (NaN without one). */
+    static double faderIn (const ProjectFileContents& contents)
+    {
+        if (contents.status != ProjectFileContents::Status::ok)
             return std::nan ("");
 
-        const auto& scene = recovered.contents.scenes[(size_t) recovered.contents.activeScene];
+        const auto& scene = contents.scenes[(size_t) contents.activeScene];
         for (const auto& entry : *scene.state["strips"].getArray())
             if ((int) entry["type"] == 0 && (int) entry["index"] == 1)
                 return (double) entry["settings"]["fader"];
@@ -211,12 +220,77 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
     mixer->quitAction = [&quit] { quit = true; };
     mixer->requestQuit();
     EXPECT_TRUE (quit);
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));   // the copy is deleted by its writer
     EXPECT_FALSE (copyFile().exists());
     mixer.reset();
 
     mixer = makeRecoveringMixer();
     EXPECT_FALSE (mixer->documentDirty);
     EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), 0.0);
+}
+
+TEST_F (MixerRecovery, AQuitRightAfterASaveAsksNothingAndTheCopyGoesOnlyOnceTheFileHoldsTheSave)
+{
+    test::SmallFileSystem stick (tempHome.home().getChildFile ("stick"), 2048);
+    if (! stick.mounted())
+        GTEST_SKIP() << stick.whyNot();
+
+    struct Row { const char* name; bool saveFails; double fader; };
+    for (const auto& row : { Row { "the save reaches the disk", false, -9.0 }, Row { "the save never does", true, -11.0 } })
+    {
+        copyFile().deleteFile();
+        const auto project = stick.folder().getChildFile (juce::String (row.name).replaceCharacter (' ', '-') + ".ondquen");
+        {
+            auto dialogs = std::make_unique<AnsweringDialogs> (0);
+            auto* shown = dialogs.get();
+            auto mixer = makeRecoveringMixer (std::move (dialogs));
+            mixer->currentFile = project;
+            mixer->saveFile();
+            ASSERT_TRUE (test::runMessageLoopUntilWritten()) << row.name;
+            ASSERT_FALSE (mixer->documentDirty) << row.name;
+            if (row.saveFails)
+                ASSERT_TRUE (stick.fill()) << row.name;
+
+            // Ctrl+S with the writer held as a slow disk holds it, then Quit at once.
+            test::firstAudioStrip (*mixer).setFaderAlone (row.fader);
+            auto gate = std::make_shared<std::promise<void>>();
+            DurableWriter::shared().run ([opened = gate->get_future().share()] { opened.wait(); return true; });
+            mixer->saveFile();
+            bool quit = false;
+            mixer->quitAction = [&quit] { quit = true; };
+            mixer->requestQuit();
+            EXPECT_TRUE (quit) << row.name;
+            EXPECT_TRUE (shown->messages.isEmpty()) << row.name << ": asked about changes a save is writing";
+
+            // Until the file holds them, the changes are in the copy, which says the save had not finished.
+            const auto kept = readRecoveryFile (copyFile());
+            ASSERT_EQ (kept.status, RecoveredDocument::Status::ok) << row.name;
+            EXPECT_EQ (kept.unfinishedSave, project) << row.name;
+            EXPECT_DOUBLE_EQ (faderInTheCopy(), row.fader) << row.name;
+
+            gate->set_value();
+            ASSERT_TRUE (DurableWriter::shared().waitUntilDone (10000)) << row.name;
+            EXPECT_EQ (copyFile().exists(), row.saveFails) << row.name;
+        }
+
+        if (! row.saveFails)
+        {
+            EXPECT_DOUBLE_EQ (faderIn (readProjectFile (project)), row.fader);
+            continue;
+        }
+
+        // The next start says the save did not finish and opens its changes, unsaved.
+        auto dialogs = std::make_unique<AnsweringDialogs> (0);
+        auto* shown = dialogs.get();
+        auto mixer = makeRecoveringMixer (std::move (dialogs));
+        test::runMessageLoopFor (50);
+        EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), row.fader);
+        EXPECT_TRUE (mixer->documentDirty);
+        EXPECT_EQ (mixer->currentFile, project);
+        ASSERT_EQ (shown->messages.size(), 1);
+        EXPECT_EQ (shown->messages[0], "The last save of \"" + project.getFileName()
+                                           + "\" did not finish before the program ended. Its changes were recovered; save them again.");
+    }
 }
 
 TEST_F (MixerRecovery, ACleanQuitLeavesNoCopyAndNothingUnsavedWritesNone)
@@ -309,6 +383,7 @@ TEST_F (MixerRecovery, ACopyWhoseFirstOpenFailsOnceIsRecovered)
         mixer->quitAction = [&quit] { quit = true; };
         mixer->requestQuit();
         EXPECT_TRUE (quit);
+        ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));   // the copy is deleted by its writer
         EXPECT_FALSE (copyFile().exists());
     }
 }

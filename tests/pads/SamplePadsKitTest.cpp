@@ -1,5 +1,7 @@
 #include "PadTestFiles.h"
 
+#include "MessageLoop.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +61,33 @@ TEST_F (PadKits, ExportCopiesSamplesUnderNamesThatStayApartAndWritesLfOnlyJson)
     at ("blocked").replaceWithText ("a file where the kit's folder would go");
     EXPECT_FALSE (pads.exportKit (at ("blocked/Kit.ondrelkit"), true, error));
     EXPECT_TRUE (error.startsWith ("Could not create the folder ")) << error;
+}
+
+TEST_F (PadKits, AKitThatCannotBeWrittenOnTheDiskFailsWhetherItsSaveIsWaitedForOrTold)
+{
+    test::SmallFileSystem disk (at ("stick/x").getParentDirectory(), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    ASSERT_TRUE (pads.loadSample (0, wav ("a/kick.wav")));
+    ASSERT_TRUE (disk.fill());
+
+    // The folder is there: only the writer's own write can fail.
+    const auto waited = disk.folder().getChildFile ("Waited.ondrelkit");
+    EXPECT_FALSE (pads.exportKit (waited, false, error));
+    EXPECT_EQ (error, "Could not write " + waited.getFullPathName());
+
+    const auto told = disk.folder().getChildFile ("Told.ondrelkit");
+    juce::String failure;
+    int calls = 0;
+    error = {};
+    EXPECT_TRUE (pads.exportKit (told, false, error, [&] (const juce::String& f) { failure = f; ++calls; }));
+    EXPECT_TRUE (error.isEmpty()) << error;
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    test::runMessageLoopFor (20);
+    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (failure, "Could not write " + told.getFullPathName());
+
+    EXPECT_EQ (disk.folder().findChildFiles (juce::File::findFiles, false, "*.ondrelkit").size(), 0);
 }
 
 TEST_F (PadKits, ImportFindsSamplesThatMovedWithTheKitOrLieBesideIt)

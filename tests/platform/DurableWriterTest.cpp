@@ -1,6 +1,7 @@
 #include "platform/DurableWriter.h"
 
 #include "MessageLoop.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <juce_events/juce_events.h>
@@ -198,6 +199,34 @@ TEST_F (DurableWriterTest, AFailedWriteIsToldAndLeavesTheOldFileWhole)
         EXPECT_EQ (told[0], "new:failed");
         EXPECT_EQ (at ("locked/template.ondquentemplate").loadFileAsString(), "old");
     }
+}
+
+TEST_F (DurableWriterTest, AWriteThatIsWaitedForSaysWhetherItWasWrittenFailedOnTheDiskOrIsStillBeingWritten)
+{
+    DurableWriter writer;
+    test::SmallFileSystem disk (at ("stick"), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+
+    const auto onStick = disk.folder().getChildFile ("kit.ondrelkit");
+    ASSERT_TRUE (onStick.replaceWithText ("old"));
+    ASSERT_TRUE (disk.fill());
+
+    // Full: the folder is there and the file too, so only the writer's own write can fail.
+    EXPECT_EQ (writer.replaceTextAndWait (onStick, juce::String::repeatedString ("new ", 4096)), DurableWriter::Outcome::failed);
+    EXPECT_EQ (onStick.loadFileAsString(), "old");
+    EXPECT_EQ (disk.folder().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "a temporary was left";
+
+    EXPECT_EQ (writer.replaceTextAndWait (at ("kit.ondrelkit"), "new"), DurableWriter::Outcome::written);
+    EXPECT_EQ (at ("kit.ondrelkit").loadFileAsString(), "new");
+
+    // A writer held as by a slow disk: the limit comes first, and the write still happens.
+    WriterGate gate;
+    gate.holdWriter (writer);
+    EXPECT_EQ (writer.replaceTextAndWait (at ("kit.ondrelkit"), "later", nullptr, 100), DurableWriter::Outcome::stillWriting);
+    gate.open();
+    ASSERT_TRUE (writer.waitUntilDone (5000));
+    EXPECT_EQ (at ("kit.ondrelkit").loadFileAsString(), "later");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
+#include "SmallFileSystem.h"
 
 #include "core/PropertyList.h"
 #include "platform/DurableWriter.h"
@@ -342,6 +343,46 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     EXPECT_EQ (recent.getAllFilenames(), recentBefore);
     EXPECT_TRUE (document.documentDirty);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 1);   // only the blocker, no temporary
+}
+
+TEST_F (Project, ASaveOntoAFullDiskSaysSaveFailedWithTheReasonAndKeepsTheDocumentUnsaved)
+{
+    test::SmallFileSystem disk (folder.getChildFile ("stick"), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+
+    // The project and its folder are there: only the writer's own write can fail.
+    const auto file = disk.folder().getChildFile ("Show.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (file));
+    const auto before = file.loadFileAsString();
+    currentFile = file;
+    ASSERT_TRUE (disk.fill());
+
+    host.strips[0]->fader = -7.0;
+    document.commitIfChanged();
+    int savedCalls = 0;
+    project->saveFile ([&] (bool saved) { ++savedCalls; EXPECT_FALSE (saved); });
+    EXPECT_TRUE (dialogs.alerts.empty()) << "the failure was told before the writer tried";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_EQ (savedCalls, 1);
+    EXPECT_TRUE (document.documentDirty);
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
+    EXPECT_TRUE (dialogs.alerts[0].message.startsWith ("Could not write \"Show.ondquen\".")) << dialogs.alerts[0].message;
+    EXPECT_TRUE (dialogs.alerts[0].message.contains ("space")) << "no reason: " << dialogs.alerts[0].message;
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    // Save As onto the same disk: the box too, and the current file and the list stay.
+    const auto recentBefore = recent.getAllFilenames();
+    project->saveFileAs();
+    dialogs.answerChooser (disk.folder().getChildFile ("Other"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_EQ (dialogs.alerts.size(), 2u);
+    EXPECT_EQ (dialogs.alerts[1].title, "Save Failed");
+    EXPECT_TRUE (dialogs.alerts[1].message.startsWith ("Could not write \"Other.ondquen\".")) << dialogs.alerts[1].message;
+    EXPECT_EQ (currentFile, file);
+    EXPECT_EQ (recent.getAllFilenames(), recentBefore);
+    EXPECT_TRUE (document.documentDirty);
 }
 
 TEST_F (Project, PromptSavesDiscardsOrCancels)

@@ -3,11 +3,14 @@
 #include "project/RecoveryCopy.h"
 
 #include "core/PropertyList.h"
+#include "platform/DiskSync.h"
 
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <memory>
 #include <thread>
 
 namespace
@@ -158,11 +161,59 @@ TEST_F (RecoveryFiles, TheThreadWritesWhatWasSubmittedAndADiscardDeletesItAndFor
     EXPECT_EQ (writer.writeCount(), writes);
 
     writer.discard();
-    EXPECT_FALSE (copyFile().exists());
     EXPECT_FALSE (writer.holdsState());
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_FALSE (copyFile().exists());
     EXPECT_TRUE (writer.writeLastTaken());
     EXPECT_FALSE (copyFile().exists());
     EXPECT_FALSE (juce::File (copyFile().getParentDirectory()).findChildFiles (juce::File::findFiles, false, ".*").size() > 0);
+}
+
+TEST_F (RecoveryFiles, ADiscardDuringASlowWriteReturnsAtOnceAndTheThreadDeletesTheFileAfterIt)
+{
+    // Every sync a second slow: a write holds the file for two seconds.
+    struct SlowSyncs
+    {
+        SlowSyncs() { setExtraDiskSyncDelay (1000); }
+        ~SlowSyncs() { setExtraDiskSyncDelay (0); }
+    };
+
+    struct Row { const char* name; bool newChangeAfter; bool endsWriter; };
+    for (const auto& row : { Row { "discarded", false, false },
+                             Row { "a change after the discard stays", true, false },
+                             Row { "the writer ends right after", false, true } })
+    {
+        copyFile().deleteFile();
+        auto writer = std::make_unique<RecoveryWriter> (copyFile());
+        {
+            const SlowSyncs slow;
+            writer->submit (documentWith ("Kept"));
+            // The thread is in the write's first sync by now.
+            std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+            const auto before = juce::Time::getMillisecondCounterHiRes();
+            writer->discard();
+            EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 50.0) << row.name << ": the discard waited for the write";
+            EXPECT_FALSE (writer->holdsState()) << row.name;
+
+            if (row.newChangeAfter)
+                writer->submit (documentWith ("After"));
+            if (row.endsWriter)
+                writer.reset();
+            else
+                ASSERT_TRUE (writer->waitUntilIdle (10000)) << row.name;
+        }
+
+        if (row.newChangeAfter)
+        {
+            ASSERT_EQ (readRecoveryFile (copyFile()).status, RecoveredDocument::Status::ok) << row.name;
+            EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "After") << row.name;
+        }
+        else
+        {
+            EXPECT_FALSE (copyFile().exists()) << row.name << ": a copy of saved work was left for the next start";
+        }
+    }
 }
 
 TEST_F (RecoveryFiles, TheRunningProgramsLastStateIsWrittenFromAnotherThreadWithoutTheMessageThread)

@@ -2,6 +2,7 @@
 #include "FakeProjectHost.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include "core/PropertyList.h"
@@ -175,6 +176,26 @@ TEST_F (Templates, AFailedWriteSaysSo)
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
     EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"X.ondquentemplate\".");
+}
+
+TEST_F (Templates, AWriteThatFailsOnTheDiskSaysSoAndListsNothingNew)
+{
+    test::SmallFileSystem disk (folder(), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    writeTemplate ("Kept.ondquentemplate", "Kept", -3.0);
+    ASSERT_TRUE (disk.fill());
+
+    // The folder is there: only the writer's own write can fail.
+    EXPECT_TRUE (templates->writeSceneTemplate ("Full"));
+    EXPECT_TRUE (dialogs.alerts.empty()) << "told before the writer tried";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    test::runMessageLoopFor (20);
+
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
+    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"Full.ondquentemplate\".");
+    EXPECT_EQ (templates->list(), juce::StringArray ({ "Kept" }));
 }
 
 } // namespace

@@ -224,7 +224,7 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
     auto& writer = DurableWriter::shared();
     const auto text = juce::JSON::toString (root, true, 15);
     if (! written)
-        return writer.replaceTextAndWait (file, text, "\r\n") ? juce::String() : failure;
+        return writer.replaceTextAndWait (file, text, "\r\n") == DurableWriter::Outcome::written ? juce::String() : failure;
 
     writer.replaceText (file, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); }, "\r\n");
     return {};

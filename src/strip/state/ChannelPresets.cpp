@@ -42,6 +42,13 @@ juce::MessageBoxOptions warning (ChannelStrip& strip, const juce::String& title,
         .withAssociatedComponent (&strip);
 }
 
+/** "Save Preset": the preset's file could not be written. */
+void showPresetWriteFailure (ChannelStrip& strip, const juce::File& file)
+{
+    showPresetAlert (warning (strip, translate ("Save Preset"), translate ("Could not write \"{1}\".", file.getFileName())).withButton ("OK"),
+                     {});
+}
+
 /** What findMatchingPreset knows of one file: its record and the record's text. */
 struct CachedPresetText
 {
@@ -325,14 +332,23 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
         settings = captureStripSettings (strip);
     }
 
-    // The lists read the folder: they are refreshed once the file is there.
-    return handPlistFileToWriter (folder.getChildFile (legal + ".plist"),
-                                  stripSettingsToPresetVar (stripSettingsToVar (settings), mask),
-                                  [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal] (bool written)
-                                  {
-                                      if (auto* s = safe.getComponent(); s != nullptr && written)
-                                          refreshAllPresetLists (*s, legal);
-                                  });
+    // The lists read the folder: they are refreshed once the file is there, and a write
+    // that fails on the disk says so then.
+    const auto file = folder.getChildFile (legal + ".plist");
+    const bool handed = handPlistFileToWriter (file, stripSettingsToPresetVar (stripSettingsToVar (settings), mask),
+                                               [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal, file] (bool written)
+                                               {
+                                                   auto* s = safe.getComponent();
+                                                   if (s == nullptr)
+                                                       return;
+                                                   if (written)
+                                                       refreshAllPresetLists (*s, legal);
+                                                   else
+                                                       showPresetWriteFailure (*s, file);
+                                               });
+    if (! handed)
+        showPresetWriteFailure (strip, file);
+    return handed;
 }
 
 //==============================================================================

@@ -1,4 +1,6 @@
 #include "FakeEffect.h"
+#include "MessageLoop.h"
+#include "SmallFileSystem.h"
 
 #include "effects/framework/EffectPresets.h"
 #include "platform/ShellOpen.h"
@@ -117,6 +119,27 @@ namespace
         ASSERT_TRUE (root().getChildFile ("Gate").replaceWithText ("x"));
         EXPECT_TRUE (saveEffectPreset ("Gate", 2, "A", valuesPreset ({ 1.0f })).startsWith ("Cannot write \""));
         EXPECT_EQ (file.loadFileAsString(), before);
+    }
+
+    TEST_F (EffectPresets, AWriteThatFailsOnTheDiskSaysSoWhetherWaitedForOrToldAndListsNothingNew)
+    {
+        test::SmallFileSystem disk (effectPresetFolder ("EQ"), 64);
+        if (! disk.mounted())
+            GTEST_SKIP() << disk.whyNot();
+        ASSERT_EQ (saveEffectPreset ("EQ", 3, "Kept", valuesPreset ({ 1.0f })), "");
+        ASSERT_TRUE (disk.fill());
+
+        // The folder is there: only the writer's own write can fail.
+        EXPECT_EQ (saveEffectPreset ("EQ", 3, "Waited", valuesPreset ({ 2.0f })),
+                   "Cannot write \"" + effectPresetFile ("EQ", "Waited").getFullPathName() + "\".");
+
+        juce::String told = "not told";
+        EXPECT_EQ (saveEffectPreset ("EQ", 3, "Told", valuesPreset ({ 2.0f }), [&told] (const juce::String& e) { told = e; }), "");
+        ASSERT_TRUE (test::runMessageLoopUntilWritten());
+        test::runMessageLoopFor (20);
+        EXPECT_EQ (told, "Cannot write \"" + effectPresetFile ("EQ", "Told").getFullPathName() + "\".");
+
+        EXPECT_EQ (listEffectPresets ("EQ"), juce::StringArray ({ "Kept" }));
     }
 
     //==============================================================================

@@ -2,6 +2,7 @@
 #include "InsertTestSupport.h"
 
 #include "MessageLoop.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 #include "core/AppFolders.h"
 #include "core/HelpTexts.h"
@@ -355,6 +356,32 @@ TEST (ChannelPresets, SteppingWrapsAndLoads)
     s.presetCount = 0;
     s.stepPreset (1);   // nothing to step
     EXPECT_EQ (s.presetBox.getSelectedId(), 0);
+}
+
+TEST (ChannelPresets, ASaveThatFailsOnTheDiskSaysSoAndListsNothingNew)
+{
+    PresetRig rig;
+    test::SmallFileSystem disk (rig.folder, 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    rig.write ("Kept.plist", {});
+    auto& s = rig.area.add (Type::audio, 1);
+    s.refreshPresetList ("Kept");
+    const auto listed = entriesOf (s);
+    ASSERT_TRUE (disk.fill());
+
+    // The folder is there: only the writer's own write can fail.
+    juce::Component::SafePointer<ChannelStrip> safe (&s);
+    onSavePresetDialogResult (safe, 1, "Full", 63);
+    EXPECT_TRUE (rig.alerts.titles.isEmpty()) << "told before the writer tried";
+    ASSERT_TRUE (runMessageLoopUntilWritten());
+    test::runMessageLoopFor (20);
+
+    ASSERT_EQ (rig.alerts.titles, juce::StringArray { "Save Preset" });
+    EXPECT_EQ (rig.alerts.messages[0], "Could not write \"Full.plist\".");
+    EXPECT_FALSE (rig.folder.getChildFile ("Full.plist").exists());
+    EXPECT_EQ (entriesOf (s), listed);
+    EXPECT_EQ (s.presetBox.getText(), "Kept");
 }
 
 TEST (ChannelPresets, SavingRefusesUnusableNamesAndAsksBeforeAReplace)
