@@ -67,7 +67,16 @@ public:
             return false;
 
         setNeedsToBeSaved (false);
-        DurableWriter::shared().replaceText (target, documentText(),
+        writeInBackground (documentText());
+        return true;
+    }
+
+    /** Hands the text to the file writer as the file's content; a failure is reported once
+        and leaves the settings unsaved. */
+    void writeInBackground (const juce::String& text)
+    {
+        const auto target = getFile();
+        DurableWriter::shared().replaceText (target, text,
                                              [self = juce::WeakReference<GuardedPropertiesFile> (this), target] (bool written)
                                              {
                                                  if (written)
@@ -77,7 +86,6 @@ public:
                                                      self->setNeedsToBeSaved (true);
                                                  reportUnsavedSettingsFile (target);
                                              });
-        return true;
     }
 
 private:
@@ -147,6 +155,8 @@ bool isBlank (const juce::MemoryBlock& data)
     return true;
 }
 
+Inspection inspectContent (const juce::MemoryBlock& data);
+
 Inspection inspect (const juce::File& file)
 {
     auto target = file;
@@ -184,6 +194,12 @@ Inspection inspect (const juce::File& file)
         }
     }
 
+    return inspectContent (data);
+}
+
+/** The verdict on a settings file's content, read or still on its way to the disk. */
+Inspection inspectContent (const juce::MemoryBlock& data)
+{
     // Empty or blank (a write cut short): the framework reads nothing from it either.
     if (isBlank (data))
         return { Verdict::asIs, {}, {} };
@@ -306,10 +322,11 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     if (file == juce::File())
         return detached (options);
 
-    // A save of it still on its way to the disk is read back, not the file before it.
-    DurableWriter::shared().waitUntilWritten (file, 10000);
-
-    auto inspection = inspect (file);
+    // A save of it still on its way to the disk is what it holds: read from the writer,
+    // without waiting for the disk.
+    juce::MemoryBlock pending;
+    const bool beingWritten = DurableWriter::shared().pendingContent (file, pending);
+    auto inspection = beingWritten ? inspectContent (pending) : inspect (file);
     const auto path = file.getFullPathName();
 
     // A failure of the system rather than of the file that lasts beyond its tries: the file
@@ -329,8 +346,14 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
     if (inspection.verdict == Verdict::rewrite)
     {
-        if (kind == SettingsFileKind::own && writeXmlDocument (file, *inspection.document, {}))
-            return runningOn (std::make_unique<GuardedPropertiesFile> (file, options), inspection.document.get());
+        // What the door made of it goes to the disk on the file writer's thread; a failure
+        // there is told as a failed save, with the values kept for the next one.
+        if (kind == SettingsFileKind::own)
+        {
+            auto settings = std::make_unique<GuardedPropertiesFile> (file, options);
+            settings->writeInBackground (xmlDocumentText (*inspection.document, {}));
+            return runningOn (std::move (settings), inspection.document.get());
+        }
 
         inspection.verdict = Verdict::unreadable;
         inspection.reason = "cannot be rewritten";

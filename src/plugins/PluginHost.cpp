@@ -4,6 +4,7 @@
 #include "core/SafeXml.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileReading.h"
 #include "platform/PluginFolders.h"
 #include "plugins/BeforeWatchedCall.h"
@@ -50,10 +51,15 @@ void keepAside (const juce::File& file)
     renameWithoutFollowingLinks (file, aside);
 }
 
+/** Hands the file to the file writer, whose thread waits for the disk; true when handed. */
 bool writeHostFile (const juce::XmlElement& xml, const juce::File& file)
 {
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
     // The framework's default text format: declaration, UTF-8, CRLF, lines wrapped at 60.
-    return file.getParentDirectory().createDirectory() && xml.writeTo (file);
+    DurableWriter::shared().replaceText (file, xml.toString());
+    return true;
 }
 
 void installEffectHooks()

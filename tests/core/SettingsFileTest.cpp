@@ -1,9 +1,12 @@
 #include "core/AppFolders.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsNotices.h"
+#include "platform/DiskSync.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileReading.h"
 
 #include "FailingOpens.h"
+#include "MessageLoop.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -408,6 +411,36 @@ TEST_F (SettingsFileSafety, AnOpenThatFailsOnceWhereverItComesKeepsEveryValueInT
             EXPECT_EQ (again->getValue ("recentFiles"), "/home/a/Show.ondquen") << row;
         }
     }
+}
+
+TEST_F (SettingsFileSafety, ASaveOnItsWayToASlowDiskIsReadWithoutWaitingAndARewriteIsWrittenThere)
+{
+    // Every sync of the program's writes takes 800 ms: the writer's thread waits for them,
+    // the reader never does.
+    setExtraDiskSyncDelay (800);
+    const struct Restore
+    {
+        ~Restore() { setExtraDiskSyncDelay (0); }
+    } restore;
+
+    writeText (goodFile);
+    DurableWriter::shared().replaceText (file(), juce::String (goodFile).replace ("val=\"1\"", "val=\"2\""));
+
+    auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("menuStyle"), "2");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 400.0) << "the read waited for the disk";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+
+    // A file the door must rewrite opens at once too, with what the door read.
+    const char bytes[] = "<PROPERTIES><VALUE name=\"name\" val=\"Mic \xFF\"/></PROPERTIES>";
+    writeBytes (bytes, sizeof (bytes) - 1);
+    startedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 400.0) << "the rewrite waited for the disk";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_TRUE (file().loadFileAsString().contains (juce::String::fromUTF8 ("Mic \xEF\xBF\xBD")));
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
 
 TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)

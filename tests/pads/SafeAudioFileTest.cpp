@@ -340,6 +340,16 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
                       test::addFlacConstantFrame (w, i, 8192, i >= 1 && i < 18);
                   w.writeTo (f);
               }, 4096, 20 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 17 lost to sync (69632 frames whose bytes are gone to zeros), then intact ones",
+              "lost.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 20 * 4096);
+                  test::addFlacConstantFrame (w, 0, 8192, false);
+                  w.fill (17 * 14, 0);   // 17 frames of 14 bytes, no sync code left in them
+                  for (int i = 18; i < 20; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, false);
+                  w.writeTo (f);
+              }, 4096, 20 * 4096, 0.25f },
     ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
               {
                   auto w = test::flacStart (2, 3 * 4096);
@@ -695,6 +705,45 @@ TEST_F (SafeAudioFileTest, AnAiffOf2To31FramesOrMoreIsReadToItsEnd)
     float* channels[] = { left.data(), right.data() };
     ASSERT_TRUE (reader->read (channels, 2, (juce::int64) frames - 501, 12));
     EXPECT_EQ (left, (std::vector<float> { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }));
+}
+
+TEST_F (SafeAudioFileTest, AnAiffOfSamplesJustShortOfWhatItsChunkSizeHoldsIsReadToItsLastFrame)
+{
+    // 8-bit mono in a sparse file of 4 GiB: the sound data chunk holds 0xfffffff0 bytes of
+    // samples (its size field all but full), silent but for ten frames at half scale 20
+    // frames before its end.
+    const std::uint32_t frames = 0xfffffff0u;
+    ByteWriter w;
+    w.tag ("FORM").be32 (0xffffffffu).tag ("AIFF");
+    w.tag ("COMM").be32 (18).be16 (1).be32 (frames).be16 (8).be16 (0x400e).be32 (0xac440000).be32 (0);
+    w.tag ("SSND").be32 (8 + frames).be32 (0).be32 (0);
+    const auto dataStart = (off_t) w.size();
+    const auto f = w.writeTo (file ("full.aiff"));
+    {
+        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        const std::uint8_t half[10] = { 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40 };
+        const bool written = ::ftruncate (fd, dataStart + (off_t) frames) == 0
+                             && ::pwrite (fd, half, sizeof (half), dataStart + (off_t) frames - 20) == (ssize_t) sizeof (half);
+        ::close (fd);
+        ASSERT_TRUE (written);
+    }
+
+    juce::String why;
+    auto reader = open (f, &why);
+    ASSERT_NE (reader, nullptr) << why;
+    EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames);
+    EXPECT_EQ (reader->readableFrames(), (juce::int64) frames);
+    EXPECT_FALSE (reader->isTruncated());
+
+    std::vector<float> left (22, 1.0f), right (22, 1.0f);
+    float* channels[] = { left.data(), right.data() };
+    ASSERT_TRUE (reader->read (channels, 2, (juce::int64) frames - 21, 22));
+    EXPECT_EQ (left[0], 0.0f);
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ (left[(size_t) i], 0.5f) << i;
+    EXPECT_EQ (left[11], 0.0f);
+    EXPECT_EQ (left[20], 0.0f);
 }
 
 //==============================================================================
