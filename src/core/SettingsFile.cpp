@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "core/XmlParseGuard.h"
 #include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
 #include <cerrno>
@@ -97,7 +98,9 @@ private:
     }
 
     /** The document the framework's XML save writes: a value that reads as XML is kept as
-        an element, any other as the attribute "val". */
+        an element, any other as the attribute "val"; an element the framework's reader
+        could not hand back (its single-line writer fails on it) as its text, so that the
+        framework can always read what was saved. */
     juce::String documentText()
     {
         juce::XmlElement document ("PROPERTIES");
@@ -108,7 +111,7 @@ private:
             auto* element = document.createNewChildElement ("VALUE");
             element->setAttribute ("name", values.getAllKeys()[i]);
 
-            if (auto child = juce::parseXML (values.getAllValues()[i]))
+            if (auto child = juce::parseXML (values.getAllValues()[i]); child != nullptr && frameworkWritesOnOneLine (*child))
                 element->addChildElement (child.release());
             else
                 element->setAttribute ("val", values.getAllValues()[i]);
@@ -325,8 +328,16 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     // A save of it still on its way to the disk is what it holds: read from the writer,
     // without waiting for the disk.
     juce::MemoryBlock pending;
-    const bool beingWritten = DurableWriter::shared().pendingContent (file, pending);
-    auto inspection = beingWritten ? inspectContent (pending) : inspect (file);
+    auto inspection = inspect (file);
+    if (DurableWriter::shared().pendingContent (file, pending))
+    {
+        // The framework reads the file on the disk as it opens it: one it cannot read
+        // safely (another program's, written meanwhile) waits for the save after all.
+        if (inspection.verdict == Verdict::asIs || inspection.verdict == Verdict::missing)
+            inspection = inspectContent (pending);
+        else if (DurableWriter::shared().waitUntilWritten (file, 10000))
+            inspection = inspect (file);
+    }
     const auto path = file.getFullPathName();
 
     // A failure of the system rather than of the file that lasts beyond its tries: the file
@@ -346,12 +357,14 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
     if (inspection.verdict == Verdict::rewrite)
     {
-        // What the door made of it goes to the disk on the file writer's thread; a failure
-        // there is told as a failed save, with the values kept for the next one.
-        if (kind == SettingsFileKind::own)
+        // What the door made of it replaces the file at once, unsynced (the framework reads
+        // the file as it opens it, and must not read what the door refused), and reaches
+        // the disk on the file writer's thread; a failure there is told as a failed save.
+        const auto text = xmlDocumentText (*inspection.document, {});
+        if (kind == SettingsFileKind::own && replaceFileTextWithoutSync (file, text))
         {
             auto settings = std::make_unique<GuardedPropertiesFile> (file, options);
-            settings->writeInBackground (xmlDocumentText (*inspection.document, {}));
+            settings->writeInBackground (text);
             return runningOn (std::move (settings), inspection.document.get());
         }
 

@@ -1,6 +1,7 @@
 #include "plugins/PluginHost.h"
 
 #include "core/AppFolders.h"
+#include "core/SafeUtf8.h"
 #include "core/SafeXml.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
@@ -28,10 +29,13 @@ std::unique_ptr<juce::XmlElement> readHostFile (const juce::File& file, const ch
 {
     unreadable = false;
 
-    if (! file.exists() && ! isSymbolicLinkAt (file))
+    // A write of it still on its way to the disk is what it holds.
+    juce::MemoryBlock pending;
+    const bool beingWritten = DurableWriter::shared().pendingContent (file, pending);
+    if (! beingWritten && ! file.exists() && ! isSymbolicLinkAt (file))
         return {};
 
-    auto xml = parseXmlFileSafely (file);
+    auto xml = beingWritten ? parseXmlSafely (stringFromUtf8Safely (pending.getData(), pending.getSize())) : parseXmlFileSafely (file);
 
     if (xml == nullptr || ! xml->hasTagName (rootName))
     {

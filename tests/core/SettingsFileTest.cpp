@@ -255,6 +255,11 @@ TEST_F (SettingsFileSafety, CarriageReturnsInValuesComeBackAfterARewriteAndASave
     EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
     EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("names"), names);
 
+    // The rewrite reaches the disk through the file writer, as the program's own saves
+    // do; the framework's save below writes past it, so it comes after it.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
+
     // A text value saved by the framework keeps its CR too.
     {
         const auto settings = openSettingsFileSafely (file(), options());
@@ -438,7 +443,11 @@ TEST_F (SettingsFileSafety, ASaveOnItsWayToASlowDiskIsReadWithoutWaitingAndARewr
     EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD"));
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 400.0) << "the rewrite waited for the disk";
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
-    EXPECT_TRUE (file().loadFileAsString().contains (juce::String::fromUTF8 ("Mic \xEF\xBF\xBD")));
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (file().loadFileAsData (onDisk));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (onDisk.getData()), (int) onDisk.getSize()))
+        << "the ill-formed byte is still in the file";
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD"));
     EXPECT_FALSE (aside().exists());
     EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
