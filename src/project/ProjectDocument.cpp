@@ -26,6 +26,14 @@ ProjectFileContents readProjectFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
+    // A write's temporary is no project, whatever it holds: the start sweeps it away.
+    if (isWriteTemporaryName (file.getFileName()))
+    {
+        ProjectFileContents contents;
+        contents.status = ProjectFileContents::Status::notProject;
+        return contents;
+    }
+
     return projectFileContentsOf (readPlistFile (file));
 }
 
