@@ -288,11 +288,20 @@ TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::funct
     for (const auto& held : stale)
     {
         const auto target = childEntry (folder, held.target);
-        const bool restore = entryKindAt (target) == EntryKind::missing && isWhole && isWhole (held.file);
+        if (entryKindAt (target) == EntryKind::missing && isWhole && isWhole (held.file))
+        {
+            if (moveToFreeName (held.file, target))
+            {
+                ++sweep.restored;
+                continue;
+            }
 
-        if (restore && moveToFreeName (held.file, target))
-            ++sweep.restored;
-        else if (::unlink (held.file.getFullPathName().toRawUTF8()) == 0)
+            // The only whole copy stays for the next start when it cannot be moved now.
+            if (entryKindAt (target) == EntryKind::missing)
+                continue;
+        }
+
+        if (::unlink (held.file.getFullPathName().toRawUTF8()) == 0)
             ++sweep.removed;
     }
 

@@ -109,7 +109,8 @@ struct TemporarySweep
 /** Sweeps the folder (not its sub-folders) of the temporaries no running program holds.
     A temporary whose file is missing and that `isWhole` finds whole is made that file
     again (the newest such one, when several are), unsynced: the caller hands the folder
-    to the disk; every other stale temporary is deleted. Regular files only, never through
+    to the disk; every other stale temporary is deleted (one that could not be made its
+    missing file stays for the next sweep). Regular files only, never through
     a link; a folder that is no folder sweeps nothing. With a `targetName`, only the
     temporaries of the file of that name. Any thread; blocks for the disk. */
 TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,

@@ -299,7 +299,9 @@ void ProjectDocument::saveFileAs()
 
 void ProjectDocument::saveAsChosen (const juce::File& chosen)
 {
-    const auto file = withProjectExtension (chosen);
+    // A name that is a write's temporary's gets one the start never sweeps.
+    const auto named = withProjectExtension (chosen);
+    const auto file = named.getSiblingFile (nonTemporaryFileName (named.getFileName()));
     const auto self = juce::WeakReference<ProjectDocument> (this);
     const auto signature = std::make_shared<std::uint64_t> (0);
     const auto fileBefore = documentFile;

@@ -7,11 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+//==============================================================================
+// The moves a sweep makes, made to fail while a test asks: this program's own renameat2
+// and link, which the sweep reaches first. The system's at once otherwise.
+namespace ondrel::test::failingMoves
+{
+std::atomic<bool> failing { false };
+} // namespace ondrel::test::failingMoves
+
+extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    using Real = int (*) (int, const char*, int, const char*, unsigned int);
+    static const auto real = reinterpret_cast<Real> (::dlsym (RTLD_NEXT, "renameat2"));
+    if (ondrel::test::failingMoves::failing.load() || real == nullptr)
+    {
+        errno = EIO;
+        return -1;
+    }
+    return real (fromFolder, from, toFolder, to, flags);
+}
 
 namespace
 {
@@ -222,6 +245,16 @@ TEST_F (FileReplacing, ASweepMakesTheNewestWholeTemporaryOfAMissingFileItsFileAn
     EXPECT_FALSE (at ("D.plist").exists());
     EXPECT_EQ (outside.loadFileAsString(), "whole, outside");
     EXPECT_EQ (test::everythingUnder (folder()), juce::StringArray ({ ".C_temp0b.plist", ".E_temp0d.plist", "A.plist", "B.plist" }));
+
+    // A whole copy that cannot be moved to its missing file now stays for the next sweep.
+    ASSERT_TRUE (at (".F_temp0f.plist").replaceWithText ("whole, the only copy"));
+    test::failingMoves::failing = true;
+    const auto failed = sweepStaleTemporaries (folder(), whole, "F.plist");
+    test::failingMoves::failing = false;
+    EXPECT_EQ (failed.restored + failed.removed, 0);
+    EXPECT_EQ (at (".F_temp0f.plist").loadFileAsString(), "whole, the only copy");
+    EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "F.plist").restored, 1);
+    EXPECT_EQ (at ("F.plist").loadFileAsString(), "whole, the only copy");
 
     // Only one file's temporaries, when asked for one.
     ASSERT_TRUE (at (".B_temp0e.plist").replaceWithText ("whole"));
