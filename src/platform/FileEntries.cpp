@@ -1,10 +1,10 @@
 #include "platform/FileEntries.h"
 
 #include "platform/DiskSync.h"
+#include "platform/FileReading.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -203,22 +203,6 @@ bool holdStale (const juce::File& entry, HeldTemporary& held)
     return true;
 }
 
-/** Moves the file to a name where nothing is, never over something that came meanwhile. */
-bool moveToFreeName (const juce::File& from, const juce::File& to)
-{
-    const auto* source = from.getFullPathName().toRawUTF8();
-    const auto* target = to.getFullPathName().toRawUTF8();
-    if (::renameat2 (AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)
-        return true;
-
-    // A file system without the no-replace move: a link made where nothing is, then the old name removed.
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    if (::link (source, target) != 0)
-        return false;
-    ::unlink (source);
-    return true;
-}
 } // namespace
 
 juce::String temporaryTargetName (const juce::String& fileName)
@@ -290,7 +274,7 @@ TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::funct
         const auto target = childEntry (folder, held.target);
         if (entryKindAt (target) == EntryKind::missing && isWhole && isWhole (held.file))
         {
-            if (moveToFreeName (held.file, target))
+            if (renameWithoutReplacing (held.file, target))
             {
                 ++sweep.restored;
                 continue;
