@@ -75,7 +75,7 @@ void copyMissingPlists (const juce::File& source, const juce::File& destination)
     {
         const auto target = destination.getChildFile (entry.getFile().getFileName());
 
-        if (! target.existsAsFile())
+        if (! target.existsAsFile() && ! isWriteTemporaryName (target.getFileName()))
             entry.getFile().copyFileTo (target);
     }
 }
@@ -85,7 +85,12 @@ int countPlistFiles (const juce::File& folder)
     if (! folder.isDirectory())
         return 0;
 
-    return folder.getNumberOfChildFiles (juce::File::findFiles, "*.plist");
+    // A write's temporary is no preset.
+    int count = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*.plist", juce::File::findFiles))
+        if (! isWriteTemporaryName (entry.getFile().getFileName()))
+            ++count;
+    return count;
 }
 
 void installDefaults()

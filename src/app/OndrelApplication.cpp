@@ -6,6 +6,7 @@
 #include "app/HangRestart.h"
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
+#include "app/StaleTemporaries.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/Migration.h"
@@ -228,6 +229,9 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     focusForwarder = std::make_unique<A11y::WindowFocusForwarder>();
     contextMenuKey = std::make_unique<A11y::ContextMenuKey> (*hooks.clock);
 
+    // What writes ended by a kill left in the settings folders, before anything reads them.
+    sweepSettingsTemporaries();
+
     // A reset asked for in the last run, before anything reads a setting.
     processResetRequest (dataFolders());
 
@@ -240,11 +244,18 @@ void OndrelApplication::initialise (const juce::String& commandLine)
 void OndrelApplication::startApp()
 {
     const auto version = parseAppVersion (getApplicationVersion());
+    auto appSettings = openSettingsFile();
 
     {
         // The files a first start installs reach the disk together, once, on the file
         // writer's thread, rather than each on its own while the window waits.
         UnsyncedWrites installs;
+
+        // What killed writes left among the documents, before the installs count the presets.
+        juce::RecentlyOpenedFilesList recent;
+        if (appSettings != nullptr)
+            recent.restoreFromString (appSettings->getValue ("recentFiles"));
+        sweepDocumentTemporaries (recent.getAllFilenames(), installs.folders);
 
         // Nothing of it is shown: the old folder's ImportLog.txt is the record.
         migrateOldData (documentsFolder(), version, [] { installDefaults(); });
@@ -256,8 +267,9 @@ void OndrelApplication::startApp()
 
     // The language picked at first start reaches the mixer, which reads it from the
     // application settings rather than from the family's language file.
-    if (auto appSettings = openSettingsFile())
+    if (appSettings != nullptr)
         seedApplicationLanguage (*appSettings);
+    appSettings.reset();
 
     const bool donationPending = ! isMarkerSet (programDataMarker (MarkerNames::donationShown));
 

@@ -7,6 +7,7 @@
 #include "core/Translation.h"
 #include "core/XmlParseGuard.h"
 #include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
 #include <cerrno>
@@ -67,7 +68,16 @@ public:
             return false;
 
         setNeedsToBeSaved (false);
-        DurableWriter::shared().replaceText (target, documentText(),
+        writeInBackground (documentText());
+        return true;
+    }
+
+    /** Hands the text to the file writer as the file's content; a failure is reported once
+        and leaves the settings unsaved. */
+    void writeInBackground (const juce::String& text)
+    {
+        const auto target = getFile();
+        DurableWriter::shared().replaceText (target, text,
                                              [self = juce::WeakReference<GuardedPropertiesFile> (this), target] (bool written)
                                              {
                                                  if (written)
@@ -77,7 +87,6 @@ public:
                                                      self->setNeedsToBeSaved (true);
                                                  reportUnsavedSettingsFile (target);
                                              });
-        return true;
     }
 
 private:
@@ -89,7 +98,9 @@ private:
     }
 
     /** The document the framework's XML save writes: a value that reads as XML is kept as
-        an element, any other as the attribute "val". */
+        an element, any other as the attribute "val"; an element the framework's reader
+        could not hand back (its single-line writer fails on it) as its text, so that the
+        framework can always read what was saved. */
     juce::String documentText()
     {
         juce::XmlElement document ("PROPERTIES");
@@ -100,7 +111,7 @@ private:
             auto* element = document.createNewChildElement ("VALUE");
             element->setAttribute ("name", values.getAllKeys()[i]);
 
-            if (auto child = juce::parseXML (values.getAllValues()[i]))
+            if (auto child = juce::parseXML (values.getAllValues()[i]); child != nullptr && frameworkWritesOnOneLine (*child))
                 element->addChildElement (child.release());
             else
                 element->setAttribute ("val", values.getAllValues()[i]);
@@ -147,6 +158,8 @@ bool isBlank (const juce::MemoryBlock& data)
     return true;
 }
 
+Inspection inspectContent (const juce::MemoryBlock& data);
+
 Inspection inspect (const juce::File& file)
 {
     auto target = file;
@@ -184,6 +197,12 @@ Inspection inspect (const juce::File& file)
         }
     }
 
+    return inspectContent (data);
+}
+
+/** The verdict on a settings file's content, read or still on its way to the disk. */
+Inspection inspectContent (const juce::MemoryBlock& data)
+{
     // Empty or blank (a write cut short): the framework reads nothing from it either.
     if (isBlank (data))
         return { Verdict::asIs, {}, {} };
@@ -306,10 +325,19 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
     if (file == juce::File())
         return detached (options);
 
-    // A save of it still on its way to the disk is read back, not the file before it.
-    DurableWriter::shared().waitUntilWritten (file, 10000);
-
+    // A save of it still on its way to the disk is what it holds: read from the writer,
+    // without waiting for the disk.
+    juce::MemoryBlock pending;
     auto inspection = inspect (file);
+    if (DurableWriter::shared().pendingContent (file, pending))
+    {
+        // The framework reads the file on the disk as it opens it: one it cannot read
+        // safely (another program's, written meanwhile) waits for the save after all.
+        if (inspection.verdict == Verdict::asIs || inspection.verdict == Verdict::missing)
+            inspection = inspectContent (pending);
+        else if (DurableWriter::shared().waitUntilWritten (file, 10000))
+            inspection = inspect (file);
+    }
     const auto path = file.getFullPathName();
 
     // A failure of the system rather than of the file that lasts beyond its tries: the file
@@ -329,8 +357,16 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
     if (inspection.verdict == Verdict::rewrite)
     {
-        if (kind == SettingsFileKind::own && writeXmlDocument (file, *inspection.document, {}))
-            return runningOn (std::make_unique<GuardedPropertiesFile> (file, options), inspection.document.get());
+        // What the door made of it replaces the file at once, unsynced (the framework reads
+        // the file as it opens it, and must not read what the door refused), and reaches
+        // the disk on the file writer's thread; a failure there is told as a failed save.
+        const auto text = xmlDocumentText (*inspection.document, {});
+        if (kind == SettingsFileKind::own && replaceFileTextWithoutSync (file, text))
+        {
+            auto settings = std::make_unique<GuardedPropertiesFile> (file, options);
+            settings->writeInBackground (text);
+            return runningOn (std::move (settings), inspection.document.get());
+        }
 
         inspection.verdict = Verdict::unreadable;
         inspection.reason = "cannot be rewritten";

@@ -3,6 +3,7 @@
 #include "core/MarkerFiles.h"
 #include "core/SafeNumbers.h"
 #include "core/SafeXml.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
@@ -204,7 +205,12 @@ void resetSettingsFile (const juce::File& settingsFile, int mask, const juce::Fi
     for (auto* value : removed)
         xml->removeChildElement (value, true);
 
-    if (! xml->writeTo (settingsFile))
+    // In place at once for the start's reads, unsynced, and on the disk from the file
+    // writer's thread: the start never waits for the disk (the copy above keeps the old).
+    const auto text = xml->toString();   // the framework's default text format
+    if (replaceFileTextWithoutSync (settingsFile, text))
+        DurableWriter::shared().replaceText (settingsFile, text);
+    else
         log.add ("FAILED " + settingsFile.getFullPathName());
 }
 

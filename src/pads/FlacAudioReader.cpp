@@ -125,6 +125,10 @@ private:
                 || ! FLAC__stream_decoder_process_single (decoder))
                 break;
 
+        // The silence that fills a run lost to sync comes in the call that finds sync again.
+        if (framesTaken != before)
+            syncLost = false;
+
         if (framesTaken == before || runEnded)
         {
             ended = true;
@@ -138,7 +142,7 @@ private:
     {
         blockStart = blockFrames = decodedEnd = soundEnd = damagedRun = 0;
         damagedToCome = 0;
-        ended = runEnded = false;
+        ended = runEnded = syncLost = false;
 
         if (! FLAC__stream_decoder_reset (decoder) || ! FLAC__stream_decoder_process_until_end_of_metadata (decoder))
         {
@@ -155,12 +159,15 @@ private:
         if (h.blocksize == 0 || h.channels != numChannels || h.bits_per_sample != bitsPerSample || h.sample_rate != info.sample_rate)
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-        // libFLAC reports each frame whose check sum fails as it skips it, and gives them
-        // all as silence once it finds the next intact frame, just before that one: a
-        // frame that holds sound is none of them.
+        // libFLAC reports each frame whose check sum fails as it skips it, and a run of
+        // bytes where it lost sync once, and gives all the frames skipped as silence once
+        // it finds the next intact frame, just before that one: a frame that holds sound
+        // is none of them.
         const auto n = (int) h.blocksize;
-        const bool damaged = damagedToCome > 0 && isSilent (buffer, n);
-        damagedToCome = damaged ? damagedToCome - 1 : 0;
+        const bool damaged = (damagedToCome > 0 || syncLost) && isSilent (buffer, n);
+        if (! damaged)
+            syncLost = false;
+        damagedToCome = damaged ? std::max<juce::int64> (0, damagedToCome - 1) : 0;
 
         const auto offset = (std::size_t) blockFrames;
         blockFrames += n;
@@ -254,9 +261,12 @@ private:
 
     static void noteError (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data)
     {
-        // libFLAC gives a frame whose check sum fails as silence.
+        // libFLAC gives a frame whose check sum fails, and the frames of a run where it lost
+        // sync (their bytes or their headers damaged), as silence.
         if (status == FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH)
             ++self (data).damagedToCome;
+        else if (status == FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC || status == FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER)
+            self (data).syncLost = true;
     }
 
     FLAC__StreamDecoder* decoder = nullptr;
@@ -271,6 +281,8 @@ private:
     juce::int64 framesTaken = 0;
     /** Frames whose check sum failed that libFLAC has not given yet (as silence). */
     juce::int64 damagedToCome = 0;
+    /** Sync was lost: the silence libFLAC gives before the next frame with sound is damaged. */
+    bool syncLost = false;
     bool ended = false, runEnded = false;
 };
 } // namespace

@@ -575,7 +575,8 @@ Layout walkAiff (juce::InputStream& in, juce::int64 fileSize)
     layout.bytesPerFrame = channels * bits / 8;
     layout.dataOffset = dataStart;
     layout.claimedFrames = std::min (commonFrames, dataDeclared / layout.bytesPerFrame);
-    layout.dataBytes = std::min (dataAvailable, (juce::int64) 0xffff0000u) / layout.bytesPerFrame * layout.bytesPerFrame;
+    // The sound data chunk's size, a 32-bit number, counts its 8 bytes of offset and block size too.
+    layout.dataBytes = std::min (dataAvailable, (juce::int64) 0xffffffffu - 8) / layout.bytesPerFrame * layout.bytesPerFrame;
 
     const auto frames = std::min (commonFrames, layout.dataBytes / layout.bytesPerFrame);
     layout.dataBytes = frames * layout.bytesPerFrame;

@@ -169,9 +169,11 @@ void SamplePads::fromVar (const juce::var& value)
 }
 
 //==============================================================================
-bool SamplePads::exportKit (const juce::File& kitFile, bool withSamples, juce::String& error,
+bool SamplePads::exportKit (const juce::File& chosenFile, bool withSamples, juce::String& error,
                             std::function<void (const juce::String& error)> written)
 {
+    // A name the user gives that is a write's temporary's gets one the start never sweeps.
+    const auto kitFile = chosenFile.getSiblingFile (nonTemporaryFileName (chosenFile.getFileName()));
     error = {};
     auto record = toVar();
 
@@ -254,7 +256,8 @@ bool SamplePads::importKit (const juce::File& kitFile, juce::String& error)
     const bool read = readRegularFile (kitFile, largestKitBytes, data) == FileReadResult::ok
                       && parseJsonSafely (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize()), record);
 
-    if (! read || ! record.isObject() || ! record["pads"].isArray())
+    // A write's temporary is no kit, whatever it holds.
+    if (isWriteTemporaryName (kitFile.getFileName()) || ! read || ! record.isObject() || ! record["pads"].isArray())
     {
         error = translate ("{1} is not a sample pad kit.", kitFile.getFileName());
         return false;

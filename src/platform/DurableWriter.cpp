@@ -34,11 +34,27 @@ DurableWriter& DurableWriter::shared()
     return writer;
 }
 
+namespace
+{
+/** The bytes replaceFileText writes of the text. */
+juce::MemoryBlock textBytes (const juce::String& text, const char* lineFeed)
+{
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, lineFeed);
+    return bytes.getMemoryBlock();
+}
+} // namespace
+
+void DurableWriter::addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done, std::shared_ptr<int> waiter)
+{
+    auto content = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
+    add (file.getFullPathName(), [file, content] { return replaceFileContent (file, content->getData(), content->getSize()); },
+         std::move (done), std::move (waiter), content);
+}
+
 void DurableWriter::replace (const juce::File& file, juce::MemoryBlock content, Done done)
 {
-    add (file.getFullPathName(),
-         [file, data = std::move (content)] { return replaceFileContent (file, data.getData(), data.getSize()); },
-         withoutError (std::move (done)));
+    addReplace (file, std::move (content), withoutError (std::move (done)));
 }
 
 void DurableWriter::replaceText (const juce::File& file, const juce::String& text, Done done, const char* lineFeed)
@@ -49,7 +65,7 @@ void DurableWriter::replaceText (const juce::File& file, const juce::String& tex
 void DurableWriter::replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
                                              const char* lineFeed)
 {
-    add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, std::move (done));
+    addReplace (file, textBytes (text, lineFeed), std::move (done));
 }
 
 void DurableWriter::replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
@@ -76,7 +92,7 @@ DurableWriter::Outcome DurableWriter::replaceTextAndWait (const juce::File& file
                                                           const char* lineFeed, int timeoutMs)
 {
     auto result = std::make_shared<int> (-1);
-    add (file.getFullPathName(), [file, text, lineFeed] { return replaceFileText (file, text, lineFeed); }, {}, result);
+    addReplace (file, textBytes (text, lineFeed), {}, result);
 
     std::unique_lock<std::mutex> lock (mutex);
     progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
@@ -112,12 +128,13 @@ void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done
     }, std::move (done));
 }
 
-void DurableWriter::add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter)
+void DurableWriter::add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter,
+                         std::shared_ptr<const juce::MemoryBlock> content)
 {
     bool ownThread = true;
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        Job job { path, std::move (work), {}, ++asked };
+        Job job { path, std::move (work), std::move (content), {}, ++asked };
 
         // A waiting write of the same file gives way to this one, which takes over the
         // callers it would have told.
@@ -190,6 +207,7 @@ void DurableWriter::loop()
         queue.pop_front();
         running = true;
         runningPath = job.path;
+        runningContent = job.content;
         runningFirstAsked = job.firstAsked;
         lock.unlock();
 
@@ -201,6 +219,7 @@ void DurableWriter::loop()
             *w = written ? 1 : 0;
         running = false;
         runningPath = {};
+        runningContent.reset();
         ++runs;
         progress.notify_all();
     }
@@ -259,6 +278,22 @@ bool DurableWriter::isWriting (const juce::File& file) const
     const auto path = file.getFullPathName();
     return (running && runningPath == path)
            || std::any_of (queue.begin(), queue.end(), [&path] (const Job& j) { return j.path == path; });
+}
+
+bool DurableWriter::pendingContent (const juce::File& file, juce::MemoryBlock& content) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    const auto path = file.getFullPathName();
+
+    // The queue holds at most one write of a file, asked after the running one.
+    const auto waiting = std::find_if (queue.begin(), queue.end(), [&path] (const Job& j) { return j.path == path; });
+    const auto* latest = waiting != queue.end() ? waiting->content.get()
+                                                : (running && runningPath == path ? runningContent.get() : nullptr);
+    if (latest == nullptr)
+        return false;
+
+    content = *latest;
+    return true;
 }
 
 int DurableWriter::pending() const

@@ -101,6 +101,11 @@ public:
     /** How many writes wait or run. */
     int pending() const;
 
+    /** The content of the file's last write asked for, while it waits or runs: what the
+        file will hold, for a reader that must not wait for the disk. False when no write
+        of the file waits or runs. */
+    bool pendingContent (const juce::File& file, juce::MemoryBlock& content) const;
+
     /** The full paths of the files whose writes wait or run, the running one first. */
     juce::StringArray pendingFiles() const;
 
@@ -112,13 +117,17 @@ private:
     {
         juce::String path;   // empty for a job of run()
         std::function<bool()> work;
+        std::shared_ptr<const juce::MemoryBlock> content;   // what a replace writes
         std::vector<DoneWithError> dones;
         std::uint64_t firstAsked = 0;   // the number of the oldest write it stands for
         /** Callers waiting for the result: -1 until it is known, then 0 or 1. */
         std::vector<std::shared_ptr<int>> waiters;
     };
 
-    void add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter = {});
+    void add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter = {},
+              std::shared_ptr<const juce::MemoryBlock> content = {});
+    /** Adds the replace of the file by the bytes. */
+    void addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done, std::shared_ptr<int> waiter = {});
     void loop();
     static void tell (std::vector<DoneWithError> dones, bool written, int error);
     static DoneWithError withoutError (Done done);
@@ -129,6 +138,7 @@ private:
     std::condition_variable wake, progress;
     std::deque<Job> queue;
     juce::String runningPath;
+    std::shared_ptr<const juce::MemoryBlock> runningContent;
     std::uint64_t runningFirstAsked = 0;
     bool running = false, stopping = false;
     std::uint64_t asked = 0;

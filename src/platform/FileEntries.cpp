@@ -1,7 +1,9 @@
 #include "platform/FileEntries.h"
 
 #include "platform/DiskSync.h"
+#include "platform/FileReading.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -11,6 +13,7 @@
 #include <unistd.h>
 
 #include <utility>
+#include <vector>
 
 namespace ondrel
 {
@@ -150,18 +153,89 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
     return true;
 }
 
-/** Whether the name is one that replaceThroughTemporary gives a temporary of `file`:
-    "." + the name without its extension + "_temp" + hex digits + the extension. */
+/** Whether the name is one that replaceThroughTemporary gives a temporary of `file`,
+    directly or as a temporary of one of its temporaries. */
 bool isTemporaryNameOf (const juce::String& name, const juce::File& file)
 {
-    const auto prefix = "." + file.getFileNameWithoutExtension() + "_temp";
-    const auto extension = file.getFileExtension();
-    if (! name.startsWith (prefix) || ! name.endsWith (extension) || name.length() <= prefix.length() + extension.length())
+    return temporaryTargetName (name) == file.getFileName();
+}
+
+/** The temporary's target one step up its chain: "." + stem + "_temp" + hex digits
+    (+ "_" and digits, the framework's number for a taken name) + extension gives
+    stem + extension; empty when the name is not of that form. */
+juce::String directTargetName (const juce::String& name)
+{
+    if (! name.startsWithChar ('.'))
+        return {};
+
+    const auto rest = name.substring (1);
+    const int dot = rest.lastIndexOfChar ('.');
+    const auto stem = dot > 0 ? rest.substring (0, dot) : (dot < 0 ? rest : juce::String());
+    const auto extension = dot > 0 ? rest.substring (dot) : juce::String();
+    const int marker = stem.lastIndexOf ("_temp");
+    if (marker < 0)
+        return {};
+
+    const auto tail = stem.substring (marker + 5);
+    const int underscore = tail.indexOfChar ('_');
+    const auto hex = underscore < 0 ? tail : tail.substring (0, underscore);
+    const auto number = underscore < 0 ? juce::String() : tail.substring (underscore + 1);
+    if (hex.isEmpty() || ! hex.containsOnly ("0123456789abcdef")
+        || (underscore >= 0 && (number.isEmpty() || ! number.containsOnly ("0123456789"))))
+        return {};
+
+    return stem.substring (0, marker) + extension;
+}
+
+/** A stale temporary found by a sweep, held locked while the sweep decides. */
+struct HeldTemporary
+{
+    juce::File file;
+    juce::String target;
+    juce::int64 modified = 0;
+    int fd = -1;
+};
+
+/** Opens and locks the temporary; false when a running write holds it or it cannot be opened. */
+bool holdStale (const juce::File& entry, HeldTemporary& held)
+{
+    const int fd = ::open (entry.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
 
-    return name.substring (prefix.length(), name.length() - extension.length()).containsOnly ("0123456789abcdef");
+    // A lock that cannot be had is a write in progress, in this program or another.
+    struct stat info {};
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        ::close (fd);
+        return false;
+    }
+
+    held.file = entry;
+    held.fd = fd;
+    held.modified = (juce::int64) info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+    return true;
 }
+
 } // namespace
+
+juce::String temporaryTargetName (const juce::String& fileName)
+{
+    auto target = directTargetName (fileName);
+    for (auto next = directTargetName (target); next.isNotEmpty(); next = directTargetName (target))
+        target = next;
+    return target;
+}
+
+bool isWriteTemporaryName (const juce::String& fileName)
+{
+    return temporaryTargetName (fileName).isNotEmpty();
+}
+
+juce::String nonTemporaryFileName (const juce::String& fileName)
+{
+    return isWriteTemporaryName (fileName) ? "_" + fileName : fileName;
+}
 
 int removeStaleTemporaries (const juce::File& file)
 {
@@ -174,17 +248,65 @@ int removeStaleTemporaries (const juce::File& file)
         if (! isTemporaryNameOf (entry.getFileName(), file) || entryKindAt (entry) != EntryKind::file)
             continue;
 
-        // A lock that cannot be had is a write in progress, in this program or another.
-        const int fd = ::open (entry.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
+        HeldTemporary held;
+        if (! holdStale (entry, held))
             continue;
 
-        if (::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::unlink (entry.getFullPathName().toRawUTF8()) == 0)
+        if (::unlink (entry.getFullPathName().toRawUTF8()) == 0)
             ++removed;
-        ::close (fd);
+        ::close (held.fd);
     }
 
     return removed;
+}
+
+TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
+                                      const juce::String& targetName)
+{
+    TemporarySweep sweep;
+    if (folder == juce::File() || entryKindAt (folder) != EntryKind::folder)
+        return sweep;
+
+    std::vector<HeldTemporary> stale;
+    for (const auto& entry : folderEntries (folder))
+    {
+        const auto target = temporaryTargetName (entry.getFileName());
+        if (target.isEmpty() || (targetName.isNotEmpty() && target != targetName) || entryKindAt (entry) != EntryKind::file)
+            continue;
+
+        HeldTemporary held;
+        held.target = target;
+        if (holdStale (entry, held))
+            stale.push_back (held);
+    }
+
+    // The newest first: of several whole copies of a missing file, the last one written comes back.
+    std::sort (stale.begin(), stale.end(), [] (const HeldTemporary& a, const HeldTemporary& b) { return a.modified > b.modified; });
+
+    for (const auto& held : stale)
+    {
+        const auto target = childEntry (folder, held.target);
+        if (entryKindAt (target) == EntryKind::missing && isWhole && isWhole (held.file))
+        {
+            if (renameWithoutReplacing (held.file, target))
+            {
+                ++sweep.restored;
+                continue;
+            }
+
+            // The only whole copy stays for the next start when it cannot be moved now.
+            if (entryKindAt (target) == EntryKind::missing)
+                continue;
+        }
+
+        if (::unlink (held.file.getFullPathName().toRawUTF8()) == 0)
+            ++sweep.removed;
+    }
+
+    for (const auto& held : stale)
+        ::close (held.fd);
+
+    return sweep;
 }
 
 bool writeAllBytes (int fd, const void* data, size_t size)

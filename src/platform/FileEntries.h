@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace ondrel
 {
 
@@ -87,5 +89,36 @@ private:
     holds (left by a program that ended between writing one and moving it): regular files
     of that name only, never through a link. Returns how many were removed. */
 int removeStaleTemporaries (const juce::File& file);
+
+/** Whether the file name is one that replaceFileContent (or the framework's replace
+    operations) gives its temporaries: "." + a name's stem + "_temp" + hex digits (with a
+    number the framework adds when the name was taken) + its extension. Such a file is
+    never the user's template, preset, kit or project, whatever its extension says. */
+bool isWriteTemporaryName (const juce::String& fileName);
+
+/** The name of the file a temporary of that name was written for (a temporary of a
+    temporary: the file at the end of the chain); empty when it is no temporary's name. */
+juce::String temporaryTargetName (const juce::String& fileName);
+
+/** The file name, or, when it is a temporary's name (a user's name such as ".a_temp1"),
+    the same with "_" before it, so that a file the user names is never taken for one. */
+juce::String nonTemporaryFileName (const juce::String& fileName);
+
+/** What sweepStaleTemporaries did. */
+struct TemporarySweep
+{
+    int removed = 0;    ///< stale temporaries deleted
+    int restored = 0;   ///< temporaries made their file again
+};
+
+/** Sweeps the folder (not its sub-folders) of the temporaries no running program holds.
+    A temporary whose file is missing and that `isWhole` finds whole is made that file
+    again (the newest such one, when several are), unsynced: the caller hands the folder
+    to the disk; every other stale temporary is deleted (one that could not be made its
+    missing file stays for the next sweep). Regular files only, never through
+    a link; a folder that is no folder sweeps nothing. With a `targetName`, only the
+    temporaries of the file of that name. Any thread; blocks for the disk. */
+TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
+                                      const juce::String& targetName = {});
 
 } // namespace ondrel

@@ -1,9 +1,11 @@
 #include "plugins/PluginHost.h"
 
 #include "core/AppFolders.h"
+#include "core/SafeUtf8.h"
 #include "core/SafeXml.h"
 #include "core/Translation.h"
 #include "effects/framework/EffectRegistry.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileReading.h"
 #include "platform/PluginFolders.h"
 #include "plugins/BeforeWatchedCall.h"
@@ -27,10 +29,13 @@ std::unique_ptr<juce::XmlElement> readHostFile (const juce::File& file, const ch
 {
     unreadable = false;
 
-    if (! file.exists() && ! isSymbolicLinkAt (file))
+    // A write of it still on its way to the disk is what it holds.
+    juce::MemoryBlock pending;
+    const bool beingWritten = DurableWriter::shared().pendingContent (file, pending);
+    if (! beingWritten && ! file.exists() && ! isSymbolicLinkAt (file))
         return {};
 
-    auto xml = parseXmlFileSafely (file);
+    auto xml = beingWritten ? parseXmlSafely (stringFromUtf8Safely (pending.getData(), pending.getSize())) : parseXmlFileSafely (file);
 
     if (xml == nullptr || ! xml->hasTagName (rootName))
     {
@@ -50,10 +55,15 @@ void keepAside (const juce::File& file)
     renameWithoutFollowingLinks (file, aside);
 }
 
+/** Hands the file to the file writer, whose thread waits for the disk; true when handed. */
 bool writeHostFile (const juce::XmlElement& xml, const juce::File& file)
 {
+    if (! file.getParentDirectory().createDirectory())
+        return false;
+
     // The framework's default text format: declaration, UTF-8, CRLF, lines wrapped at 60.
-    return file.getParentDirectory().createDirectory() && xml.writeTo (file);
+    DurableWriter::shared().replaceText (file, xml.toString());
+    return true;
 }
 
 void installEffectHooks()

@@ -120,10 +120,10 @@ public:
         message. The list's change messages arrive here. */
     void saveKnownList (juce::ChangeBroadcaster* source);
 
-    /** Writes KnownPlugins.xml only; false when it could not be written. */
+    /** Hands KnownPlugins.xml only to the file writer; false when it could not be. */
     bool writeKnownList();
 
-    /** Writes PluginPrefs.xml; false when it could not be written. */
+    /** Hands PluginPrefs.xml to the file writer; false when it could not be. */
     bool savePrefs();
 
     //==============================================================================

@@ -28,6 +28,14 @@ ProjectFileContents readProjectFile (const juce::File& file)
     if (! file.existsAsFile())
         return {};
 
+    // A write's temporary is no project, whatever it holds: the start sweeps it away.
+    if (isWriteTemporaryName (file.getFileName()))
+    {
+        ProjectFileContents contents;
+        contents.status = ProjectFileContents::Status::notProject;
+        return contents;
+    }
+
     return projectFileContentsOf (readPlistFile (file));
 }
 
@@ -303,7 +311,9 @@ void ProjectDocument::saveFileAs()
 
 void ProjectDocument::saveAsChosen (const juce::File& chosen)
 {
-    const auto file = withProjectExtension (chosen);
+    // A name that is a write's temporary's gets one the start never sweeps.
+    const auto named = withProjectExtension (chosen);
+    const auto file = named.getSiblingFile (nonTemporaryFileName (named.getFileName()));
     const auto self = juce::WeakReference<ProjectDocument> (this);
     const auto signature = std::make_shared<std::uint64_t> (0);
     const auto fileBefore = documentFile;

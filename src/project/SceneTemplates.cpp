@@ -3,6 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/PropertyList.h"
 #include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
 #include "hardware/HardwareSetup.h"
@@ -53,6 +54,9 @@ juce::Array<juce::File> sceneTemplateFiles (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + sceneTemplateExtension);
 
+    // A write's temporary is no template, whatever it holds.
+    files.removeIf ([] (const juce::File& f) { return isWriteTemporaryName (f.getFileName()); });
+
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
                { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()) < 0; });
     return files;
@@ -92,9 +96,9 @@ juce::File sceneTemplateFileFor (const juce::File& folder, const juce::String& n
     // Never silently over another template's file (such as "A:B" and "AB"), one still
     // on its way to the disk included.
     const auto taken = [] (const juce::File& f) { return f.exists() || DurableWriter::shared().isWriting (f); };
-    auto file = folder.getChildFile (stem + sceneTemplateExtension);
+    auto file = folder.getChildFile (nonTemporaryFileName (stem + sceneTemplateExtension));
     for (int n = 2; taken (file); ++n)
-        file = folder.getChildFile (stem + " " + juce::String (n) + sceneTemplateExtension);
+        file = folder.getChildFile (nonTemporaryFileName (stem + " " + juce::String (n) + sceneTemplateExtension));
 
     return file;
 }
@@ -179,11 +183,12 @@ bool SceneTemplates::writeSceneTemplate (const juce::String& name)
             return;
         }
 
-        // A replaced template leaves no older file bearing its name.
+        // A replaced template leaves no older file bearing its name: replaced, not put
+        // in the trash, which holds only what the user deleted.
         if (self != nullptr)
             for (const auto& other : sceneTemplateFiles (self->templateFolder))
                 if (other != file && sceneTemplateName (other) == name)
-                    removeTemplateFile (other);
+                    other.deleteFile();
     });
 
     if (! handed)

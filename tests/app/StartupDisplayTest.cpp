@@ -3,6 +3,7 @@
 #include "core/AppFolders.h"
 #include "core/Translation.h"
 #include "hardware/AudioDeviceScan.h"
+#include "platform/DiskSync.h"
 #include "mixer/MainComponent.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripSelection.h"
@@ -365,6 +366,42 @@ TEST_F (StartupOnDisplay, FirstStartAsksForTheLanguageBeforeAnythingElse)
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     juce::PropertiesFile stored (languageSettingsPath(), languageSettingsFile());
     EXPECT_EQ (stored.getValue ("helpLang"), "id");
+    app.shutdown();
+}
+
+TEST_F (StartupOnDisplay, AFirstStartOnASlowDiskShowsItsSplashAndWindowWithoutWaitingForAnySync)
+{
+    // Every sync of the program's writes takes 600 ms: the language file, the installs'
+    // sync and the settings the start seeds wait on the writer's thread, not in the window.
+    setExtraDiskSyncDelay (600);
+    const struct Restore
+    {
+        ~Restore() { setExtraDiskSyncDelay (0); }
+    } restore;
+
+    OndrelApplication app (hooks());
+    app.initialise ({});
+    auto* box = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0));
+    ASSERT_NE (box, nullptr);
+    const auto buttons = buttonsOf (*box);
+    ASSERT_EQ (buttons.size(), 2);
+
+    const auto clickedAt = juce::Time::getMillisecondCounterHiRes();
+    buttons[0]->triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getSplash() != nullptr; }, 5000));
+    const auto splashAfter = juce::Time::getMillisecondCounterHiRes() - clickedAt;
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return app.getMainWindow() != nullptr; }, 10000));
+    const auto windowAfter = juce::Time::getMillisecondCounterHiRes() - clickedAt;
+
+    // The window 150 ms after the splash, and the time it takes to be made.
+    EXPECT_LT (splashAfter, 400.0) << "the splash waited for the disk";
+    EXPECT_LT (windowAfter, 1200.0) << "the window waited for the disk";
+    EXPECT_TRUE (app.getSplash()->isHolding());   // the first start's donation hold, as without a slow disk
+
+    setExtraDiskSyncDelay (0);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten (20000));
+    juce::PropertiesFile stored (dataFolders().settingsFile, juce::PropertiesFile::Options());
+    EXPECT_EQ (stored.getValue ("helpLang"), "en");
     app.shutdown();
 }
 

@@ -1,6 +1,8 @@
 #include "core/AppFolders.h"
 #include "core/SettingsFile.h"
 #include "core/SettingsNotices.h"
+#include "platform/DiskSync.h"
+#include "platform/DurableWriter.h"
 #include "platform/FileReading.h"
 
 #include "FailingOpens.h"
@@ -254,6 +256,11 @@ TEST_F (SettingsFileSafety, CarriageReturnsInValuesComeBackAfterARewriteAndASave
     EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
     EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("names"), names);
 
+    // The rewrite reaches the disk through the file writer, as the program's own saves
+    // do; the framework's save below writes past it, so it comes after it.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_FALSE (file().loadFileAsString().containsChar ('\r'));
+
     // A text value saved by the framework keeps its CR too.
     {
         const auto settings = openSettingsFileSafely (file(), options());
@@ -410,6 +417,40 @@ TEST_F (SettingsFileSafety, AnOpenThatFailsOnceWhereverItComesKeepsEveryValueInT
             EXPECT_EQ (again->getValue ("recentFiles"), "/home/a/Show.ondquen") << row;
         }
     }
+}
+
+TEST_F (SettingsFileSafety, ASaveOnItsWayToASlowDiskIsReadWithoutWaitingAndARewriteIsWrittenThere)
+{
+    // Every sync of the program's writes takes 800 ms: the writer's thread waits for them,
+    // the reader never does.
+    setExtraDiskSyncDelay (800);
+    const struct Restore
+    {
+        ~Restore() { setExtraDiskSyncDelay (0); }
+    } restore;
+
+    writeText (goodFile);
+    DurableWriter::shared().replaceText (file(), juce::String (goodFile).replace ("val=\"1\"", "val=\"2\""));
+
+    auto startedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("menuStyle"), "2");
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 400.0) << "the read waited for the disk";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+
+    // A file the door must rewrite opens at once too, with what the door read.
+    const char bytes[] = "<PROPERTIES><VALUE name=\"name\" val=\"Mic \xFF\"/></PROPERTIES>";
+    writeBytes (bytes, sizeof (bytes) - 1);
+    startedAt = juce::Time::getMillisecondCounterHiRes();
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD"));
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - startedAt, 400.0) << "the rewrite waited for the disk";
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    juce::MemoryBlock onDisk;
+    ASSERT_TRUE (file().loadFileAsData (onDisk));
+    EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (static_cast<const char*> (onDisk.getData()), (int) onDisk.getSize()))
+        << "the ill-formed byte is still in the file";
+    EXPECT_EQ (openSettingsFileSafely (file(), options())->getValue ("name"), juce::String::fromUTF8 ("Mic \xEF\xBF\xBD"));
+    EXPECT_FALSE (aside().exists());
+    EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
 }
 
 TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)

@@ -340,6 +340,16 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
                       test::addFlacConstantFrame (w, i, 8192, i >= 1 && i < 18);
                   w.writeTo (f);
               }, 4096, 20 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 17 lost to sync (69632 frames whose bytes are gone to zeros), then intact ones",
+              "lost.flac", [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 20 * 4096);
+                  test::addFlacConstantFrame (w, 0, 8192, false);
+                  w.fill (17 * 14, 0);   // 17 frames of 14 bytes, no sync code left in them
+                  for (int i = 18; i < 20; ++i)
+                      test::addFlacConstantFrame (w, i, 8192, false);
+                  w.writeTo (f);
+              }, 4096, 20 * 4096, 0.25f },
     ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
               {
                   auto w = test::flacStart (2, 3 * 4096);
@@ -662,39 +672,61 @@ TEST_F (SafeAudioFileTest, AnRf64FileReadsItsDataSizeFromTheDs64Chunk)
     }
 }
 
-TEST_F (SafeAudioFileTest, AnAiffOf2To31FramesOrMoreIsReadToItsEnd)
+/** An 8-bit mono AIFF of `frames` frames in a sparse file, silent but for ten frames at
+    half scale from `soundAt` on; its FORM size as given. */
+juce::File writeSparseAiff (const juce::File& f, std::uint32_t frames, std::uint32_t formSize, std::uint32_t soundAt)
 {
-    // 8-bit mono: one byte a frame, 2^31 + 1000 frames in a sparse file of 2 GiB, silent
-    // but for ten frames at half scale near its end.
-    const std::uint32_t frames = 0x80000000u + 1000;
     ByteWriter w;
-    w.tag ("FORM").be32 (4 + 8 + 18 + 16 + frames).tag ("AIFF");
+    w.tag ("FORM").be32 (formSize).tag ("AIFF");
     w.tag ("COMM").be32 (18).be16 (1).be32 (frames).be16 (8).be16 (0x400e).be32 (0xac440000).be32 (0);
     w.tag ("SSND").be32 (8 + frames).be32 (0).be32 (0);
     const auto dataStart = (off_t) w.size();
-    const auto f = w.writeTo (file ("long.aiff"));
-    {
-        const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE (fd, 0);
-        const std::uint8_t half[10] = { 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40 };
-        const bool written = ::ftruncate (fd, dataStart + (off_t) frames) == 0
-                             && ::pwrite (fd, half, sizeof (half), dataStart + (off_t) frames - 500) == (ssize_t) sizeof (half);
+    w.writeTo (f);
+
+    const int fd = ::open (f.getFullPathName().toRawUTF8(), O_WRONLY | O_CLOEXEC);
+    const std::uint8_t half[10] = { 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40 };
+    const bool written = fd >= 0 && ::ftruncate (fd, dataStart + (off_t) frames) == 0
+                         && ::pwrite (fd, half, sizeof (half), dataStart + (off_t) soundAt) == (ssize_t) sizeof (half);
+    if (fd >= 0)
         ::close (fd);
-        ASSERT_TRUE (written);
+    return written ? f : juce::File();
+}
+
+struct LongAiffRow
+{
+    const char* what;
+    std::uint32_t frames, formSize;
+};
+
+TEST_F (SafeAudioFileTest, ALongAiffIsReadToTheLastFrameItsChunkSizesAllow)
+{
+    const LongAiffRow rows[] = {
+        // 2^31 frames or more: the framework's reader takes the count for a signed number.
+        { "2^31 + 1000 frames (2 GiB)", 0x80000000u + 1000, 4 + 8 + 18 + 16 + 0x80000000u + 1000 },
+        // The sound data chunk's size field all but full (a FORM size that cannot say it).
+        { "0xfffffff0 bytes of samples (4 GiB)", 0xfffffff0u, 0xffffffffu },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto f = writeSparseAiff (file ("long.aiff"), row.frames, row.formSize, row.frames - 500);
+        ASSERT_NE (f, juce::File()) << row.what;
+
+        juce::String why;
+        auto reader = open (f, &why);
+        ASSERT_NE (reader, nullptr) << row.what << ": " << why;
+        EXPECT_EQ (reader->lengthInSamples, (juce::int64) row.frames) << row.what;
+        EXPECT_EQ (reader->claimedFrames(), (juce::int64) row.frames) << row.what;
+        EXPECT_EQ (reader->readableFrames(), (juce::int64) row.frames) << row.what;
+        EXPECT_FALSE (reader->isTruncated()) << row.what;
+
+        std::vector<float> left (12, 1.0f), right (12, 1.0f);
+        float* channels[] = { left.data(), right.data() };
+        ASSERT_TRUE (reader->read (channels, 2, (juce::int64) row.frames - 501, 12)) << row.what;
+        EXPECT_EQ (left, (std::vector<float> { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f })) << row.what;
+        reader.reset();
+        ASSERT_TRUE (f.deleteFile());
     }
-
-    juce::String why;
-    auto reader = open (f, &why);
-    ASSERT_NE (reader, nullptr) << why;
-    EXPECT_EQ (reader->lengthInSamples, (juce::int64) frames);
-    EXPECT_EQ (reader->claimedFrames(), (juce::int64) frames);
-    EXPECT_EQ (reader->readableFrames(), (juce::int64) frames);
-    EXPECT_FALSE (reader->isTruncated());
-
-    std::vector<float> left (12, 1.0f), right (12, 1.0f);
-    float* channels[] = { left.data(), right.data() };
-    ASSERT_TRUE (reader->read (channels, 2, (juce::int64) frames - 501, 12));
-    EXPECT_EQ (left, (std::vector<float> { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.0f }));
 }
 
 //==============================================================================

@@ -141,6 +141,21 @@ TEST_F (PadKits, ASampleThatCannotBeCopiedFailsTheExportAndWritesNoKit)
     EXPECT_TRUE (at ("kits/Drums Samples/kick.wav").hasIdenticalContentTo (at ("a/kick.wav")));
 }
 
+TEST_F (PadKits, AWritesTemporaryIsNoKitAndAKitSavedUnderSuchANameGetsANameOfItsOwn)
+{
+    const auto kit = at ("k/Set.ondrelkit");
+    kit.replaceWithText ("{\"pads\": [{\"path\": \"/gone/away/kick.wav\"}]}");
+    const auto temporary = at ("k/.Set_temp5eed1e55.ondrelkit");
+    ASSERT_TRUE (kit.copyFileTo (temporary));
+    EXPECT_FALSE (pads.importKit (temporary, error));
+    EXPECT_EQ (error, ".Set_temp5eed1e55.ondrelkit is not a sample pad kit.");
+    ASSERT_TRUE (pads.importKit (kit, error)) << error;
+
+    ASSERT_TRUE (pads.exportKit (at ("k/.Mine_temp12.ondrelkit"), false, error)) << error;
+    EXPECT_TRUE (at ("k/_.Mine_temp12.ondrelkit").existsAsFile());
+    EXPECT_FALSE (at ("k/.Mine_temp12.ondrelkit").exists());
+}
+
 TEST_F (PadKits, OfTwoSamplesOfOneNameTheOneInTheKitsSamplesFolderIsImported)
 {
     // The kit names a file that is gone; a file of its name lies in the kit's samples

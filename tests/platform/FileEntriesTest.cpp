@@ -7,11 +7,34 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+
+//==============================================================================
+// The moves a sweep makes, made to fail while a test asks: this program's own renameat2
+// and link, which the sweep reaches first. The system's at once otherwise.
+namespace ondrel::test::failingMoves
+{
+std::atomic<bool> failing { false };
+} // namespace ondrel::test::failingMoves
+
+extern "C" int renameat2 (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    using Real = int (*) (int, const char*, int, const char*, unsigned int);
+    static const auto real = reinterpret_cast<Real> (::dlsym (RTLD_NEXT, "renameat2"));
+    if (ondrel::test::failingMoves::failing.load() || real == nullptr)
+    {
+        errno = EIO;
+        return -1;
+    }
+    return real (fromFolder, from, toFolder, to, flags);
+}
 
 namespace
 {
@@ -137,6 +160,106 @@ TEST_F (FileReplacing, TemporariesLeftBesideAFileGoWhileOnesAProgramHoldsAndOthe
     // Once nothing holds it, the next open removes that one too.
     EXPECT_EQ (removeStaleTemporaries (project), 1);
     EXPECT_FALSE (at (kept[0]).exists());
+}
+
+//==============================================================================
+struct TemporaryNameRow
+{
+    const char* name;
+    const char* target;   // empty: no temporary's name
+};
+
+TEST (TemporaryNames, TheNamesOfTheWritesTemporariesAreKnownWhateverTheirExtensionAndTellTheirFile)
+{
+    // The temporaries of the program's writes and of the framework's replace operations,
+    // a temporary of a temporary, and names that only look like them.
+    const TemporaryNameRow rows[] = {
+        { ".Scene 1_temp1a2b3c4d.ondquentemplate", "Scene 1.ondquentemplate" },
+        { ".Ch 01_tempffffffff.plist", "Ch 01.plist" },
+        { ".Ondrel Quen_temp0.settings", "Ondrel Quen.settings" },
+        { ".defaults_installed_temp9a", "defaults_installed" },
+        { "._temp12.ondrel-data", ".ondrel-data" },
+        { ".Kit_temp12_3.ondrelkit", "Kit.ondrelkit" },                    // the framework's number for a taken name
+        { "..Scene 1_tempabc_tempdef.ondquentemplate", "Scene 1.ondquentemplate" },
+        { ".a.b_temp1.c", "a.b.c" },
+        { "Scene 1.ondquentemplate", "" },
+        { "Scene 1_temp1a.ondquentemplate", "" },                           // not hidden
+        { ".Scene 1_temp.ondquentemplate", "" },                            // no digits
+        { ".Scene 1_tempXY.ondquentemplate", "" },                          // not hex
+        { ".Scene 1_temp1A.ondquentemplate", "" },                          // the framework writes lower case
+        { ".Kit_temp12_.ondrelkit", "" },
+        { ".hidden.plist", "" },
+        { "._temp12", "" },                                                 // a temporary of no name
+    };
+
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ (temporaryTargetName (row.name), juce::String (row.target)) << row.name;
+        EXPECT_EQ (isWriteTemporaryName (row.name), *row.target != 0) << row.name;
+    }
+
+    // A name the user types that would be one is kept apart from them.
+    EXPECT_EQ (nonTemporaryFileName (".a_temp1.plist"), "_.a_temp1.plist");
+    EXPECT_FALSE (isWriteTemporaryName (nonTemporaryFileName (".a_temp1.plist")));
+    EXPECT_EQ (nonTemporaryFileName ("Vocal.plist"), "Vocal.plist");
+
+    // Every temporary the program's write makes is one of them.
+    const juce::TemporaryFile temporary (juce::File ("/tmp/Ch 01.plist"), juce::TemporaryFile::useHiddenFile);
+    EXPECT_EQ (temporaryTargetName (temporary.getFile().getFileName()), "Ch 01.plist");
+}
+
+TEST_F (FileReplacing, ASweepMakesTheNewestWholeTemporaryOfAMissingFileItsFileAndRemovesEveryOtherItMayHave)
+{
+    const auto whole = [] (const juce::File& f) { return f.loadFileAsString().startsWith ("whole"); };
+
+    // "A": its file is gone; two whole copies and a torn one are left.
+    ASSERT_TRUE (at (".A_temp01.plist").replaceWithText ("whole, older"));
+    ASSERT_TRUE (at (".A_temp02.plist").replaceWithText ("whole, newer"));
+    ASSERT_TRUE (at (".A_temp03.plist").replaceWithText ("torn"));
+    ASSERT_TRUE (at (".A_temp01.plist").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (2)));
+    ASSERT_TRUE (at (".A_temp02.plist").setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    ASSERT_TRUE (at (".A_temp03.plist").setLastModificationTime (juce::Time::getCurrentTime()));
+    // "B": its file is there; its whole temporary goes all the same.
+    ASSERT_TRUE (at ("B.plist").replaceWithText ("the user's"));
+    ASSERT_TRUE (at (".B_temp0a.plist").replaceWithText ("whole, never moved"));
+    // "C": a write in progress, whole or not, is left to its writer.
+    ASSERT_TRUE (at (".C_temp0b.plist").replaceWithText ("whole, being written"));
+    // "D": only a torn temporary: nothing comes back.
+    ASSERT_TRUE (at (".D_temp0c.plist").replaceWithText ("torn"));
+    // A link of a temporary's name is never followed nor removed.
+    const auto outside = tempHome.home().getChildFile ("outside.plist");
+    ASSERT_TRUE (outside.replaceWithText ("whole, outside"));
+    ASSERT_TRUE (outside.createSymbolicLink (at (".E_temp0d.plist"), true));
+
+    const int held = ::open (at (".C_temp0b.plist").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+    const auto sweep = sweepStaleTemporaries (folder(), whole);
+    ::close (held);
+
+    EXPECT_EQ (sweep.restored, 1);
+    EXPECT_EQ (sweep.removed, 4);
+    EXPECT_EQ (at ("A.plist").loadFileAsString(), "whole, newer");
+    EXPECT_EQ (at ("B.plist").loadFileAsString(), "the user's");
+    EXPECT_FALSE (at ("C.plist").exists());
+    EXPECT_FALSE (at ("D.plist").exists());
+    EXPECT_EQ (outside.loadFileAsString(), "whole, outside");
+    EXPECT_EQ (test::everythingUnder (folder()), juce::StringArray ({ ".C_temp0b.plist", ".E_temp0d.plist", "A.plist", "B.plist" }));
+
+    // A whole copy that cannot be moved to its missing file now stays for the next sweep.
+    ASSERT_TRUE (at (".F_temp0f.plist").replaceWithText ("whole, the only copy"));
+    test::failingMoves::failing = true;
+    const auto failed = sweepStaleTemporaries (folder(), whole, "F.plist");
+    test::failingMoves::failing = false;
+    EXPECT_EQ (failed.restored + failed.removed, 0);
+    EXPECT_EQ (at (".F_temp0f.plist").loadFileAsString(), "whole, the only copy");
+    EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "F.plist").restored, 1);
+    EXPECT_EQ (at ("F.plist").loadFileAsString(), "whole, the only copy");
+
+    // Only one file's temporaries, when asked for one.
+    ASSERT_TRUE (at (".B_temp0e.plist").replaceWithText ("whole"));
+    EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "A.plist").removed, 0);
+    EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "B.plist").removed, 1);
 }
 
 } // namespace

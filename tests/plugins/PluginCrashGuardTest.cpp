@@ -627,6 +627,7 @@ TEST_F (GuardedBundlesTest, KeptOffIsSwitchedOffUntilSwitchedOnAgain)
     EXPECT_TRUE (host->isKeptOffId (idOf ("Test Gain")));
     EXPECT_FALSE (host->isEnabled (d));
     EXPECT_FALSE (host->isVisibleId (idOf ("Test Gain")));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_TRUE (host->prefsFile().loadFileAsString().contains ("KeptOff"));
 
     host->setEnabled (d, false);

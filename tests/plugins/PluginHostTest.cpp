@@ -340,7 +340,8 @@ TEST_F (PluginHostTest, EveryPreferenceIsReadBackByANewHostFromAFileInTheWriters
     EXPECT_EQ (host->recentKeys(), (juce::StringArray { "p:" + plate.createIdentifierString(), "b:5" }));
 
     // The framework's default text: the declaration, CRLF line ends, and the elements in
-    // the writer's order.
+    // the writer's order, once the file writer has written it.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     const auto text = host->prefsFile().loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")) << text;
     EXPECT_EQ (text, host->prefs().toXml()->toString());
@@ -376,6 +377,8 @@ TEST_P (PluginHostBadFiles, AreKeptAsideAndTheHostStartsEmptyWithTheDefaults)
         addToList (*host, { good });
         host->setMenuView (0);
     }
+    // Its files on the disk (the file writer writes them) before they are spoilt below.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
 
     const auto text = juce::String::fromUTF8 (GetParam().text);
     for (const auto* name : { "KnownPlugins.xml", "PluginPrefs.xml" })
@@ -400,6 +403,7 @@ TEST_P (PluginHostBadFiles, AreKeptAsideAndTheHostStartsEmptyWithTheDefaults)
     // The next write makes new files beside them.
     host->setMenuView (0);
     addToList (*host, { good });
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     EXPECT_TRUE (host->prefsFile().existsAsFile());
     EXPECT_TRUE (host->knownListFile().existsAsFile());
     EXPECT_EQ (folder().getChildFile ("PluginPrefs.unreadable.xml").loadFileAsString(), text);

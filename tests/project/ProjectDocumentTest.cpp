@@ -425,6 +425,18 @@ TEST_F (Project, PromptSavesDiscardsOrCancels)
     EXPECT_EQ ((double) readProjectFile (currentFile).scenes[0].state["strips"][0]["fader"], -1.0);
 }
 
+TEST_F (Project, AWritesTemporaryIsNoProjectWhateverItHolds)
+{
+    const auto file = folder.getChildFile ("Show.ondquen");
+    ASSERT_TRUE (project->buildSessionDocument (file));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_EQ (readProjectFile (file).status, ProjectFileContents::Status::ok);
+
+    const auto temporary = folder.getChildFile (".Show_temp5eed1e55.ondquen");
+    ASSERT_TRUE (file.copyFileTo (temporary));
+    EXPECT_EQ (readProjectFile (temporary).status, ProjectFileContents::Status::notProject);
+}
+
 TEST_F (Project, ASaveClearsTheStarOnlyOnceTheFileHoldsItAndNotForAChangeMadeMeanwhile)
 {
     const auto file = folder.getChildFile ("Show.ondquen");

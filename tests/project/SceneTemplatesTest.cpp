@@ -168,6 +168,42 @@ TEST_F (Templates, SaveDialogAsksBeforeReplacing)
     EXPECT_EQ (listSceneTemplates (sceneTemplatesFolder()), juce::StringArray ({ "Live" }));
 }
 
+TEST_F (Templates, AKilledWritesTemporaryIsNoTemplateAndAReplaceLeavesNothingInTheTrash)
+{
+    // A save of "Scene 1" killed after its temporary was written whole, and a template
+    // whose name only looks like a temporary's.
+    writeTemplate ("Scene 1.ondquentemplate", "Scene 1", -1.0);
+    writeTemplate (".Scene 1_temp1a2b3c4d.ondquentemplate", "Scene 1", -2.0);
+    writeTemplate ("..Scene 1_temp1a2b3c4d_temp99.ondquentemplate", "Scene 1", -3.0);
+    writeTemplate (".hidden.ondquentemplate", "Hidden", -4.0);
+
+    EXPECT_EQ (templates->list(), juce::StringArray ({ "Hidden", "Scene 1" }));
+    ASSERT_TRUE (templates->applySceneTemplate ("Scene 1"));
+    EXPECT_EQ (host.strips[0]->fader, -1.0);
+
+    // Replaced: the user's file holds the new template, and no write put anything in the trash.
+    host.strips[0]->fader = -7.0;
+    templates->storeTemplateNamed (1, "Scene 1");
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    dialogs.answerAlert (1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_EQ ((double) readPlistFile (folder().getChildFile ("Scene 1.ondquentemplate"))["state"]["strips"][0]["fader"], -7.0);
+    EXPECT_FALSE (userTrashFolder().exists());
+
+    // A second file bearing the name is replaced too: deleted, not put in the trash.
+    writeTemplate ("Zeta.ondquentemplate", "Scene 1", -5.0);
+    templates->storeTemplateNamed (1, "Scene 1");
+    dialogs.answerAlert (1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_FALSE (folder().getChildFile ("Zeta.ondquentemplate").exists());
+    EXPECT_FALSE (userTrashFolder().exists());
+
+    // A name the user types that would be a temporary's gets a file of its own that is listed.
+    ASSERT_TRUE (templates->writeSceneTemplate (".x_temp1"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_TRUE (templates->list().contains (".x_temp1"));
+}
+
 TEST_F (Templates, AFailedWriteSaysSo)
 {
     sceneTemplatesFolder().getParentDirectory().createDirectory();

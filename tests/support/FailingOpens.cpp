@@ -81,7 +81,7 @@ int FailingOpens::failed() const noexcept { return madeToFail.load(); }
 
 } // namespace ondrel::test
 
-// The program's open() (and its other name), for every caller linked into it.
+// The program's open() and open64(), for every caller linked into it.
 extern "C" int open (const char* path, int flags, ...)
 {
     va_list args;
@@ -91,4 +91,13 @@ extern "C" int open (const char* path, int flags, ...)
     return ondrel::test::openPath (path, flags, mode);
 }
 
-extern "C" int open64 (const char* path, int flags, ...) __attribute__ ((alias ("open"), nothrow));
+// A function of its own rather than an alias: the system headers declare the two names
+// with exception specifications that GCC and Clang read differently.
+extern "C" int open64 (const char* path, int flags, ...)
+{
+    va_list args;
+    va_start (args, flags);
+    const auto mode = ondrel::test::modeOf (flags, args);
+    va_end (args);
+    return ondrel::test::openPath (path, flags, mode);
+}

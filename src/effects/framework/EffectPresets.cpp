@@ -7,6 +7,7 @@
 #include "effects/framework/EffectRegistry.h"
 #include "effects/framework/InsertEffect.h"
 #include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
 #include "platform/ShellOpen.h"
 
 #include <cmath>
@@ -163,7 +164,7 @@ juce::File effectPresetFile (const juce::String& effectName, const juce::String&
     if (folder == juce::File())
         return {};
 
-    return childInside (folder, safeElement (presetName, false) + effectPresetExtension);
+    return childInside (folder, nonTemporaryFileName (safeElement (presetName, false) + effectPresetExtension));
 }
 
 //==============================================================================
@@ -179,7 +180,8 @@ juce::StringArray listEffectPresets (const juce::String& effectName)
         return names;
 
     for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, juce::String ("*") + effectPresetExtension))
-        names.add (file.getFileNameWithoutExtension());
+        if (! isWriteTemporaryName (file.getFileName()))   // a write's temporary is no preset
+            names.add (file.getFileNameWithoutExtension());
 
     names.sortNatural();
     return names;
@@ -307,6 +309,9 @@ void migrateFxChainPresets()
 
     for (const auto& file : source.findChildFiles (juce::File::findFiles, false, juce::String ("*") + effectPresetExtension))
     {
+        if (isWriteTemporaryName (file.getFileName()))
+            continue;
+
         juce::var parsed;
         juce::String text;
 

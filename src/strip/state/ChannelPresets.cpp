@@ -2,6 +2,7 @@
 
 #include "core/PropertyList.h"
 #include "core/Translation.h"
+#include "platform/FileEntries.h"
 #include "platform/RecycleBin.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripCapture.h"
@@ -164,12 +165,15 @@ juce::String presetFileName (const juce::String& name)
 juce::File presetFileIn (const juce::File& folder, const juce::String& name)
 {
     const auto legal = presetFileName (name);
-    return legal.isEmpty() ? juce::File() : folder.getChildFile (legal + ".plist");
+    return legal.isEmpty() ? juce::File() : folder.getChildFile (nonTemporaryFileName (legal + ".plist"));
 }
 
 juce::Array<juce::File> listPresetFiles (const juce::File& folder)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.plist");
+
+    // A write's temporary is no preset, whatever it holds.
+    files.removeIf ([] (const juce::File& f) { return isWriteTemporaryName (f.getFileName()); });
 
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
     {

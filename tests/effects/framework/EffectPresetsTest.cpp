@@ -89,9 +89,10 @@ namespace
         for (auto* name : { "Preset 10", "preset 2", "Preset 1", "Mix 1.5" })
             EXPECT_EQ (saveEffectPreset ("EQ", 3, name, valuesPreset ({ 1.0f })), "");
 
-        // Only preset files directly inside count; hidden ones too.
+        // Only preset files directly inside count; hidden ones too, but no write's temporary.
         writeRaw ("EQ", "notes.txt", "x");
         writeRaw ("EQ", ".hidden.ondrelfxpreset", "{\"type\": 3, \"values\": [1]}");
+        writeRaw ("EQ", ".abc_temp5eed.ondrelfxpreset", "{\"type\": 3, \"values\": [1]}");
         root().getChildFile ("EQ").getChildFile ("sub.ondrelfxpreset").createDirectory();
 
         EXPECT_EQ (listEffectPresets ("EQ"), (juce::StringArray { ".hidden", "abc", "Mix 1.5", "Preset 1", "preset 2", "Preset 10" }));

@@ -104,6 +104,7 @@ TEST_F (MixerSetupMenuTest, PreferenceItemsSwitchAndStoreTheirValues)
     EXPECT_TRUE (ticked.contains (30));
     EXPECT_FALSE (ticked.contains (31));
     EXPECT_FALSE (ticked.contains (32));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());   // the file writer writes the host's files
     const auto prefs = juce::parseXML (host.prefsFile());
     ASSERT_NE (prefs, nullptr);
     EXPECT_EQ (prefs->getStringAttribute ("menuView"), "0");

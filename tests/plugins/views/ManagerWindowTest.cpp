@@ -313,6 +313,8 @@ TEST_F (ManagerTest, AListThatCouldNotBeReadIsNamedAtTheTopOnce)
     content.reset();
     ui.reset();
     host.reset();
+    // The list the host wrote on the disk (the file writer writes it) before it is spoilt.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_TRUE (PluginHost (PluginHost::Options()).knownListFile().replaceWithText ("not xml"));
     host = std::make_unique<PluginHost> (PluginHost::Options());
     host->ensureLoaded();

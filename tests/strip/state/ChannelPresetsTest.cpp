@@ -120,6 +120,7 @@ TEST (ChannelPresets, TheListStartsWithTheBuiltInDefaultUnlessAFileIsThere)
     rig.write ("alpha.plist", {});
     rig.write ("Zed.plist", {});
     rig.write (".plist", {});                                  // no name: skipped, its id used up
+    rig.write (".Zed_temp5eed1e55.plist", {});                 // a killed save's temporary: no preset at all
     rig.folder.getChildFile ("Dir.plist").createDirectory();   // not a file
     rig.folder.getChildFile ("notes.txt").replaceWithText ("x");
     rig.folder.getChildFile ("sub").createDirectory();

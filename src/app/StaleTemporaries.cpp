@@ -1,0 +1,96 @@
+#include "app/StaleTemporaries.h"
+
+#include "core/AppFolders.h"
+#include "core/SafeJson.h"
+#include "core/SafeXml.h"
+#include "platform/DiskSync.h"
+#include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
+#include "project/SceneTemplates.h"
+
+namespace ondrel
+{
+namespace
+{
+/** Sweeps the folder; notes it when a file was made again there. */
+void sweepFolder (const juce::File& folder, juce::StringArray& restoredIn, const juce::String& targetName = {})
+{
+    if (sweepStaleTemporaries (folder, holdsWholeDocument, targetName).restored > 0)
+        restoredIn.addIfNotAlreadyThere (folder.getFullPathName());
+}
+} // namespace
+
+bool holdsWholeDocument (const juce::File& file)
+{
+    auto name = temporaryTargetName (file.getFileName());
+    if (name.isEmpty())
+        name = file.getFileName();
+    const auto extension = name.contains (".") ? name.fromLastOccurrenceOf (".", true, false).toLowerCase() : juce::String();
+
+    if (extension == ".plist" || extension == ".ondquen" || extension == sceneTemplateExtension)
+    {
+        const auto document = parseXmlFileSafely (file);
+        return document != nullptr && document->hasTagName ("plist");
+    }
+
+    if (extension == ".settings" || extension == ".xml")
+        return parseXmlFileSafely (file) != nullptr;
+
+    if (extension == ".ondrelfxpreset" || extension == ".ondrelkit")
+        return ! parseJsonFileSafely (file).isVoid();
+
+    return false;
+}
+
+void sweepSettingsTemporaries()
+{
+    juce::StringArray restoredIn;
+    sweepFolder (programDataFolder(), restoredIn);
+    sweepFolder (familyDataFolder(), restoredIn);
+
+    if (restoredIn.isEmpty())
+        return;
+
+    DurableWriter::shared().run ([restoredIn]
+    {
+        bool synced = true;
+        for (const auto& folder : restoredIn)
+            synced = syncFolderToDisk (juce::File (folder)) && synced;
+        return synced;
+    });
+}
+
+void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::StringArray& writtenFolders)
+{
+    const auto documents = documentsFolder();
+    for (const auto& folder : { sceneTemplatesFolder(), documents.getChildFile ("Presets"),
+                                documents.getChildFile ("InstrumentPresets"), samplePadsFolder() })
+        sweepFolder (folder, writtenFolders);
+
+    for (const auto& effect : folderEntries (documents.getChildFile ("Plug-In Presets")))
+        if (entryKindAt (effect) == EntryKind::folder)
+            sweepFolder (effect, writtenFolders);
+
+    // Only each project's own temporaries: its folder is the user's, holding anything.
+    juce::Array<juce::File> projects;
+    for (const auto& path : recentProjects)
+        if (juce::File::isAbsolutePath (path))
+            projects.add (juce::File (path));
+
+    if (projects.isEmpty())
+        return;
+
+    DurableWriter::shared().run ([projects]
+    {
+        juce::StringArray restoredIn;
+        for (const auto& project : projects)
+            sweepFolder (project.getParentDirectory(), restoredIn, project.getFileName());
+
+        bool synced = true;
+        for (const auto& folder : restoredIn)
+            synced = syncFolderToDisk (juce::File (folder)) && synced;
+        return synced;
+    });
+}
+
+} // namespace ondrel
