@@ -5,6 +5,7 @@
 #include "engine/BeatClock.h"
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 
 #include <chrono>
@@ -107,6 +108,7 @@ MainComponent::MainComponent (const Options& optionsIn)
     deviceManager.addAudioCallback (&engine);   // from here on the audio thread may enter the engine
 
     updateDeviceStatus();
+    seenPluginEdits = HostedPluginEffect::editsOfAllPlugins();
     startTimer (interfaceTimerMs);
     if (options.recoveryCopy && options.settingsAvailable)
         recoveryWriter = std::make_unique<RecoveryWriter> (programDataFolder().getChildFile (recoveryFileName));
