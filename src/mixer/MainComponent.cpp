@@ -6,6 +6,7 @@
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginCallMarks.h"
 #include "plugins/PluginHost.h"
 
 #include <chrono>
@@ -111,7 +112,13 @@ MainComponent::MainComponent (const Options& optionsIn)
     seenPluginEdits = HostedPluginEffect::editsOfAllPlugins();
     startTimer (interfaceTimerMs);
     if (options.recoveryCopy && options.settingsAvailable)
+    {
         recoveryWriter = std::make_unique<RecoveryWriter> (programDataFolder().getChildFile (recoveryFileName));
+
+        // A plug-in that crashes right after its slot was taken for the copy waits for the
+        // copy to be on the disk.
+        PluginCallMarks::runOnFault (&RecoveryWriter::awaitWriteOnFault);
+    }
     openFirstDocumentAfterStoppedPlugins();
 
     if (padsPinned && settings().readBool ("padDockShown", false))
