@@ -129,6 +129,17 @@ protected:
         return project;
     }
 
+    /** A saved project (the next start's) and a copy of a change to it: Audio 1's fader at
+        -17.5 dB, as a run that ended without saving left it. */
+    void copyOfAChangeToTheSavedProject()
+    {
+        savedProject();
+        auto mixer = makeRecoveringMixer();
+        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
+        mixer->commitIfChanged();
+        ASSERT_TRUE (mixer->writeRecoveryNow());
+    }
+
     /** The recovery check as the interface timer runs it, `ms` from now. */
     void tickAfter (MainComponent& mixer, double ms)
     {
@@ -479,13 +490,7 @@ TEST_F (MixerRecovery, AChangeAfterTheFirstCopyReachesTheCopyToo)
 
 TEST_F (MixerRecovery, TheStartAfterACrashAsksAboutThePlugInAndSaysTheChangesWereRecoveredInOneBox)
 {
-    savedProject();
-    {
-        auto mixer = makeRecoveringMixer();
-        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
-        mixer->commitIfChanged();
-        ASSERT_TRUE (mixer->writeRecoveryNow());
-    }
+    ASSERT_NO_FATAL_FAILURE (copyOfAChangeToTheSavedProject());
 
     // A stopped run crashed inside the plug-in's editor.
     const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
@@ -522,13 +527,7 @@ TEST_F (MixerRecovery, TheStartAfterACrashAsksAboutThePlugInAndSaysTheChangesWer
 
 TEST_F (MixerRecovery, TheStartAfterAHangRestartSaysInOneBoxThatThePlugInIsOffAndTheChangesWereKept)
 {
-    savedProject();
-    {
-        auto mixer = makeRecoveringMixer();
-        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
-        mixer->commitIfChanged();
-        ASSERT_TRUE (mixer->writeRecoveryNow());
-    }
+    ASSERT_NO_FATAL_FAILURE (copyOfAChangeToTheSavedProject());
 
     for (const bool recovered : { true, false })
     {

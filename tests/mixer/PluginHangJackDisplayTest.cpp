@@ -188,18 +188,25 @@ MainComponent* startTheProgram (OndrelApplication& app)
     return shown ? mixer : nullptr;
 }
 
-/** The first run: a fader turned by the wheel (with Shift, which steps it), then half a
-    second later a click on an empty slot and the hanging plug-in chosen for it, as its
-    menu does. The plug-in's first prepare never returns; the program starts again through
-    the script in the home, which runs restartedChildName. */
-void changeAndInsertTheHangingPlugIn()
+/** The program of a child's first run as it starts, its restart after a hang pointed at
+    the script in the home, which runs restartedChildName; null when it did not start. */
+MainComponent* startTheFirstRun (std::unique_ptr<OndrelApplication>& program)
 {
-    const auto program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
-    auto& app = *program;
-    auto* mixer = startTheProgram (app);
-    ASSERT_NE (mixer, nullptr);
+    program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
+    auto* mixer = startTheProgram (*program);
     const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
     restartWhenAPlugInHangsTheWindow (home.getChildFile (restartScriptName));
+    return mixer;
+}
+
+/** The first run: a fader turned by the wheel (with Shift, which steps it), then half a
+    second later a click on an empty slot and the hanging plug-in chosen for it, as its
+    menu does. The plug-in's first prepare never returns. */
+void changeAndInsertTheHangingPlugIn()
+{
+    std::unique_ptr<OndrelApplication> program;
+    auto* mixer = startTheFirstRun (program);
+    ASSERT_NE (mixer, nullptr);
 
     int pluginId = 0;
     for (const auto& type : PluginHost::instance().knownList().getTypes())
@@ -235,12 +242,9 @@ void changeAndInsertTheHangingPlugIn()
     keep. The plug-in's first prepare never returns. */
 void insertTheHangingPlugInThroughTheSearch()
 {
-    const auto program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
-    auto& app = *program;
-    auto* mixer = startTheProgram (app);
+    std::unique_ptr<OndrelApplication> program;
+    auto* mixer = startTheFirstRun (program);
     ASSERT_NE (mixer, nullptr);
-    const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
-    restartWhenAPlugInHangsTheWindow (home.getChildFile (restartScriptName));
 
     test::runMessageLoopFor (1000);
     auto* strip = test::childOnJack::audioStrip1 (*mixer);
