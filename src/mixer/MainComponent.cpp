@@ -5,6 +5,8 @@
 #include "engine/BeatClock.h"
 #include "mixer/learn/FaderMidi.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "plugins/HostedPluginEffect.h"
+#include "plugins/PluginCallMarks.h"
 #include "plugins/PluginHost.h"
 
 #include <chrono>
@@ -107,9 +109,16 @@ MainComponent::MainComponent (const Options& optionsIn)
     deviceManager.addAudioCallback (&engine);   // from here on the audio thread may enter the engine
 
     updateDeviceStatus();
+    seenPluginEdits = HostedPluginEffect::editsOfAllPlugins();
     startTimer (interfaceTimerMs);
     if (options.recoveryCopy && options.settingsAvailable)
+    {
         recoveryWriter = std::make_unique<RecoveryWriter> (programDataFolder().getChildFile (recoveryFileName));
+
+        // A plug-in that crashes right after its slot was taken for the copy waits for the
+        // copy to be on the disk.
+        PluginCallMarks::runOnFault (&RecoveryWriter::awaitWriteOnFault);
+    }
     openFirstDocumentAfterStoppedPlugins();
 
     if (padsPinned && settings().readBool ("padDockShown", false))

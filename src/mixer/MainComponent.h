@@ -1060,6 +1060,12 @@ public:
     bool recoveredAtStart = false;
     /** While the start after a hang restart opens its document: the plug-in that hung. */
     juce::String restartedAfterHangOf;
+    /** While the start after a crash opens its document: its question said the unsaved
+        changes were recovered. */
+    bool recoverySaidAtStart = false;
+    /** Whether the start's document is the recovery copy (there, readable, newer than its
+        project). Reads the copy. */
+    bool recoveryCopyWillOpen() const;
     /** Submits the live document to the recovery writer; `live` is its comparison form. */
     void takeRecovery (std::uint64_t signature, juce::var live);
 
@@ -1087,6 +1093,8 @@ private:
     juce::File startupDocument;
     /** The user's last input of any kind, on the mixer's clock. */
     UserInputWatch userInputWatch { clock };
+    /** The hosted plug-ins' edits the interface timer last took as input. */
+    std::uint64_t seenPluginEdits = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
 };

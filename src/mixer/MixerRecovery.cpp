@@ -88,15 +88,9 @@ void MainComponent::keepChangesBeforePluginCall()
     const juce::ScopedValueSetter<bool> keeping (keepingChanges, true);
     const auto signature = documentSignature();
 
-    // Without input since the check, what it saw is all there is to keep.
-    if (lastUserInputMillis() <= lastCheckWallTime)
-    {
-        if (hasUnsavedChanges() && ! recoverySchedule.holds (signature))
-            takeRecovery (signature, lastSeen);
-        return;
-    }
-
-    // An input since: the live mixer says whether it changed anything.
+    // The live mixer, not what the last check saw: the slot whose plug-in is called was
+    // changed by a road no watch may have seen (a key the search took, a plug-in's own
+    // window), and it is always in what is kept.
     auto live = captureMixerState (*this, false);
     if (! documentDirty && sameSceneStateText (live, undoBaseline))
         return;
@@ -156,6 +150,21 @@ void MainComponent::discardRecovery()
     recoveryLive = juce::var();
     if (recoveryWriter != nullptr)
         recoveryWriter->discard();
+}
+
+bool MainComponent::recoveryCopyWillOpen() const
+{
+    if (recoveryWriter == nullptr)
+        return false;
+
+    const auto& file = recoveryWriter->file();
+    const auto recovered = readRecoveryFile (file);
+    if (recovered.status != RecoveredDocument::Status::ok)
+        return false;
+
+    const auto& project = recovered.project;
+    return ! (project != juce::File() && project.existsAsFile()
+              && project.getLastModificationTime() > file.getLastModificationTime());
 }
 
 bool MainComponent::openRecoveredDocument()
@@ -220,8 +229,8 @@ bool MainComponent::openRecoveredDocument()
     showDocumentTitle();
     recoveredAtStart = true;
 
-    // A restart after a hang says it in its own box.
-    if (restartedAfterHangOf.isNotEmpty())
+    // A restart after a hang says it in its own box, the start after a crash in its question.
+    if (restartedAfterHangOf.isNotEmpty() || recoverySaidAtStart)
         return true;
 
     // Said once, when the mixer is on the screen.

@@ -68,6 +68,32 @@ juce::String stoppedQuestion (const std::vector<PluginCrashGuard::Record>& recor
     parts.add (translate ("Load them all again?"));
     return parts.joinIntoString ("\n\n");
 }
+
+/** Shows a box of the start once the mixer window is on the screen, centred on it (through
+    the mixer's `showAlert` at once where that is set); nothing once the mixer is gone. */
+void showOnceOnScreen (juce::Component::SafePointer<MainComponent> safe, juce::MessageBoxOptions options,
+                       std::function<void (int)> onResult)
+{
+    auto* mixer = safe.getComponent();
+
+    if (mixer == nullptr)
+        return;
+
+    if (mixer->showAlert)
+    {
+        mixer->showAlert (options, std::move (onResult), false);
+        return;
+    }
+
+    if (! mixer->isShowing())
+    {
+        juce::Timer::callAfterDelay (50, [safe, options, onResult]() mutable
+                                     { showOnceOnScreen (safe, std::move (options), std::move (onResult)); });
+        return;
+    }
+
+    showAlertOverWindow (options, std::move (onResult));
+}
 } // namespace
 
 void MainComponent::openFirstDocumentAfterStoppedPlugins()
@@ -97,17 +123,7 @@ void MainComponent::openFirstDocumentAfterStoppedPlugins()
                                 .withButton (translate ("OK"))
                                 .withAssociatedComponent (this);
         const juce::Component::SafePointer<MainComponent> safe (this);
-        juce::MessageManager::callAsync ([safe, notice]
-        {
-            // Centred on the mixer window and kept on the screen.
-            if (auto* mixer = safe.getComponent())
-            {
-                if (mixer->showAlert)
-                    mixer->showAlert (notice, nullptr, false);
-                else
-                    showAlertOverWindow (notice, nullptr);
-            }
-        });
+        juce::MessageManager::callAsync ([safe, notice] { showOnceOnScreen (safe, notice, nullptr); });
         return;
     }
 
@@ -124,9 +140,16 @@ void MainComponent::openFirstDocumentAfterStoppedPlugins()
     for (const auto& record : records)
         identifiers.add (record.identifier);
 
+    // The unsaved changes that the document brings back are said in the same box.
+    auto question = stoppedQuestion (records);
+    recoverySaidAtStart = recoveryCopyWillOpen();
+
+    if (recoverySaidAtStart)
+        question << "\n\n" << translate ("Unsaved changes from the last session were recovered.");
+
     // Asked once the mixer is made, before any document loads the plug-ins again.
     const juce::Component::SafePointer<MainComponent> safe (this);
-    juce::MessageManager::callAsync ([safe, question = stoppedQuestion (records), identifiers]() mutable
+    juce::MessageManager::callAsync ([safe, question = std::move (question), identifiers]() mutable
     {
         if (auto* mixer = safe.getComponent())
             mixer->askAboutStoppedPlugins (std::move (question), std::move (identifiers));
@@ -145,7 +168,7 @@ void MainComponent::askAboutStoppedPlugins (juce::String question, juce::StringA
                              .withAssociatedComponent (this);
 
     const juce::Component::SafePointer<MainComponent> safe (this);
-    presentAlert (*this, options, [safe, identifiers] (int result)
+    showOnceOnScreen (safe, options, [safe, identifiers] (int result)
     {
         // "Load" is the first button; the other (and a closed box) keep them off.
         if (result != 1)
@@ -156,8 +179,9 @@ void MainComponent::askAboutStoppedPlugins (juce::String question, juce::StringA
         {
             PluginHost::instance().crashGuard().forgetLeftBehind();
             mixer->openFirstDocument();
+            mixer->recoverySaidAtStart = false;
         }
-    }, false);
+    });
 }
 
 } // namespace ondrel

@@ -59,6 +59,14 @@ void MainComponent::timerCallback()
     updateSyncIndicator();
     updateTransportButtons();
 
+    // An edit in a plug-in's own window is the user's hand on the program, though none of
+    // its windows saw it: the undo check looks as often as while a fader moves.
+    if (const auto edits = HostedPluginEffect::editsOfAllPlugins(); edits != seenPluginEdits)
+    {
+        seenPluginEdits = edits;
+        userInputWatch.noteUserInput();
+    }
+
     if (n % 3 == 0)
     {
         autoSnapshotTick();

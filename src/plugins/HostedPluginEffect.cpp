@@ -1285,6 +1285,7 @@ void HostedPluginEffect::bumpEditCount() noexcept
 
     blocksAtEdit.store (blocksDone.load());
     edits.fetch_add (1);
+    allEdits.fetch_add (1, std::memory_order_relaxed);
 }
 
 void HostedPluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)

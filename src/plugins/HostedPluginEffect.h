@@ -203,6 +203,11 @@ public:
     /** The edits counted so far. Any thread. */
     int editCount() const noexcept { return edits.load(); }
 
+    /** The user's edits of every hosted plug-in counted so far in the process: the message
+        thread compares it with what it saw last to take an edit made in a plug-in's own
+        window, which the program's windows never see, as the user's input. Any thread. */
+    static std::uint64_t editsOfAllPlugins() noexcept { return allEdits.load (std::memory_order_relaxed); }
+
     //==============================================================================
     int typeId() const override { return type; }
     juce::String name() const override;
@@ -243,7 +248,10 @@ public:
     static inline std::atomic<void (*)()> afterFirstLook { nullptr };
 
     //==============================================================================
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    /** A parameter the plug-in changed (its editor, with or without a gesture, on any
+        thread) is the user's edit; one the mixer made (a state load) falls in the quiet time
+        after it. Lock-free. */
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { bumpEditCount(); }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override;
     void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { bumpEditCount(); }
     void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { bumpEditCount(); }
@@ -291,6 +299,7 @@ private:
     juce::String guardIdentifier, guardName;
     int processingWatch = 0;
     std::atomic<int> edits { 0 };
+    static inline std::atomic<std::uint64_t> allEdits { 0 };
     std::atomic<std::uint32_t> blocksDone { 0 }, blocksAtEdit { 0 };
     std::atomic<std::uint32_t> quietUntil { 0 };
     juce::String stateText, stateHandleText;

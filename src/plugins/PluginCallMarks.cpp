@@ -33,7 +33,8 @@ struct Slot
     char text[textCapacity];                     // `  <Plugin id="..." name="..." step="`
 };
 
-static_assert (std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert (std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free
+               && std::atomic<void (*)()>::is_always_lock_free);
 
 Slot slots[PluginCallMarks::capacity];
 
@@ -66,6 +67,7 @@ std::atomic<std::uint32_t> messageCallsBegun { 0 };
 std::atomic<int> faultFolder { -1 };
 std::atomic<bool> faultWritten { false };
 std::atomic<int> faultNamesFor { 0 };   // the process id in the names
+std::atomic<void (*)()> faultAction { nullptr };
 char faultName[64] = {};
 char faultTemporary[64] = {};
 
@@ -141,23 +143,31 @@ bool isHeldAndBusy (const Slot& slot) noexcept
 /** The signal handler's side: reads the table and the thread's innermost call. */
 struct PluginCallMarks::Handler
 {
+    /** Whether a thread of this process (not a forked child that has not set up its own
+        names) is inside a plug-in. */
+    static bool insideAPlugIn() noexcept
+    {
+        if (faultNamesFor.load() != (int) ::getpid())
+            return false;
+
+        bool any = innermostCall != nullptr && innermostCall->index >= 0;
+
+        for (const auto& slot : slots)
+            any = any || isHeldAndBusy (slot);
+
+        return any;
+    }
+
     static void writeFaultRecord() noexcept
     {
         const int folder = faultFolder.load();
 
         // A forked child that has not set up its own names would write the parent's record.
-        if (folder < 0 || faultNamesFor.load() != (int) ::getpid() || faultWritten.exchange (true))
+        if (folder < 0 || ! insideAPlugIn() || faultWritten.exchange (true))
             return;
 
         const auto* own = innermostCall;
         const int ownSlot = own != nullptr ? own->index : -1;
-        bool any = ownSlot >= 0;
-
-        for (const auto& slot : slots)
-            any = any || isHeldAndBusy (slot);
-
-        if (! any)
-            return;
 
         const int fd = ::openat (folder, faultTemporary, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
 
@@ -182,6 +192,9 @@ struct PluginCallMarks::Handler
     {
         const int savedErrno = errno;
         writeFaultRecord();
+
+        if (auto* action = faultAction.load(); action != nullptr && insideAPlugIn())
+            action();
 
         // The action the signal had before takes it from here: the default one ends the
         // process as it would have without this handler.
@@ -384,6 +397,11 @@ void PluginCallMarks::recordFaultsIn (const juce::File& folder)
 
     if (const int old = faultFolder.exchange (fd); old >= 0)
         ::close (old);
+}
+
+void PluginCallMarks::runOnFault (void (*action)()) noexcept
+{
+    faultAction.store (action);
 }
 
 juce::String PluginCallMarks::faultFileName()

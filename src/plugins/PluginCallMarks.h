@@ -130,6 +130,12 @@ public:
 
     /** The name of the handler's record file of this process. */
     static juce::String faultFileName();
+
+    /** What the handler runs after its record when a thread of this process was inside a
+        plug-in, before the signal takes its course: a function that uses only
+        async-signal-safe calls and returns within a few seconds (the recovery copy's wait
+        for its writer). Null: nothing. Any thread. */
+    static void runOnFault (void (*action)()) noexcept;
 };
 
 } // namespace ondrel

@@ -120,8 +120,6 @@ public:
     juce::var lastSeen;
     /** Millisecond counter when lastSeen last changed; when the check last captured. */
     std::uint32_t lastChangeTime = 0, lastCheckTime = 0;
-    /** Wall-clock milliseconds of the check's last capture. */
-    std::int64_t lastCheckWallTime = 0;
     /** How many times the live mixer was seen to change (a check that saw it move, an
         undo, a redo, a step pushed by an operation); a commit of what was seen does not
         count. */

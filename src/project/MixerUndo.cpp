@@ -128,7 +128,6 @@ void MixerDocument::autoSnapshotTick()
 
     lastStripListHash = hash;
     lastCheckTime = now;
-    lastCheckWallTime = documentClock.currentTimeMillis();
 
     // Strips that stayed as they were keep their entries from one capture to the next, so
     // the comparisons pass over them at once.

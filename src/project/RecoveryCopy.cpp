@@ -11,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include <time.h>
+
 namespace ondrel
 {
 
@@ -19,6 +21,8 @@ namespace
     /** The running program's writer: the last one made that still lives. */
     std::mutex runningWriterMutex;
     RecoveryWriter* runningWriter = nullptr;
+    /** The same for a fatal signal's handler, when it has a thread of its own. */
+    std::atomic<RecoveryWriter*> faultWriter { nullptr };
 }
 
 //==============================================================================
@@ -128,6 +132,7 @@ RecoveryWriter::RecoveryWriter (juce::File file) : target (std::move (file))
 
     const std::lock_guard<std::mutex> lock (runningWriterMutex);
     runningWriter = this;
+    faultWriter.store (thread.joinable() ? this : nullptr);
 }
 
 RecoveryWriter::~RecoveryWriter()
@@ -136,6 +141,8 @@ RecoveryWriter::~RecoveryWriter()
         const std::lock_guard<std::mutex> lock (runningWriterMutex);
         if (runningWriter == this)
             runningWriter = nullptr;
+        auto* self = this;
+        faultWriter.compare_exchange_strong (self, nullptr);
     }
 
     if (thread.joinable())
@@ -156,6 +163,7 @@ void RecoveryWriter::submit (juce::var document)
         const std::lock_guard<std::mutex> lock (mutex);
         replaced = std::exchange (pendingDocument, std::move (document));
         ++submitted;
+        submittedSoFar.store (submitted);
     }
     wake.notify_one();
 }
@@ -221,6 +229,7 @@ bool RecoveryWriter::writeLastTaken()
     {
         onDisk = std::max (onDisk, number);
         ++writes;
+        settledSoFar.store (std::max (onDisk, discardedUpTo));
     }
     return written;
 }
@@ -233,6 +242,7 @@ void RecoveryWriter::discard()
         discardedUpTo = submitted;
         dropped = std::exchange (pendingDocument, juce::var());
         lastText = {};
+        settledSoFar.store (std::max (onDisk, discardedUpTo));
         deleteAsked = true;
     }
 
@@ -282,6 +292,30 @@ bool RecoveryWriter::writeLastTakenOfRunningProgram()
 {
     const std::lock_guard<std::mutex> lock (runningWriterMutex);
     return runningWriter != nullptr && runningWriter->writeLastTaken();
+}
+
+void RecoveryWriter::awaitWriteOnFault() noexcept
+{
+    const auto* writer = faultWriter.load();
+
+    if (writer == nullptr)
+        return;
+
+    timespec start {};
+    ::clock_gettime (CLOCK_MONOTONIC, &start);
+
+    while (writer->settledSoFar.load() < writer->submittedSoFar.load())
+    {
+        timespec now {};
+        ::clock_gettime (CLOCK_MONOTONIC, &now);
+        const auto elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+
+        if (elapsedMs >= faultWaitLimitMs)
+            return;
+
+        const timespec nap { 0, 5 * 1000 * 1000 };
+        ::nanosleep (&nap, nullptr);
+    }
 }
 
 void RecoveryWriter::run()

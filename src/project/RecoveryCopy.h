@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -161,6 +162,13 @@ public:
         or the write failed. Any thread. */
     static bool writeLastTakenOfRunningProgram();
 
+    /** Waits, at most faultWaitLimitMs, until the running program's writer thread has
+        written or dropped every state submitted to it: the entry for a fatal signal's
+        handler, run as a plug-in crashes just after the state was taken. Only
+        async-signal-safe calls; returns at once without a writer or its thread. */
+    static void awaitWriteOnFault() noexcept;
+    static constexpr int faultWaitLimitMs = 3000;
+
 private:
     void run();
     /** Deletes the file unless it holds a state taken after the last discard. */
@@ -177,6 +185,9 @@ private:
     std::uint64_t lastTextNumber = 0, onDisk = 0, discardedUpTo = 0;
     int writes = 0;
     bool stopping = false, busy = false, deleteAsked = false;
+    /** The submitted count and the highest number on the disk or discarded, for the
+        fatal signal's handler, which takes no lock. */
+    std::atomic<std::uint64_t> submittedSoFar { 0 }, settledSoFar { 0 };
     /** Held while the file is written or deleted. */
     std::mutex fileMutex;
     std::thread thread;

@@ -8,6 +8,7 @@ UserInputWatch::UserInputWatch (const Clock& c) : clock (c)
     auto& desktop = juce::Desktop::getInstance();
     desktop.addGlobalMouseListener (this);
     desktop.addFocusChangeListener (this);
+    startTimer (100);
 }
 
 UserInputWatch::~UserInputWatch()
@@ -40,9 +41,27 @@ void UserInputWatch::noteUserInput()
 
 void UserInputWatch::globalFocusChanged (juce::Component* focused)
 {
-    if (focused != nullptr)
-        if (auto* top = focused->getTopLevelComponent())
-            watchKeysOf (*top);
+    if (focused == nullptr)
+        return;
+
+    // A window's listeners hear only the keys that none of its components took; those of
+    // the component with the focus hear each key before it does (a text field's, a menu's,
+    // a dialog's button's).
+    watchKeysOf (*focused);
+
+    if (auto* top = focused->getTopLevelComponent())
+        watchKeysOf (*top);
+}
+
+void UserInputWatch::timerCallback()
+{
+    // A modal component takes the keys of every window it blocks, before their focused
+    // components do.
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* c = modal.getModalComponent (i))
+            watchKeysOf (*c);
 }
 
 bool UserInputWatch::keyPressed (const juce::KeyPress&, juce::Component*)

@@ -18,18 +18,22 @@ namespace ondrel
     settle by themselves with it.
 
     Registers with the desktop as a global mouse listener and a focus-change listener for
-    its lifetime and attaches itself as a key listener to every top-level window the focus
-    enters. Message thread.
+    its lifetime and attaches itself as a key listener to every component the focus
+    enters and to its top-level window, so a key that a text field, a menu or a dialog
+    takes counts as well; and, looking ten times a second, to every modal component (a
+    pop-up menu, which takes the keys of the window below it without the focus). Message
+    thread.
 */
 class UserInputWatch final : private juce::MouseListener,
                              private juce::FocusChangeListener,
-                             private juce::KeyListener
+                             private juce::KeyListener,
+                             private juce::Timer
 {
 public:
     explicit UserInputWatch (const Clock& clock = Clock::system());
     ~UserInputWatch() override;
 
-    /** Watches the keys of this window too (one the focus may never enter). */
+    /** Watches the keys of this window or component too (one the focus may never enter). */
     void watchKeysOf (juce::Component& window);
 
     /** Input the windows do not see (MIDI, a learned control, a command) counts from now. */
@@ -45,6 +49,7 @@ private:
     void globalFocusChanged (juce::Component* focused) override;
     bool keyPressed (const juce::KeyPress&, juce::Component*) override;
     bool keyStateChanged (bool isKeyDown, juce::Component*) override;
+    void timerCallback() override;
 
     const Clock& clock;
     std::int64_t lastInput = 0;

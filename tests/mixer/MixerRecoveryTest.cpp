@@ -138,6 +138,17 @@ protected:
         return project;
     }
 
+    /** A saved project (the next start's) and a copy of a change to it: Audio 1's fader at
+        -17.5 dB, as a run that ended without saving left it. */
+    void copyOfAChangeToTheSavedProject()
+    {
+        savedProject();
+        auto mixer = makeRecoveringMixer();
+        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
+        mixer->commitIfChanged();
+        ASSERT_TRUE (mixer->writeRecoveryNow());
+    }
+
     /** The recovery check as the interface timer runs it, `ms` from now. */
     void tickAfter (MainComponent& mixer, double ms)
     {
@@ -514,15 +525,84 @@ TEST_F (MixerRecovery, ACallIntoAPlugInThatMayHangTakesTheChangesTheCopyDoesNotH
     EXPECT_FALSE (copyFile().exists());
 }
 
-TEST_F (MixerRecovery, TheStartAfterAHangRestartSaysInOneBoxThatThePlugInIsOffAndTheChangesWereKept)
+TEST_F (MixerRecovery, ACallIntoAPlugInTakesTheLiveMixerThoughNoInputWasSeenSinceTheLastCheck)
+{
+    // A slot changed by a road none of the watches sees (a key a text field took, a
+    // plug-in's own window) right after a check that saw nothing unsaved.
+    savedProject();
+    auto mixer = makeRecoveringMixer();
+    runChecksFor (*mixer, 3000);
+    ASSERT_FALSE (mixer->hasUnsavedChanges());
+
+    test::firstAudioStrip (*mixer).setFaderAlone (-9.0);
+    runBeforeWatchedPluginCall();
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), -9.0);
+}
+
+TEST_F (MixerRecovery, AChangeAfterTheFirstCopyReachesTheCopyToo)
 {
     savedProject();
+    auto mixer = makeRecoveringMixer();
+    auto& strip = test::firstAudioStrip (*mixer);
+    strip.setSelected (true);
+
+    ASSERT_TRUE (mixer->invokeCommand ("channel.faderDown"));
+    const auto first = strip.fader.getValue();
+    ASSERT_GE (runChecksFor (*mixer, 2500).second, 0) << "the first change never reached the copy";
+    ASSERT_DOUBLE_EQ (faderInTheCopy(), first);
+
+    // Each later change too, within the time a fader's takes.
+    for (int change = 0; change < 2; ++change)
     {
-        auto mixer = makeRecoveringMixer();
-        test::firstAudioStrip (*mixer).setFaderAlone (-17.5);
-        mixer->commitIfChanged();
-        ASSERT_TRUE (mixer->writeRecoveryNow());
+        ASSERT_TRUE (mixer->invokeCommand ("channel.faderDown"));
+        const auto moved = strip.fader.getValue();
+        ASSERT_NE (moved, first);
+        runChecksFor (*mixer, 2500);
+        EXPECT_DOUBLE_EQ (faderInTheCopy(), moved) << "change " << change + 2;
     }
+}
+
+TEST_F (MixerRecovery, TheStartAfterACrashAsksAboutThePlugInAndSaysTheChangesWereRecoveredInOneBox)
+{
+    ASSERT_NO_FATAL_FAILURE (copyOfAChangeToTheSavedProject());
+
+    // A stopped run crashed inside the plug-in's editor.
+    const auto folder = PluginHost::instance().crashGuard().ownFile().getParentDirectory();
+    ASSERT_TRUE (folder.getChildFile ("PluginsInProgress-999999991.xml")
+                     .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-Test Crash-1\" name=\"Test Crash\" step=\"editor\"/>"
+                                       "</PluginsInProgress>"));
+    ASSERT_TRUE (folder.getChildFile ("PluginsInProgress-999999991-fault.xml")
+                     .replaceWithText ("<PluginsInProgress><Plugin id=\"VST3-Test Crash-1\" name=\"Test Crash\" step=\"editor\" "
+                                       "thread=\"faulting\"/></PluginsInProgress>"));
+
+    auto dialogs = std::make_unique<AnsweringDialogs> (0);
+    auto* shown = dialogs.get();
+    juce::StringArray boxes;
+    auto mixer = makeRecoveringMixer (std::move (dialogs), [&boxes] (MainComponent& made)
+    {
+        made.showAlert = [&boxes] (const juce::MessageBoxOptions& o, std::function<void (int)> done, bool)
+        {
+            boxes.add (o.getMessage());
+            if (done)
+                done (2);   // keep it off
+        };
+    });
+    test::runMessageLoopFor (100);
+
+    boxes.addArray (shown->messages);
+    ASSERT_EQ (boxes.size(), 1) << boxes.joinIntoString ("\n");
+    EXPECT_EQ (boxes[0], "The plug-in Test Crash stopped Ondrel Quen the last time it was used. Load it again?\n\n"
+                         "Unsaved changes from the last session were recovered.");
+    EXPECT_TRUE (mixer->documentDirty);
+    EXPECT_DOUBLE_EQ (test::firstAudioStrip (*mixer).fader.getValue(), -17.5);
+    EXPECT_TRUE (PluginHost::instance().prefs().keptOff.count ("VST3-Test Crash-1") > 0);
+    mixer->discardRecovery();
+}
+
+TEST_F (MixerRecovery, TheStartAfterAHangRestartSaysInOneBoxThatThePlugInIsOffAndTheChangesWereKept)
+{
+    ASSERT_NO_FATAL_FAILURE (copyOfAChangeToTheSavedProject());
 
     for (const bool recovered : { true, false })
     {

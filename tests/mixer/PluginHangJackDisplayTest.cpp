@@ -8,7 +8,8 @@
 // time. A SIGTERM sent while the plug-in hangs ends the program within 6 s, whatever its
 // message thread is doing. A change made half a second before the user inserts the plug-in
 // and its prepare hangs, and the insert itself, are both in the program started again,
-// which says so in one box.
+// which says so in one box; so is one inserted through the slot's search with the
+// keyboard alone, its slot kept off.
 #include "ChildOnJack.h"
 
 #include "app/HangRestart.h"
@@ -17,7 +18,11 @@
 #include "core/AppFolders.h"
 #include "plugins/HostedPluginEffect.h"
 
+#include "MenuWalk.h"
 #include "PeerClicks.h"
+#include "core/Translation.h"
+#include "plugins/views/SearchPanel.h"
+#include "ui/GlassPopup.h"
 
 #include <gtest/gtest.h>
 
@@ -40,9 +45,11 @@ constexpr const char* editorGateVariable = "ONDREL_TEST_EDITOR_HANG";
 constexpr const char* hangChildSuite = "PluginHangChild";
 constexpr const char* hangChildName = "StartsTheProgramWithTheRecentProjectWhosePlugInHangs";
 constexpr const char* insertChildName = "ChangesAFaderAndInsertsTheHangingPlugInHalfASecondLater";
+constexpr const char* searchChildName = "InsertsTheHangingPlugInThroughTheSearchWithTheKeyboard";
 constexpr const char* restartedChildName = "TellsWhatTheProgramStartedAgainShows";
 constexpr const char* restartScriptName = "start-again.sh";
 constexpr int hangSlot = 1;
+constexpr int searchSlot = 0;   // the first empty slot is the one shown to click
 constexpr int hangMark = 7;
 
 /** A call of the plug-in that hangs: the variable naming its gate, the word the plug-in
@@ -181,18 +188,25 @@ MainComponent* startTheProgram (OndrelApplication& app)
     return shown ? mixer : nullptr;
 }
 
-/** The first run: a fader turned by the wheel (with Shift, which steps it), then half a
-    second later a click on an empty slot and the hanging plug-in chosen for it, as its
-    menu does. The plug-in's first prepare never returns; the program starts again through
-    the script in the home, which runs restartedChildName. */
-void changeAndInsertTheHangingPlugIn()
+/** The program of a child's first run as it starts, its restart after a hang pointed at
+    the script in the home, which runs restartedChildName; null when it did not start. */
+MainComponent* startTheFirstRun (std::unique_ptr<OndrelApplication>& program)
 {
-    const auto program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
-    auto& app = *program;
-    auto* mixer = startTheProgram (app);
-    ASSERT_NE (mixer, nullptr);
+    program = makeTheProgram ([] { std::cout << "child: quit asked" << std::endl; });
+    auto* mixer = startTheProgram (*program);
     const juce::File home { juce::CharPointer_UTF8 (std::getenv ("HOME")) };
     restartWhenAPlugInHangsTheWindow (home.getChildFile (restartScriptName));
+    return mixer;
+}
+
+/** The first run: a fader turned by the wheel (with Shift, which steps it), then half a
+    second later a click on an empty slot and the hanging plug-in chosen for it, as its
+    menu does. The plug-in's first prepare never returns. */
+void changeAndInsertTheHangingPlugIn()
+{
+    std::unique_ptr<OndrelApplication> program;
+    auto* mixer = startTheFirstRun (program);
+    ASSERT_NE (mixer, nullptr);
 
     int pluginId = 0;
     for (const auto& type : PluginHost::instance().knownList().getTypes())
@@ -221,6 +235,58 @@ void changeAndInsertTheHangingPlugIn()
     ADD_FAILURE() << "the program went on";
 }
 
+/** The first run of the search's road: the empty slot clicked and its "Search All
+    Plug-Ins" chosen; a few seconds later, the undo check having looked meanwhile, the
+    plug-in's name typed into the search field and Enter pressed, through the popup's peer
+    as the keyboard does. Nothing else of the mixer changed: the insert is all there is to
+    keep. The plug-in's first prepare never returns. */
+void insertTheHangingPlugInThroughTheSearch()
+{
+    std::unique_ptr<OndrelApplication> program;
+    auto* mixer = startTheFirstRun (program);
+    ASSERT_NE (mixer, nullptr);
+
+    test::runMessageLoopFor (1000);
+    auto* strip = test::childOnJack::audioStrip1 (*mixer);
+    ASSERT_NE (strip, nullptr);
+    auto& box = strip->insertBoxes[(size_t) searchSlot];
+    // A click the display's late focus news took from the window is made again, as a user does.
+    auto picked = testing::AssertionFailure();
+    for (int attempt = 0; attempt < 3 && ! picked; ++attempt)
+    {
+        test::focusWindowOf (*mixer);
+        test::clickThroughPeer (box, { 8, box.getHeight() / 2 });
+        picked = test::pickFromOpenMenu (translate ("Search All Plug-Ins"));
+    }
+    ASSERT_TRUE (picked);
+
+    GlassPopup* popup = nullptr;
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return (popup = GlassPopup::lastLaunched()) != nullptr; }, 3000));
+    auto* panel = dynamic_cast<SearchPanel*> (popup->getContent());
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return panel->getSearchField().hasKeyboardFocus (false); }, 3000));
+    test::runMessageLoopFor (3500);
+    ASSERT_TRUE (panel->getSearchField().hasKeyboardFocus (false));
+
+    auto* peer = popup->getPeer();
+    ASSERT_NE (peer, nullptr);
+    for (auto c : juce::String ("prepare hang"))
+    {
+        peer->handleKeyUpOrDown (true);
+        peer->handleKeyPress (juce::KeyPress ((int) c, {}, c));
+        peer->handleKeyUpOrDown (false);
+        test::runMessageLoopFor (30);
+    }
+    ASSERT_GE (panel->getShownRows().size(), 1);
+    ASSERT_EQ (panel->entryOfRow (0)->name, "Test Prepare Hang");
+    std::cout << "child: typed" << std::endl;
+    peer->handleKeyUpOrDown (true);
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+
+    test::runMessageLoopFor (60000);
+    ADD_FAILURE() << "the program went on";
+}
+
 /** The program started again: its boxes, Audio 1's fader and the hanging plug-in's slot,
     and the title, once the window has shown them. */
 void tellWhatTheRestartedProgramShows()
@@ -244,6 +310,9 @@ void tellWhatTheRestartedProgramShows()
     std::cout << "restarted: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
     std::cout << "restarted: slot " << strip->insertBoxes[s].getSelectedId() << (strip->keptOffSlot[s] ? " kept off" : " on")
               << std::endl;
+    const auto first = (size_t) searchSlot;
+    std::cout << "restarted: first slot " << strip->insertBoxes[first].getSelectedId()
+              << (strip->keptOffSlot[first] ? " kept off" : " on") << ", reads " << strip->insertBoxes[first].getText() << std::endl;
     std::cout << "restarted: title " << app.getMainWindow()->getName() << std::endl;
 
     juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
@@ -254,6 +323,8 @@ void tellWhatTheRestartedProgramShows()
 
 [[maybe_unused]] const bool insertChildRegistered
     = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, insertChildName, changeAndInsertTheHangingPlugIn);
+[[maybe_unused]] const bool searchChildRegistered
+    = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, searchChildName, insertTheHangingPlugInThroughTheSearch);
 [[maybe_unused]] const bool restartedChildRegistered
     = test::childOnJack::registerChildTest (hangChildVariable, hangChildSuite, restartedChildName, tellWhatTheRestartedProgramShows);
 
@@ -539,6 +610,35 @@ TEST_F (PluginHangAfterChanges, AChangeHalfASecondBeforeTheInsertThatHungAndTheI
     ASSERT_EQ (alerts.size(), 1) << child.output;
     EXPECT_TRUE (alerts[0].contains ("stopped answering, so Ondrel Quen started again with the unsaved changes kept")) << alerts[0];
     EXPECT_TRUE (alerts[0].endsWith ("| inside")) << alerts[0];
+    EXPECT_FALSE (child.output.contains ("Failure")) << child.output;
+    EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
+}
+
+TEST_F (PluginHangAfterChanges, APlugInInsertedThroughTheSearchWithTheKeyboardIsInTheProgramStartedAgainKeptOff)
+{
+    ASSERT_TRUE (test::jackServerFreeOfTheProgram (15000));
+    juce::String slot;
+    juce::StringArray alerts;
+    bool typed = false, ended = false;
+    const auto child = test::runChildTest (hangChildVariable, tempHome.home(), hangChildSuite, searchChildName, [&] (const juce::String& line)
+    {
+        if (line == "child: typed")
+            typed = true;
+        else if (line.startsWith ("restarted: first slot "))
+            slot = line.fromFirstOccurrenceOf ("restarted: first slot ", false, false);
+        else if (line.startsWith ("restarted: alert "))
+            alerts.add (line.fromFirstOccurrenceOf ("restarted: alert ", false, false));
+        else if (line == "restarted: ended")
+            ended = true;
+    });
+    ASSERT_TRUE (child.started);
+    ASSERT_TRUE (typed) << child.output;
+    EXPECT_TRUE (child.finished) << child.output;
+    ASSERT_TRUE (ended) << child.output;
+
+    EXPECT_EQ (slot, juce::String (pluginId) + " kept off, reads Test Prepare Hang (off)") << child.output;
+    ASSERT_EQ (alerts.size(), 1) << child.output;
+    EXPECT_TRUE (alerts[0].contains ("stopped answering, so Ondrel Quen started again with the unsaved changes kept")) << alerts[0];
     EXPECT_FALSE (child.output.contains ("Failure")) << child.output;
     EXPECT_TRUE (test::jackServerFreeOfTheProgram (15000)) << "a client of the program stays on the JACK server";
 }

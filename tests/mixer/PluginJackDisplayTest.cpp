@@ -1,16 +1,24 @@
 // The program on the private JACK server with "Test Gain" in a strip's first insert slot:
 // it halves a test tone, a project keeps it with its state, and a project whose plug-in
-// is gone opens with one warning and keeps the slot as it was. "Test Synth" on an
-// Instrument strip plays a note that comes through the strip's MIDI route.
+// is gone opens with one warning and keeps the slot as it was; a wheel turned in its own
+// editor is an unsaved change that the recovery copy holds as soon as a fader's. "Test
+// Synth" on an Instrument strip plays a note that comes through the strip's MIDI route.
 #include "ChildOnJack.h"
+#include "DisplayWheel.h"
 #include "MenuWalk.h"
 #include "MessageLoop.h"
 #include "MixerTestRig.h"
+#include "PeerClicks.h"
 #include "TestBundles.h"
 
+#include "core/AppFolders.h"
+#include "effectui/PluginSeam.h"
 #include "effects/space/SpaceEffects.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
+#include "plugins/PluginStatePool.h"
+#include "plugins/views/PluginEditorHolder.h"
+#include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "strip/StripCapture.h"
 
@@ -82,9 +90,10 @@ protected:
         MixerTest::TearDown();
     }
 
-    void makeMixer()
+    void makeMixer (bool withRecoveryCopy = false)
     {
         auto options = testOptions();
+        options.recoveryCopy = withRecoveryCopy;
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
             manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
@@ -212,7 +221,104 @@ protected:
     juce::StringArray warnings, alerts;
 };
 
+/** The holder on the screen that shows a plug-in's own editor (not our parameter editor). */
+PluginEditorHolder* ownEditorOnTheScreen()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        std::vector<juce::Component*> pending { desktop.getComponent (i) };
+
+        while (! pending.empty())
+        {
+            auto* c = pending.back();
+            pending.pop_back();
+
+            if (auto* holder = dynamic_cast<PluginEditorHolder*> (c); holder != nullptr && ! holder->isGenericEditor()
+                                                                        && holder->isShowing())
+                return holder;
+
+            for (auto* child : c->getChildren())
+                pending.push_back (child);
+        }
+    }
+
+    return nullptr;
+}
+
+/** The plug-in state of Audio 2's first slot in the recovery copy (empty without a copy). */
+juce::String slotStateInTheCopy()
+{
+    const auto recovered = readRecoveryFile (programDataFolder().getChildFile (recoveryFileName));
+
+    if (recovered.status != RecoveredDocument::Status::ok)
+        return {};
+
+    const auto& scene = recovered.contents.scenes[(size_t) recovered.contents.activeScene];
+
+    for (const auto& entry : *scene.state["strips"].getArray())
+        if ((int) entry["type"] == 0 && (int) entry["index"] == 2)
+        {
+            const auto text = entry["settings"]["insertPluginState"][0].toString();
+            const auto pooled = pooledPluginState (text);
+            return pooled.isNotEmpty() ? pooled : text;
+        }
+
+    return {};
+}
+
 //==============================================================================
+TEST_F (PluginOnJack, AWheelTurnInTestGainsOwnEditorIsAnUnsavedChangeInTheRecoveryCopyWithinTwoAndAHalfSeconds)
+{
+    // The effect windows reach the plug-in's own editor as the program's do.
+    EffectUi::setPluginSeam (&insertPluginHost());
+    const juce::ScopeGuard seamOnlyHere { [] { EffectUi::setPluginSeam (nullptr); } };
+    mixer.reset();
+    makeMixer (true);
+    auto* gain = chooseTestGain();
+    ASSERT_NE (gain, nullptr);
+
+    // The project saved with the plug-in as it came: nothing unsaved, no copy.
+    const auto project = tempHome.home().getChildFile ("Wheel.ondquen");
+    test::runMessageLoopFor (1500);
+    mixer->currentFile = project;
+    mixer->saveFile();
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    test::runMessageLoopFor (500);
+    ASSERT_FALSE (mixer->documentDirty);
+    ASSERT_FALSE (programDataFolder().getChildFile (recoveryFileName).exists());
+
+    // A click on the slot opens the plug-in's own editor.
+    auto& box = audioStrip (2).insertBoxes[0];
+    test::clickThroughPeer (box, { 8, box.getHeight() / 2 });
+    PluginEditorHolder* holder = nullptr;
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return (holder = ownEditorOnTheScreen()) != nullptr; }, 5000));
+    // The hand rests a while, as it does before a turn; the program's windows see nothing
+    // of the turn itself.
+    test::runMessageLoopFor (3000);
+    const auto before = gainValueOf (*gain);
+    const auto centre = holder->getEditor().getScreenBounds().getCentre();
+    ASSERT_TRUE (test::turnWheelOnTheDisplay (centre, 2)) << "no XTest on the display";
+    const auto turned = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return std::abs (gainValueOf (*gain) - before) > 0.05f; }, 2000))
+        << "the plug-in's knob did not turn: " << gainValueOf (*gain);
+
+    // The wheel's value in the copy, counted from the turn's end.
+    juce::String inTheCopy;
+    const bool copied = test::runMessageLoopUntil ([&]
+    {
+        inTheCopy = slotStateInTheCopy();
+        return inTheCopy.isNotEmpty() && inTheCopy == gain->getState();
+    }, 6000);
+    const auto copiedAfter = juce::Time::getMillisecondCounter() - turned;
+    ASSERT_TRUE (copied) << "copy: " << inTheCopy << ", plug-in: " << gain->getState();
+    EXPECT_LE (copiedAfter, 2500u);
+    EXPECT_TRUE (mixer->documentDirty);
+    EXPECT_TRUE (MainComponent::windowTitleFor (mixer->currentFile, mixer->documentDirty).endsWith (" *"));
+    mixer->discardRecovery();
+}
+
 TEST_F (PluginOnJack, TestGainAtHalfHalvesAToneAndAProjectBringsItBackWithItsState)
 {
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();

@@ -3,6 +3,7 @@
 #include "HostedBundles.h"
 
 #include "effects/framework/EffectRegistry.h"
+#include "plugins/BeforeWatchedCall.h"
 
 #include "AllocationCounter.h"
 #include "ScanJob.h"
@@ -400,6 +401,41 @@ TEST_F (HostedBundlesTest, AScanOnAPoolThreadReachesTheIdsOnTheMessageThread)
     }
 
     EXPECT_TRUE (scanning.knownListFile().loadFileAsString().contains ("Test Synth"));
+}
+
+TEST_F (HostedBundlesTest, TheChangesAreKeptBeforeThePlugInIsMadePreparedAndGivenItsState)
+{
+    // What the keep saw each time: the call's record of the guard not yet written, the
+    // plug-in not yet made.
+    struct Keep
+    {
+        bool onMessageThread;
+        bool made;
+        bool guardHoldsARecord;
+    };
+    std::vector<Keep> keeps;
+    bool made = false;
+    beforeWatchedPluginCall() = [&]
+    {
+        keeps.push_back ({ juce::MessageManager::existsAndIsCurrentThread(), made, ! host->crashGuard().records().empty() });
+    };
+    const juce::ScopeGuard noKeepAfter { [] { beforeWatchedPluginCall() = nullptr; } };
+
+    juce::String error;
+    auto effect = test::createAndWait (*host, idOf ("Test Gain"), error);
+    made = effect != nullptr;
+    ASSERT_TRUE (made) << error;
+    ASSERT_EQ (keeps.size(), 1u) << "no keep before the creation";
+    EXPECT_TRUE (keeps[0].onMessageThread);
+    EXPECT_FALSE (keeps[0].made);
+    EXPECT_FALSE (keeps[0].guardHoldsARecord) << "kept after the creation began";
+
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get());
+    ASSERT_NE (hosted, nullptr);
+    hosted->prepare (48000.0, 128);
+    EXPECT_EQ (keeps.size(), 2u) << "no keep before the prepare";
+    EXPECT_TRUE (hosted->setState (hosted->getState()));
+    EXPECT_EQ (keeps.size(), 3u) << "no keep before the state load";
 }
 
 } // namespace

@@ -948,9 +948,9 @@ TEST (HostedPluginEffect, EditsAfterTheQuietTimeRefreshTheCachedState)
     f.fake->state = juce::MemoryBlock ("second", 6);
     EXPECT_EQ (f.effect.currentState(), first);
 
-    // A latency change alone is no edit; a program change, other state and gestures are.
+    // A latency change alone is no edit; a program change, other state, gestures and a
+    // parameter the plug-in changed without one are.
     f.effect.audioProcessorChanged (f.fake, juce::AudioProcessorListener::ChangeDetails().withLatencyChanged (true));
-    f.effect.audioProcessorParameterChanged (f.fake, 0, 0.5f);
     EXPECT_EQ (f.effect.editCount(), 0);
     f.effect.audioProcessorChanged (f.fake, juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     f.effect.audioProcessorParameterChangeGestureBegin (f.fake, 0);
@@ -958,13 +958,41 @@ TEST (HostedPluginEffect, EditsAfterTheQuietTimeRefreshTheCachedState)
     EXPECT_EQ (f.effect.editCount(), 3);
     EXPECT_EQ (f.effect.currentState(), juce::MemoryBlock ("second", 6).toBase64Encoding());
 
+    f.fake->state = juce::MemoryBlock ("wheel", 5);
+    f.effect.audioProcessorParameterChanged (f.fake, 0, 0.5f);
+    EXPECT_EQ (f.effect.editCount(), 4);
+    EXPECT_EQ (f.effect.currentState(), juce::MemoryBlock ("wheel", 5).toBase64Encoding());
+
     // After a load, edits count again once the quiet time is over.
     ASSERT_TRUE (f.effect.setState (juce::MemoryBlock ("third", 5).toBase64Encoding()));
     f.effect.bumpEditCount();
-    EXPECT_EQ (f.effect.editCount(), 3);
+    f.effect.audioProcessorParameterChanged (f.fake, 0, 0.25f);
+    EXPECT_EQ (f.effect.editCount(), 4);
     std::this_thread::sleep_for (std::chrono::milliseconds (HostedPluginEffect::quietAfterLoadMs + 50));
     f.effect.bumpEditCount();
-    EXPECT_EQ (f.effect.editCount(), 4);
+    EXPECT_EQ (f.effect.editCount(), 5);
+}
+
+TEST (HostedPluginEffect, ParameterChangesFromAnyThreadAreCountedForTheMessageThreadToTake)
+{
+    // A plug-in may tell of its parameters on its own threads, the audio thread included.
+    Fixture f;
+    const auto allBefore = HostedPluginEffect::editsOfAllPlugins();
+    constexpr int perThread = 500;
+    std::vector<std::thread> threads;
+
+    for (int t = 0; t < 3; ++t)
+        threads.emplace_back ([&f]
+        {
+            for (int i = 0; i < perThread; ++i)
+                f.effect.audioProcessorParameterChanged (f.fake, 0, (float) i / perThread);
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (f.effect.editCount(), 3 * perThread);
+    EXPECT_EQ (HostedPluginEffect::editsOfAllPlugins() - allBefore, (std::uint64_t) (3 * perThread));
 }
 
 TEST (HostedPluginEffect, DestructionStopsListeningClearsThePlayHeadReleasesAndDeletesThePlugin)

@@ -1,17 +1,24 @@
 // The recovery copy's parts on their own: when the schedule takes the state, what the
-// writer writes and from which thread, its deletion, and how a start reads the file.
+// writer writes and from which thread, its deletion, how a start reads the file, and a
+// state taken just before a plug-in crashes on the disk after the crash.
 #include "project/RecoveryCopy.h"
 
 #include "core/PropertyList.h"
 #include "platform/DiskSync.h"
+#include "plugins/PluginCallMarks.h"
+#include "plugins/PluginCrashGuard.h"
 
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <thread>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -235,6 +242,54 @@ TEST_F (RecoveryFiles, TheRunningProgramsLastStateIsWrittenFromAnotherThreadWith
     // The copy outlives its writer: it is the next start's.
     EXPECT_TRUE (copyFile().existsAsFile());
     EXPECT_FALSE (RecoveryWriter::writeLastTakenOfRunningProgram());
+}
+
+/** A document whose text takes the writer's thread a while to make: a scene of many values. */
+juce::var largeDocumentWith (const juce::String& sceneName)
+{
+    auto* state = new juce::DynamicObject();
+    for (int i = 0; i < 5000; ++i)
+        state->setProperty ("value" + juce::String (i), "a value of the scene, number " + juce::String (i));
+    std::vector<MixerDocument::Scene> scenes { { sceneName, juce::var (state) } };
+    return recoveryDocumentOf (scenes, 0, juce::var (new juce::DynamicObject()), {});
+}
+
+/** The state taken for the copy, then at once a crash inside a plug-in's creation; run in a
+    child process, as the program sets up its handler. */
+[[noreturn]] void crashInsideAPlugInRightAfterTheStateWasTaken (const char* file)
+{
+    const rlimit noCore { 0, 0 };
+    ::setrlimit (RLIMIT_CORE, &noCore);
+
+    const juce::File copy (file);
+    PluginCrashGuard guard ([place = copy.getParentDirectory()] { return place; });
+    guard.recordFatalSignals();
+    PluginCallMarks::runOnFault (&RecoveryWriter::awaitWriteOnFault);
+    RecoveryWriter writer (copy);
+    const auto document = largeDocumentWith ("Kept");
+    const auto mark = PluginCallMarks::take ("VST3-A-1", "Alpha");
+
+    writer.submit (document);
+    const PluginCallMarks::Call call (mark, PluginCrashGuard::Step::create);
+    *static_cast<volatile int*> (nullptr) = 1;
+    std::_Exit (3);
+}
+
+TEST_F (RecoveryFiles, AStateTakenJustBeforeAPlugInCrashesIsOnTheDiskAfterTheCrash)
+{
+    // The child process is this program again, with this copy's path (not its own home's).
+    ::setenv ("ONDREL_TEST_COPY_FILE", copyFile().getFullPathName().toRawUTF8(), 0);
+    const auto* file = std::getenv ("ONDREL_TEST_COPY_FILE");
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (crashInsideAPlugInRightAfterTheStateWasTaken (file), ::testing::KilledBySignal (SIGSEGV), "");
+    const juce::File copy { juce::String (juce::CharPointer_UTF8 (file)) };
+    ::unsetenv ("ONDREL_TEST_COPY_FILE");
+
+    const auto recovered = readRecoveryFile (copy);
+    ASSERT_EQ (recovered.status, RecoveredDocument::Status::ok);
+    ASSERT_EQ (recovered.contents.scenes.size(), 1u);
+    EXPECT_EQ (recovered.contents.scenes[0].name, "Kept");
+    EXPECT_EQ (recovered.contents.scenes[0].state["value4999"].toString(), "a value of the scene, number 4999");
 }
 
 } // namespace

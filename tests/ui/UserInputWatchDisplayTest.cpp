@@ -1,9 +1,10 @@
 // When the user's hand last reached the program, seen in real windows on the test display
 // through their peers: a press, the wheel and a key count, a key a focused control takes for
-// itself included, in a window the focus entered after the watch began; a pointer moving
-// over a window does not.
+// itself included, in a window the focus entered after the watch began, and keys that a
+// text field or a pop-up menu takes whole; a pointer moving over a window does not.
 #include "MessageLoop.h"
 #include "ManualClock.h"
+#include "PeerClicks.h"
 #include "ui/UserInputWatch.h"
 
 #include <gtest/gtest.h>
@@ -109,6 +110,46 @@ TEST_F (UserInputDisplayTest, APressTheWheelAndKeysCountAndAPointerMovingOverAWi
     })) << "a key in a later window";
 
     EXPECT_TRUE (counts ([&] { watch.noteUserInput(); })) << "noted by the program";
+}
+
+/** A key as the display delivers it: down, pressed, up. */
+void typeKey (juce::ComponentPeer& peer, const juce::KeyPress& key)
+{
+    peer.handleKeyUpOrDown (true);
+    peer.handleKeyPress (key);
+    peer.handleKeyUpOrDown (false);
+}
+
+TEST_F (UserInputDisplayTest, KeysATextFieldOrAPopUpMenuTakesWholeCount)
+{
+    InputWindow window (100);
+    juce::TextEditor field;
+    window.addAndMakeVisible (field);
+    field.setBounds (100, 20, 180, 24);
+    ASSERT_TRUE (focusWindowOf (window));
+
+    // A search field that takes every key, its state changes too.
+    field.grabKeyboardFocus();
+    runMessageLoopFor (50);
+    ASSERT_TRUE (field.hasKeyboardFocus (false));
+    EXPECT_TRUE (counts ([&] { typeKey (window.peer(), juce::KeyPress ('g', {}, 'g')); })) << "a letter the field took";
+    EXPECT_EQ (field.getText(), "g");
+    EXPECT_TRUE (counts ([&] { typeKey (window.peer(), juce::KeyPress (juce::KeyPress::returnKey)); })) << "Enter in the field";
+
+    // A pop-up menu takes the keys of the window below it without the focus.
+    juce::PopupMenu menu;
+    menu.addItem (1, "One");
+    menu.addItem (2, "Two");
+    int chosen = -1;
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&field), [&chosen] (int result) { chosen = result; });
+    ASSERT_TRUE (runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000));
+    runMessageLoopFor (200);
+    EXPECT_TRUE (counts ([&] { typeKey (window.peer(), juce::KeyPress (juce::KeyPress::downKey)); })) << "an arrow the menu took";
+    EXPECT_TRUE (counts ([&] { typeKey (window.peer(), juce::KeyPress (juce::KeyPress::returnKey)); })) << "Enter in the menu";
+    EXPECT_TRUE (runMessageLoopUntil ([&chosen] { return chosen >= 0; }, 2000));
+    EXPECT_EQ (chosen, 1) << "the menu had the keys";
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoopFor (50);
 }
 
 } // namespace

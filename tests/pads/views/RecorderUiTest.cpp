@@ -762,6 +762,45 @@ TEST_F (RecorderUiTest, ATakeIsReadOnlyOnceThePlayerLetGoOfTheOneBeforeWhateverT
     }
 }
 
+TEST_F (RecorderUiTest, ATakeOnlyThePlayerHoldsGoesBeforeTheNextIsRead)
+{
+    // The window that loaded the take closed while it played; a new one loads another.
+    memoryMegabytes = 0;
+    const auto now = juce::Time::getCurrentTime().toMilliseconds();
+    const auto second = writeTake ("second.wav", 60.0, 200.0, now - 1000);
+    writeTake ("first.wav", 60.0, 200.0, now - 2000);
+    make().takeList.selectRow (1);   // first
+    ASSERT_TRUE (waitForLoad());
+    ASSERT_NE (player.take, nullptr);
+    std::weak_ptr<const RetroRecorder::Take> old = player.take;
+    player.play();
+    float l[64], r[64];
+    player.render (l, r, 64, 48000.0);
+    content.reset();
+    ASSERT_FALSE (old.expired()) << "the player holds it alone";
+
+    auto& c = make();
+    ASSERT_EQ (c.loadedTake(), nullptr);
+    HeldTakeRead reads;
+    reads.held = second;
+    reads.release = true;
+    c.replaceTakeReader (reads.read());
+    c.takeList.selectRow (0);   // second
+    EXPECT_EQ (player.take, nullptr);
+    test::runMessageLoopFor (200);
+    EXPECT_EQ (reads.started, 0) << "read while the player held the take before";
+
+    player.render (l, r, 64, 48000.0);
+    ASSERT_TRUE (waitForLoadWithBlocks());
+    EXPECT_EQ (reads.started, 1);
+    EXPECT_TRUE (old.expired());
+    ASSERT_NE (c.loadedTake(), nullptr);
+    EXPECT_EQ (player.take, c.loadedTake());
+    content.reset();
+    player.load (nullptr);
+    player.releaseOldTakes();
+}
+
 /** The most memory the C library's allocator had handed out and not had back, looked at
     every millisecond on a thread of its own while it lives. */
 class HeapPeak

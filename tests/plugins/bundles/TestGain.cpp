@@ -5,6 +5,8 @@
 //                reported with setLatencySamples
 //   "fault"      "None", "NaN" (processBlock writes NaN) or "Throw" (processBlock throws)
 //   "editorSize" "400x300", "600x300", "80x40" or "160x300": the size of its own editor
+// Its editor is one knob for the gain: a notch of the wheel anywhere on it turns the gain
+// by 1/20 of its range, without a gesture, as many released plug-ins' knobs do.
 #include "TestProcessor.h"
 
 #include <cstdlib>
@@ -26,8 +28,8 @@ bool monoVariant()
 class TestGainEditor final : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
-    TestGainEditor (juce::AudioProcessor& p, juce::AudioParameterChoice& sizeIn)
-        : juce::AudioProcessorEditor (p), sizeParam (sizeIn)
+    TestGainEditor (juce::AudioProcessor& p, juce::AudioParameterChoice& sizeIn, juce::AudioParameterFloat& gainIn)
+        : juce::AudioProcessorEditor (p), sizeParam (sizeIn), gainParam (gainIn)
     {
         setResizable (false, false);
         applySize();
@@ -39,6 +41,13 @@ public:
         g.fillAll (juce::Colour (0xff204060));
         g.setColour (juce::Colours::white);
         g.drawText ("Test Gain", getLocalBounds(), juce::Justification::centred);
+    }
+
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails& wheel) override
+    {
+        const float step = wheel.deltaY > 0.0f ? 0.05f : (wheel.deltaY < 0.0f ? -0.05f : 0.0f);
+        auto& param = static_cast<juce::AudioProcessorParameter&> (gainParam);
+        param.setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, param.getValue() + step));
     }
 
 private:
@@ -53,6 +62,7 @@ private:
     }
 
     juce::AudioParameterChoice& sizeParam;
+    juce::AudioParameterFloat& gainParam;
 };
 
 //==============================================================================
@@ -138,7 +148,7 @@ public:
     }
 
     bool hasEditor() const override { return true; }
-    juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *editorSize); }
+    juce::AudioProcessorEditor* createEditor() override { return new TestGainEditor (*this, *editorSize, *gain); }
 
     /** The state is the gain value, a 32-bit float. */
     void getStateInformation (juce::MemoryBlock& destData) override

@@ -86,7 +86,7 @@ TEST (PluginParameterEditor, MovingAControlIsOneEditAndThePlugInsOwnChangesAreFo
     EXPECT_FLOAT_EQ (plugin.getParameters()[0]->getValue(), 0.8f);
     bright->setToggleState (true, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (plugin.getParameters()[1]->getValue(), 1.0f);
-    EXPECT_EQ (effect.editCount(), editsBefore + 4) << "a gesture's begin and end for each";
+    EXPECT_EQ (effect.editCount(), editsBefore + 6) << "a gesture's begin, its value and its end for each";
 
     // The plug-in changes its values itself: the editor follows, writing nothing back.
     plugin.getParameters()[0]->setValue (0.1f);
