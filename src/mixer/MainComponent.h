@@ -732,6 +732,8 @@ public:
     void followJackConnections();
     /** The device goes: its connections stay kept as they were until it opens again. */
     void holdJackConnections();
+    /** The notice names the programs whose connections the keeper still waits for. */
+    void showAwaitedJackPrograms();
 
     /** The environment variable in which a restart after a hang hands the list on. */
     static constexpr const char* jackConnectionsVariable = "ONDREL_JACK_CONNECTIONS";

@@ -99,6 +99,7 @@ void MainComponent::timerCallback()
 
     updateKeyDisplay();
     refreshStatusText();
+    showAwaitedJackPrograms();
     midiDeviceListConnection.poll();
 }
 
