@@ -88,8 +88,8 @@ int main (int argc, char** argv)
 {
     const bool tone = argc == 3 && std::strcmp (argv[1], "tone") == 0;
     const bool listen = argc == 4 && std::strcmp (argv[1], "listen") == 0;
-    // A program of an older kind: its first input's name is Latin-1 ("voil\xe0", one byte
-    // for the "à"); FROM (given as bytes) is connected to it once it runs.
+    // A program of an older kind: its first input's name is Latin-1 (one byte for each
+    // "à" and "é"); FROM (given as bytes) is connected to it once it runs.
     const bool legacy = (argc == 3 || argc == 4) && std::strcmp (argv[1], "legacy") == 0;
 
     if (! tone && ! listen && ! legacy)
@@ -115,7 +115,7 @@ int main (int argc, char** argv)
 
     for (int p = 0; p < numPorts; ++p)
     {
-        const auto name = legacy && p == 0 ? std::string ("voil\xe0") : std::string (tone ? "out_" : "in_") + std::to_string (p + 1);
+        const auto name = legacy && p == 0 ? std::string ("voil\xe0, entr\xe9e gauche de l'ancien programme") : std::string (tone ? "out_" : "in_") + std::to_string (p + 1);
         ports[(size_t) p] = jack_port_register (client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, tone ? JackPortIsOutput : JackPortIsInput, 0);
     }
 

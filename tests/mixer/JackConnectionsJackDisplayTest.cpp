@@ -254,14 +254,22 @@ protected:
 
 TEST_F (JackConnectionsOfALatin1Port, TheProgramUnderTheHeapCheckKeepsItAndPatchesItAgainAfterTheServerCameBack)
 {
-    // The Latin-1 "à" as jack_lsp shows it once made text.
-    const auto legacyPort = juce::String ("ondrel-legacy:voil") + juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    // The Latin-1 port, as jack_lsp shows it once made text (each of its Latin-1 bytes
+    // replaced). The framework's unsized reader counts such a name up to its "à" and
+    // copies it whole, past its allocation.
     const auto mixerOut = mixerClient + ":out_1";
     const auto patched = [&] (const juce::String& listing)
     {
         const auto ports = ownPortsAndConnections (listing);
         const auto found = ports.find (mixerOut);
-        return found != ports.end() && found->second.contains (legacyPort);
+        if (found == ports.end())
+            return false;
+
+        for (const auto& other : found->second)
+            if (other.startsWith ("ondrel-legacy:voil") && other.contains ("gauche"))
+                return true;
+
+        return false;
     };
 
     bool wasPatched = false, cameBack = false;
