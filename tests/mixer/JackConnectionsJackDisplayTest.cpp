@@ -202,6 +202,46 @@ TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersCon
     EXPECT_TRUE (after == before) << describe (after) << "before:\n" << describe (before);
 }
 
+TEST_F (JackConnectionsComeBack, TheBandNamesAProgramNotBackYetAndItIsPatchedWhenItComesLater)
+{
+    openMixerOnJack();
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
+    test::runMessageLoopFor (1500);   // the mixer has seen the patch
+
+    // The server dies and comes back; the game comes back, the streaming program not yet.
+    server->kill();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
+    EXPECT_TRUE (game->waitForEnd (5000));
+    EXPECT_TRUE (stream->waitForEnd (5000));
+    ASSERT_TRUE (server->start()) << server->serverName();
+    game = std::make_unique<OtherProgram> (juce::StringArray { "tone", "ondrel-game" });
+
+    const auto gameIsPatched = [&]
+    {
+        const auto ports = ownPortsAndConnections (server->portsAndConnections());
+        const auto in = ports.find (mixerClient + ":in_1");
+        return in != ports.end() && in->second.contains ("ondrel-game:out_1");
+    };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return ! mixer->isAudioDeviceLost() && gameIsPatched() && mixer->deviceNotice.isShowing()
+            && mixer->deviceNotice.text().contains ("Waiting for ondrel-stream to come back");
+    }, 15000)) << mixer->deviceNotice.text() << "\n" << server->portsAndConnections();
+    EXPECT_FALSE (mixer->deviceNotice.text().contains ("ondrel-game")) << mixer->deviceNotice.text();
+
+    // Later it comes: it is patched again, and the band no longer names it.
+    test::runMessageLoopFor (3000);
+    stream = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-stream", levelsFile().getFullPathName() });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        const auto ports = ownPortsAndConnections (server->portsAndConnections());
+        const auto out = ports.find (mixerClient + ":out_1");
+        return out != ports.end() && out->second.contains ("ondrel-stream:in_1") && ! mixer->deviceNotice.text().contains ("Waiting for");
+    }, 10000)) << mixer->deviceNotice.text() << "\n" << server->portsAndConnections();
+}
+
 //==============================================================================
 constexpr const char* latin1ChildVariable = "ONDREL_JACK_CONNECTIONS_LATIN1_CHILD";
 constexpr const char* latin1ChildSuite = "JackConnectionsLatin1Child";
