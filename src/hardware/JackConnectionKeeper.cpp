@@ -20,6 +20,7 @@ constexpr int reopenMs = 500;        ///< a client that did not open is tried ag
 constexpr int settleMs = 500;        ///< a connection the keeper made shows within this
 constexpr int openingCycles = 3;     ///< the server shows what a device made as it opened within these cycles
 constexpr int restoreMs = 1000;      ///< a device's own connections that show this late still go
+constexpr int retryMs = 100;         ///< a deadline not settled by its step is looked at again after this
 constexpr int maxConnections = 4096; ///< a handed-over list is read up to this many
 constexpr std::size_t maxNameBytes = 1024;   ///< longer than any name a JACK server gives
 
@@ -378,7 +379,15 @@ void JackConnectionKeeper::run()
 std::uint32_t JackConnectionKeeper::nextStepIn (std::uint32_t now) const
 {
     auto due = lastWholeRead + (std::uint32_t) wholeReadMs;
-    const auto earlier = [&] (std::uint32_t time) { if (later (due, time)) due = time; };
+    const auto earlier = [&] (std::uint32_t time)
+    {
+        // (A deadline a step already passed without settling it, such as a client said to
+        // have opened whose ports do not show yet, is looked at again a little later.)
+        if (! later (time, lastStep))
+            time = lastStep + (std::uint32_t) retryMs;
+        if (later (due, time))
+            due = time;
+    };
 
     {
         const std::lock_guard<std::mutex> guard (lock);

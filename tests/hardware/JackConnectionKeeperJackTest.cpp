@@ -234,6 +234,7 @@ TEST_F (KeptJackConnections, DefaultsTheDeviceMakesAMomentAfterItSaidItOpenedGoT
     // (As a server may show them later than the step after the device opened.)
     test::runMessageLoopFor (300);
     mixer.connectDefaults();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().size() == 5; }, 1000)) << describeConnections (mixer.connections());
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1500))
         << describeConnections (mixer.connections());
     EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
