@@ -799,33 +799,21 @@ bool JackConnectionKeeper::step()
 }
 
 //==============================================================================
-void JackConnectionKeeper::portConnected (std::uint32_t, std::uint32_t, int, void* self)
+void JackConnectionKeeper::changeSeen (void* self)
 {
     auto& keeper = *static_cast<JackConnectionKeeper*> (self);
     keeper.changed = true;
     keeper.wake.signal();
 }
 
-void JackConnectionKeeper::portRegistered (std::uint32_t, int, void* self)
-{
-    auto& keeper = *static_cast<JackConnectionKeeper*> (self);
-    keeper.changed = true;
-    keeper.wake.signal();
-}
-
-void JackConnectionKeeper::clientRegistered (const char*, int, void* self)
-{
-    auto& keeper = *static_cast<JackConnectionKeeper*> (self);
-    keeper.changed = true;
-    keeper.wake.signal();
-}
+void JackConnectionKeeper::portConnected (std::uint32_t, std::uint32_t, int, void* self) { changeSeen (self); }
+void JackConnectionKeeper::portRegistered (std::uint32_t, int, void* self) { changeSeen (self); }
+void JackConnectionKeeper::clientRegistered (const char*, int, void* self) { changeSeen (self); }
 
 int JackConnectionKeeper::graphReordered (void* self)
 {
     // (A client that activates reorders the graph: its ports take connections from then on.)
-    auto& keeper = *static_cast<JackConnectionKeeper*> (self);
-    keeper.changed = true;
-    keeper.wake.signal();
+    changeSeen (self);
     return 0;
 }
 

@@ -122,6 +122,8 @@ private:
     void markAllAway();
     std::uint32_t nextStepIn (std::uint32_t now) const;
 
+    /** The server's callbacks: something changed; the thread looks. */
+    static void changeSeen (void* self);
     static void portConnected (std::uint32_t, std::uint32_t, int, void* self);
     static void portRegistered (std::uint32_t, int, void* self);
     static void clientRegistered (const char*, int, void* self);
