@@ -1,43 +1,133 @@
 #include "hardware/JackConnectionKeeper.h"
 
+#include "core/SafeUtf8.h"
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/JackLibrary.h"
+#include "hardware/JackServerGate.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <unordered_set>
 
 namespace ondrel
 {
 namespace
 {
-constexpr int pollMs = 100;          ///< the list is read this often (and at every change the server tells)
-constexpr int reopenMs = 500;        ///< a server that is not up is tried this often
-constexpr int settleMs = 300;        ///< after connections were made, the server shows them within this
-constexpr int restoreMs = 1000;      ///< a client's list is made again at every step for this long
+constexpr int wholeReadMs = 1000;    ///< without a change the server tells, the graph is read this often
+constexpr int stepGapMs = 15;        ///< the changes the server tells within this make one step
+constexpr int reopenMs = 500;        ///< a client that did not open is tried again this often
+constexpr int settleMs = 500;        ///< a connection the keeper made shows within this
+constexpr int openingCycles = 3;     ///< the server shows what a device made as it opened within these cycles
+constexpr int restoreMs = 1000;      ///< a device's own connections that show this late still go
+constexpr int retryMs = 100;         ///< a deadline not settled by its step is looked at again after this
 constexpr int maxConnections = 4096; ///< a handed-over list is read up to this many
+constexpr std::size_t maxNameBytes = 1024;   ///< longer than any name a JACK server gives
 
 std::mutex keepersLock;
 std::vector<JackConnectionKeeper*> keepers;
+std::map<std::string, juce::String> lastOpened;   ///< lasting name → actual name, under keepersLock
 
 bool later (std::uint32_t time, std::uint32_t now) noexcept
 {
     return (std::int32_t) (time - now) > 0;
 }
 
-juce::String ownerOf (const juce::String& port)
+/** A text libjack gave: its bytes up to the NUL, never further than any name can be. */
+std::string fromJack (const char* text)
 {
-    return port.upToFirstOccurrenceOf (":", false, false);
+    return text != nullptr ? std::string (text, ::strnlen (text, maxNameBytes)) : std::string();
 }
 
-bool isPortName (const juce::String& text)
+juce::String asText (const std::string& bytes)
 {
-    return text.containsChar (':') && ownerOf (text).isNotEmpty() && text.fromFirstOccurrenceOf (":", false, false).isNotEmpty()
-        && ! text.containsAnyOf ("\t\r\n");
+    return stringFromUtf8Safely (bytes.data(), bytes.size());
+}
+
+std::string ownerOf (const std::string& port)
+{
+    return port.substr (0, port.find (':'));
+}
+
+std::string shortNameOf (const std::string& port)
+{
+    const auto colon = port.find (':');
+    return colon == std::string::npos ? std::string() : port.substr (colon + 1);
+}
+
+bool isPortName (const std::string& name)
+{
+    const auto colon = name.find (':');
+    return colon != std::string::npos && colon > 0 && colon + 1 < name.size() && name.find ('\0') == std::string::npos;
+}
+
+bool isOwnClient (const std::string& lastingName)
+{
+    return JackConnectionKeeper::keepsClient (asText (lastingName));
+}
+
+//==============================================================================
+/** The length of the well-formed UTF-8 character at p, 0 when the bytes there are not one. */
+std::size_t characterLength (const unsigned char* p, std::size_t available)
+{
+    const auto lead = p[0];
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+    return length != 0 && length <= available && isWellFormedUtf8 (p, length) ? length : 0;
+}
+
+/** A name in the list's text: well-formed characters as they are, every other byte (and
+    the backslash, tab and line breaks) as \xHH. */
+void appendEscaped (std::string& text, const std::string& name)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (name.data());
+
+    for (std::size_t i = 0; i < name.size();)
+    {
+        const auto length = characterLength (bytes + i, name.size() - i);
+
+        if (length != 0 && bytes[i] != '\\' && bytes[i] != '\t' && bytes[i] != '\r' && bytes[i] != '\n')
+        {
+            text.append (name, i, length);
+            i += length;
+            continue;
+        }
+
+        static constexpr char hex[] = "0123456789abcdef";
+        text += "\\x";
+        text += hex[bytes[i] >> 4];
+        text += hex[bytes[i] & 15];
+        ++i;
+    }
+}
+
+int hexValue (char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+std::string unescaped (const std::string& text)
+{
+    std::string name;
+
+    for (std::size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' && hexValue (text[i + 2]) >= 0 && hexValue (text[i + 3]) >= 0)
+        {
+            name += (char) (hexValue (text[i + 2]) * 16 + hexValue (text[i + 3]));
+            i += 3;
+        }
+        else
+        {
+            name += text[i];
+        }
+    }
+
+    return name;
 }
 } // namespace
 
 //==============================================================================
-JackConnectionKeeper::JackConnectionKeeper (int waitForPortsMs) : juce::Thread ("Ondrel JACK connections"), waitMs (waitForPortsMs)
+JackConnectionKeeper::JackConnectionKeeper() : juce::Thread ("Ondrel JACK connections")
 {
     const std::lock_guard<std::mutex> hold (keepersLock);
     keepers.push_back (this);
@@ -57,14 +147,24 @@ JackConnectionKeeper::~JackConnectionKeeper()
 
 void JackConnectionKeeper::start()
 {
-    if (! isThreadRunning() && jackLibrary() != nullptr)
-        startThread();
+    if (isThreadRunning() || jackLibrary() == nullptr)
+        return;
+
+    openWanted = true;
+    startThread();
 }
 
 void JackConnectionKeeper::hold (const juce::String& name)
 {
+    const auto lasting = lastingClientName (name).toStdString();
+
+    if (! isOwnClient (lasting))
+        return;
+
     const std::lock_guard<std::mutex> guard (lock);
-    clients[lastingClientName (name)].away = true;
+    auto& state = clients[lasting];
+    state.away = true;
+    state.restoreAsked = false;
 }
 
 void JackConnectionKeeper::clientOpened (const juce::String& name)
@@ -74,16 +174,26 @@ void JackConnectionKeeper::clientOpened (const juce::String& name)
 
     {
         const std::lock_guard<std::mutex> guard (lock);
-        auto& state = clients[lastingClientName (name)];
+        auto& state = clients[lastingClientName (name).toStdString()];
+        const auto actual = name.toStdString();
 
-        if (! state.away)
+        // Another client of this process under the same lasting name is an opening too.
+        if (! state.away && (state.actual.empty() || state.actual == actual))
+        {
+            state.actual = actual;
             return;
+        }
 
-        // The server shows the client as it opened from its next cycles on.
+        state.actual = actual;
+        state.away = true;
+        state.seen = false;
         state.restoreAsked = true;
-        state.restoreFrom = juce::Time::getMillisecondCounter() + (std::uint32_t) settleMs;
+        state.restoreFrom = juce::Time::getMillisecondCounter();
     }
 
+    // Its server answered: the keeper's own client opens again if it went with the last one.
+    openWanted = true;
+    changed = true;
     wake.signal();
 }
 
@@ -96,11 +206,13 @@ void JackConnectionKeeper::handOver (const std::vector<JackConnection>& connecti
     {
         bool own = false;
 
-        for (const auto& port : { connection.from, connection.to })
+        for (const auto* port : { &connection.from, &connection.to })
         {
-            if (keepsClient (ownerOf (port)))
+            const auto owner = ownerOf (*port);
+
+            if (isOwnClient (owner))
             {
-                clients[lastingClientName (ownerOf (port))].away = true;
+                clients[owner].away = true;
                 own = true;
             }
         }
@@ -116,16 +228,50 @@ std::vector<JackConnection> JackConnectionKeeper::connections() const
     return { kept.begin(), kept.end() };
 }
 
+juce::StringArray JackConnectionKeeper::awaitedPrograms() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    std::set<std::string> programs;
+
+    for (const auto& connection : waiting)
+    {
+        // (A connection of a client of this process that is away waits for that client.)
+        bool ownAway = false;
+        for (const auto* port : { &connection.from, &connection.to })
+            if (const auto found = clients.find (ownerOf (*port)); found != clients.end())
+                ownAway = ownAway || found->second.away;
+
+        if (ownAway)
+            continue;
+
+        for (const auto* port : { &connection.from, &connection.to })
+            if (clients.count (ownerOf (*port)) == 0)
+                programs.insert (ownerOf (*port));
+    }
+
+    juce::StringArray names;
+    for (const auto& program : programs)
+        names.add (asText (program));
+    return names;
+}
+
 //==============================================================================
 juce::String JackConnectionKeeper::toText (const std::vector<JackConnection>& connections)
 {
-    juce::String text;
+    std::string text;
 
     for (const auto& connection : connections)
-        if (isPortName (connection.from) && isPortName (connection.to))
-            text << connection.from << "\t" << connection.to << "\n";
+    {
+        if (! isPortName (connection.from) || ! isPortName (connection.to))
+            continue;
 
-    return text;
+        appendEscaped (text, connection.from);
+        text += '\t';
+        appendEscaped (text, connection.to);
+        text += '\n';
+    }
+
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
 }
 
 std::vector<JackConnection> JackConnectionKeeper::fromText (const juce::String& text)
@@ -137,8 +283,13 @@ std::vector<JackConnection> JackConnectionKeeper::fromText (const juce::String& 
         if ((int) connections.size() == maxConnections)
             break;
 
-        const JackConnection connection { line.upToFirstOccurrenceOf ("\t", false, false),
-                                          line.fromFirstOccurrenceOf ("\t", false, false) };
+        // (A name's own tab is written as \x09: a second one makes the line another's.)
+        const auto tab = line.indexOfChar ('\t');
+        if (tab < 0 || line.indexOfChar (tab + 1, '\t') >= 0)
+            continue;
+
+        const JackConnection connection { unescaped (line.substring (0, tab).toStdString()),
+                                          unescaped (line.substring (tab + 1).toStdString()) };
 
         if (isPortName (connection.from) && isPortName (connection.to))
             connections.push_back (connection);
@@ -149,9 +300,10 @@ std::vector<JackConnection> JackConnectionKeeper::fromText (const juce::String& 
 
 juce::String JackConnectionKeeper::lastingClientName (const juce::String& actualName)
 {
-    const auto suffix = actualName.fromFirstOccurrenceOf (juce::String (ownJackClientName) + "-", false, false);
+    const auto prefix = juce::String (ownJackClientName) + "-";
+    const auto suffix = actualName.fromFirstOccurrenceOf (prefix, false, false);
 
-    if (actualName.startsWith (juce::String (ownJackClientName) + "-") && suffix.length() == 2 && suffix.containsOnly ("0123456789"))
+    if (actualName.startsWith (prefix) && suffix.length() == 2 && suffix.containsOnly ("0123456789"))
         return ownJackClientName;
 
     return actualName;
@@ -165,64 +317,151 @@ bool JackConnectionKeeper::keepsClient (const juce::String& name)
 //==============================================================================
 void JackConnectionKeeper::run()
 {
-    const auto* jack = jackLibrary();
+    const auto& jack = *jackLibrary();
 
     while (! threadShouldExit())
     {
-        // A client whose server went away is not closed: libjack frees it at the next
-        // client that opens, and a call on it from then on reaches freed memory.
-        if (client != nullptr && lost.load())
-        {
-            client = nullptr;
-            actualNames.clear();
-            markAllAway();
-        }
+        // A death any client of the process saw stops the keeper's calls before its own
+        // callback may have come.
+        if (client != nullptr && (lost.load() || JackServerGate::deathsSeen() != deathsAtOpen))
+            dropClient();
 
-        const auto now = juce::Time::getMillisecondCounter();
+        auto now = juce::Time::getMillisecondCounter();
 
-        if (client == nullptr && now - lastOpenTry >= (std::uint32_t) reopenMs)
+        if (client == nullptr && openWanted.load() && now - lastOpenTry >= (std::uint32_t) reopenMs)
         {
             lastOpenTry = now;
-            openClient();
+            if (openClient())
+                changed = true;
         }
 
-        if (client != nullptr)
-            step();
+        if (client == nullptr)
+        {
+            wake.wait (openWanted.load() ? reopenMs : -1);
+            continue;
+        }
 
-        wake.wait (client != nullptr ? pollMs : reopenMs / 5);
+        now = juce::Time::getMillisecondCounter();
+        auto in = nextStepIn (now);
+
+        if (changed.load())
+            in = std::min (in, now - lastStep >= (std::uint32_t) stepGapMs ? 0u : (std::uint32_t) stepGapMs - (now - lastStep));
+
+        if (in > 0)
+        {
+            wake.wait ((int) in);
+            continue;
+        }
+
+        changed = false;
+        lastStep = lastWholeRead = now;
+
+        if (! step())
+            dropClient();
     }
 
-    if (client != nullptr && ! lost.load())
+    if (client != nullptr && ! lost.load() && JackServerGate::deathsSeen() == deathsAtOpen)
     {
-        jack->deactivate (client);
-        jack->clientClose (client);
+        {
+            const JackServerGate::Call call;
+            if (call.serverUp())
+                jack.deactivate (client);
+        }
+
+        const JackServerGate::ClientChange change;
+        if (JackServerGate::deathsSeen() == deathsAtOpen)
+            jack.clientClose (client);
     }
 
     client = nullptr;
 }
 
+std::uint32_t JackConnectionKeeper::nextStepIn (std::uint32_t now) const
+{
+    auto due = lastWholeRead + (std::uint32_t) wholeReadMs;
+    const auto earlier = [&] (std::uint32_t time)
+    {
+        // (A deadline a step already passed without settling it, such as a client said to
+        // have opened whose ports do not show yet, is looked at again a little later.)
+        if (! later (time, lastStep))
+            time = lastStep + (std::uint32_t) retryMs;
+        if (later (due, time))
+            due = time;
+    };
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+
+        for (const auto& [name, state] : clients)
+            if (state.restoreAsked)
+                earlier (state.restoreFrom + (std::uint32_t) (openingCycles * periodMs));
+
+        for (const auto& [connection, until] : making)
+            earlier (until);
+    }
+
+    return later (due, now) ? due - now : 0;
+}
+
 bool JackConnectionKeeper::openClient()
 {
     const auto& jack = *jackLibrary();
-    jack_status_t status {};
-    auto* opened = jack.clientOpen (clientName, JackNoStartServer, &status);
+    jack_client_t* opened = nullptr;
 
-    if (opened == nullptr)
-        return false;
+    {
+        JackServerGate::ClientChange change;
+        jack_status_t status {};
+        opened = jack.clientOpen (clientName, JackNoStartServer, &status);
+
+        if (opened == nullptr)
+            return false;
+
+        change.opened();
+        deathsAtOpen = JackServerGate::deathsSeen();
+    }
 
     lost = false;
-    jack.onShutdown (opened, &JackConnectionKeeper::serverGone, this);
-    jack.setPortConnectCallback (opened, &JackConnectionKeeper::portConnected, this);
-    jack.setPortRegistrationCallback (opened, &JackConnectionKeeper::portRegistered, this);
+    bool running = false;
 
-    if (jack.activate (opened) != 0)
     {
-        jack.clientClose (opened);
+        const JackServerGate::Call call;
+
+        if (call.serverUp() && JackServerGate::deathsSeen() == deathsAtOpen)
+        {
+            jack.onShutdown (opened, &JackConnectionKeeper::serverGone, this);
+            jack.setPortConnectCallback (opened, &JackConnectionKeeper::portConnected, this);
+            jack.setPortRegistrationCallback (opened, &JackConnectionKeeper::portRegistered, this);
+
+            if (jack.setClientRegistrationCallback != nullptr)
+                jack.setClientRegistrationCallback (opened, &JackConnectionKeeper::clientRegistered, this);
+            if (jack.setGraphOrderCallback != nullptr)
+                jack.setGraphOrderCallback (opened, &JackConnectionKeeper::graphReordered, this);
+
+            const auto rate = jack.sampleRate (opened);
+            periodMs = rate > 0 ? (std::uint32_t) std::clamp<std::uint64_t> ((std::uint64_t) jack.bufferSize (opened) * 1000 / rate + 1, 1, 1000) : 10;
+            running = jack.activate (opened) == 0;
+        }
+    }
+
+    if (! running)
+    {
+        const JackServerGate::ClientChange change;
+        if (! lost.load() && JackServerGate::deathsSeen() == deathsAtOpen)
+            jack.clientClose (opened);
         return false;
     }
 
     client = opened;
+    openWanted = false;
     return true;
+}
+
+void JackConnectionKeeper::dropClient()
+{
+    // A client whose server went away is not closed: libjack frees it at the next client
+    // that opens, and a call on it from then on reaches freed memory.
+    client = nullptr;
+    markAllAway();
 }
 
 void JackConnectionKeeper::markAllAway()
@@ -232,222 +471,357 @@ void JackConnectionKeeper::markAllAway()
     for (auto& [name, state] : clients)
     {
         state.away = true;
-        state.restoreAsked = state.restoring = false;
+        state.restoreAsked = state.seen = false;
     }
+
+    // What was being made when the server went is kept as it was.
+    making.clear();
 
     for (const auto& connection : kept)
-        for (const auto& port : { connection.from, connection.to })
-            if (keepsClient (ownerOf (port)))
-                clients[lastingClientName (ownerOf (port))].away = true;
+        for (const auto* port : { &connection.from, &connection.to })
+            if (isOwnClient (ownerOf (*port)))
+                clients[ownerOf (*port)].away = true;
 }
 
-void JackConnectionKeeper::step()
+//==============================================================================
+bool JackConnectionKeeper::step()
 {
     const auto& jack = *jackLibrary();
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto deaths = deathsAtOpen;
 
-    // Every port there is now, and the program's own ones by client.
-    std::set<juce::String> allPorts;
-    std::map<juce::String, juce::StringArray> ownPorts;   // actual client → its ports
-
-    if (const char** ports = jack.getPorts (client, nullptr, nullptr, 0))
+    // Every call on the client: inside the gate, none once a client of the process saw its
+    // server die (the step stops there).
+    const auto call = [&] (auto&& work)
     {
-        for (const char** p = ports; *p != nullptr; ++p)
-        {
-            const auto name = juce::String::fromUTF8 (*p);
-            allPorts.insert (name);
+        const JackServerGate::Call gate;
 
-            if (keepsClient (ownerOf (name)))
-                ownPorts[ownerOf (name)].add (name);
+        if (! gate.serverUp() || JackServerGate::deathsSeen() != deaths || lost.load())
+            return false;
+
+        work();
+        return true;
+    };
+
+    // This process's clients: actual name → lasting name.
+    std::map<std::string, std::string> own;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        for (const auto& [lasting, state] : clients)
+            if (! state.actual.empty())
+                own[state.actual] = lasting;
+    }
+
+    // Every port there is now, and this process's own ones by lasting client name.
+    std::unordered_set<std::string> allPorts;
+    std::map<std::string, std::vector<std::string>> ownPorts;
+
+    if (! call ([&]
+        {
+            if (const char** ports = jack.getPorts (client, nullptr, nullptr, 0))
+            {
+                for (const char** p = ports; *p != nullptr; ++p)
+                    allPorts.insert (fromJack (*p));
+
+                jack.free (ports);
+            }
+        }))
+        return false;
+
+    for (const auto& port : allPorts)
+        if (const auto found = own.find (ownerOf (port)); found != own.end())
+            ownPorts[found->second].push_back (port);
+
+    const auto listForm = [&] (const std::string& port)
+    {
+        const auto found = own.find (ownerOf (port));
+        return found != own.end() ? found->second + ":" + shortNameOf (port) : port;
+    };
+    std::map<std::string, std::string> actualOf;   // lasting → actual
+    for (const auto& [actual, lasting] : own)
+        actualOf[lasting] = actual;
+    const auto serverForm = [&] (const std::string& port)
+    {
+        const auto found = actualOf.find (ownerOf (port));
+        return found != actualOf.end() ? found->second + ":" + shortNameOf (port) : port;
+    };
+    const auto exists = [&] (const JackConnection& c)
+    {
+        return allPorts.count (serverForm (c.from)) > 0 && allPorts.count (serverForm (c.to)) > 0;
+    };
+
+    const auto now = juce::Time::getMillisecondCounter();
+    std::map<std::string, ClientState> states;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        states = clients;
+    }
+
+    for (auto& [lasting, state] : states)
+    {
+        const auto ports = ownPorts.find (lasting);
+
+        if (ports == ownPorts.end())
+        {
+            // A client seen running that has gone (its device closed) keeps its list
+            // until it opens again.
+            if (state.seen)
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                auto& s = clients[lasting];
+                s.away = true;
+                s.seen = false;
+            }
+
+            continue;
         }
 
-        jack.free (ports);
-    }
+        if (state.away && ! state.restoreAsked)
+            continue;
 
-    // One actual client for each lasting name: the one seen before, else the newest
-    // (the server numbers a second client of one name upwards).
-    std::map<juce::String, juce::String> present;
+        if (state.restoreAsked && later (state.restoreFrom + (std::uint32_t) (openingCycles * periodMs), now))
+            continue;
 
-    for (const auto& [actual, ports] : ownPorts)
-    {
-        const auto lasting = lastingClientName (actual);
-        auto& chosen = present[lasting];
-        const auto before = actualNames.find (lasting);
-
-        if (chosen.isEmpty() || (before != actualNames.end() && before->second == actual)
-            || ((before == actualNames.end() || before->second != chosen) && actual > chosen))
-            chosen = actual;
-    }
-
-    actualNames = present;
-
-    const auto lastingPort = [&] (const juce::String& port)
-    {
-        const auto owner = ownerOf (port);
-        return keepsClient (owner) ? lastingClientName (owner) + ":" + port.fromFirstOccurrenceOf (":", false, false) : port;
-    };
-    const auto actualPort = [&] (const juce::String& port)
-    {
-        const auto found = present.find (ownerOf (port));
-        return found != present.end() ? found->second + ":" + port.fromFirstOccurrenceOf (":", false, false) : port;
-    };
-    const auto exists = [&] (const JackConnection& c) { return allPorts.count (actualPort (c.from)) > 0 && allPorts.count (actualPort (c.to)) > 0; };
-    const auto connectNow = [&] (const JackConnection& c)
-    {
-        const auto result = jack.connect (client, actualPort (c.from).toRawUTF8(), actualPort (c.to).toRawUTF8());
-        return result == 0 || result == EEXIST;
-    };
-
-    for (const auto& [lasting, actual] : present)
-    {
-        const auto touches = [lasting = lasting] (const JackConnection& c)
-        {
-            return lastingClientName (ownerOf (c.from)) == lasting || lastingClientName (ownerOf (c.to)) == lasting;
-        };
-
+        // Its connections now, in the list's form.
         std::set<JackConnection> current;
 
-        for (const auto& name : ownPorts[actual])
+        for (const auto& name : ports->second)
         {
-            auto* port = jack.portByName (client, name.toRawUTF8());
+            if (! call ([&]
+                {
+                    auto* port = jack.portByName (client, name.c_str());
 
-            if (port == nullptr)
+                    if (port == nullptr)
+                        return;
+
+                    const bool output = (jack.portFlags (port) & JackPortIsOutput) != 0;
+
+                    if (const char** others = jack.portAllConnections (client, port))
+                    {
+                        for (const char** o = others; *o != nullptr; ++o)
+                        {
+                            const auto other = listForm (fromJack (*o));
+                            current.insert (output ? JackConnection { listForm (name), other } : JackConnection { other, listForm (name) });
+                        }
+
+                        jack.free (others);
+                    }
+                }))
+                return false;
+        }
+
+        const auto touches = [&lasting = lasting] (const JackConnection& c) { return ownerOf (c.from) == lasting || ownerOf (c.to) == lasting; };
+
+        if (state.restoreAsked)
+        {
+            // The client opened again: what its device made as it opened that the list
+            // lacks goes (the framework's defaults); the list is made, now where both
+            // ports are there, else whenever the other one comes.
+            std::vector<JackConnection> target;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                std::copy_if (kept.begin(), kept.end(), std::back_inserter (target), touches);
+            }
+
+            std::set<JackConnection> stays;
+            for (const auto& c : current)
+            {
+                if (std::find (target.begin(), target.end(), c) != target.end())
+                    stays.insert (c);
+                else if (! call ([&] { jack.disconnect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
+                    return false;
+            }
+
+            std::vector<JackConnection> made, absent;
+            for (const auto& c : target)
+            {
+                if (current.count (c) > 0)
+                    continue;
+
+                int result = -1;
+                if (exists (c) && ! call ([&] { result = jack.connect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
+                    return false;
+
+                (result == 0 || result == EEXIST ? made : absent).push_back (c);
+            }
+
+            const std::lock_guard<std::mutex> guard (lock);
+            auto& s = clients[lasting];
+
+            if (! s.restoreAsked)   // (held meanwhile)
                 continue;
 
-            const bool output = (jack.portFlags (port) & JackPortIsOutput) != 0;
+            s.restoreAsked = s.away = false;
+            s.seen = true;
+            s.current = stays;
+            s.restoreUntil = now + (std::uint32_t) restoreMs;
 
-            if (const char** others = jack.portAllConnections (client, port))
+            for (const auto& c : made)
             {
-                for (const char** o = others; *o != nullptr; ++o)
+                making[c] = now + (std::uint32_t) settleMs;
+                waiting.erase (c);
+            }
+            for (const auto& c : absent)
+                waiting.insert (c);
+            continue;
+        }
+
+        // Running: the list follows the server, keeping what still waits for its other
+        // port, unless the user changed that port's connections meanwhile.
+        std::set<JackConnection> previous, ownWaiting, ownMaking;
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            previous = clients[lasting].current;
+            for (const auto& c : waiting)
+                if (touches (c))
+                    ownWaiting.insert (c);
+            for (const auto& [c, until] : making)
+                if (touches (c))
+                    ownMaking.insert (c);
+        }
+
+        // The server may show what the device made as it opened later than the step of its
+        // return: for a moment the connections of the kind a device makes by itself (to
+        // the server's physical ports, a router's to its destination) still go.
+        if (later (state.restoreUntil, now))
+        {
+            std::set<JackConnection> keptNow;
+            {
+                const std::lock_guard<std::mutex> guard (lock);
+                keptNow = kept;
+            }
+
+            for (auto it = current.begin(); it != current.end();)
+            {
+                const auto& c = *it;
+                bool byTheDevice = false;
+
+                if (previous.count (c) == 0 && keptNow.count (c) == 0 && ownMaking.count (c) == 0)
                 {
-                    const auto other = juce::String::fromUTF8 (*o);
-                    current.insert (output ? JackConnection { lastingPort (name), lastingPort (other) }
-                                           : JackConnection { lastingPort (other), lastingPort (name) });
+                    const auto& other = ownerOf (c.from) == lasting ? c.to : c.from;
+                    byTheDevice = outputRouterJackClientNameFor (asText (ownerOf (other))).toStdString() == lasting;
+
+                    if (! byTheDevice
+                        && ! call ([&]
+                           {
+                               auto* port = jack.portByName (client, serverForm (other).c_str());
+                               byTheDevice = port != nullptr && (jack.portFlags (port) & JackPortIsPhysical) != 0;
+                           }))
+                        return false;
+
+                    if (byTheDevice && ! call ([&] { jack.disconnect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
+                        return false;
                 }
 
-                jack.free (others);
+                it = byTheDevice ? current.erase (it) : std::next (it);
             }
         }
 
-        // What the keeper does with the client in this step, decided under the lock.
-        std::vector<JackConnection> target, waiting;
-        bool restoring = false, following = false;
-
+        std::set<std::string> touchedByUser;   // own ports, in the list's form
+        const auto noteUserChange = [&] (const JackConnection& c)
         {
-            const std::lock_guard<std::mutex> guard (lock);
-            auto& state = clients[lasting];
+            for (const auto* port : { &c.from, &c.to })
+                if (ownerOf (*port) == lasting)
+                    touchedByUser.insert (*port);
+        };
 
-            if (state.restoreAsked && ! later (state.restoreFrom, now))
-            {
-                state.restoreAsked = false;
-                state.restoring = true;
-                state.restoreUntil = now + (std::uint32_t) restoreMs;
-
-                // Its connections wait for their ports anew from now.
-                for (auto it = pending.begin(); it != pending.end();)
-                    it = touches (it->first) ? pending.erase (it) : std::next (it);
-            }
-
-            if (state.restoring && ! later (state.restoreUntil, now))
-            {
-                state.restoring = state.away = false;
-                state.settleUntil = now + (std::uint32_t) settleMs;
-            }
-
-            restoring = state.restoring;
-            following = ! state.away && ! state.restoring && ! state.restoreAsked && ! later (state.settleUntil, now);
-
-            if (restoring)
-                std::copy_if (kept.begin(), kept.end(), std::back_inserter (target), touches);
-
-            for (const auto& [connection, until] : pending)
-                if (touches (connection))
-                    waiting.push_back (connection);
-        }
-
-        if (restoring)
+        if (state.seen)
         {
-            // The client opened again: what its list lacks goes (the framework's defaults),
-            // and its list is made, now or once the other port is there. This is done at
-            // every step of the restore window, so that a view of the server from before a
-            // change had shown is put right.
             for (const auto& c : current)
-                if (std::find (target.begin(), target.end(), c) == target.end())
-                    jack.disconnect (client, actualPort (c.from).toRawUTF8(), actualPort (c.to).toRawUTF8());
+                if (previous.count (c) == 0 && ownMaking.count (c) == 0)
+                    noteUserChange (c);
 
-            std::vector<JackConnection> made, postponed;
-
-            for (const auto& c : target)
-                (exists (c) && connectNow (c) ? made : postponed).push_back (c);
-
-            const std::lock_guard<std::mutex> guard (lock);
-            for (const auto& c : made)
-                pending.erase (c);
-            for (const auto& c : postponed)
-                pending.emplace (c, now + (std::uint32_t) waitMs);   // (a later step keeps the first deadline)
-            continue;
+            for (const auto& c : previous)
+                if (current.count (c) == 0 && exists (c))
+                    noteUserChange (c);
         }
 
-        if (! following)
-            continue;
+        std::vector<JackConnection> made, dropped, shown, failed;
 
-        // The connections still waiting for their other port: made once it is there (the
-        // server's answer says so), dropped after their wait.
-        std::vector<JackConnection> made;
-
-        for (const auto& c : waiting)
+        for (const auto& c : ownWaiting)
         {
-            if (exists (c) && connectNow (c))
+            if (touchedByUser.count (c.from) > 0 || touchedByUser.count (c.to) > 0)
+            {
+                dropped.push_back (c);
+                continue;
+            }
+
+            if (! exists (c))
+                continue;
+
+            int result = -1;
+            if (! call ([&] { result = jack.connect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
+                return false;
+
+            if (result == 0 || result == EEXIST)
                 made.push_back (c);
         }
 
         const std::lock_guard<std::mutex> guard (lock);
+        auto& s = clients[lasting];
+
+        if (s.away || s.restoreAsked)   // (held or opened again meanwhile)
+            continue;
+
+        for (const auto& c : ownMaking)
+        {
+            const auto until = making.find (c);
+            if (current.count (c) > 0)
+                making.erase (until);
+            else if (until != making.end() && ! later (until->second, now))
+            {
+                // Made, but never shown: someone took it off at once.
+                making.erase (until);
+                kept.erase (c);
+            }
+        }
+
+        for (const auto& c : dropped)
+        {
+            waiting.erase (c);
+            kept.erase (c);
+        }
 
         for (const auto& c : made)
-            pending.erase (c);
-
-        for (auto it = pending.begin(); it != pending.end();)
         {
-            if (touches (it->first) && ! later (it->second, now))
-            {
-                kept.erase (it->first);
-                it = pending.erase (it);
-            }
-            else
-            {
-                ++it;
-            }
+            waiting.erase (c);
+            making[c] = now + (std::uint32_t) settleMs;
         }
 
-        if (! made.empty())
-        {
-            clients[lasting].settleUntil = now + (std::uint32_t) settleMs;
-            continue;
-        }
-
-        // The list follows the server, but for the connections still waiting.
         for (auto it = kept.begin(); it != kept.end();)
-            it = touches (*it) && pending.count (*it) == 0 ? kept.erase (it) : std::next (it);
+            it = touches (*it) && current.count (*it) == 0 && waiting.count (*it) == 0 && making.count (*it) == 0 ? kept.erase (it) : std::next (it);
 
         kept.insert (current.begin(), current.end());
+        s.current = current;
+        s.seen = true;
     }
+
+    return true;
 }
 
 //==============================================================================
-void JackConnectionKeeper::portConnected (std::uint32_t, std::uint32_t, int, void* self)
+void JackConnectionKeeper::changeSeen (void* self)
 {
-    static_cast<JackConnectionKeeper*> (self)->wake.signal();
+    auto& keeper = *static_cast<JackConnectionKeeper*> (self);
+    keeper.changed = true;
+    keeper.wake.signal();
 }
 
-void JackConnectionKeeper::portRegistered (std::uint32_t, int, void* self)
+void JackConnectionKeeper::portConnected (std::uint32_t, std::uint32_t, int, void* self) { changeSeen (self); }
+void JackConnectionKeeper::portRegistered (std::uint32_t, int, void* self) { changeSeen (self); }
+void JackConnectionKeeper::clientRegistered (const char*, int, void* self) { changeSeen (self); }
+
+int JackConnectionKeeper::graphReordered (void* self)
 {
-    static_cast<JackConnectionKeeper*> (self)->wake.signal();
+    // (A client that activates reorders the graph: its ports take connections from then on.)
+    changeSeen (self);
+    return 0;
 }
 
 void JackConnectionKeeper::serverGone (void* self)
 {
     auto& keeper = *static_cast<JackConnectionKeeper*> (self);
     keeper.lost = true;
+    JackServerGate::serverGone();
     keeper.wake.signal();
 }
 
@@ -455,9 +829,17 @@ void JackConnectionKeeper::serverGone (void* self)
 void noteOwnJackClientOpened (const juce::String& clientName)
 {
     const std::lock_guard<std::mutex> hold (keepersLock);
+    lastOpened[JackConnectionKeeper::lastingClientName (clientName).toStdString()] = clientName;
 
     for (auto* keeper : keepers)
         keeper->clientOpened (clientName);
+}
+
+juce::String lastOpenedOwnJackClient (const juce::String& lastingName)
+{
+    const std::lock_guard<std::mutex> hold (keepersLock);
+    const auto found = lastOpened.find (lastingName.toStdString());
+    return found != lastOpened.end() ? found->second : lastingName;
 }
 
 } // namespace ondrel

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 typedef struct _jack_client jack_client_t;
@@ -15,11 +16,12 @@ namespace ondrel
 {
 
 /** One connection of the program's JACK ports: from an output port to an input port, by
-    their full names, each of the program's own ports under its client's lasting name (the
-    mixer's "Ondrel Quen" without the "-NN" the server may add). */
+    their full names as the bytes libjack gives (another program's name need not be
+    UTF-8), each of the program's own ports under its client's lasting name (the mixer's
+    "Ondrel Quen" without the "-NN" the server may add). */
 struct JackConnection
 {
-    juce::String from, to;
+    std::string from, to;
 
     bool operator== (const JackConnection& other) const { return from == other.from && to == other.to; }
     bool operator< (const JackConnection& other) const { return from != other.from ? from < other.from : to < other.to; }
@@ -27,44 +29,49 @@ struct JackConnection
 
 //==============================================================================
 /**
-    The connections of the program's own JACK clients (the mixer's device and the Output
+    The connections of this process's own JACK clients (the mixer's device and the Output
     Routers' destinations), kept as JACK reports them, whoever made them, and made again
     when such a client opens after it went away: a server that died and came back, a device
     that was lost, a new process after a restart.
 
+    A client is this process's own by the name the server gave it, as its device says when
+    it opens (clientOpened, hold): a second copy of the program keeps its own list, and
+    another copy's client is another program.
+
     While a client runs, its list follows the server. From the moment it goes (the server
     dies, or hold() says the device goes) its list stays as it was; when it opens again
-    (clientOpened), the keeper lets the server show it as it opened (300 ms) and then, for a
-    second, removes every connection its ports have that the list lacks (the framework's
-    default connections) and makes every one on the list: at once where the other port is
-    there, else as soon as a port of that name appears, for up to a minute (pendingMs). From
-    then on the list follows the server again.
+    (clientOpened), the connections its device made as it opened that the list lacks go
+    (the framework's defaults: all it has a moment after it opened, and for a second those
+    to the server's physical ports or a router's destination), and every one on the list
+    is made: at once where the other
+    port is there, else whenever a port of that name appears, for as long as the keeper
+    runs, unless the user changes that port's connections meanwhile (awaitedPrograms()
+    names the programs still waited for). Nothing the user makes afterwards is undone.
 
     A thread of its own ("Ondrel JACK connections") holds a client without ports of its own
-    and does every call to the server; the server's callbacks only wake it. The other
-    calls are for any thread and only take a short lock of the keeper's state, never one
-    that a call to the server holds.
+    and does every call to the server, each inside JackServerGate::Call while no client of
+    the process has seen its server die; the server's callbacks only wake it, and the graph
+    is read whole once a second besides. The other calls are for any thread and only take
+    a short lock of the keeper's state, never one that a call to the server holds.
 */
 class JackConnectionKeeper final : private juce::Thread
 {
 public:
-    static constexpr int pendingMs = 60000;
     static constexpr const char* clientName = "Ondrel Quen connections";
 
-    /** `waitMs`: how long a connection waits for its other port after its client opened
-        again (pendingMs; tests shorten it). */
-    explicit JackConnectionKeeper (int waitMs = pendingMs);
+    JackConnectionKeeper();
     ~JackConnectionKeeper() override;
 
-    /** Starts the thread (once); a server that is not up is tried again every reopenMs. */
+    /** Starts the thread (once); it opens its client now and whenever one of the
+        program's clients opens after its server went away. */
     void start();
 
-    /** The client (the mixer's, by ownJackClientName) is going: its list stays as it is
-        until it opens again. */
+    /** The client of this actual name (as the server gave it) is going: its list stays as
+        it is until it opens again. */
     void hold (const juce::String& client);
 
-    /** The client opened (its default connections made): its list is made again if it was
-        away; otherwise nothing changes. */
+    /** The client of this actual name opened (its device's own connections made): it is
+        this process's; its list is made again if it was away, otherwise nothing changes. */
     void clientOpened (const juce::String& client);
 
     /** Takes a list another process kept (a restart): each of the program's clients it
@@ -76,8 +83,14 @@ public:
         other port. */
     std::vector<JackConnection> connections() const;
 
-    /** A list as text (one connection a line: the output port, a tab, the input port) and
-        back; lines that are not two port names are left out. */
+    /** The programs (client names, as text) whose ports a connection of a running client
+        of this process waits for, sorted. */
+    juce::StringArray awaitedPrograms() const;
+
+    /** A list as text (one connection a line: the output port, a tab, the input port; a
+        byte that is not part of well-formed UTF-8, a backslash, a tab or a line break
+        written as \xHH) and back, byte for byte; lines that are not two port names are
+        left out. */
     static juce::String toText (const std::vector<JackConnection>& connections);
     static std::vector<JackConnection> fromText (const juce::String& text);
 
@@ -85,51 +98,64 @@ public:
         without the server's "-NN"; other names as they are. */
     static juce::String lastingClientName (const juce::String& actualName);
 
-    /** Whether the keeper keeps the connections of this (actual or lasting) client: the
-        mixer's own and the Output Routers' destinations. */
+    /** Whether the keeper keeps the connections of a client of this (actual or lasting)
+        name when it is this process's: the mixer's own and the Output Routers'
+        destinations. */
     static bool keepsClient (const juce::String& name);
 
 private:
     struct ClientState
     {
-        bool away = false;              ///< its list stays as it is
-        bool restoreAsked = false;      ///< opened again: its list is made from restoreFrom on
-        bool restoring = false;         ///< its list is made at every step until restoreUntil
-        std::uint32_t restoreFrom = 0, restoreUntil = 0;
-        std::uint32_t settleUntil = 0;  ///< what was just made shows from then on
+        std::string actual;                 ///< the name the server gave this process's client
+        bool away = false;                  ///< its list stays as it is
+        bool restoreAsked = false;          ///< opened again: its list is made from restoreFrom on
+        std::uint32_t restoreFrom = 0;
+        std::uint32_t restoreUntil = 0;     ///< until then, what its device made as it opened still goes
+        bool seen = false;                  ///< `current` holds its connections of the last step
+        std::set<JackConnection> current;
     };
 
     void run() override;
     bool openClient();
-    void step();
+    void dropClient();
+    bool step();
     void markAllAway();
+    std::uint32_t nextStepIn (std::uint32_t now) const;
 
+    /** The server's callbacks: something changed; the thread looks. */
+    static void changeSeen (void* self);
     static void portConnected (std::uint32_t, std::uint32_t, int, void* self);
     static void portRegistered (std::uint32_t, int, void* self);
+    static void clientRegistered (const char*, int, void* self);
+    static int graphReordered (void* self);
     static void serverGone (void* self);
-
-    const int waitMs;
 
     // The keeper's thread only.
     jack_client_t* client = nullptr;
-    std::uint32_t lastOpenTry = 0;
-    std::map<juce::String, juce::String> actualNames;   ///< lasting → actual, of the clients present
+    std::uint64_t deathsAtOpen = 0;
+    std::uint32_t lastOpenTry = 0, lastWholeRead = 0, lastStep = 0, periodMs = 10;
 
-    // The server's threads set it; the keeper's thread reads it.
-    std::atomic<bool> lost { false };
+    // The server's threads and the other calls set them; the keeper's thread reads them.
+    std::atomic<bool> lost { false }, changed { true }, openWanted { false };
     juce::WaitableEvent wake;
 
     mutable std::mutex lock;
     std::set<JackConnection> kept;
-    std::map<JackConnection, std::uint32_t> pending;   ///< connections waiting for a port, until when
-    std::map<juce::String, ClientState> clients;
+    std::set<JackConnection> waiting;                   ///< kept ones whose other port is not there (or refused)
+    std::map<JackConnection, std::uint32_t> making;     ///< made by the keeper, shown by the server by then
+    std::map<std::string, ClientState> clients;         ///< by lasting name
 
     JUCE_DECLARE_NON_COPYABLE (JackConnectionKeeper)
 };
 
 /** Tells every running keeper that the program's JACK client of this actual name opened
-    (the Output Routers' destinations call it once their default connections are made).
-    Message thread. */
+    (the program's JACK devices call it once their own connections are made). Message
+    thread. */
 void noteOwnJackClientOpened (const juce::String& clientName);
+
+/** The actual name the server gave the program's client of this lasting name the last
+    time one of the program's devices told of its opening (noteOwnJackClientOpened); the
+    lasting name itself when none did. Any thread. */
+juce::String lastOpenedOwnJackClient (const juce::String& lastingName);
 
 } // namespace ondrel

@@ -53,6 +53,8 @@ const JackLibrary* jackLibrary()
         look (found.portAllConnections, "jack_port_get_all_connections");
         look (found.setPortConnectCallback, "jack_set_port_connect_callback");
         look (found.setPortRegistrationCallback, "jack_set_port_registration_callback");
+        look (found.setClientRegistrationCallback, "jack_set_client_registration_callback");
+        look (found.setGraphOrderCallback, "jack_set_graph_order_callback");
         return found.complete() ? &found : nullptr;
     }();
     return calls;

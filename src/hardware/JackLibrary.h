@@ -38,6 +38,9 @@ struct JackLibrary
     decltype (&::jack_port_get_all_connections) portAllConnections = nullptr;
     decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+    // Optional (null when the library lacks them).
+    decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
+    decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
 
     bool complete() const noexcept;
 };

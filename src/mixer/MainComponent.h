@@ -743,6 +743,8 @@ public:
     void followJackConnections();
     /** The device goes: its connections stay kept as they were until it opens again. */
     void holdJackConnections();
+    /** The notice names the programs whose connections the keeper still waits for. */
+    void showAwaitedJackPrograms();
 
     /** The name under which a restart after a hang hands the list on (its environment
         variable names the list's private file). */

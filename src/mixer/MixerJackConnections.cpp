@@ -38,15 +38,28 @@ void MainComponent::followJackConnections()
         jackConnections.keeper->start();
     }
 
-    // An open device has made the framework's default connections: where its connections
-    // were kept while it was away, they are made again now (nothing changes otherwise).
-    jackConnections.keeper->clientOpened (ownJackClientName);
+    // An open device has made its own connections: where its connections were kept while
+    // it was away, they are made again now (nothing changes otherwise). Its client is
+    // named as the server named it when the device said so; the framework's device does
+    // not, and has the lasting name while one copy of the program runs.
+    jackConnections.keeper->clientOpened (lastOpenedOwnJackClient (ownJackClientName));
 }
 
 void MainComponent::holdJackConnections()
 {
     if (jackConnections.keeper != nullptr)
-        jackConnections.keeper->hold (ownJackClientName);
+        jackConnections.keeper->hold (lastOpenedOwnJackClient (ownJackClientName));
+}
+
+void MainComponent::showAwaitedJackPrograms()
+{
+    const auto awaited = jackConnections.keeper != nullptr && ! deviceLoss.lost ? jackConnections.keeper->awaitedPrograms()
+                                                                                : juce::StringArray();
+    if (awaited == deviceNotice.awaited())
+        return;
+
+    deviceNotice.showAwaited (awaited);
+    placeDeviceNotice();
 }
 
 } // namespace ondrel

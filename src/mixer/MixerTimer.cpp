@@ -107,6 +107,7 @@ void MainComponent::timerCallback()
 
     updateKeyDisplay();
     refreshStatusText();
+    showAwaitedJackPrograms();
     midiDeviceListConnection.poll();
 }
 

@@ -10,6 +10,14 @@
 #include <memory>
 #include <set>
 
+namespace ondrel
+{
+void PrintTo (const JackConnection& connection, std::ostream* out)
+{
+    *out << connection.from << " -> " << connection.to;
+}
+} // namespace ondrel
+
 namespace
 {
 using namespace ondrel;
@@ -46,9 +54,11 @@ public:
         client = nullptr;
     }
 
-    juce::String port (const char* name) const { return juce::String (jack_get_client_name (client)) + ":" + name; }
+    /** The name the server gave it ("Ondrel Quen", or "Ondrel Quen-01" beside another). */
+    juce::String name() const { return jack_get_client_name (client); }
+    std::string port (const char* shortName) const { return std::string (jack_get_client_name (client)) + ":" + shortName; }
 
-    bool connect (const juce::String& from, const juce::String& to) { return jack_connect (client, from.toRawUTF8(), to.toRawUTF8()) == 0; }
+    bool connect (const std::string& from, const std::string& to) { return jack_connect (client, from.c_str(), to.c_str()) == 0; }
 
     void connectDefaults()
     {
@@ -65,12 +75,12 @@ public:
 
         for (const auto* name : { "in_1", "in_2", "out_1", "out_2" })
         {
-            auto* p = jack_port_by_name (client, port (name).toRawUTF8());
+            auto* p = jack_port_by_name (client, port (name).c_str());
             const bool output = juce::String (name).startsWith ("out");
 
             if (const char** others = p != nullptr ? jack_port_get_all_connections (client, p) : nullptr)
             {
-                const auto own = juce::String (ownJackClientName) + ":" + name;
+                const auto own = std::string (ownJackClientName) + ":" + name;
                 for (const char** o = others; *o != nullptr; ++o)
                     found.insert (output ? JackConnection { own, *o } : JackConnection { *o, own });
                 jack_free (others);
@@ -84,18 +94,48 @@ private:
     jack_client_t* client = nullptr;
 };
 
+/** Another program of an older kind: one input port whose name is Latin-1 bytes ("voilà"
+    with a single byte for the "à"), registered through libjack as such a program does. */
+class LegacyProgram
+{
+public:
+    static constexpr const char* port = "ondrel-legacy:voil\xe0";
+
+    LegacyProgram()
+    {
+        jack_status_t status {};
+        client = jack_client_open ("ondrel-legacy", JackNoStartServer, &status);
+        if (client != nullptr)
+        {
+            jack_port_register (client, "voil\xe0", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            jack_activate (client);
+        }
+    }
+
+    ~LegacyProgram()
+    {
+        if (client != nullptr)
+            jack_client_close (client);
+    }
+
+    bool isRunning() const { return client != nullptr; }
+
+private:
+    jack_client_t* client = nullptr;
+};
+
 std::set<JackConnection> asSet (const std::vector<JackConnection>& list) { return { list.begin(), list.end() }; }
 
 std::string describeConnections (const std::set<JackConnection>& connections)
 {
-    juce::String text;
+    std::string text;
     for (const auto& c : connections)
-        text << c.from << " -> " << c.to << "\n";
-    return text.toStdString();
+        text += c.from + " -> " + c.to + "\n";
+    return text;
 }
 
-const juce::String mixerName { ownJackClientName };
-const JackConnection toProbe { mixerName + ":out_1", juce::String (probeName) + ":in_1" };
+const std::string mixerName { ownJackClientName };
+const JackConnection toProbe { mixerName + ":out_1", std::string (probeName) + ":in_1" };
 
 class KeptJackConnections : public ::testing::Test
 {
@@ -108,28 +148,30 @@ protected:
         ASSERT_TRUE (mixer.open());
         probe = std::make_unique<test::JackProbe> (probeName);
         ASSERT_TRUE (probe->isRunning()) << probe->error();
-        keeper = std::make_unique<JackConnectionKeeper> (1500);
+        keeper = std::make_unique<JackConnectionKeeper>();
+        keeper->clientOpened (mixer.name());
         keeper->start();
     }
 
     /** The user's patch, taken in by the keeper: the mixer's first output into the probe. */
-    void patchAndWaitForTheKeeper()
+    void patchAndWaitForTheKeeper (const std::set<JackConnection>& expected = { toProbe })
     {
         ASSERT_TRUE (mixer.connect (mixer.port ("out_1"), toProbe.to));
-        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == std::set<JackConnection> { toProbe }; }, 3000))
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == expected; }, 3000))
             << describeConnections (asSet (keeper->connections()));
     }
 
     /** The mixer's client goes (`alsoTheProbe`: and then the probe, as a server that dies
         takes every client at once) and opens again with the framework's defaults. */
-    void loseAndReopenTheMixer (bool alsoTheProbe = false)
+    void loseAndReopenTheMixer (bool alsoTheProbe = false, bool defaults = true)
     {
-        keeper->hold (mixerName);
+        keeper->hold (mixer.name());
         mixer.close();
         if (alsoTheProbe)
             probe.reset();
         ASSERT_TRUE (mixer.open());
-        mixer.connectDefaults();
+        if (defaults)
+            mixer.connectDefaults();
     }
 
     MixerStandIn mixer;
@@ -151,9 +193,10 @@ TEST_F (KeptJackConnections, TheListFollowsTheServerWhoeverChangesIt)
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == mixer.connections(); }, 3000))
         << describeConnections (asSet (keeper->connections()));
     EXPECT_EQ (asSet (keeper->connections()).count (toProbe), 0u);
+    EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << "a program that leaves while the mixer runs is not waited for";
 }
 
-TEST_F (KeptJackConnections, AClientOpenedAgainGetsExactlyItsConnectionsBackWithoutTheDefaults)
+TEST_F (KeptJackConnections, AClientOpenedAgainGetsExactlyItsConnectionsBackWithoutTheDefaultsAndKeepsTheUsersChangesAfterwards)
 {
     patchAndWaitForTheKeeper();
     loseAndReopenTheMixer();
@@ -163,15 +206,38 @@ TEST_F (KeptJackConnections, AClientOpenedAgainGetsExactlyItsConnectionsBackWith
     EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
     EXPECT_EQ (mixer.connections().count (toProbe), 0u);
 
-    keeper->clientOpened (mixerName);
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 3000))
+    keeper->clientOpened (mixer.name());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1000))
         << describeConnections (mixer.connections());
 
-    // And from then on it follows the server again.
-    juce::Thread::sleep (700);
+    // What the user connects once it came back stays, and the list follows: at once to
+    // another program, after a second also to the server's own ports.
+    const JackConnection toProbesRight { mixerName + ":out_2", std::string (probeName) + ":in_2" };
+    ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), toProbesRight.to));
+    test::runMessageLoopFor (1000);
     ASSERT_TRUE (mixer.connect ("system:capture_1", mixer.port ("in_1")));
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()).size() == 2; }, 3000))
+    const std::set<JackConnection> withTheUsers { toProbe, toProbesRight, { "system:capture_1", mixerName + ":in_1" } };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == withTheUsers; }, 3000))
         << describeConnections (asSet (keeper->connections()));
+    test::runMessageLoopFor (1500);
+    EXPECT_EQ (mixer.connections(), withTheUsers) << describeConnections (mixer.connections());
+}
+
+TEST_F (KeptJackConnections, DefaultsTheDeviceMakesAMomentAfterItSaidItOpenedGoToo)
+{
+    patchAndWaitForTheKeeper();
+    loseAndReopenTheMixer (false, false);
+    keeper->clientOpened (mixer.name());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1000))
+        << describeConnections (mixer.connections());
+
+    // (As a server may show them later than the step after the device opened.)
+    test::runMessageLoopFor (300);
+    mixer.connectDefaults();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().size() == 5; }, 1000)) << describeConnections (mixer.connections());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1500))
+        << describeConnections (mixer.connections());
+    EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
 }
 
 TEST_F (KeptJackConnections, AClientOpenedWithoutBeingAwayKeepsWhatItHas)
@@ -179,7 +245,7 @@ TEST_F (KeptJackConnections, AClientOpenedWithoutBeingAwayKeepsWhatItHas)
     mixer.connectDefaults();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return keeper->connections().size() == 4; }, 3000));
 
-    keeper->clientOpened (mixerName);
+    keeper->clientOpened (mixer.name());
     juce::Thread::sleep (400);
     EXPECT_EQ (mixer.connections().size(), 4u);
 }
@@ -189,49 +255,120 @@ TEST_F (KeptJackConnections, AHandedOverListIsMadeWhenTheClientOpensAndOnlyItsOw
     // A new process: its list comes from the one before, and its client opens with defaults.
     keeper.reset();
     mixer.close();
-    JackConnectionKeeper next (1500);
-    next.handOver ({ toProbe, { "system:capture_1", juce::String (probeName) + ":in_2" } });
+    JackConnectionKeeper next;
+    next.handOver ({ toProbe, { "system:capture_1", std::string (probeName) + ":in_2" } });
     EXPECT_EQ (asSet (next.connections()), std::set<JackConnection> { toProbe });
     next.start();
     ASSERT_TRUE (mixer.open());
     mixer.connectDefaults();
-    next.clientOpened (mixerName);
+    next.clientOpened (mixer.name());
 
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 3000))
         << describeConnections (mixer.connections());
     EXPECT_FALSE (probe->isConnected (1)) << "a connection between two other programs is not made";
 }
 
+TEST_F (KeptJackConnections, AnotherCopysClientIsAnotherProgramWhoseConnectionsAreNeitherKeptNorMade)
+{
+    // A second copy of the program: its client took the lasting name first, this one's
+    // is numbered; each copy patched its first output into the probe.
+    keeper.reset();
+    mixer.close();
+    MixerStandIn other;
+    ASSERT_TRUE (other.open());
+    ASSERT_TRUE (mixer.open());
+    ASSERT_NE (mixer.name(), other.name());
+    keeper = std::make_unique<JackConnectionKeeper>();
+    keeper->clientOpened (mixer.name());
+    keeper->start();
+    ASSERT_TRUE (other.connect (other.port ("out_1"), std::string (probeName) + ":in_2"));
+    patchAndWaitForTheKeeper();
+    test::runMessageLoopFor (300);
+    EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe }) << describeConnections (asSet (keeper->connections()));
+
+    // This copy's client goes and comes back: its own connection is made, nothing on the
+    // other copy's client changes, and nothing of it lands on this one.
+    loseAndReopenTheMixer();
+    keeper->clientOpened (mixer.name());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 3000))
+        << describeConnections (mixer.connections());
+    EXPECT_EQ (other.connections(), (std::set<JackConnection> { { mixerName + ":out_1", std::string (probeName) + ":in_2" } }))
+        << describeConnections (other.connections());
+}
+
+TEST_F (KeptJackConnections, APortWhoseNameIsNotUtf8IsKeptAndConnectedAgainByItsOwnBytes)
+{
+    auto legacy = std::make_unique<LegacyProgram>();
+    ASSERT_TRUE (legacy->isRunning());
+    const JackConnection toLegacy { mixerName + ":out_2", LegacyProgram::port };
+    ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), LegacyProgram::port));
+    patchAndWaitForTheKeeper ({ toProbe, toLegacy });
+
+    // It goes with the server and comes back after the mixer did.
+    loseAndReopenTheMixer (true);
+    legacy.reset();
+    keeper->clientOpened (mixer.name());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms().contains ("ondrel-legacy"); }, 2000))
+        << keeper->awaitedPrograms().joinIntoString (", ");
+    legacy = std::make_unique<LegacyProgram>();
+    ASSERT_TRUE (legacy->isRunning());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().count (toLegacy) == 1; }, 3000))
+        << describeConnections (mixer.connections());
+    EXPECT_EQ (asSet (keeper->connections()).count (toLegacy), 1u);
+    EXPECT_EQ (JackConnectionKeeper::fromText (JackConnectionKeeper::toText (keeper->connections())), keeper->connections());
+}
+
 struct ComingBack
 {
-    int afterMs;
-    bool madeAgain;
+    const char* name;
+    int afterMs;          ///< after the mixer's client came back
+    bool userRepatches;   ///< meanwhile the user connects that port elsewhere
 };
 
 class AProgramThatComesBack : public KeptJackConnections, public ::testing::WithParamInterface<ComingBack>
 {
 };
 
-TEST_P (AProgramThatComesBack, IsPatchedAgainWithinTheWaitAndDroppedAfterIt)
+TEST_P (AProgramThatComesBack, IsPatchedAgainWheneverItComesUnlessTheUserRepatchedThatPort)
 {
     patchAndWaitForTheKeeper();
-    loseAndReopenTheMixer (true);
-    keeper->clientOpened (mixerName);
+    loseAndReopenTheMixer (true, false);
+    keeper->clientOpened (mixer.name());
 
-    // Meanwhile the defaults went, and the connection waits.
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().empty(); }, 2000)) << describeConnections (mixer.connections());
+    // Meanwhile no connection comes onto the mixer's client, the connection waits, and the
+    // program is named as awaited.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms() == juce::StringArray { probeName }; }, 2000))
+        << keeper->awaitedPrograms().joinIntoString (", ");
     EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
 
-    test::runMessageLoopFor (GetParam().afterMs);
+    const JackConnection toPlayback { mixerName + ":out_1", "system:playback_1" };
+    if (GetParam().userRepatches)
+    {
+        test::runMessageLoopFor (1200);
+        ASSERT_TRUE (mixer.connect (mixer.port ("out_1"), toPlayback.to));
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms().isEmpty(); }, 3000))
+            << keeper->awaitedPrograms().joinIntoString (", ");
+    }
+
+    const auto until = juce::Time::getMillisecondCounter() + (std::uint32_t) GetParam().afterMs;
+    while (juce::Time::getMillisecondCounter() < until)
+    {
+        EXPECT_TRUE (mixer.connections().size() <= (GetParam().userRepatches ? 1u : 0u)) << describeConnections (mixer.connections());
+        test::runMessageLoopFor (250);
+    }
+
     probe = std::make_unique<test::JackProbe> (probeName);
     ASSERT_TRUE (probe->isRunning());
-    const bool made = test::runMessageLoopUntil ([&] { return mixer.connections().count (toProbe) == 1; }, 1000);
-    EXPECT_EQ (made, GetParam().madeAgain);
-    EXPECT_EQ (asSet (keeper->connections()).count (toProbe), GetParam().madeAgain ? 1u : 0u);
+    const bool made = test::runMessageLoopUntil ([&] { return mixer.connections().count (toProbe) == 1; }, 2000);
+    EXPECT_EQ (made, ! GetParam().userRepatches) << describeConnections (mixer.connections());
+    EXPECT_EQ (asSet (keeper->connections()),
+               GetParam().userRepatches ? std::set<JackConnection> { toPlayback } : std::set<JackConnection> { toProbe });
+    EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << keeper->awaitedPrograms().joinIntoString (", ");
 }
 
 INSTANTIATE_TEST_SUITE_P (KeptJackConnections, AProgramThatComesBack,
-                          ::testing::Values (ComingBack { 300, true }, ComingBack { 2500, false }),
-                          [] (const ::testing::TestParamInfo<ComingBack>& info) { return info.param.madeAgain ? "Soon" : "TooLate"; });
+                          ::testing::Values (ComingBack { "AfterTwoSeconds", 2000, false }, ComingBack { "AfterSevenSeconds", 7000, false },
+                                             ComingBack { "AfterTheUserPatchedThatPortElsewhere", 1000, true }),
+                          [] (const ::testing::TestParamInfo<ComingBack>& info) { return info.param.name; });
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/JackConnectionKeeper.h"
 
+#include "core/SafeUtf8.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -22,8 +24,29 @@ TEST (JackConnectionText, AListGoesThroughItsTextAndBadLinesAreLeftOut)
                                                       "game:out_1\tOndrel Quen:in_2\r\n");
     EXPECT_EQ (read, (std::vector<JackConnection> { { "game:out_1", "Ondrel Quen:in_2" } }));
 
-    // A port name that a line could not hold is not written.
-    EXPECT_EQ (JackConnectionKeeper::toText ({ { "a:b\tc", "d:e" }, { "a:b", "d:e\nf" } }), "");
+    // A name that is not a port's is not written.
+    EXPECT_EQ (JackConnectionKeeper::toText ({ { "ab", "d:e" }, { "a:b", ":e" } }), "");
+}
+
+TEST (JackConnectionText, NamesThatAreNotUtf8OrHoldLineBreaksComeBackByteForByteFromAWellFormedText)
+{
+    // Another program's Latin-1 port ("à" as one byte), a lone continuation byte, a name
+    // cut inside a character, and the characters the text itself uses.
+    const std::vector<JackConnection> list { { "Ondrel Quen:out_1", "legacy:voil\xe0" },
+                                             { "caf\xe9 \x80:out", "Ondrel Quen:in_2" },
+                                             { "Ondrel Quen:out_2", "cut:\xc3" },
+                                             { "tab\there:out", "Ondrel Quen:in_1" },
+                                             { "back\\x41slash:out", "Ondrel Quen:in_1" },
+                                             { "line\nbreak:out\r", "Ondrel Quen:in_1" },
+                                             { "Ondrel Quen:out_1", "OBS \xc3\xa0 \xf0\x9f\x8e\xa4:in" } };
+    const auto text = JackConnectionKeeper::toText (list);
+
+    EXPECT_EQ (JackConnectionKeeper::fromText (text), list);
+    const auto bytes = text.toStdString();
+    EXPECT_TRUE (isWellFormedUtf8 (bytes.data(), bytes.size()));
+    EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), (int) list.size());
+    EXPECT_TRUE (text.contains ("legacy:voil\\xe0")) << text;
+    EXPECT_TRUE (text.contains (juce::String::fromUTF8 ("OBS \xc3\xa0 \xf0\x9f\x8e\xa4:in"))) << "well-formed characters stay as they are: " << text;
 }
 
 TEST (JackConnectionText, ATextFromOutsideGivesAtMostFourThousandConnections)

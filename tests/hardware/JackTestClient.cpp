@@ -88,10 +88,13 @@ int main (int argc, char** argv)
 {
     const bool tone = argc == 3 && std::strcmp (argv[1], "tone") == 0;
     const bool listen = argc == 4 && std::strcmp (argv[1], "listen") == 0;
+    // A program of an older kind: its first input's name is Latin-1 (one byte for each
+    // "à" and "é"); FROM (given as bytes) is connected to it once it runs.
+    const bool legacy = (argc == 3 || argc == 4) && std::strcmp (argv[1], "legacy") == 0;
 
-    if (! tone && ! listen)
+    if (! tone && ! listen && ! legacy)
     {
-        std::fprintf (stderr, "usage: %s tone NAME | listen NAME FILE\n", argv[0]);
+        std::fprintf (stderr, "usage: %s tone NAME | listen NAME FILE | legacy NAME [FROM]\n", argv[0]);
         return 2;
     }
 
@@ -112,7 +115,7 @@ int main (int argc, char** argv)
 
     for (int p = 0; p < numPorts; ++p)
     {
-        const auto name = std::string (tone ? "out_" : "in_") + std::to_string (p + 1);
+        const auto name = legacy && p == 0 ? std::string ("voil\xe0, entr\xe9e gauche de l'ancien programme") : std::string (tone ? "out_" : "in_") + std::to_string (p + 1);
         ports[(size_t) p] = jack_port_register (client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, tone ? JackPortIsOutput : JackPortIsInput, 0);
     }
 
@@ -122,6 +125,9 @@ int main (int argc, char** argv)
 
     if (jack_activate (client) != 0)
         return 1;
+
+    if (legacy && argc == 4)
+        jack_connect (client, argv[3], jack_port_name (ports[0]));
 
     std::printf ("ready %s\n", jack_get_client_name (client));
     std::fflush (stdout);

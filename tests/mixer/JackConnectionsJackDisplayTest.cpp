@@ -5,12 +5,15 @@
 // has exactly the connections it had, none more, and the tone reaches the stream. The
 // same when a plug-in hangs the window and the program starts itself again: a child
 // process of the test runs the program on a project whose plug-in hangs in its prepare.
+// And a program of an older kind whose port name is Latin-1 is patched like any other,
+// the program running under the C library's heap check.
 
 #include "ChildOnJack.h"
 #include "OwnJackServerTest.h"
 
 #include "app/HangRestart.h"
 #include "app/OndrelApplication.h"
+#include "core/SafeUtf8.h"
 #include "hardware/AudioDeviceScan.h"
 #include "strip/StripCapture.h"
 
@@ -197,6 +200,179 @@ TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersCon
     test::runMessageLoopFor (1500);
     const auto after = ownPortsAndConnections (server->portsAndConnections());
     EXPECT_TRUE (after == before) << describe (after) << "before:\n" << describe (before);
+}
+
+TEST_F (JackConnectionsComeBack, TheBandNamesAProgramNotBackYetAndItIsPatchedWhenItComesLater)
+{
+    openMixerOnJack();
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
+    test::runMessageLoopFor (1500);   // the mixer has seen the patch
+
+    // The server dies and comes back; the game comes back, the streaming program not yet.
+    server->kill();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
+    EXPECT_TRUE (game->waitForEnd (5000));
+    EXPECT_TRUE (stream->waitForEnd (5000));
+    ASSERT_TRUE (server->start()) << server->serverName();
+    game = std::make_unique<OtherProgram> (juce::StringArray { "tone", "ondrel-game" });
+
+    const auto gameIsPatched = [&]
+    {
+        const auto ports = ownPortsAndConnections (server->portsAndConnections());
+        const auto in = ports.find (mixerClient + ":in_1");
+        return in != ports.end() && in->second.contains ("ondrel-game:out_1");
+    };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return ! mixer->isAudioDeviceLost() && gameIsPatched() && mixer->deviceNotice.isShowing()
+            && mixer->deviceNotice.text().contains ("Waiting for ondrel-stream to come back");
+    }, 15000)) << mixer->deviceNotice.text() << "\n" << server->portsAndConnections();
+    EXPECT_FALSE (mixer->deviceNotice.text().contains ("ondrel-game")) << mixer->deviceNotice.text();
+
+    // Later it comes: it is patched again, and the band no longer names it.
+    test::runMessageLoopFor (3000);
+    stream = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-stream", levelsFile().getFullPathName() });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        const auto ports = ownPortsAndConnections (server->portsAndConnections());
+        const auto out = ports.find (mixerClient + ":out_1");
+        return out != ports.end() && out->second.contains ("ondrel-stream:in_1") && ! mixer->deviceNotice.text().contains ("Waiting for");
+    }, 10000)) << mixer->deviceNotice.text() << "\n" << server->portsAndConnections();
+}
+
+//==============================================================================
+constexpr const char* latin1ChildVariable = "ONDREL_JACK_CONNECTIONS_LATIN1_CHILD";
+constexpr const char* latin1ChildSuite = "JackConnectionsLatin1Child";
+constexpr const char* latin1ChildName = "RunsTheMixerOnJackUntilTold";
+
+juce::File stopFile (const juce::File& home) { return home.getChildFile ("stop-the-mixer"); }
+
+/** The child's side: the mixer on the JACK server in a window, until the parent says stop. */
+void runTheMixerOnJackUntilTold()
+{
+    test::childOnJack::pastTheFirstStartsQuestions();
+    auto mixer = std::make_unique<MainComponent> (test::jackOnlyMixerOptions());
+    mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
+    mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mixer->setVisible (true);
+    std::cout << "child: the mixer runs" << std::endl;
+    EXPECT_TRUE (test::runMessageLoopUntil ([] { return stopFile (juce::File::getSpecialLocation (juce::File::userHomeDirectory)).exists(); },
+                                            80000));
+    mixer.reset();
+    std::cout << "child: the mixer ended" << std::endl;
+}
+
+[[maybe_unused]] const bool latin1ChildRegistered
+    = test::registerChildTest (latin1ChildVariable, latin1ChildSuite, latin1ChildName, runTheMixerOnJackUntilTold);
+
+/** The server's ports and connections as `jack_lsp -c` lists them, its bytes read as
+    they are and made text safely (another program's names need not be UTF-8). */
+juce::String listingOf (const juce::String& serverName)
+{
+    OutputProcess lsp;
+    if (! lsp.start (juce::StringArray { "jack_lsp", "-s", serverName, "-c" }))
+        return {};
+
+    std::string bytes;
+    char buffer[4096];
+    for (int got = 0; (got = lsp.read (buffer, (int) sizeof (buffer), 5000)) > 0;)
+        bytes.append (buffer, (size_t) got);
+
+    lsp.waitForExit (5000);
+    return stringFromUtf8Safely (bytes.data(), bytes.size());
+}
+
+class JackConnectionsOfALatin1Port : public test::OwnJackServerTest
+{
+protected:
+    void leaveTheServer() override { legacy.reset(); }
+
+    std::unique_ptr<OtherProgram> legacy;
+};
+
+TEST_F (JackConnectionsOfALatin1Port, TheProgramUnderTheHeapCheckKeepsItAndPatchesItAgainAfterTheServerCameBack)
+{
+    // The Latin-1 port, as jack_lsp shows it once made text (each of its Latin-1 bytes
+    // replaced). The framework's unsized reader counts such a name up to its "à" and
+    // copies it whole, past its allocation.
+    const auto mixerOut = mixerClient + ":out_1";
+    const auto patched = [&] (const juce::String& listing)
+    {
+        const auto ports = ownPortsAndConnections (listing);
+        const auto found = ports.find (mixerOut);
+        if (found == ports.end())
+            return false;
+
+        for (const auto& other : found->second)
+            if (other.startsWith ("ondrel-legacy:voil") && other.contains ("gauche"))
+                return true;
+
+        return false;
+    };
+
+    bool wasPatched = false, cameBack = false;
+    juce::String lastListing;
+    std::atomic<bool> reading { true };
+
+    std::thread user ([&]
+    {
+        const auto waitFor = [&] (const std::function<bool()>& done, int ms)
+        {
+            const auto until = juce::Time::getMillisecondCounter() + (std::uint32_t) ms;
+            while (reading && ! done() && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep (50);
+            return done();
+        };
+
+        // The mixer runs; the older program comes and patches the mixer's first output
+        // into its port.
+        if (waitFor ([&] { return listingOf (server->serverName()).contains (mixerClient + ":in_2"); }, 30000))
+        {
+            legacy = std::make_unique<OtherProgram> (juce::StringArray { "legacy", "ondrel-legacy", mixerOut });
+            wasPatched = waitFor ([&] { return patched (listingOf (server->serverName())); }, 5000);
+        }
+
+        if (wasPatched)
+        {
+            // The mixer has seen it; the server dies and comes back, the older program a
+            // few seconds after the mixer, with nothing connected of its own.
+            juce::Thread::sleep (1500);
+            server->kill();
+            legacy.reset();
+            juce::Thread::sleep (1000);
+
+            if (server->start())
+            {
+                waitFor ([&] { return listingOf (server->serverName()).contains (mixerClient + ":in_2"); }, 15000);
+                juce::Thread::sleep (3000);
+                legacy = std::make_unique<OtherProgram> (juce::StringArray { "legacy", "ondrel-legacy" });
+                cameBack = waitFor ([&] { return patched (listingOf (server->serverName())); }, 15000);
+            }
+        }
+
+        lastListing = listingOf (server->serverName());
+        stopFile (tempHome.home()).create();
+    });
+
+    // The child runs with the C library's heap check, which ends it at the first write
+    // past an allocation.
+    ::setenv ("GLIBC_TUNABLES", "glibc.malloc.check=3", 1);
+    ::setenv ("LD_PRELOAD", "libc_malloc_debug.so.0", 1);
+    const auto child = test::runChildTest (latin1ChildVariable, tempHome.home(), latin1ChildSuite, latin1ChildName, {},
+                                           juce::String(), 90000);
+    ::unsetenv ("LD_PRELOAD");
+    ::unsetenv ("GLIBC_TUNABLES");
+    reading = false;
+    stopFile (tempHome.home()).create();
+    user.join();
+
+    ASSERT_TRUE (child.started);
+    EXPECT_TRUE (child.finished && child.exitCode == 0 && child.output.contains ("child: the mixer ended"))
+        << "the program ended on its own, exit code " << child.exitCode << "\n" << child.output;
+    EXPECT_TRUE (wasPatched) << lastListing;
+    EXPECT_TRUE (cameBack) << "the connection is made again:\n" << lastListing;
 }
 
 //==============================================================================

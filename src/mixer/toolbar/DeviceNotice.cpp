@@ -6,7 +6,7 @@ namespace ondrel
 {
 namespace
 {
-constexpr std::uint32_t lostFill = 0xff7a1e1e, backFill = 0xff1e5a2a, noticeText = 0xfff0f0f0;
+constexpr std::uint32_t lostFill = 0xff7a1e1e, backFill = 0xff1e5a2a, awaitingFill = 0xff6a5214, noticeText = 0xfff0f0f0;
 } // namespace
 
 DeviceNotice::DeviceNotice()
@@ -25,7 +25,15 @@ DeviceNotice::DeviceNotice()
     chooseButton.setButtonText (translate ("Choose Device..."));
     chooseButton.onClick = [this] { if (onChooseDevice) onChooseDevice(); };
     closeButton.setButtonText (translate ("Close"));
-    closeButton.onClick = [this] { if (onClose) onClose(); };
+    closeButton.onClick = [this]
+    {
+        // The programs awaited now are not named again; another one would be.
+        dismissedPrograms = awaitedPrograms;
+        if (current == State::hidden)
+            refresh();
+        if (onClose)
+            onClose();
+    };
 
     for (auto* button : { &retryButton, &chooseButton, &closeButton })
         addChildComponent (*button);
@@ -49,26 +57,58 @@ juce::String DeviceNotice::textFor (State state, const juce::String& deviceName)
     }
 }
 
+juce::String DeviceNotice::awaitedText (const juce::StringArray& programs)
+{
+    if (programs.isEmpty())
+        return {};
+
+    return translate ("Waiting for {1} to come back: its connections are made again as soon as it does.", programs.joinIntoString (", "));
+}
+
 void DeviceNotice::show (State state, const juce::String& deviceName)
 {
     current = state;
-    message.setText (textFor (state, deviceName), juce::dontSendNotification);
+    deviceTitle = deviceName;
+    refresh();
+}
+
+void DeviceNotice::showAwaited (const juce::StringArray& programs)
+{
+    if (programs == awaitedPrograms)
+        return;
+
+    awaitedPrograms = programs;
+    if (programs.isEmpty())
+        dismissedPrograms.clear();
+
+    refresh();
+}
+
+void DeviceNotice::refresh()
+{
+    const bool lost = current == State::lostRetrying || current == State::lostStopped;
+    const bool awaiting = ! lost && ! awaitedPrograms.isEmpty() && awaitedPrograms != dismissedPrograms;
+
+    auto text = textFor (current, deviceTitle);
+    if (awaiting)
+        text = (text + " " + awaitedText (awaitedPrograms)).trim();
+
+    message.setText (text, juce::dontSendNotification);
     setDescription (message.getText());
 
-    const bool lost = state == State::lostRetrying || state == State::lostStopped;
-    retryButton.setButtonText (state == State::lostRetrying ? translate ("Stop Retrying") : translate ("Try Again"));
+    retryButton.setButtonText (current == State::lostRetrying ? translate ("Stop Retrying") : translate ("Try Again"));
     retryButton.setVisible (lost);
     chooseButton.setVisible (lost);
-    closeButton.setVisible (state == State::back);
+    closeButton.setVisible (current == State::back || (current == State::hidden && awaiting));
 
-    setVisible (state != State::hidden);
+    setVisible (current != State::hidden || awaiting);
     resized();
     repaint();
 }
 
 void DeviceNotice::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (current == State::back ? backFill : lostFill));
+    g.fillAll (juce::Colour (current == State::back ? backFill : current == State::hidden ? awaitingFill : lostFill));
 }
 
 void DeviceNotice::resized()

@@ -14,6 +14,9 @@ namespace ondrel
     its first button stops the tries; once stopped, it tries again. The second button
     chooses another device. A device that came back shows with a close button only.
 
+    It also names the other programs whose connections the mixer still waits for (beside
+    the state, or alone), until none is awaited or the user closes it (until another is).
+
     The buttons run the functions the mixer sets; the band itself changes nothing.
     Message thread.
 */
@@ -40,6 +43,12 @@ public:
     /** The text the band shows in a state for a device name (empty when hidden). */
     static juce::String textFor (State state, const juce::String& deviceName);
 
+    /** The programs whose connections the mixer waits for (empty: none). */
+    void showAwaited (const juce::StringArray& programs);
+    const juce::StringArray& awaited() const noexcept { return awaitedPrograms; }
+    /** The band's words for the programs awaited (empty for none). */
+    static juce::String awaitedText (const juce::StringArray& programs);
+
     std::function<void()> onStopRetrying, onRetry, onChooseDevice, onClose;
 
     void paint (juce::Graphics&) override;
@@ -49,7 +58,11 @@ public:
     juce::TextButton retryButton, chooseButton, closeButton;
 
 private:
+    void refresh();
+
     State current = State::hidden;
+    juce::String deviceTitle;
+    juce::StringArray awaitedPrograms, dismissedPrograms;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DeviceNotice)
 };
