@@ -116,6 +116,12 @@ std::vector<JackConnection> JackConnectionKeeper::connections() const
     return { kept.begin(), kept.end() };
 }
 
+bool JackConnectionKeeper::holdsListFor (const juce::String& name) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return clients.count (lastingClientName (name)) > 0;
+}
+
 //==============================================================================
 juce::String JackConnectionKeeper::toText (const std::vector<JackConnection>& connections)
 {

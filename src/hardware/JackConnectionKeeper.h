@@ -76,6 +76,10 @@ public:
         other port. */
     std::vector<JackConnection> connections() const;
 
+    /** Whether the keeper holds a list for this (actual or lasting) client: it has followed
+        its connections, or was handed them; an opening device then makes none of its own. */
+    bool holdsListFor (const juce::String& client) const;
+
     /** A list as text (one connection a line: the output port, a tab, the input port) and
         back; lines that are not two port names are left out. */
     static juce::String toText (const std::vector<JackConnection>& connections);

@@ -1,7 +1,8 @@
 #include "hardware/JackLibrary.h"
 
-#include <juce_core/juce_core.h>
+#include "core/SafeUtf8.h"
 
+#include <cstring>
 #include <type_traits>
 
 namespace ondrel
@@ -15,6 +16,23 @@ bool JackLibrary::complete() const noexcept
         && portName != nullptr && portByName != nullptr && portFlags != nullptr && getPorts != nullptr
         && connect != nullptr && disconnect != nullptr && free != nullptr && portConnected != nullptr
         && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr;
+}
+
+namespace
+{
+// A full port name is at most a client name (64) and a port's short name (256) with the
+// colon; libjack never gives a longer one, and a text is never read past this.
+constexpr std::size_t longestJackName = 512;
+} // namespace
+
+std::string bytesFromJack (const char* name)
+{
+    return name == nullptr ? std::string() : std::string (name, ::strnlen (name, longestJackName));
+}
+
+juce::String textFromJack (const char* name)
+{
+    return name == nullptr ? juce::String() : stringFromUtf8Safely (name, ::strnlen (name, longestJackName));
 }
 
 const JackLibrary* jackLibrary()

@@ -2,6 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <juce_core/juce_core.h>
+
+#include <string>
+
 namespace ondrel
 {
 
@@ -43,5 +47,13 @@ struct JackLibrary
 };
 
 const JackLibrary* jackLibrary();
+
+/** The bytes of a name libjack gave (a client or port name, up to its terminating NUL and
+    at most JACK's longest port name), as they are: what is handed back to libjack. */
+std::string bytesFromJack (const char* name);
+
+/** The same name as text, read with its size and checked (ill-formed parts become
+    U+FFFD): what is shown and compared. */
+juce::String textFromJack (const char* name);
 
 } // namespace ondrel

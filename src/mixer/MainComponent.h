@@ -732,6 +732,11 @@ public:
     void followJackConnections();
     /** The device goes: its connections stay kept as they were until it opens again. */
     void holdJackConnections();
+    /** Before the device opens: the JACK devices ask the keeper whether it holds the
+        client's list (then they make no connection of their own), and a list a restart
+        handed on is taken into a keeper made now. */
+    void prepareJackConnections();
+    void makeJackConnectionKeeper (const std::vector<JackConnection>& handed);
 
     /** The environment variable in which a restart after a hang hands the list on. */
     static constexpr const char* jackConnectionsVariable = "ONDREL_JACK_CONNECTIONS";

@@ -9,6 +9,7 @@
 #include "TestBundles.h"
 
 #include "effects/space/SpaceEffects.h"
+#include "hardware/JackDevice.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "strip/InsertPluginHost.h"
@@ -87,7 +88,7 @@ protected:
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+            manager.addAudioDeviceType (ondrel::makeJackDeviceType());
         };
         mixer = std::make_unique<MainComponent> (options);
         mixer->showAlert = [this] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool) { alerts.add (o.getMessage()); };
