@@ -102,6 +102,11 @@ public:
     /** Ends the server at once, as a crash does (SIGKILL), and waits until it has gone. */
     void kill() { end (SIGKILL); }
 
+    /** Stops the server where it is (SIGSTOP): up, but answering nobody, as a server that
+        hangs or is just starting; resume() lets it go on. */
+    void pause() { signal (SIGSTOP); }
+    void resume() { signal (SIGCONT); }
+
     /** Whether the server answers jack_lsp now. */
     bool answers() const
     {
@@ -124,12 +129,20 @@ public:
     }
 
 private:
+    void signal (int number)
+    {
+        if (pid > 0)
+            ::kill (pid, number);
+    }
+
     void end (int signal)
     {
         if (pid <= 0)
             return;
 
+        // (A paused server is let go on, so that it can end.)
         ::kill (pid, signal);
+        ::kill (pid, SIGCONT);
         int status = 0;
 
         // A server that does not end within 5 s of a clean request is killed.
