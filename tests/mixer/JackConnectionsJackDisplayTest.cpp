@@ -330,6 +330,44 @@ TEST_F (JackConnectionsComeBack, FromTheServersReturnTheSystemCaptureIsNeverOnTh
     EXPECT_LT (longestGap, 250u) << "the listing was read too seldom to see a short connection";
 }
 
+// The device opened again by the mixer itself (as the device dialog, "Choose Device..."
+// and a scene's device part do) makes no connection of its own: the room microphone stays
+// off, and the user's patch is back at once.
+TEST_F (JackConnectionsComeBack, ADeviceOpenedAgainMakesNoConnectionOfItsOwnAndHasTheUsersPatchBack)
+{
+    openMixerOnJack();
+    auto& manager = mixer->audioDeviceManager();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
+    {
+        for (const auto& other : connections)
+        {
+            if (other.startsWith ("system:capture_"))
+            {
+                ASSERT_TRUE (patch (false, other, port));
+            }
+        }
+    }
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_2"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-stream:in_1"));
+    const auto before = ownPortsAndConnections (server->portsAndConnections());
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    const CaptureWatch watch (*server);
+    manager.closeAudioDevice();
+    test::runMessageLoopFor (200);
+    manager.restartLastAudioDevice();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ownPortsAndConnections (server->portsAndConnections()) == before; }, 5000))
+        << describe (ownPortsAndConnections (server->portsAndConnections())) << "before:\n" << describe (before);
+    test::runMessageLoopFor (1000);
+    EXPECT_EQ (watch.seen(), juce::String()) << "seen in " << watch.samples() << " samples";
+    EXPECT_TRUE (manager.getCurrentAudioDevice() != nullptr && manager.getCurrentAudioDevice()->isPlaying());
+}
+
 //==============================================================================
 constexpr const char* hangChildVariable = "ONDREL_JACK_CONNECTIONS_HANG_CHILD";
 constexpr const char* hangChildSuite = "JackConnectionsHangChild";
