@@ -14,16 +14,22 @@ starts="${1:-20}"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 
-ONDREL_JOBS=1 scripts/test -R '^Delays/DeviceStartOnJackKilled\.' --repeat "until-fail:$starts" >"$log" 2>&1 || true
+# (A start that hangs is ended by ctest after 120 s.)
+ONDREL_JOBS=1 scripts/test -R '^Delays/DeviceStartOnJackKilled\.' --repeat "until-fail:$starts" --timeout 120 >"$log" 2>&1 || true
+cp "$log" "${ONDREL_STRESS_LOG:-/dev/null}" 2>/dev/null || true
 
 python3 - "$log" "$starts" <<'PY'
 import re, sys
 text = open(sys.argv[1], errors="replace").read()
 starts = int(sys.argv[2])
 runs = {}
-for step, result in re.findall(r"DeviceStartOnJackKilled\.\S+/(\d+) \.+\s*(\S.*?)\s+[\d.]+ sec", text):
+# Every start begun counts (one that hangs has no result line), every "Passed" is a good one.
+for step in re.findall(r"Start +\d+: Delays/DeviceStartOnJackKilled\.\S+/(\d+)\s*$", text, re.M):
     ok, total = runs.get(int(step), (0, 0))
-    runs[int(step)] = (ok + (result.startswith("Passed")), total + 1)
+    runs[int(step)] = (ok, total + 1)
+for step in re.findall(r"DeviceStartOnJackKilled\.\S+/(\d+) \.+\s*Passed", text):
+    ok, total = runs[int(step)]
+    runs[int(step)] = (ok + 1, total)
 good = sum(ok for ok, _ in runs.values())
 for step in sorted(runs):
     ok, total = runs[step]

@@ -19,9 +19,11 @@ namespace ondrel
 {
 namespace
 {
-constexpr int scanWaitMs = 400;   ///< the message thread waits this long for a scan of the server
-constexpr int openWaitMs = 500;   ///< and this long for a device's client to open
-constexpr int stuckMs = 100;      ///< a job under way this long: the server does not answer now
+// A try of the lost device scans and then opens: together they hold the message thread
+// for less than a second.
+constexpr int scanWaitMs = 350;   ///< the message thread waits this long for a scan of the server
+constexpr int openWaitMs = 600;   ///< and this long for a device's client to open
+constexpr int stuckMs = 250;      ///< a job under way this long: the server does not answer now
 constexpr const char* scanClientName = "Ondrel Quen scan";
 constexpr const char* noAnswerText = "The JACK server does not answer";
 constexpr const char* serverGoneText = "The JACK server has gone away";

@@ -21,12 +21,15 @@ namespace ondrel
 
     Where it differs: a device opens its client without waiting on the message thread for
     a server that does not answer (a stopped or just starting server: the scan and the
-    open give up after a few hundred ms and the device is not listed or not opened, while
-    libjack goes on waiting on a thread of its own); no call of it meets a dead server
-    (every call is made on that thread, inside JackServerGate, and a client whose server
-    died is never called again); it connects the ports chosen to the named client's ports
-    only when the mixer keeps no list of connections for its client
-    (jackDeviceConnections); and the callback gets every channel chosen, connected or not.
+    open give up after less than a second together, and the device is not listed or not
+    opened, while libjack goes on waiting on a thread of its own); no call of it meets a
+    dead server (every call is made on that thread, inside JackServerGate, and a client
+    whose server died is never called again); it connects the ports chosen to the named
+    client's ports only when the mixer keeps no list of connections for its client
+    (jackDeviceConnections); the callback gets every channel chosen, connected or not; and
+    its latency is reported as 0 (the framework asks the server at every query). Ports
+    and client names are read with their size and checked, and handed back to libjack as
+    the bytes it gave.
 
     Scanning, making, opening and closing: the message thread. The callback runs on the
     JACK thread.

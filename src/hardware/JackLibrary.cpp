@@ -15,7 +15,8 @@ bool JackLibrary::complete() const noexcept
         && onShutdown != nullptr && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr
         && portName != nullptr && portByName != nullptr && portFlags != nullptr && getPorts != nullptr
         && connect != nullptr && disconnect != nullptr && free != nullptr && portConnected != nullptr
-        && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr;
+        && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr
+        && setErrorFunction != nullptr && setInfoFunction != nullptr;
 }
 
 namespace
@@ -23,6 +24,8 @@ namespace
 // A full port name is at most a client name (64) and a port's short name (256) with the
 // colon; libjack never gives a longer one, and a text is never read past this.
 constexpr std::size_t longestJackName = 512;
+
+void quiet (const char*) {}
 } // namespace
 
 std::string bytesFromJack (const char* name)
@@ -71,7 +74,15 @@ const JackLibrary* jackLibrary()
         look (found.portAllConnections, "jack_port_get_all_connections");
         look (found.setPortConnectCallback, "jack_set_port_connect_callback");
         look (found.setPortRegistrationCallback, "jack_set_port_registration_callback");
-        return found.complete() ? &found : nullptr;
+        look (found.setErrorFunction, "jack_set_error_function");
+        look (found.setInfoFunction, "jack_set_info_function");
+
+        if (! found.complete())
+            return nullptr;
+
+        found.setErrorFunction (&quiet);
+        found.setInfoFunction (&quiet);
+        return &found;
     }();
     return calls;
 }

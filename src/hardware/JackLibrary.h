@@ -15,7 +15,10 @@ namespace ondrel
     library (as JUCE does, so the program runs without libjack installed).
 
     jackLibrary() answers null when libjack cannot be loaded or lacks one of them. Any
-    thread; the table never changes once made.
+    thread; the table never changes once made. Loading it silences libjack's own messages
+    (as the framework's JACK type does): libjack prints them from its threads with the
+    standard error stream's lock, and ends such a thread at any point when it frees a
+    dead server's clients, which can leave that lock taken for good.
 */
 struct JackLibrary
 {
@@ -42,6 +45,8 @@ struct JackLibrary
     decltype (&::jack_port_get_all_connections) portAllConnections = nullptr;
     decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+    decltype (&::jack_set_error_function) setErrorFunction = nullptr;
+    decltype (&::jack_set_info_function) setInfoFunction = nullptr;
 
     bool complete() const noexcept;
 };

@@ -1,5 +1,6 @@
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/JackDevice.h"
+#include "hardware/JackPlayback.h"
 
 #include "JackProbe.h"
 #include "MessageLoop.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <ostream>
 
 namespace
 {
@@ -98,6 +100,11 @@ struct OpeningRow
     bool listKept;   ///< the mixer keeps a list of connections for its client
 };
 
+void PrintTo (const OpeningRow& row, std::ostream* out)
+{
+    *out << row.label;
+}
+
 class JackDeviceOpening : public ::testing::TestWithParam<OpeningRow>
 {
 protected:
@@ -171,6 +178,32 @@ TEST_P (JackDeviceOpening, ConnectsToTheNamedClientByItsOwnBytesOnlyWithoutAKept
     device->stop();
     device->close();
     EXPECT_FALSE (device->isOpen());
+}
+
+// The Output Routers' type offers the same program by its shown name, and its device
+// connects to the program's inputs by the bytes the server gave.
+TEST_F (JackDeviceOpening, ARoutersDeviceFeedsAClientWhoseNameIsNotUtf8)
+{
+    const LatinProgram other;
+    ASSERT_TRUE (other.isRunning());
+
+    auto type = makeJackClientOutputType ("ondrel-test-router-scan", [] (const juce::String&) { return juce::String ("ondrel-test-router"); });
+    type->scanForDevices();
+    const auto shown = juce::String::fromUTF8 ("ondrel-caf\xef\xbf\xbd");
+    ASSERT_TRUE (type->getDeviceNames (false).contains (shown)) << type->getDeviceNames (false).joinIntoString (", ");
+
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice (shown, {}));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->getOutputChannelNames(), juce::StringArray ({ "in_1", "in_2" }));
+    ASSERT_EQ (device->open ({}, 3, 48000.0, 512), juce::String());
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return other.connectionsOf (other.ins[0]) == juce::StringArray { "ondrel-test-router:out_1" }
+               && other.connectionsOf (other.ins[1]) == juce::StringArray { "ondrel-test-router:out_2" };
+    }, 2000)) << other.connectionsOf (other.ins[0]).joinIntoString (", ");
+
+    device->close();
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, JackDeviceOpening,

@@ -115,6 +115,18 @@ protected:
         }, 5000);
     }
 
+    /** Takes the system capture off the program's ports, as the streamer does; false when
+        a disconnection failed. */
+    bool takeTheSystemCaptureOff()
+    {
+        for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
+            for (const auto& other : connections)
+                if (other.startsWith ("system:capture_") && ! patch (false, other, port))
+                    return false;
+
+        return true;
+    }
+
     bool streamHearsTheTone (int ms)
     {
         return test::runMessageLoopUntil ([&]
@@ -152,16 +164,7 @@ TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersCon
         << server->portsAndConnections();
     ASSERT_TRUE (patch (true, router + ":out_2", "system:playback_2"));
     ASSERT_TRUE (patch (false, router + ":out_2", "ondrel-stream:in_2"));
-    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
-    {
-        for (const auto& other : connections)
-        {
-            if (other.startsWith ("system:capture_"))
-            {
-                ASSERT_TRUE (patch (false, other, port));
-            }
-        }
-    }
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
     ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
     ASSERT_TRUE (patch (true, "ondrel-game:out_2", mixerClient + ":in_2"));
     ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
@@ -277,16 +280,7 @@ TEST_F (JackConnectionsComeBack, FromTheServersReturnTheSystemCaptureIsNeverOnTh
     ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
 
     ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
-    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
-    {
-        for (const auto& other : connections)
-        {
-            if (other.startsWith ("system:capture_"))
-            {
-                ASSERT_TRUE (patch (false, other, port));
-            }
-        }
-    }
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
     ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
     ASSERT_TRUE (patch (true, "ondrel-game:out_2", mixerClient + ":in_2"));
     ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
@@ -340,16 +334,7 @@ TEST_F (JackConnectionsComeBack, ADeviceOpenedAgainMakesNoConnectionOfItsOwnAndH
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
 
     ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
-    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
-    {
-        for (const auto& other : connections)
-        {
-            if (other.startsWith ("system:capture_"))
-            {
-                ASSERT_TRUE (patch (false, other, port));
-            }
-        }
-    }
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
     ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_2"));
     ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-stream:in_1"));
     const auto before = ownPortsAndConnections (server->portsAndConnections());
