@@ -2,6 +2,7 @@
 
 #include "core/SafeUtf8.h"
 
+#include <csignal>
 #include <cstring>
 #include <type_traits>
 
@@ -82,6 +83,14 @@ const JackLibrary* jackLibrary()
 
         found.setErrorFunction (&quiet);
         found.setInfoFunction (&quiet);
+
+        // libjack writes to the server's socket without asking to be spared SIGPIPE: a
+        // server that dies under a write would end the program. The write's error is what
+        // libjack reads and reports.
+        struct sigaction current {};
+        if (::sigaction (SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal (SIGPIPE, SIG_IGN);
+
         return &found;
     }();
     return calls;

@@ -18,7 +18,9 @@ namespace ondrel
     thread; the table never changes once made. Loading it silences libjack's own messages
     (as the framework's JACK type does): libjack prints them from its threads with the
     standard error stream's lock, and ends such a thread at any point when it frees a
-    dead server's clients, which can leave that lock taken for good.
+    dead server's clients, which can leave that lock taken for good. It also has SIGPIPE
+    ignored, unless the program handles it: libjack's writes to a server that died would
+    end the process with it.
 */
 struct JackLibrary
 {
