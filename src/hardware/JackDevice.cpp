@@ -19,11 +19,15 @@ namespace ondrel
 {
 namespace
 {
-// A try of the lost device scans and then opens: together they hold the message thread
-// for less than a second.
-constexpr int scanWaitMs = 350;   ///< the message thread waits this long for a scan of the server
-constexpr int openWaitMs = 600;   ///< and this long for a device's client to open
-constexpr int stuckMs = 250;      ///< a job under way this long: the server does not answer now
+// A try of the lost device (and the start) scans and then opens: together they hold the
+// message thread for less than a second. A slow server (the first client of a process,
+// another client that keeps the server's cycle waiting) can take a few hundred ms for
+// either; an opening that ends after the wait is kept for the next try (parkedOpening).
+constexpr int scanWaitMs = 700;    ///< the message thread waits this long for a scan of the server
+constexpr int stintMs = 900;       ///< and for a scan and the opening after it together
+constexpr int leastOpenWaitMs = 200;
+constexpr int stuckMs = 250;       ///< a job under way this long: the server does not answer now
+constexpr std::uint32_t parkedMs = 10000;   ///< an opening kept this long unasked is closed
 constexpr const char* scanClientName = "Ondrel Quen scan";
 constexpr const char* noAnswerText = "The JACK server does not answer";
 constexpr const char* serverGoneText = "The JACK server has gone away";
@@ -157,12 +161,6 @@ struct ServerView
     }
 };
 
-/** Whether a client opened when `deaths` deaths had been seen is on a server still up. */
-bool onLiveServer (std::uint64_t deaths) noexcept
-{
-    return JackServerGate::serverUp() && JackServerGate::deathsSeen() == deaths;
-}
-
 /** The server thread: a client opened alone (a dead server's memory may go meanwhile);
     null when no server answers. */
 jack_client_t* openClient (const JackLibrary& jack, const char* name, std::uint64_t& deaths)
@@ -187,7 +185,7 @@ bool closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t 
 {
     const JackServerGate::ClientChange change;
 
-    if (! onLiveServer (deaths))
+    if (! JackServerGate::stillUp (deaths))
         return false;
 
     jack.clientClose (client);
@@ -232,7 +230,7 @@ void readServer (const JackLibrary& jack, ServerView& view)
     {
         const JackServerGate::Call call;
 
-        if (call.serverUp() && onLiveServer (deaths))
+        if (call.serverUp() && JackServerGate::stillUp (deaths))
         {
             view.rate = (double) jack.sampleRate (probe);
             view.block = (int) jack.bufferSize (probe);
@@ -255,6 +253,41 @@ struct DefaultLinks
     std::vector<std::pair<int, std::string>> inputs;    ///< own input index, the source port
     std::vector<std::pair<int, std::string>> outputs;   ///< own output index, the destination port
 };
+
+struct Session;
+
+/** When the last scan began (the opening after it waits for what is left of the stint).
+    Message thread. */
+std::uint32_t& lastScanStart()
+{
+    static std::uint32_t start = 0;
+    return start;
+}
+
+/** An opening that ended well after the message thread stopped waiting for it: the next
+    opening of the same device and channels takes it instead of opening again, so that a
+    slow server is joined at the next try. Closed when another opening or a scan finds it
+    unasked for parkedMs. */
+struct ParkedOpening
+{
+    std::mutex lock;
+    std::shared_ptr<Session> session;
+    juce::String key;
+    std::uint32_t since = 0;
+
+    /** The server thread: keeps a late opening (closing the one kept before). */
+    void keep (const std::shared_ptr<Session>& late, const juce::String& lateKey);
+
+    /** The message thread: the kept opening of this key, if it is still on a live server;
+        a kept opening of another key, or one kept too long, is closed. */
+    std::shared_ptr<Session> take (const juce::String& wanted);
+};
+
+ParkedOpening& parkedOpening()
+{
+    static ParkedOpening parked;
+    return parked;
+}
 
 /** One opening of a device's client, shared by the device, the server thread and the
     server's callbacks; it outlives them all (one whose server died is never freed). */
@@ -283,11 +316,13 @@ struct Session
 
     std::atomic<bool> lost { false };
 
-    // Whether the opening ended, and whether the message thread stopped waiting for it.
+    // Whether the opening ended, and whether the message thread stopped waiting for it;
+    // what it was opened for (device and channels).
     std::mutex endLock;
     bool finished = false, abandoned = false;
+    juce::String key;
 
-    bool alive() const noexcept { return ! lost.load() && onLiveServer (deaths); }
+    bool alive() const noexcept { return ! lost.load() && JackServerGate::stillUp (deaths); }
 
     /** The server's thread: one block. */
     static int process (jack_nframes_t frames, void* self) noexcept
@@ -403,17 +438,72 @@ struct Session
         self->client = nullptr;
     }
 
-    /** The server thread: an opening ends; a failed one, or one the message thread no
-        longer waits for, closes its client again. */
-    static void ended (const std::shared_ptr<Session>& self)
+    /** The server thread: an opening ends; a failed one closes its client again, one the
+        message thread no longer waits for is kept for the next try. */
+    static void ended (const std::shared_ptr<Session>& self);
+};
+
+void ParkedOpening::keep (const std::shared_ptr<Session>& late, const juce::String& lateKey)
+{
+    std::shared_ptr<Session> before;
+
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        before = std::exchange (session, late);
+        key = lateKey;
+        since = juce::Time::getMillisecondCounter();
+    }
+
+    if (before != nullptr)
+        Session::shut (before);
+}
+
+std::shared_ptr<Session> ParkedOpening::take (const juce::String& wanted)
+{
+    std::shared_ptr<Session> stale;
+
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+
+        if (session == nullptr)
+            return nullptr;
+
+        const bool fresh = session->alive() && juce::Time::getMillisecondCounter() - since < parkedMs;
+
+        if (fresh && key == wanted)
+            return std::exchange (session, nullptr);
+
+        // Another device's, or kept too long: closed (a scan, wanting none, leaves a fresh one).
+        if (! fresh || wanted.isNotEmpty())
+            stale = std::exchange (session, nullptr);
+    }
+
+    if (stale != nullptr)
+        ServerThread::get().post ([stale] { Session::shut (stale); });
+
+    return nullptr;
+}
+
+void Session::ended (const std::shared_ptr<Session>& self)
+{
+    bool late = false;
+
     {
         const std::lock_guard<std::mutex> hold (self->endLock);
         self->finished = true;
 
-        if (self->abandoned || self->error.isNotEmpty())
+        if (self->error.isNotEmpty())
+        {
             shut (self);
+            return;
+        }
+
+        late = self->abandoned;
     }
-};
+
+    if (late)
+        parkedOpening().keep (self, self->key);
+}
 
 /** The name the server last gave the mixer's client in this process. Message thread. */
 juce::String& lastOwnClientName()
@@ -469,9 +559,6 @@ public:
         close();
         lastError.clear();
 
-        if (! ServerThread::get().answering())
-            return lastError = noAnswerText;
-
         auto s = std::make_shared<Session> (jack);
         const int inCount = (int) source.ports.size(), outCount = (int) destination.ports.size();
 
@@ -485,6 +572,15 @@ public:
 
         s->inBuffers.assign (s->chosenIns.size(), nullptr);
         s->outBuffers.assign (s->chosenOuts.size(), nullptr);
+        s->key = inputName + "\n" + outputName + "\n" + channelsOf (s->chosenIns).toString (2) + "\n"
+                 + channelsOf (s->chosenOuts).toString (2);
+
+        // An opening of the same that ended after the last try stopped waiting for it.
+        if (auto late = parkedOpening().take (s->key))
+            return takeOpened (late);
+
+        if (! ServerThread::get().answering())
+            return lastError = noAnswerText;
 
         // Where the mixer keeps the client's connections it makes them itself: the device
         // makes none that the user did not make.
@@ -505,7 +601,8 @@ public:
             s->open (links, inCount, outCount);
             Session::ended (s);
         });
-        endsWithin (done, openWaitMs);
+        const auto sinceScan = (int) (juce::Time::getMillisecondCounter() - lastScanStart());
+        endsWithin (done, juce::jmax (leastOpenWaitMs, sinceScan < stintMs ? stintMs - sinceScan : stintMs));
 
         {
             const std::lock_guard<std::mutex> hold (s->endLock);
@@ -520,10 +617,7 @@ public:
         if (s->error.isNotEmpty())
             return lastError = s->error;
 
-        session = s;
-        lastOwnClientName() = s->actualName;
-        noteOwnJackClientOpened (s->actualName);
-        return {};
+        return takeOpened (s);
     }
 
     void close() override
@@ -584,6 +678,15 @@ public:
     const juce::String inputName, outputName;
 
 private:
+    /** An opening that ended well becomes the device's. */
+    juce::String takeOpened (const std::shared_ptr<Session>& s)
+    {
+        session = s;
+        lastOwnClientName() = s->actualName;
+        noteOwnJackClientOpened (s->actualName);
+        return {};
+    }
+
     static juce::BigInteger channelsOf (const std::vector<int>& chosen)
     {
         juce::BigInteger bits;
@@ -611,6 +714,8 @@ public:
     void scanForDevices() override
     {
         view = {};
+        lastScanStart() = juce::Time::getMillisecondCounter();
+        parkedOpening().take ({});   // (one kept too long is closed)
         const auto* jack = jackLibrary();
 
         // A server that keeps the last scan or opening waiting is not asked again.

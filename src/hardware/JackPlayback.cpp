@@ -39,19 +39,13 @@ jack_client_t* openClient (const JackLibrary& jack, const juce::String& name, st
     return client;
 }
 
-/** Whether a client opened when `deaths` deaths had been seen is on a server still up. */
-bool onLiveServer (std::uint64_t deaths) noexcept
-{
-    return JackServerGate::serverUp() && JackServerGate::deathsSeen() == deaths;
-}
-
 /** Closes a client alone; one of a dead server is left to libjack, which frees it at the
     next client that opens (a call on it from then on reaches freed memory). */
 void closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths)
 {
     const JackServerGate::ClientChange change;
 
-    if (onLiveServer (deaths))
+    if (JackServerGate::stillUp (deaths))
         jack.clientClose (client);
 }
 
@@ -129,7 +123,7 @@ public:
 
         const JackServerGate::Call call (gateWait);
 
-        if (! call.serverUp() || ! onLiveServer (deaths))
+        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
         {
             lost = true;
             return;
@@ -184,7 +178,7 @@ public:
         if (! call.held())
             return "The JACK server does not answer";
 
-        if (! call.serverUp() || ! onLiveServer (deaths))
+        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
             return serverGoneText;
 
         numPorts = 0;
@@ -235,7 +229,7 @@ public:
         // with it, or with the client).
         const JackServerGate::Call call (gateWait);
 
-        if (lost.load() || ! call.serverUp() || ! onLiveServer (deaths))
+        if (lost.load() || ! call.serverUp() || ! JackServerGate::stillUp (deaths))
             forgetPorts();
         else
         {
@@ -340,7 +334,7 @@ private:
         {
             const JackServerGate::Call call (gateWait);
 
-            if (! call.serverUp() || ! onLiveServer (deaths))
+            if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
                 return;
 
             for (int i = 0; i < numPorts; ++i)
@@ -493,7 +487,7 @@ public:
             {
                 const JackServerGate::Call call (gateWait);
 
-                if (call.serverUp() && onLiveServer (deaths))
+                if (call.serverUp() && JackServerGate::stillUp (deaths))
                     for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
                         if (! isOwnJackClientName (port.owner()))
                             names.addIfNotAlreadyThere (port.owner());

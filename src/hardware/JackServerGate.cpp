@@ -58,4 +58,9 @@ std::uint64_t JackServerGate::deathsSeen() noexcept
     return deaths.load();
 }
 
+bool JackServerGate::stillUp (std::uint64_t deathsAtOpening) noexcept
+{
+    return serverUp() && deathsSeen() == deathsAtOpening;
+}
+
 } // namespace ondrel

@@ -83,6 +83,10 @@ public:
     /** Counts the deaths seen; a thread that kept a client compares it to know that its
         client belongs to a dead server. Any thread. */
     static std::uint64_t deathsSeen() noexcept;
+
+    /** Whether a client opened when `deathsAtOpening` deaths had been seen (deathsSeen
+        just after its opening) is on a server that is still up. Any thread. */
+    static bool stillUp (std::uint64_t deathsAtOpening) noexcept;
 };
 
 } // namespace ondrel
