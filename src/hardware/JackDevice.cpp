@@ -32,9 +32,6 @@ constexpr const char* scanClientName = "Ondrel Quen scan";
 constexpr const char* noAnswerText = "The JACK server does not answer";
 constexpr const char* serverGoneText = "The JACK server has gone away";
 
-// Made before any server goes: the server's shutdown callback is to allocate nothing.
-const juce::String serverGoneMessage { serverGoneText };
-
 //==============================================================================
 /** The one thread on which the devices talk to the server: libjack may wait there as long
     as a server keeps it waiting. Made once and never ended, so that a call libjack holds
@@ -353,16 +350,13 @@ struct Session
     }
 
     /** The server's thread, once its server went away: the other clients' calls stop
-        first, then the callback hears of it as a device error. */
+        first, and the device reads as not open (the mixer's watch sees it). Nothing more:
+        libjack ends this thread at any point when the next client that opens frees the
+        dead server's clients, and a lock taken here would stay taken. */
     static void serverGone (void* self) noexcept
     {
         JackServerGate::serverGone();
-        auto& s = *static_cast<Session*> (self);
-        s.lost = true;
-
-        const juce::SpinLock::ScopedLockType hold (s.callbackLock);
-        if (s.callback != nullptr)
-            s.callback->audioDeviceError (serverGoneMessage);
+        static_cast<Session*> (self)->lost = true;
     }
 
     /** The server thread: the client, its ports, activation and the connections asked for. */
