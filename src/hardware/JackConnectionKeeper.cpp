@@ -255,6 +255,12 @@ juce::StringArray JackConnectionKeeper::awaitedPrograms() const
     return names;
 }
 
+bool JackConnectionKeeper::holdsListFor (const juce::String& name) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return clients.count (lastingClientName (name).toStdString()) > 0;
+}
+
 //==============================================================================
 juce::String JackConnectionKeeper::toText (const std::vector<JackConnection>& connections)
 {

@@ -87,6 +87,10 @@ public:
         of this process waits for, sorted. */
     juce::StringArray awaitedPrograms() const;
 
+    /** Whether the keeper holds a list for this (actual or lasting) client: it has followed
+        its connections, or was handed them; an opening device then makes none of its own. */
+    bool holdsListFor (const juce::String& client) const;
+
     /** A list as text (one connection a line: the output port, a tab, the input port; a
         byte that is not part of well-formed UTF-8, a backslash, a tab or a line break
         written as \xHH) and back, byte for byte; lines that are not two port names are

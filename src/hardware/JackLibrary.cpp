@@ -1,7 +1,9 @@
 #include "hardware/JackLibrary.h"
 
-#include <juce_core/juce_core.h>
+#include "core/SafeUtf8.h"
 
+#include <csignal>
+#include <cstring>
 #include <type_traits>
 
 namespace ondrel
@@ -14,7 +16,27 @@ bool JackLibrary::complete() const noexcept
         && onShutdown != nullptr && portRegister != nullptr && portUnregister != nullptr && portBuffer != nullptr
         && portName != nullptr && portByName != nullptr && portFlags != nullptr && getPorts != nullptr
         && connect != nullptr && disconnect != nullptr && free != nullptr && portConnected != nullptr
-        && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr;
+        && portAllConnections != nullptr && setPortConnectCallback != nullptr && setPortRegistrationCallback != nullptr
+        && setErrorFunction != nullptr && setInfoFunction != nullptr;
+}
+
+namespace
+{
+// A full port name is at most a client name (64) and a port's short name (256) with the
+// colon; libjack never gives a longer one, and a text is never read past this.
+constexpr std::size_t longestJackName = 512;
+
+void quiet (const char*) {}
+} // namespace
+
+std::string bytesFromJack (const char* name)
+{
+    return name == nullptr ? std::string() : std::string (name, ::strnlen (name, longestJackName));
+}
+
+juce::String textFromJack (const char* name)
+{
+    return name == nullptr ? juce::String() : stringFromUtf8Safely (name, ::strnlen (name, longestJackName));
 }
 
 const JackLibrary* jackLibrary()
@@ -55,7 +77,23 @@ const JackLibrary* jackLibrary()
         look (found.setPortRegistrationCallback, "jack_set_port_registration_callback");
         look (found.setClientRegistrationCallback, "jack_set_client_registration_callback");
         look (found.setGraphOrderCallback, "jack_set_graph_order_callback");
-        return found.complete() ? &found : nullptr;
+        look (found.setErrorFunction, "jack_set_error_function");
+        look (found.setInfoFunction, "jack_set_info_function");
+
+        if (! found.complete())
+            return nullptr;
+
+        found.setErrorFunction (&quiet);
+        found.setInfoFunction (&quiet);
+
+        // libjack writes to the server's socket without asking to be spared SIGPIPE: a
+        // server that dies under a write would end the program. The write's error is what
+        // libjack reads and reports.
+        struct sigaction current {};
+        if (::sigaction (SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal (SIGPIPE, SIG_IGN);
+
+        return &found;
     }();
     return calls;
 }

@@ -2,6 +2,10 @@
 
 #include <jack/jack.h>
 
+#include <juce_core/juce_core.h>
+
+#include <string>
+
 namespace ondrel
 {
 
@@ -11,7 +15,12 @@ namespace ondrel
     library (as JUCE does, so the program runs without libjack installed).
 
     jackLibrary() answers null when libjack cannot be loaded or lacks one of them. Any
-    thread; the table never changes once made.
+    thread; the table never changes once made. Loading it silences libjack's own messages
+    (as the framework's JACK type does): libjack prints them from its threads with the
+    standard error stream's lock, and ends such a thread at any point when it frees a
+    dead server's clients, which can leave that lock taken for good. It also has SIGPIPE
+    ignored, unless the program handles it: libjack's writes to a server that died would
+    end the process with it.
 */
 struct JackLibrary
 {
@@ -38,6 +47,8 @@ struct JackLibrary
     decltype (&::jack_port_get_all_connections) portAllConnections = nullptr;
     decltype (&::jack_set_port_connect_callback) setPortConnectCallback = nullptr;
     decltype (&::jack_set_port_registration_callback) setPortRegistrationCallback = nullptr;
+    decltype (&::jack_set_error_function) setErrorFunction = nullptr;
+    decltype (&::jack_set_info_function) setInfoFunction = nullptr;
     // Optional (null when the library lacks them).
     decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
     decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
@@ -46,5 +57,13 @@ struct JackLibrary
 };
 
 const JackLibrary* jackLibrary();
+
+/** The bytes of a name libjack gave (a client or port name, up to its terminating NUL and
+    at most JACK's longest port name), as they are: what is handed back to libjack. */
+std::string bytesFromJack (const char* name);
+
+/** The same name as text, read with its size and checked (ill-formed parts become
+    U+FFFD): what is shown and compared. */
+juce::String textFromJack (const char* name);
 
 } // namespace ondrel

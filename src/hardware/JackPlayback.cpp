@@ -3,20 +3,50 @@
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/JackConnectionKeeper.h"
 #include "hardware/JackLibrary.h"
+#include "hardware/JackServerGate.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 
 namespace ondrel
 {
 namespace
 {
-/** A client of the running server under `name`; null when none answers. */
-jack_client_t* openClient (const JackLibrary& jack, const juce::String& name)
+// The message thread waits this long for the server gate (a client of the program that is
+// opening on a server that does not answer holds it), and then leaves the server alone.
+constexpr std::chrono::milliseconds gateWait { 500 };
+
+/** A client of the running server under `name`, opened alone; null when none answers.
+    `deaths` receives the deaths seen at its opening. */
+jack_client_t* openClient (const JackLibrary& jack, const juce::String& name, std::uint64_t& deaths)
 {
+    JackServerGate::ClientChange change (gateWait);
+
+    if (! change.held())
+        return nullptr;
+
     jack_status_t status {};
-    return jack.clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
+    auto* client = jack.clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
+
+    if (client != nullptr)
+    {
+        change.opened();
+        deaths = JackServerGate::deathsSeen();
+    }
+
+    return client;
+}
+
+/** Closes a client alone; one of a dead server is left to libjack, which frees it at the
+    next client that opens (a call on it from then on reaches freed memory). */
+void closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths)
+{
+    const JackServerGate::ClientChange change;
+
+    if (JackServerGate::stillUp (deaths))
+        jack.clientClose (client);
 }
 
 constexpr const char* playbackDeviceName = "system";
@@ -25,15 +55,24 @@ constexpr const char* serverGoneText = "The JACK server has gone away";
 // Made before any server goes: the server's shutdown callback is to allocate nothing.
 const juce::String serverGoneMessage { serverGoneText };
 
-/** The server's audio ports of these flags, as full names, in the server's order. */
-juce::StringArray audioPorts (const JackLibrary& jack, jack_client_t* client, unsigned long flags)
+/** A port's full name as libjack gave it (handed back as it is) and as text. */
+struct PortName
 {
-    juce::StringArray names;
+    std::string bytes;
+    juce::String text;
+
+    juce::String owner() const { return text.upToFirstOccurrenceOf (":", false, false); }
+};
+
+/** The server's audio ports of these flags, in the server's order. Inside a Call. */
+std::vector<PortName> audioPorts (const JackLibrary& jack, jack_client_t* client, unsigned long flags)
+{
+    std::vector<PortName> names;
 
     if (const char** ports = jack.getPorts (client, nullptr, JACK_DEFAULT_AUDIO_TYPE, flags))
     {
         for (const char** p = ports; *p != nullptr; ++p)
-            names.add (juce::String::fromUTF8 (*p));
+            names.push_back ({ bytesFromJack (*p), textFromJack (*p) });
 
         jack.free (ports);
     }
@@ -47,15 +86,15 @@ struct Destination
 {
     juce::String clientName;   // empty: the physical playback ports
 
-    juce::StringArray ports (const JackLibrary& jack, jack_client_t* client) const
+    std::vector<PortName> ports (const JackLibrary& jack, jack_client_t* client) const
     {
         if (clientName.isEmpty())
             return audioPorts (jack, client, JackPortIsPhysical | JackPortIsInput);
 
-        juce::StringArray own;
-        for (const auto& port : audioPorts (jack, client, JackPortIsInput))
-            if (port.upToFirstOccurrenceOf (":", false, false) == clientName)
-                own.add (port);
+        std::vector<PortName> own;
+        for (auto& port : audioPorts (jack, client, JackPortIsInput))
+            if (port.owner() == clientName)
+                own.push_back (std::move (port));
 
         return own;
     }
@@ -77,10 +116,18 @@ public:
         : juce::AudioIODevice (deviceName, "JACK"), jack (calls), destination (std::move (where)),
           onConnectionsChanged (std::move (connectionsChanged))
     {
-        client = openClient (jack, clientName);
+        client = openClient (jack, clientName, deaths);
 
         if (client == nullptr)
             return;
+
+        const JackServerGate::Call call (gateWait);
+
+        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
+        {
+            lost = true;
+            return;
+        }
 
         rate = (double) jack.sampleRate (client);
         block = (int) jack.bufferSize (client);
@@ -93,17 +140,16 @@ public:
         if (destination.clientName.isNotEmpty())
             for (const auto& port : destination.ports (jack, client))
                 if (channelNames.size() < (int) ports.size())
-                    channelNames.add (port.fromFirstOccurrenceOf (":", false, false));
+                    channelNames.add (port.text.fromFirstOccurrenceOf (":", false, false));
     }
 
     ~JackPlaybackDevice() override
     {
         close();
 
-        // A client whose server went away is not closed: libjack frees it at the next
-        // client that opens, and a call on it from then on reaches freed memory.
+        // A client whose server went away is not closed (closeClient leaves it to libjack).
         if (client != nullptr && ! lost.load())
-            jack.clientClose (client);
+            closeClient (jack, client, deaths);
 
         cancelPendingUpdate();
     }
@@ -125,6 +171,14 @@ public:
             return "No JACK server is running";
 
         if (lost.load())
+            return serverGoneText;
+
+        const JackServerGate::Call call (gateWait);
+
+        if (! call.held())
+            return "The JACK server does not answer";
+
+        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
             return serverGoneText;
 
         numPorts = 0;
@@ -159,7 +213,8 @@ public:
 
         opened = true;
         connectToDestination();
-        noteOwnJackClientOpened (juce::String::fromUTF8 (jack.clientName (client)));
+        const auto actualName = textFromJack (jack.clientName (client));
+        noteOwnJackClientOpened (actualName);
         return {};
     }
 
@@ -170,8 +225,11 @@ public:
         if (! opened)
             return;
 
-        // The server is gone: nothing is asked of it (its ports went with it).
-        if (lost.load())
+        // The server is gone, or does not answer: nothing is asked of it (its ports go
+        // with it, or with the client).
+        const JackServerGate::Call call (gateWait);
+
+        if (lost.load() || ! call.serverUp() || ! JackServerGate::stillUp (deaths))
             forgetPorts();
         else
         {
@@ -250,6 +308,7 @@ private:
         the callback hears of it as a device error. */
     static void serverGone (void* self) noexcept
     {
+        JackServerGate::serverGone();
         auto& device = *static_cast<JackPlaybackDevice*> (self);
         device.lost = true;
 
@@ -272,9 +331,16 @@ private:
 
         juce::BigInteger connected;
 
-        for (int i = 0; i < numPorts; ++i)
-            if (jack.portConnected (ports[(size_t) i]) != 0)
-                connected.setBit (i);
+        {
+            const JackServerGate::Call call (gateWait);
+
+            if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
+                return;
+
+            for (int i = 0; i < numPorts; ++i)
+                if (jack.portConnected (ports[(size_t) i]) != 0)
+                    connected.setBit (i);
+        }
 
         if (connected == activeOutputs)
             return;
@@ -285,13 +351,13 @@ private:
             onConnectionsChanged();
     }
 
-    /** Port i to the destination's i-th port, where there is one. */
+    /** Port i to the destination's i-th port, where there is one. Inside a Call. */
     void connectToDestination()
     {
         const auto targets = destination.ports (jack, client);
 
-        for (int i = 0; i < numPorts && i < targets.size(); ++i)
-            jack.connect (client, jack.portName (ports[(size_t) i]), targets[i].toRawUTF8());
+        for (int i = 0; i < numPorts && i < (int) targets.size(); ++i)
+            jack.connect (client, bytesFromJack (jack.portName (ports[(size_t) i])).c_str(), targets[(size_t) i].bytes.c_str());
     }
 
     void unregisterPorts()
@@ -314,6 +380,7 @@ private:
     const std::function<void()> onConnectionsChanged;
     juce::StringArray channelNames;   // of a client destination: its first two inputs
     jack_client_t* client = nullptr;
+    std::uint64_t deaths = 0;   ///< the deaths seen when the client opened
     std::array<jack_port_t*, 2> ports {};
     int numPorts = 0;
     double rate = 0.0;
@@ -377,10 +444,12 @@ public:
 
         if (const auto* jack = jackLibrary())
         {
-            if (auto* probe = openClient (*jack, clientName))
+            std::uint64_t deaths = 0;
+
+            if (auto* probe = openClient (*jack, clientName, deaths))
             {
                 names.add (playbackDeviceName);
-                jack->clientClose (probe);
+                closeClient (*jack, probe, deaths);
             }
         }
     }
@@ -411,17 +480,20 @@ public:
         if (jack == nullptr)
             return;
 
-        if (auto* probe = openClient (*jack, scanClientName))
-        {
-            for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
-            {
-                const auto owner = port.upToFirstOccurrenceOf (":", false, false);
+        std::uint64_t deaths = 0;
 
-                if (! isOwnJackClientName (owner))
-                    names.addIfNotAlreadyThere (owner);
+        if (auto* probe = openClient (*jack, scanClientName, deaths))
+        {
+            {
+                const JackServerGate::Call call (gateWait);
+
+                if (call.serverUp() && JackServerGate::stillUp (deaths))
+                    for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
+                        if (! isOwnJackClientName (port.owner()))
+                            names.addIfNotAlreadyThere (port.owner());
             }
 
-            jack->clientClose (probe);
+            closeClient (*jack, probe, deaths);
         }
     }
 

@@ -4,9 +4,9 @@ namespace ondrel
 {
 namespace
 {
-std::shared_mutex& gateLock()
+std::shared_timed_mutex& gateLock()
 {
-    static std::shared_mutex lock;
+    static std::shared_timed_mutex lock;
     return lock;
 }
 
@@ -16,12 +16,26 @@ std::atomic<std::uint64_t> deaths { 0 };
 
 JackServerGate::Call::Call() : hold (gateLock()) {}
 
+JackServerGate::Call::Call (std::chrono::milliseconds wait) : hold (gateLock(), wait) {}
+
+bool JackServerGate::Call::held() const noexcept
+{
+    return hold.owns_lock();
+}
+
 bool JackServerGate::Call::serverUp() const noexcept
 {
-    return JackServerGate::serverUp();
+    return held() && JackServerGate::serverUp();
 }
 
 JackServerGate::ClientChange::ClientChange() : hold (gateLock()) {}
+
+JackServerGate::ClientChange::ClientChange (std::chrono::milliseconds wait) : hold (gateLock(), wait) {}
+
+bool JackServerGate::ClientChange::held() const noexcept
+{
+    return hold.owns_lock();
+}
 
 void JackServerGate::ClientChange::opened() noexcept
 {
@@ -42,6 +56,11 @@ bool JackServerGate::serverUp() noexcept
 std::uint64_t JackServerGate::deathsSeen() noexcept
 {
     return deaths.load();
+}
+
+bool JackServerGate::stillUp (std::uint64_t deathsAtOpening) noexcept
+{
+    return serverUp() && deathsSeen() == deathsAtOpening;
 }
 
 } // namespace ondrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
@@ -22,6 +23,11 @@ namespace ondrel
     server again (ClientChange::opened), so no thread makes another call on a client of the
     dead server.
 
+    A thread that must not be held up (the message thread) waits for the gate a bounded
+    time (the constructors with a wait) and, when it did not get it, leaves the server
+    alone: a client opening on a server that does not answer holds the gate as long as
+    libjack waits.
+
     Any thread. The process callbacks take none of this (libjack stops them before a
     client closes).
 */
@@ -35,11 +41,17 @@ public:
     public:
         Call();
 
-        /** Whether the server the clients were opened on has not been seen dying. */
+        /** Waits at most `wait` for the gate; held() says whether it got it. */
+        explicit Call (std::chrono::milliseconds wait);
+
+        bool held() const noexcept;
+
+        /** Whether the gate is held and the server the clients were opened on has not been
+            seen dying. */
         bool serverUp() const noexcept;
 
     private:
-        std::shared_lock<std::shared_mutex> hold;
+        std::shared_lock<std::shared_timed_mutex> hold;
     };
 
     //==============================================================================
@@ -49,11 +61,16 @@ public:
     public:
         ClientChange();
 
+        /** Waits at most `wait` for the gate; held() says whether it got it. */
+        explicit ClientChange (std::chrono::milliseconds wait);
+
+        bool held() const noexcept;
+
         /** A client opened: the server answers, calls may be made again. */
         void opened() noexcept;
 
     private:
-        std::unique_lock<std::shared_mutex> hold;
+        std::unique_lock<std::shared_timed_mutex> hold;
     };
 
     //==============================================================================
@@ -66,6 +83,10 @@ public:
     /** Counts the deaths seen; a thread that kept a client compares it to know that its
         client belongs to a dead server. Any thread. */
     static std::uint64_t deathsSeen() noexcept;
+
+    /** Whether a client opened when `deathsAtOpening` deaths had been seen (deathsSeen
+        just after its opening) is on a server that is still up. Any thread. */
+    static bool stillUp (std::uint64_t deathsAtOpening) noexcept;
 };
 
 } // namespace ondrel

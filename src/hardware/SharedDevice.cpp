@@ -2,6 +2,7 @@
 
 #include "hardware/AudioDeviceScan.h"
 #include "hardware/HardwareSetup.h"
+#include "hardware/JackDevice.h"
 #include "hardware/JackPlayback.h"
 
 #include <algorithm>
@@ -180,7 +181,7 @@ DeviceTypeMaker& deviceTypeMaker()
 std::unique_ptr<juce::AudioIODeviceType> makeAudioDeviceType (const juce::String& typeName)
 {
     if (typeName == "JACK")
-        return std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK());
+        return makeJackDeviceType();
 
     if (typeName == "ALSA")
         return std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA());

@@ -110,7 +110,8 @@ private:
 using DeviceTypeMaker = std::function<std::unique_ptr<juce::AudioIODeviceType>()>;
 DeviceTypeMaker& deviceTypeMaker();
 
-/** A new JUCE device type object of that type name ("JACK", "ALSA"), or null. */
+/** A new device type object of that type name, or null: the program's own for "JACK"
+    (makeJackDeviceType), JUCE's for "ALSA". */
 std::unique_ptr<juce::AudioIODeviceType> makeAudioDeviceType (const juce::String& typeName);
 
 /** A new device type object for the shared devices on the mixer's type: on JACK the

@@ -745,6 +745,11 @@ public:
     void holdJackConnections();
     /** The notice names the programs whose connections the keeper still waits for. */
     void showAwaitedJackPrograms();
+    /** Before the device opens: the JACK devices ask the keeper whether it holds the
+        client's list (then they make no connection of their own), and a list a restart
+        handed on is taken into a keeper made now. */
+    void prepareJackConnections();
+    void makeJackConnectionKeeper (const std::vector<JackConnection>& handed);
 
     /** The name under which a restart after a hang hands the list on (its environment
         variable names the list's private file). */

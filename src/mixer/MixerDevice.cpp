@@ -5,6 +5,7 @@
 #include "core/HelpTexts.h"
 #include "core/Translation.h"
 #include "engine/PortNames.h"
+#include "hardware/SharedDevice.h"
 #include "platform/DeviceCombiner.h"
 #include "strip/routing/ListRebuildQueue.h"
 #include "strip/routing/RoutingCandidates.h"
@@ -125,8 +126,15 @@ void MainComponent::openAudioDevice()
         }
     }
 
+    // The program's JACK type stands in for the framework's (JackDevice.h says why).
     if (options.addDeviceTypes)
         options.addDeviceTypes (deviceManager);
+    else if (options.openAudioDevice)
+        for (const auto* typeName : { "ALSA", "JACK" })
+            if (auto type = CableOut::makeAudioDeviceType (typeName))
+                deviceManager.addAudioDeviceType (std::move (type));
+
+    prepareJackConnections();
 
     // A stored set-up always wins; the first start prefers a JACK server that answers.
     if (options.openAudioDevice && state == nullptr && ! (s.isAvailable() && s.readText ("hardwareSetup").isNotEmpty()))

@@ -1,10 +1,13 @@
 // The connections of the mixer's JACK ports, kept while the device runs and made again as
-// the user had them when it opens anew: after a lost device, and in the new process after
-// a plug-in hung the window (the list goes to it in a private file, byte for byte).
+// the user had them when it opens anew: after a lost device, a change of the device, and
+// in the new process after a plug-in hung the window (the list goes to it in a private
+// file, byte for byte). A device that opens while the keeper holds its client's list makes
+// no connection of its own.
 
 #include "mixer/MainComponent.h"
 
 #include "hardware/AudioDeviceScan.h"
+#include "hardware/JackDevice.h"
 #include "plugins/PluginHangRestart.h"
 
 namespace ondrel
@@ -12,36 +15,57 @@ namespace ondrel
 
 MainComponent::JackConnectionsLink::~JackConnectionsLink()
 {
+    jackDeviceConnections() = {};
     pluginHangRestart::stopHandingOn (jackConnectionsVariable);
     keeper.reset();
 }
 
+void MainComponent::prepareJackConnections()
+{
+    auto& devices = jackDeviceConnections();
+    devices.hasListFor = [this] (const juce::String& client)
+    {
+        return jackConnections.keeper != nullptr && jackConnections.keeper->holdsListFor (client);
+    };
+    devices.going = [this] (const juce::String& client)
+    {
+        if (jackConnections.keeper != nullptr)
+            jackConnections.keeper->hold (client);
+    };
+
+    // What a restart handed on belongs to the first device of this start only; with it the
+    // keeper is there before the device opens, so the device's client gets the list alone.
+    if (std::exchange (jackConnections.handedOverTaken, true))
+        return;
+
+    const auto handed = JackConnectionKeeper::fromText (pluginHangRestart::takeHandedOn (jackConnectionsVariable));
+    if (! handed.empty() && jackConnections.keeper == nullptr)
+        makeJackConnectionKeeper (handed);
+}
+
+void MainComponent::makeJackConnectionKeeper (const std::vector<JackConnection>& handed)
+{
+    jackConnections.keeper = std::make_unique<JackConnectionKeeper>();
+    jackConnections.keeper->handOver (handed);
+    pluginHangRestart::handOn (jackConnectionsVariable, [keeper = jackConnections.keeper.get()]
+    {
+        return JackConnectionKeeper::toText (keeper->connections());
+    });
+    jackConnections.keeper->start();
+}
+
 void MainComponent::followJackConnections()
 {
-    // What a restart handed on belongs to the first device of this start only.
-    std::vector<JackConnection> handed;
-    if (! std::exchange (jackConnections.handedOverTaken, true))
-        handed = JackConnectionKeeper::fromText (pluginHangRestart::takeHandedOn (jackConnectionsVariable));
-
     auto* device = deviceManager.getCurrentAudioDevice();
     if (device == nullptr || device->getTypeName() != "JACK" || ! device->isOpen())
         return;
 
     if (jackConnections.keeper == nullptr)
-    {
-        jackConnections.keeper = std::make_unique<JackConnectionKeeper>();
-        jackConnections.keeper->handOver (handed);
-        pluginHangRestart::handOn (jackConnectionsVariable, [keeper = jackConnections.keeper.get()]
-        {
-            return JackConnectionKeeper::toText (keeper->connections());
-        });
-        jackConnections.keeper->start();
-    }
+        makeJackConnectionKeeper ({});
 
-    // An open device has made its own connections: where its connections were kept while
-    // it was away, they are made again now (nothing changes otherwise). Its client is
-    // named as the server named it when the device said so; the framework's device does
-    // not, and has the lasting name while one copy of the program runs.
+    // An open device made no connection of its own where the keeper holds its list: the
+    // list is made now (nothing changes when the device was not away). Its client is named
+    // as the server named it, which the device told the keeper as it opened.
     jackConnections.keeper->clientOpened (lastOpenedOwnJackClient (ownJackClientName));
 }
 

@@ -14,6 +14,7 @@
 #include "app/LanguageSettings.h"
 #include "core/AppFolders.h"
 #include "effects/space/SpaceEffects.h"
+#include "hardware/JackDevice.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginIds.h"
@@ -39,7 +40,7 @@ inline MainComponent::Options jackMixerOptions()
     auto options = quietMixerOptions();
     options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
     {
-        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.addAudioDeviceType (ondrel::makeJackDeviceType());
     };
     return options;
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -180,9 +181,81 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
     EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
 }
 
-// (A kill that lands while the framework's JACK device is being opened and then asked for
-// its rate can end the process inside libjack, before the device hears of the shutdown: no
-// host can guard that call, so the rows stay off that moment.)
-INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Values (0, 200));
+// Every 50 ms of the start's first second: the scan, the device's client opening, its
+// ports, the keeper's client and the first blocks.
+INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Range (0, 1050, 50));
+
+//==============================================================================
+/** The longest time the message thread was away from its timers while the object lived. */
+class StallWatch : private juce::Timer
+{
+public:
+    StallWatch() { startTimer (10); }
+    ~StallWatch() override { stopTimer(); }
+
+    juce::uint32 longestMs() const noexcept { return longest; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        longest = std::max (longest, now - last);
+        last = now;
+    }
+
+    juce::uint32 last = juce::Time::getMillisecondCounter(), longest = 0;
+};
+
+constexpr const char* savedOnJack = "<?xml version=\"1.0\"?><DEVICESETUP deviceType=\"JACK\" "
+                                    "audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
+
+// A server that is up but answers nobody (stopped, as one that hangs or is just starting)
+// holds neither the start nor the window: the loss is shown, the tries every 2 s hold the
+// message thread for no more than a second, and once the server answers the program plays
+// on it.
+TEST_F (DeviceStartOnJack, AServerThatDoesNotAnswerNeverHoldsTheWindowAndIsPlayedOnOnceItAnswers)
+{
+    writeSettings ({ { "audioDeviceState", savedOnJack } });
+    ASSERT_TRUE (server->start()) << server->serverName();
+    server->pause();
+
+    const auto began = juce::Time::getMillisecondCounter();
+    startMixer();
+    const auto startMs = juce::Time::getMillisecondCounter() - began;
+
+    EXPECT_LT (startMs, 2500u) << "the start waited for the server";
+    ASSERT_TRUE (mixer->isAudioDeviceLost()) << describeDevice (*mixer);
+    EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
+
+    {
+        const StallWatch stalls;
+        test::runMessageLoopFor (4500);
+        EXPECT_LT (stalls.longestMs(), 1000u) << "a try held the message thread";
+    }
+    EXPECT_TRUE (mixer->isAudioDeviceLost());
+
+    server->resume();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000)) << mixer->deviceNotice.text();
+    auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->isPlaying());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->engine.callbackCount.load() > 10; }, 5000)) << describeDevice (*mixer);
+}
+
+// The program on a server that answers nobody ends at once: nothing of its own waits for
+// the server as it goes.
+TEST_F (DeviceStartOnJack, AMixerWhoseServerDoesNotAnswerGoesAtOnce)
+{
+    writeSettings ({ { "audioDeviceState", savedOnJack } });
+    ASSERT_TRUE (server->start()) << server->serverName();
+    server->pause();
+    startMixer();
+    test::runMessageLoopFor (2500);   // a try under way
+    ASSERT_TRUE (mixer->isAudioDeviceLost());
+
+    const auto began = juce::Time::getMillisecondCounter();
+    mixer.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - began, 1000u);
+}
 
 } // namespace

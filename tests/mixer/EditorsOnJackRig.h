@@ -8,6 +8,7 @@
 #include "effects/space/SpaceEffects.h"
 #include "effectui/BypassFrame.h"
 #include "effectui/EffectWindow.h"
+#include "hardware/JackDevice.h"
 #include "strip/StripCapture.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ protected:
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+            manager.addAudioDeviceType (ondrel::makeJackDeviceType());
         };
         mixer = std::make_unique<MainComponent> (options);
         mixer->showAlert = [] (const juce::MessageBoxOptions&, std::function<void (int)>, bool) {};

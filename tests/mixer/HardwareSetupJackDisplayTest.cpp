@@ -2,6 +2,7 @@
 
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
+#include "hardware/JackDevice.h"
 #include "hardware/views/IoNamesTabs.h"
 #include "hardware/views/MidiPanel.h"
 #include "hardware/views/RowList.h"
@@ -76,7 +77,7 @@ protected:
 
     static void addJack (juce::AudioDeviceManager& manager)
     {
-        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.addAudioDeviceType (ondrel::makeJackDeviceType());
     }
 
     /** Opens the window through the Setup menu, as the user does. */

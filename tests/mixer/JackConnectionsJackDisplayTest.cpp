@@ -27,6 +27,7 @@
 #include <atomic>
 #include <iostream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include <csignal>
@@ -117,6 +118,18 @@ protected:
         }, 5000);
     }
 
+    /** Takes the system capture off the program's ports, as the streamer does; false when
+        a disconnection failed. */
+    bool takeTheSystemCaptureOff()
+    {
+        for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
+            for (const auto& other : connections)
+                if (other.startsWith ("system:capture_") && ! patch (false, other, port))
+                    return false;
+
+        return true;
+    }
+
     bool streamHearsTheTone (int ms)
     {
         return test::runMessageLoopUntil ([&]
@@ -154,16 +167,7 @@ TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersCon
         << server->portsAndConnections();
     ASSERT_TRUE (patch (true, router + ":out_2", "system:playback_2"));
     ASSERT_TRUE (patch (false, router + ":out_2", "ondrel-stream:in_2"));
-    for (const auto& [port, connections] : ownPortsAndConnections (server->portsAndConnections()))
-    {
-        for (const auto& other : connections)
-        {
-            if (other.startsWith ("system:capture_"))
-            {
-                ASSERT_TRUE (patch (false, other, port));
-            }
-        }
-    }
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
     ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
     ASSERT_TRUE (patch (true, "ondrel-game:out_2", mixerClient + ":in_2"));
     ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
@@ -373,6 +377,156 @@ TEST_F (JackConnectionsOfALatin1Port, TheProgramUnderTheHeapCheckKeepsItAndPatch
         << "the program ended on its own, exit code " << child.exitCode << "\n" << child.output;
     EXPECT_TRUE (wasPatched) << lastListing;
     EXPECT_TRUE (cameBack) << "the connection is made again:\n" << lastListing;
+}
+
+/** Reads the server's listing on a thread of its own every 50 ms while it lives, and
+    keeps every connection of the mixer's inputs to the system capture it saw. */
+class CaptureWatch
+{
+public:
+    explicit CaptureWatch (const test::PrivateJackServer& watched)
+        : server (watched), thread ([this] { run(); })
+    {
+    }
+
+    ~CaptureWatch()
+    {
+        running = false;
+        thread.join();
+    }
+
+    /** The connections seen, one a line; empty when none was. */
+    juce::String seen() const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return found.joinIntoString ("\n");
+    }
+
+    int samples() const { return count.load(); }
+    juce::uint32 longestGapMs() const { return longestGap.load(); }
+
+private:
+    void run()
+    {
+        auto last = juce::Time::getMillisecondCounter();
+
+        while (running)
+        {
+            for (const auto& [port, others] : ownPortsAndConnections (server.portsAndConnections()))
+            {
+                if (! port.startsWith (mixerClient + ":in_"))
+                    continue;
+
+                for (const auto& other : others)
+                {
+                    if (other.startsWith ("system:capture"))
+                    {
+                        const std::lock_guard<std::mutex> hold (lock);
+                        found.addIfNotAlreadyThere (other + " -> " + port);
+                    }
+                }
+            }
+
+            const auto now = juce::Time::getMillisecondCounter();
+            longestGap = std::max (longestGap.load(), now - last);
+            last = now;
+            ++count;
+
+            // The next sample 50 ms after this one began.
+            juce::Thread::sleep (juce::jmax (0, 50 - (int) (juce::Time::getMillisecondCounter() - now)));
+        }
+    }
+
+    const test::PrivateJackServer& server;
+    std::atomic<bool> running { true };
+    std::atomic<int> count { 0 };
+    std::atomic<juce::uint32> longestGap { 0 };
+    mutable std::mutex lock;
+    juce::StringArray found;
+    std::thread thread;
+};
+
+// The streamer's patch across a killed server, watched every 50 ms from the server's
+// return: the room microphone is never on the mixer's inputs (the device makes no
+// connection of its own while the keeper holds its list), and within 15 s the patch is
+// whole again.
+TEST_F (JackConnectionsComeBack, FromTheServersReturnTheSystemCaptureIsNeverOnTheMixersInputsAndThePatchIsWholeWithinFifteenSeconds)
+{
+    openMixerOnJack();
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_1"));
+    ASSERT_TRUE (patch (true, "ondrel-game:out_2", mixerClient + ":in_2"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-stream:in_1"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-stream:in_2"));
+
+    const auto before = ownPortsAndConnections (server->portsAndConnections());
+    ASSERT_EQ (before.at (mixerClient + ":in_1"), juce::StringArray { "ondrel-game:out_1" }) << describe (before);
+    ASSERT_EQ (before.at (mixerClient + ":in_2"), juce::StringArray { "ondrel-game:out_2" }) << describe (before);
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    server->kill();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
+    EXPECT_TRUE (game->waitForEnd (5000));
+    EXPECT_TRUE (stream->waitForEnd (5000));
+
+    ASSERT_TRUE (server->start()) << server->serverName();
+    bool whole = false;
+    juce::String seen;
+    int samples = 0;
+    juce::uint32 longestGap = 0;
+
+    {
+        const CaptureWatch watch (*server);
+        ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+
+        whole = test::runMessageLoopUntil ([&]
+        {
+            return ! mixer->isAudioDeviceLost() && ownPortsAndConnections (server->portsAndConnections()) == before;
+        }, 15000);
+
+        // Nor later.
+        test::runMessageLoopFor (1500);
+        seen = watch.seen();
+        samples = watch.samples();
+        longestGap = watch.longestGapMs();
+    }
+
+    EXPECT_TRUE (whole) << describe (ownPortsAndConnections (server->portsAndConnections())) << "before:\n" << describe (before);
+    EXPECT_EQ (seen, juce::String()) << "seen in " << samples << " samples";
+    EXPECT_GT (samples, 20);
+    EXPECT_LT (longestGap, 250u) << "the listing was read too seldom to see a short connection";
+}
+
+// The device opened again by the mixer itself (as the device dialog, "Choose Device..."
+// and a scene's device part do) makes no connection of its own: the room microphone stays
+// off, and the user's patch is back at once.
+TEST_F (JackConnectionsComeBack, ADeviceOpenedAgainMakesNoConnectionOfItsOwnAndHasTheUsersPatchBack)
+{
+    openMixerOnJack();
+    auto& manager = mixer->audioDeviceManager();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, "ondrel-game:out_1", mixerClient + ":in_2"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-stream:in_1"));
+    const auto before = ownPortsAndConnections (server->portsAndConnections());
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    const CaptureWatch watch (*server);
+    manager.closeAudioDevice();
+    test::runMessageLoopFor (200);
+    manager.restartLastAudioDevice();
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ownPortsAndConnections (server->portsAndConnections()) == before; }, 5000))
+        << describe (ownPortsAndConnections (server->portsAndConnections())) << "before:\n" << describe (before);
+    test::runMessageLoopFor (1000);
+    EXPECT_EQ (watch.seen(), juce::String()) << "seen in " << watch.samples() << " samples";
+    EXPECT_TRUE (manager.getCurrentAudioDevice() != nullptr && manager.getCurrentAudioDevice()->isPlaying());
 }
 
 //==============================================================================

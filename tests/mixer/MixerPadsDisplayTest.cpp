@@ -4,6 +4,7 @@
 #include "PeerClicks.h"
 #include "MixerTestRig.h"
 
+#include "hardware/JackDevice.h"
 #include "pads/views/PadDock.h"
 #include "pads/views/PadWindow.h"
 #include "strip/ChannelStrip.h"
@@ -32,7 +33,7 @@ protected:
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+            manager.addAudioDeviceType (ondrel::makeJackDeviceType());
         };
         mixer = std::make_unique<MainComponent> (options);
         mixer->setSize (1400, 800);

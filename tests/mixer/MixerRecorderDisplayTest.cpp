@@ -3,6 +3,7 @@
 #include "PeerClicks.h"
 
 #include "engine/RoutingIds.h"
+#include "hardware/JackDevice.h"
 #include "pads/TakeLoader.h"
 #include "pads/views/RecorderUi.h"
 #include "pads/views/RecordingSetupWindow.h"
@@ -33,7 +34,7 @@ protected:
         auto options = testOptions();
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+            manager.addAudioDeviceType (ondrel::makeJackDeviceType());
         };
         mixer = std::make_unique<MainComponent> (options);
         // The recordings go to the temporary home: the machine's free space is not the test's.

@@ -8,6 +8,7 @@
 #include "engine/PortNames.h"
 #include "engine/RoutingIds.h"
 #include "hardware/DeviceNameChunks.h"
+#include "hardware/JackDevice.h"
 #include "mixer/commands/CommandCatalogue.h"
 #include "mixer/learn/LearnedMaps.h"
 #include "strip/StripCapture.h"
@@ -120,7 +121,7 @@ MainComponent::Options jackOnlyMixerOptions()
     auto options = quietMixerOptions();
     options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
     {
-        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+        manager.addAudioDeviceType (ondrel::makeJackDeviceType());
     };
     options.watchDeviceStart = true;
     return options;

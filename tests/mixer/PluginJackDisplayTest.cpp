@@ -14,6 +14,7 @@
 #include "core/AppFolders.h"
 #include "effectui/PluginSeam.h"
 #include "effects/space/SpaceEffects.h"
+#include "hardware/JackDevice.h"
 #include "plugins/HostedPluginEffect.h"
 #include "plugins/PluginHost.h"
 #include "plugins/PluginStatePool.h"
@@ -96,7 +97,7 @@ protected:
         options.recoveryCopy = withRecoveryCopy;
         options.addDeviceTypes = [] (juce::AudioDeviceManager& manager)
         {
-            manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+            manager.addAudioDeviceType (ondrel::makeJackDeviceType());
         };
         mixer = std::make_unique<MainComponent> (options);
         mixer->showAlert = [this] (const juce::MessageBoxOptions& o, std::function<void (int)>, bool) { alerts.add (o.getMessage()); };

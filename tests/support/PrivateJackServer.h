@@ -140,6 +140,7 @@ private:
         if (pid <= 0)
             return;
 
+        // (A paused server is let go on, so that it can end.)
         ::kill (pid, signal);
         ::kill (pid, SIGCONT);   // (a paused server takes the signal only once it goes on)
         int status = 0;
