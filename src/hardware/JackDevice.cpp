@@ -223,41 +223,30 @@ void probeServerGone (void*) noexcept
     JackServerGate::serverGone();
 }
 
-/** The server thread: the server as a scan sees it; empty when none answers. The scans
-    share one client without ports, kept open while its server lives: a client closed
-    right after it opened has libjack end its threads while they still start (holding
-    the loader's lock, which then stays taken). One of a dead server is left to libjack. */
+/** The server thread: the server as a scan sees it, through a client opened for a moment;
+    empty when none answers. */
 void readServer (const JackLibrary& jack, ServerView& view)
 {
-    static jack_client_t* probe = nullptr;
-    static std::uint64_t probeDeaths = 0;
-
-    if (probe != nullptr && ! JackServerGate::stillUp (probeDeaths))
-        probe = nullptr;
+    std::uint64_t deaths = 0;
+    auto* probe = openClient (jack, scanClientName, deaths);
 
     if (probe == nullptr)
-    {
-        probe = openClient (jack, scanClientName, probeDeaths);
-
-        if (probe == nullptr)
-            return;
-
-        const JackServerGate::Call call;
-        if (call.serverUp() && JackServerGate::stillUp (probeDeaths))
-            jack.onShutdown (probe, &probeServerGone, nullptr);
-    }
+        return;
 
     {
         const JackServerGate::Call call;
 
-        if (call.serverUp() && JackServerGate::stillUp (probeDeaths))
+        if (call.serverUp() && JackServerGate::stillUp (deaths))
         {
+            jack.onShutdown (probe, &probeServerGone, nullptr);
             view.rate = (double) jack.sampleRate (probe);
             view.block = (int) jack.bufferSize (probe);
             collectPorts (jack, probe, JackPortIsOutput, view.sources);
             collectPorts (jack, probe, JackPortIsInput, view.destinations);
         }
     }
+
+    closeClient (jack, probe, deaths);
 
     if (view.rate <= 0.0 || view.block <= 0)
         view = {};
