@@ -130,6 +130,16 @@ protected:
         return true;
     }
 
+    /** The server dies (the mixer notices, the other programs end with it) and starts again. */
+    void killTheServerAndStartItAgain()
+    {
+        server->kill();
+        ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
+        EXPECT_TRUE (game->waitForEnd (5000));
+        EXPECT_TRUE (stream->waitForEnd (5000));
+        ASSERT_TRUE (server->start()) << server->serverName();
+    }
+
     bool streamHearsTheTone (int ms)
     {
         return test::runMessageLoopUntil ([&]
@@ -180,14 +190,10 @@ TEST_F (JackConnectionsComeBack, AfterTheServerDiedTheMixerHasExactlyTheUsersCon
     ASSERT_EQ (before.at (router + ":out_2"), juce::StringArray { "system:playback_2" }) << describe (before);
     test::runMessageLoopFor (500);   // the mixer has seen the patch
 
-    // The server dies; the other programs end with it.
-    server->kill();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
-    EXPECT_TRUE (game->waitForEnd (5000));
-    EXPECT_TRUE (stream->waitForEnd (5000));
+    // The server dies, the other programs with it, and it starts again.
+    ASSERT_NO_FATAL_FAILURE (killTheServerAndStartItAgain());
 
-    // It starts again, and so do the two programs, with their usual names.
-    ASSERT_TRUE (server->start()) << server->serverName();
+    // So do the two programs, with their usual names.
     const auto backAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
 
@@ -215,11 +221,7 @@ TEST_F (JackConnectionsComeBack, TheBandNamesAProgramNotBackYetAndItIsPatchedWhe
     test::runMessageLoopFor (1500);   // the mixer has seen the patch
 
     // The server dies and comes back; the game comes back, the streaming program not yet.
-    server->kill();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
-    EXPECT_TRUE (game->waitForEnd (5000));
-    EXPECT_TRUE (stream->waitForEnd (5000));
-    ASSERT_TRUE (server->start()) << server->serverName();
+    ASSERT_NO_FATAL_FAILURE (killTheServerAndStartItAgain());
     game = std::make_unique<OtherProgram> (juce::StringArray { "tone", "ondrel-game" });
 
     const auto gameIsPatched = [&]
@@ -467,12 +469,7 @@ TEST_F (JackConnectionsComeBack, FromTheServersReturnTheSystemCaptureIsNeverOnTh
     ASSERT_EQ (before.at (mixerClient + ":in_2"), juce::StringArray { "ondrel-game:out_2" }) << describe (before);
     test::runMessageLoopFor (500);   // the mixer has seen the patch
 
-    server->kill();
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->isAudioDeviceLost(); }, 3000)) << "the loss is noticed";
-    EXPECT_TRUE (game->waitForEnd (5000));
-    EXPECT_TRUE (stream->waitForEnd (5000));
-
-    ASSERT_TRUE (server->start()) << server->serverName();
+    ASSERT_NO_FATAL_FAILURE (killTheServerAndStartItAgain());
     bool whole = false;
     juce::String seen;
     int samples = 0;
