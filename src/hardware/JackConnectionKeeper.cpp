@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unordered_set>
 
 namespace ondrel
@@ -22,7 +21,6 @@ constexpr int openingCycles = 3;     ///< the server shows what a device made as
 constexpr int restoreMs = 1000;      ///< a device's own connections that show this late still go
 constexpr int retryMs = 100;         ///< a deadline not settled by its step is looked at again after this
 constexpr int maxConnections = 4096; ///< a handed-over list is read up to this many
-constexpr std::size_t maxNameBytes = 1024;   ///< longer than any name a JACK server gives
 
 std::mutex keepersLock;
 std::vector<JackConnectionKeeper*> keepers;
@@ -31,12 +29,6 @@ std::map<std::string, juce::String> lastOpened;   ///< lasting name → actual n
 bool later (std::uint32_t time, std::uint32_t now) noexcept
 {
     return (std::int32_t) (time - now) > 0;
-}
-
-/** A text libjack gave: its bytes up to the NUL, never further than any name can be. */
-std::string fromJack (const char* text)
-{
-    return text != nullptr ? std::string (text, ::strnlen (text, maxNameBytes)) : std::string();
 }
 
 juce::String asText (const std::string& bytes)
@@ -526,7 +518,7 @@ bool JackConnectionKeeper::step()
             if (const char** ports = jack.getPorts (client, nullptr, nullptr, 0))
             {
                 for (const char** p = ports; *p != nullptr; ++p)
-                    allPorts.insert (fromJack (*p));
+                    allPorts.insert (bytesFromJack (*p));
 
                 jack.free (ports);
             }
@@ -605,7 +597,7 @@ bool JackConnectionKeeper::step()
                     {
                         for (const char** o = others; *o != nullptr; ++o)
                         {
-                            const auto other = listForm (fromJack (*o));
+                            const auto other = listForm (bytesFromJack (*o));
                             current.insert (output ? JackConnection { listForm (name), other } : JackConnection { other, listForm (name) });
                         }
 

@@ -91,8 +91,8 @@ extern "C" int open (const char* path, int flags, ...)
     return ondrel::test::openPath (path, flags, mode);
 }
 
-// A function of its own rather than an alias: the system headers declare the two names
-// with exception specifications that GCC and Clang read differently.
+// A function of its own rather than an alias: the system headers declare open() as not
+// throwing, and Clang refuses an alias whose target is declared otherwise; GCC lets it pass.
 extern "C" int open64 (const char* path, int flags, ...)
 {
     va_list args;
