@@ -28,7 +28,6 @@ constexpr int stintMs = 900;       ///< and for a scan and the opening after it 
 constexpr int leastOpenWaitMs = 200;
 constexpr int stuckMs = 250;       ///< a job under way this long: the server does not answer now
 constexpr std::uint32_t parkedMs = 10000;   ///< an opening kept this long unasked is closed
-constexpr int settleAfterOpenMs = 300;      ///< a client is closed no sooner after its opening
 constexpr const char* scanClientName = "Ondrel Quen scan";
 constexpr const char* noAnswerText = "The JACK server does not answer";
 constexpr const char* serverGoneText = "The JACK server has gone away";
@@ -216,15 +215,7 @@ void collectPorts (const JackLibrary& jack, jack_client_t* client, unsigned long
     jack.free (ports);
 }
 
-/** The server's thread: a probe client's server went away (so that an opening waits for
-    the dead clients' threads to settle, JackServerGate::ClientChange). */
-void probeServerGone (void*) noexcept
-{
-    JackServerGate::serverGone();
-}
-
-/** The server thread: the server as a scan sees it, through a client opened for a moment;
-    empty when none answers. */
+/** The server thread: the server as a scan sees it; empty when none answers. */
 void readServer (const JackLibrary& jack, ServerView& view)
 {
     std::uint64_t deaths = 0;
@@ -238,7 +229,6 @@ void readServer (const JackLibrary& jack, ServerView& view)
 
         if (call.serverUp() && JackServerGate::stillUp (deaths))
         {
-            jack.onShutdown (probe, &probeServerGone, nullptr);
             view.rate = (double) jack.sampleRate (probe);
             view.block = (int) jack.bufferSize (probe);
             collectPorts (jack, probe, JackPortIsOutput, view.sources);
@@ -292,9 +282,8 @@ struct ParkedOpening
 
 ParkedOpening& parkedOpening()
 {
-    // (Never destroyed: a kept opening's client runs until the process ends.)
-    static auto* const parked = new ParkedOpening();
-    return *parked;
+    static ParkedOpening parked;
+    return parked;
 }
 
 /** One opening of a device's client, shared by the device, the server thread and the
@@ -312,7 +301,6 @@ struct Session
     // Written by the opening on the server thread, read on the message thread once it ended.
     jack_client_t* client = nullptr;
     std::uint64_t deaths = 0;
-    std::chrono::steady_clock::time_point openedAt;
     juce::String error, actualName;
     double rate = 0.0;
     int block = 0;
@@ -375,7 +363,6 @@ struct Session
     void open (const DefaultLinks& links, int inCount, int outCount)
     {
         client = openClient (jack, ownJackClientName, deaths);
-        openedAt = std::chrono::steady_clock::now();
 
         if (client == nullptr)
         {
@@ -433,19 +420,13 @@ struct Session
     /** The server thread: the client goes (its ports with it), unless its server died. */
     static void shut (const std::shared_ptr<Session>& self)
     {
-        // A client closed right after it opened has libjack end its threads while they
-        // still start (holding the loader's lock, which then stays taken): it is given
-        // the time to start first.
-        if (self->client != nullptr)
-            std::this_thread::sleep_until (self->openedAt + std::chrono::milliseconds (settleAfterOpenMs));
-
         if (self->client != nullptr && ! (self->alive() && closeClient (self->jack, self->client, self->deaths)))
         {
-            // Left to libjack: whatever it may still call keeps its memory, to the end.
+            // Left to libjack: whatever it may still call keeps its memory.
             static std::mutex keptLock;
-            static auto* const kept = new std::vector<std::shared_ptr<Session>>();
+            static std::vector<std::shared_ptr<Session>> kept;
             const std::lock_guard<std::mutex> hold (keptLock);
-            kept->push_back (self);
+            kept.push_back (self);
         }
 
         self->client = nullptr;

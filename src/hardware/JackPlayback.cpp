@@ -488,13 +488,9 @@ public:
                 const JackServerGate::Call call (gateWait);
 
                 if (call.serverUp() && JackServerGate::stillUp (deaths))
-                {
-                    jack->onShutdown (probe, [] (void*) { JackServerGate::serverGone(); }, nullptr);
-
                     for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
                         if (! isOwnJackClientName (port.owner()))
                             names.addIfNotAlreadyThere (port.owner());
-                }
             }
 
             closeClient (*jack, probe, deaths);

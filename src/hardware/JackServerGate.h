@@ -55,18 +55,13 @@ public:
     };
 
     //==============================================================================
-    /** Held around jack_client_open and jack_client_close. It is taken only once the last
-        death seen is settleMs old: the next opening frees the dead server's clients and
-        ends their threads wherever they are, and a thread still on its way out of a
-        shutdown callback may hold a lock of the process's (the loader's, the heap's). */
+    /** Held around jack_client_open and jack_client_close. */
     class ClientChange
     {
     public:
-        static constexpr int settleMs = 250;
-
         ClientChange();
 
-        /** Waits at most `wait` (the settling included); held() says whether it got it. */
+        /** Waits at most `wait` for the gate; held() says whether it got it. */
         explicit ClientChange (std::chrono::milliseconds wait);
 
         bool held() const noexcept;
