@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # The start against a JACK server that dies during it, many times over, outside the suite:
-# every step of the start's first second (the suite's Delays rows and the DISABLED_Sweep
-# rows beside them, a server killed at every 50 ms) runs `starts` times (default 20), each
-# start a process of its own on the private servers of scripts/test, and the script prints
+# every step of the start's first second (the suite's Delays rows, a server killed at
+# every 50 ms) runs `starts` times (default 20), each start a process of its own on the private servers of scripts/test, and the script prints
 # how many starts of each step ended well. A crash, a hang (ended after 120 s) or a start
 # that is not shown lost and played on again counts as a failed start.
 #
@@ -21,8 +20,7 @@ total=0
 for ms in $(seq 0 50 1000); do
     ok=0
     for _ in $(seq 1 "$starts"); do
-        if timeout -s KILL 120 "$program" --gtest_also_run_disabled_tests \
-               --gtest_filter="*/DeviceStartOnJackKilled.AServerThatDiesDuringTheStartIsShownLostAndReturnedTo/$ms" \
+        if timeout -s KILL 120 "$program" --gtest_filter="*/DeviceStartOnJackKilled.AServerThatDiesDuringTheStartIsShownLostAndReturnedTo/$ms" \
                >/dev/null 2>&1; then
             ok=$((ok + 1))
         fi

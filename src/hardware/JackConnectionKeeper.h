@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/LockFreeWake.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -50,8 +52,9 @@ struct JackConnection
 
     A thread of its own ("Ondrel JACK connections") holds a client without ports of its own
     and does every call to the server, each inside JackServerGate::Call while no client of
-    the process has seen its server die; the server's callbacks only wake it, and the graph
-    is read whole once a second besides. The other calls are for any thread and only take
+    the process has seen its server die; the server's callbacks only set a flag and wake it
+    without a lock (libjack may end their thread at any instruction), and the graph is read
+    whole once a second besides. The other calls are for any thread and only take
     a short lock of the keeper's state, never one that a call to the server holds.
 */
 class JackConnectionKeeper final : private juce::Thread
@@ -141,7 +144,7 @@ private:
 
     // The server's threads and the other calls set them; the keeper's thread reads them.
     std::atomic<bool> lost { false }, changed { true }, openWanted { false };
-    juce::WaitableEvent wake;
+    LockFreeWake wake;
 
     mutable std::mutex lock;
     std::set<JackConnection> kept;

@@ -3,6 +3,7 @@
 #include "core/SafeUtf8.h"
 
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <type_traits>
 
@@ -27,6 +28,25 @@ namespace
 constexpr std::size_t longestJackName = 512;
 
 void quiet (const char*) {}
+
+void* endAtOnce (void*)
+{
+    ::pthread_exit (nullptr);
+}
+
+// glibc loads its unwinder (libgcc_s, by dlopen, under the dynamic loader's lock) the
+// first time any thread of the process ends by pthread_exit or is cancelled. libjack's
+// threads run with asynchronous cancellation and end by pthread_exit when their server
+// dies, just as the thread that saw the death makes libjack cancel them: one cancelled in
+// the middle of that load ends with the loader's lock taken, and every later dlopen or
+// dladdr (alsa-lib's MIDI scan, a plug-in's scan) waits for good. So one thread of our
+// own ends that way first, before libjack can start any.
+void loadTheUnwinder()
+{
+    pthread_t thread {};
+    if (::pthread_create (&thread, nullptr, &endAtOnce, nullptr) == 0)
+        ::pthread_join (thread, nullptr);
+}
 } // namespace
 
 std::string bytesFromJack (const char* name)
@@ -44,6 +64,7 @@ const JackLibrary* jackLibrary()
     static juce::DynamicLibrary library;
     static const JackLibrary* const calls = []() -> const JackLibrary*
     {
+        loadTheUnwinder();
         if (! library.open ("libjack.so.0") && ! library.open ("libjack.so"))
             return nullptr;
 

@@ -50,9 +50,9 @@ void closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t 
 }
 
 constexpr const char* playbackDeviceName = "system";
+constexpr int watchMs = 50;   ///< how often an open device looks at what the server's callbacks saw
 constexpr const char* serverGoneText = "The JACK server has gone away";
 
-// Made before any server goes: the server's shutdown callback is to allocate nothing.
 const juce::String serverGoneMessage { serverGoneText };
 
 /** A port's full name as libjack gave it (handed back as it is) and as text. */
@@ -108,7 +108,7 @@ struct Destination
     change of one, and the function hears of every change on the message thread; without
     it they are the ports opened. */
 class JackPlaybackDevice final : public juce::AudioIODevice,
-                                 private juce::AsyncUpdater
+                                 private juce::Timer
 {
 public:
     JackPlaybackDevice (const JackLibrary& calls, const juce::String& deviceName, const juce::String& clientName,
@@ -151,7 +151,7 @@ public:
         if (client != nullptr && ! lost.load())
             closeClient (jack, client, deaths);
 
-        cancelPendingUpdate();
+        stopTimer();
     }
 
     juce::StringArray getOutputChannelNames() override
@@ -215,12 +215,14 @@ public:
         connectToDestination();
         const auto actualName = textFromJack (jack.clientName (client));
         noteOwnJackClientOpened (actualName);
+        startTimer (watchMs);
         return {};
     }
 
     void close() override
     {
         stop();
+        stopTimer();
 
         if (! opened)
             return;
@@ -305,26 +307,40 @@ private:
     }
 
     /** The server's thread, once the server went away: from here on nothing calls it, and
-        the callback hears of it as a device error. */
+        the watch tells the callback. Nothing more: libjack ends this thread at any point
+        once the next client opens, and a lock taken here would stay taken. */
     static void serverGone (void* self) noexcept
     {
         JackServerGate::serverGone();
-        auto& device = *static_cast<JackPlaybackDevice*> (self);
-        device.lost = true;
-
-        const juce::SpinLock::ScopedLockType hold (device.callbackLock);
-        if (auto* cb = device.callback.load())
-            cb->audioDeviceError (serverGoneMessage);
+        static_cast<JackPlaybackDevice*> (self)->lost = true;
     }
 
-    /** The server's notification thread: a connection of some port changed. */
+    /** The server's notification thread: a connection of some port changed (a flag only,
+        for the same reason). */
     static void connectionChanged (jack_port_id_t, jack_port_id_t, int, void* self) noexcept
     {
-        static_cast<JackPlaybackDevice*> (self)->triggerAsyncUpdate();
+        static_cast<JackPlaybackDevice*> (self)->connectionsMoved = true;
     }
 
-    /** The message thread: the outputs that have a connection now. */
-    void handleAsyncUpdate() override
+    /** The message thread while open: a server gone is the callback's device error; a
+        change of connections is looked at. */
+    void timerCallback() override
+    {
+        if (lost.load())
+        {
+            stopTimer();
+            const juce::SpinLock::ScopedLockType hold (callbackLock);
+            if (auto* cb = callback.load())
+                cb->audioDeviceError (serverGoneMessage);
+            return;
+        }
+
+        if (connectionsMoved.exchange (false) && onConnectionsChanged)
+            readConnections();
+    }
+
+    /** The outputs that have a connection now. */
+    void readConnections()
     {
         if (! opened || lost.load())
             return;
@@ -386,7 +402,7 @@ private:
     double rate = 0.0;
     int block = 0;
     bool opened = false;
-    std::atomic<bool> lost { false };
+    std::atomic<bool> lost { false }, connectionsMoved { false };
     juce::BigInteger activeOutputs;
     juce::SpinLock callbackLock;
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };

@@ -267,7 +267,12 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
                && ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
     }, 15000)) << describe (ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest"))
                << "before:\n" << describe (before);
-    EXPECT_EQ (mixer->deviceNotice.text(), "The audio device system (JACK) is back.");
+    // (The test's own two programs are not back yet: once the keeper has looked, the notice
+    // names them too.)
+    const juce::String back = "The audio device system (JACK) is back.";
+    EXPECT_TRUE (mixer->deviceNotice.text() == back
+                 || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: its connections are made again as soon as it does.")
+        << mixer->deviceNotice.text();
     EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);
 
     // A tone fed in reaches the outputs again, and the router's destination hears its tone.

@@ -182,22 +182,15 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
     EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
 }
 
-// Before the start, in the scan, as the device's client has opened and as its first blocks
-// run. The other steps of the start's first second (every 50 ms) are the sweep, run many
-// times over by bench/hardware/jack-start-stress.sh: a start killed 50-150 ms in can still
-// hang for good in the dynamic loader's lock that a thread libjack cancelled had taken,
-// about once in fifty such starts, which the suite's one run a step would turn into a
-// failure once in a few runs.
 std::string killedAt (const ::testing::TestParamInfo<int>& row)
 {
     return std::to_string (row.param);
 }
 
-INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Values (0, 200, 500, 1000), killedAt);
-INSTANTIATE_TEST_SUITE_P (DISABLED_Sweep, DeviceStartOnJackKilled,
-                          ::testing::Values (50, 100, 150, 250, 300, 350, 400, 450, 550, 600, 650, 700, 750, 800, 850,
-                                             900, 950),
-                          killedAt);
+// Every 50 ms of the start's first second: before the start, in the scan, as the device's
+// client opens and as its first blocks run (bench/hardware/jack-start-stress.sh runs each
+// step many times over).
+INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Range (0, 1001, 50), killedAt);
 
 //==============================================================================
 /** The longest time the message thread was away from its timers while the object lived. */

@@ -260,7 +260,9 @@ TEST_F (MixerRecovery, AQuitRightAfterASaveAsksNothingAndTheCopyGoesOnlyOnceTheF
             ASSERT_TRUE (test::runMessageLoopUntilWritten()) << row.name;
             ASSERT_FALSE (mixer->documentDirty) << row.name;
             if (row.saveFails)
+            {
                 ASSERT_TRUE (stick.fill()) << row.name;
+            }
 
             // Ctrl+S with the writer held as a slow disk holds it, then Quit at once.
             test::firstAudioStrip (*mixer).setFaderAlone (row.fader);
