@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -44,6 +46,9 @@ constexpr const char* handOnFilePrefix = "ondrel-quen-handed-";
 constexpr std::size_t tokenLength = 24;
 /** Far more than any list the program hands on (a connection is about 100 bytes). */
 constexpr std::size_t maxHandedBytes = 64 * 1024 * 1024;
+/** A new process reads its files within seconds of the restart that wrote them; one this
+    old is left by a process that ended first (or never started), and no one reads it. */
+constexpr long leftOverSeconds = 10 * 60;
 
 bool isToken (const std::string& text)
 {
@@ -82,11 +87,90 @@ std::string newToken()
     return token;
 }
 
+bool isHandOnFileName (const char* name)
+{
+    const auto prefixLength = std::strlen (handOnFilePrefix);
+    return std::strncmp (name, handOnFilePrefix, prefixLength) == 0 && isToken (name + prefixLength);
+}
+
+/** Deletes the hand-on files left in the folder: regular files of this user's by the names
+    the program gives them, older than any start takes to read one. Nothing else in the
+    folder is touched, and no link is followed. */
+void removeLeftHandOnFiles (int folder)
+{
+    const int listed = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto* listing = listed >= 0 ? ::fdopendir (listed) : nullptr;
+
+    if (listing == nullptr)
+    {
+        if (listed >= 0)
+            ::close (listed);
+        return;
+    }
+
+    std::vector<std::string> names;
+    while (const auto* entry = ::readdir (listing))
+        if (isHandOnFileName (entry->d_name))
+            names.emplace_back (entry->d_name);
+    ::closedir (listing);
+
+    struct timespec now {};
+    ::clock_gettime (CLOCK_REALTIME, &now);
+
+    for (const auto& name : names)
+    {
+        struct stat info {};
+
+        if (::fstatat (folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG (info.st_mode)
+            && info.st_uid == ::geteuid() && now.tv_sec - info.st_mtim.tv_sec >= leftOverSeconds)
+            ::unlinkat (folder, name.c_str(), 0);
+    }
+}
+
 /** The hand-on folder, opened as a folder (never through a link); -1 when it cannot be. */
 int openHandOnFolder()
 {
     const auto path = handOnFolder().getFullPathName().toStdString();
     return path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+/** The text of the hand-on file of the token, read once and deleted (see takeHandedOn). */
+juce::String takeHandOnFile (int folder, const std::string& token)
+{
+    const auto name = handOnFilePrefix + token;
+    const int fd = ::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    juce::String text;
+
+    if (fd >= 0)
+    {
+        struct stat info {};
+
+        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
+            && (info.st_mode & 077) == 0 && (std::size_t) info.st_size <= maxHandedBytes)
+        {
+            std::vector<char> bytes ((std::size_t) info.st_size);
+            std::size_t got = 0;
+
+            while (got < bytes.size())
+            {
+                const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                got += (std::size_t) n;
+            }
+
+            if (got == bytes.size())
+                text = stringFromUtf8Safely (bytes.data(), bytes.size());
+        }
+
+        ::close (fd);
+    }
+
+    // Read once: whatever it held, it goes.
+    ::unlinkat (folder, name.c_str(), 0);
+    return text;
 }
 
 /** Writes the text into a new private file of the hand-on folder; its token, or empty
@@ -176,55 +260,21 @@ void stopHandingOn (const char* variableName)
 juce::String takeHandedOn (const char* variableName)
 {
     const auto* value = std::getenv (variableName);
+    const std::string token = value != nullptr ? std::string (value, std::strlen (value)) : std::string();
 
-    if (value == nullptr)
-        return {};
-
-    const std::string token (value, std::strlen (value));
-    ::unsetenv (variableName);
-
-    // Only a token names a file, and only one of the hand-on folder's: whatever else the
-    // variable says, no other file is read or deleted.
-    if (! isToken (token))
-        return {};
+    if (value != nullptr)
+        ::unsetenv (variableName);
 
     const int folder = openHandOnFolder();
     if (folder < 0)
         return {};
 
-    const auto name = handOnFilePrefix + token;
-    const int fd = ::openat (folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    juce::String text;
+    // Only a token names a file, and only one of the hand-on folder's: whatever else the
+    // variable says, no other file is read or deleted.
+    const auto text = isToken (token) ? takeHandOnFile (folder, token) : juce::String();
 
-    if (fd >= 0)
-    {
-        struct stat info {};
-
-        if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_uid == ::geteuid()
-            && (info.st_mode & 077) == 0 && (std::size_t) info.st_size <= maxHandedBytes)
-        {
-            std::vector<char> bytes ((std::size_t) info.st_size);
-            std::size_t got = 0;
-
-            while (got < bytes.size())
-            {
-                const auto n = ::read (fd, bytes.data() + got, bytes.size() - got);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                got += (std::size_t) n;
-            }
-
-            if (got == bytes.size())
-                text = stringFromUtf8Safely (bytes.data(), bytes.size());
-        }
-
-        ::close (fd);
-    }
-
-    // Read once: whatever it held, it goes.
-    ::unlinkat (folder, name.c_str(), 0);
+    // This start's own file is read by now; what restarts before it left behind goes.
+    removeLeftHandOnFiles (folder);
     ::close (folder);
     return text;
 }

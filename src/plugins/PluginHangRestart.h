@@ -24,8 +24,9 @@ namespace ondrel
     Longer texts (the JACK connections) go to the new process in files of their own,
     which only this user can open, in the per-user runtime folder (else the program data
     folder): the environment variable of a text names its file only, and the new start
-    reads the file once and deletes it. A program that cannot be started is said on
-    stderr and in the diagnostic log; the files go again.
+    reads the file once and deletes it; files left by a new process that ended before it
+    read them go at a later start. A program that cannot be started is said on stderr and
+    in the diagnostic log; the files go again.
 */
 namespace pluginHangRestart
 {
@@ -50,7 +51,10 @@ namespace pluginHangRestart
     /** The text a restart handed on under the name to this start: its file is read once
         (only a regular file of this user's that no one else may open, in the folder the
         restart writes to, never through a link) and deleted, and the variable is taken out
-        of the environment. Read as checked UTF-8; empty when there is none. Message thread. */
+        of the environment. Read as checked UTF-8; empty when there is none. Then, with or
+        without a text of its own, the start deletes the hand-on files no process reads any
+        more: this user's regular files by the hand-on names, written over 10 minutes ago
+        (their new process ended before it read them, or never started). Message thread. */
     juce::String takeHandedOn (const char* variableName);
 
     /** The folder the hand-on files are written to and read from: the per-user runtime

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,6 +191,87 @@ TEST_F (PluginHangRestartHandOn, AStartTakesOnlyAPrivateHandOnFileAndReadsItAsCh
     ASSERT_EQ (::chmod (named.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (take (token), juce::String (juce::CharPointer_UTF8 ("a\t\xef\xbf\xbd" "b\xef\xbf\xbd" "c")));
     EXPECT_FALSE (named.exists());
+}
+
+/** Sets the entry's times (a link's own, not its file's) to `secondsAgo` before now. */
+bool makeOld (const juce::File& entry, int secondsAgo)
+{
+    struct timespec times[2] {};
+    times[0].tv_sec = times[1].tv_sec = ::time (nullptr) - secondsAgo;
+    return ::utimensat (AT_FDCWD, entry.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// A start deletes the hand-on files no process reads any more, and only those: this user's
+// regular files by the names hand-on files get, written long ago; everything else in the
+// folder stays as it is. The start's own file, however old, is read before.
+TEST_F (PluginHangRestartHandOn, AStartDeletesOnlyTheHandOnFilesLeftByRestartsBefore)
+{
+    const auto folder = pluginHangRestart::handOnFolder();
+    ASSERT_EQ (folder, tempHome.runtimeDir());
+    const auto outside = tempHome.home().getChildFile ("old notes.txt");
+    ASSERT_TRUE (outside.replaceWithText ("the user's"));
+    ASSERT_TRUE (makeOld (outside, 3600));
+
+    const auto token = [] (const char* last) { return juce::String::repeatedString ("0", 23) + last; };
+    enum class Kind { file, link, folder };
+    struct Case
+    {
+        juce::String name;
+        Kind kind;
+        int secondsAgo;
+        bool goes;
+    };
+    const Case cases[] = {
+        { "ondrel-quen-handed-" + token ("a"), Kind::file, 3600, true },               // left by a restart an hour ago
+        { "ondrel-quen-handed-" + token ("b"), Kind::file, 11 * 60, true },            // just past the age
+        { "ondrel-quen-handed-" + token ("c"), Kind::file, 60, false },                // its new process may still read it
+        { "ondrel-quen-handed-" + token ("d"), Kind::file, 0, false },
+        { "ondrel-quen-handed-" + token ("A"), Kind::file, 3600, false },              // no name the program gives
+        { "ondrel-quen-handed-" + token ("ab"), Kind::file, 3600, false },
+        { "ondrel-quen-handed-" + token (""), Kind::file, 3600, false },
+        { "ondrel-quen-handed-" + token ("e") + ".txt", Kind::file, 3600, false },
+        { "x-ondrel-quen-handed-" + token ("f"), Kind::file, 3600, false },
+        { "pulse-notes", Kind::file, 3600, false },
+        { "ondrel-quen-handed-" + token ("1"), Kind::link, 3600, false },              // never followed, nor taken
+        { "ondrel-quen-handed-" + token ("2"), Kind::folder, 3600, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto entry = folder.getChildFile (c.name);
+        if (c.kind == Kind::file)
+            ASSERT_TRUE (entry.replaceWithText ("left")) << c.name;
+        else if (c.kind == Kind::link)
+            ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), entry.getFullPathName().toRawUTF8()), 0) << c.name;
+        else
+            ASSERT_TRUE (entry.createDirectory()) << c.name;
+        ASSERT_TRUE (makeOld (entry, c.secondsAgo)) << c.name;
+    }
+
+    // A start that was handed nothing sweeps as well.
+    ::unsetenv ("ONDREL_TEST_TAKEN");
+    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_TAKEN"), "");
+
+    for (const auto& c : cases)
+    {
+        struct stat info {};
+        const bool there = ::lstat (folder.getChildFile (c.name).getFullPathName().toRawUTF8(), &info) == 0;
+        EXPECT_EQ (there, ! c.goes) << c.name;
+    }
+    EXPECT_EQ (outside.loadFileAsString(), "the user's");
+
+    // A restart's own file is taken, however late its start reads it; the others swept.
+    const auto own = folder.getChildFile ("ondrel-quen-handed-" + token ("9"));
+    ASSERT_TRUE (own.replaceWithText ("mine"));
+    ASSERT_EQ (::chmod (own.getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (makeOld (own, 3600));
+    const auto other = folder.getChildFile ("ondrel-quen-handed-" + token ("8"));
+    ASSERT_TRUE (other.replaceWithText ("another's"));
+    ASSERT_TRUE (makeOld (other, 3600));
+    ::setenv ("ONDREL_TEST_TAKEN", token ("9").toRawUTF8(), 1);
+    EXPECT_EQ (pluginHangRestart::takeHandedOn ("ONDREL_TEST_TAKEN"), "mine");
+    EXPECT_FALSE (own.exists());
+    EXPECT_FALSE (other.exists());
 }
 
 TEST_F (PluginHangRestartHandOn, TheHungPlugInIsReadAsCheckedTextOnceAndOutOfTheEnvironment)
