@@ -555,19 +555,14 @@ void startTheProgramWhoseProjectsPlugInHangs()
 /** The default server's ports and connections, as `jack_lsp -c` lists them. */
 juce::String serverListing()
 {
-    OutputProcess lsp;
-    return lsp.start (juce::StringArray { "jack_lsp", "-c" }) ? lsp.readAll() : juce::String();
+    return test::jackLspOutput ({ "-c" });
 }
 
 /** The uuid the server gave the port of that name, empty when there is none: a new
     process's port of the same name has another. */
 juce::String portUuid (const juce::String& port)
 {
-    OutputProcess lsp;
-    if (! lsp.start (juce::StringArray { "jack_lsp", "-U", port }))
-        return {};
-
-    for (const auto& line : juce::StringArray::fromLines (lsp.readAll()))
+    for (const auto& line : juce::StringArray::fromLines (test::jackLspOutput ({ "-U", port })))
         if (line.trim().startsWith ("uuid:"))
             return line.fromFirstOccurrenceOf ("uuid:", false, false).trim();
 

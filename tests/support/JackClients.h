@@ -6,16 +6,35 @@
 
 namespace ondrel::test
 {
+/** What jack_lsp prints with these arguments, read for at most 10 s: a server that does
+    not answer makes the listing empty (and the test fail on it) instead of holding the
+    test. The tool is ended if it has not by then. */
+inline juce::String jackLspOutput (const juce::StringArray& arguments)
+{
+    juce::StringArray command ("jack_lsp");
+    command.addArray (arguments);
+
+    OutputProcess lsp;
+    if (! lsp.start (command))
+        return {};
+
+    auto output = lsp.readAll (10000);
+    if (! lsp.outputEnded())
+    {
+        lsp.kill();
+        output.clear();
+    }
+
+    lsp.waitForExit (5000);
+    return output;
+}
+
 /** The client names of the ports `jack_lsp` lists in the private JACK server (empty when it
     cannot be started). */
 inline juce::StringArray jackClientsOfPorts()
 {
-    OutputProcess lsp;
-    if (! lsp.start (juce::StringArray { "jack_lsp" }))
-        return {};
-
     juce::StringArray lines, clients;
-    lines.addLines (lsp.readAll());
+    lines.addLines (jackLspOutput ({}));
     for (const auto& line : lines)
         if (line.contains (":"))
             clients.addIfNotAlreadyThere (line.upToLastOccurrenceOf (":", false, false));
@@ -35,9 +54,12 @@ inline bool jackServerFreeOfTheProgram (int timeoutMs)
 
         if (lsp.start (juce::StringArray { "jack_lsp" }))
         {
-            const auto output = lsp.readAll();
+            const auto output = lsp.readAll (5000);
+            const bool ended = lsp.waitForExit (5000);
 
-            if (lsp.waitForExit (5000) && lsp.exitCode() == 0 && ! output.contains ("Ondrel Quen:"))
+            if (! ended)
+                lsp.kill();
+            else if (lsp.exitCode() == 0 && ! output.contains ("Ondrel Quen:"))
                 return true;
         }
 

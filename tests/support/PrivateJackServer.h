@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JackClients.h"
+
 #include "platform/OutputProcess.h"
 
 #include <juce_core/juce_core.h>
@@ -114,19 +116,15 @@ public:
         if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name }, OutputProcess::Streams::outputOnly))
             return false;
 
-        lsp.readAll();
-        return lsp.waitForExit (5000) && lsp.exitCode() == 0;
+        lsp.readAll (5000);
+        const bool ended = lsp.waitForExit (5000);
+        if (! ended)
+            lsp.kill();
+        return ended && lsp.exitCode() == 0;
     }
 
     /** What `jack_lsp -c` prints of the server: each port, and under it its connections. */
-    juce::String portsAndConnections() const
-    {
-        OutputProcess lsp;
-        if (! lsp.start (juce::StringArray { "jack_lsp", "-s", name, "-c" }))
-            return {};
-
-        return lsp.readAll();
-    }
+    juce::String portsAndConnections() const { return jackLspOutput ({ "-s", name, "-c" }); }
 
 private:
     void sendSignal (int number) const
