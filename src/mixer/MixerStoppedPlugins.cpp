@@ -69,10 +69,15 @@ juce::String stoppedQuestion (const std::vector<PluginCrashGuard::Record>& recor
     return parts.joinIntoString ("\n\n");
 }
 
+/** How long a box of the start waits for the mixer window to show (a window minimised from
+    the start never does): then it shows anyway. */
+constexpr int longestWindowWaitMs = 20000;
+constexpr int windowWaitStepMs = 50;
+
 /** Shows a box of the start once the mixer window is on the screen, centred on it (through
     the mixer's `showAlert` at once where that is set); nothing once the mixer is gone. */
 void showOnceOnScreen (juce::Component::SafePointer<MainComponent> safe, juce::MessageBoxOptions options,
-                       std::function<void (int)> onResult)
+                       std::function<void (int)> onResult, int waitedMs = 0)
 {
     auto* mixer = safe.getComponent();
 
@@ -85,10 +90,10 @@ void showOnceOnScreen (juce::Component::SafePointer<MainComponent> safe, juce::M
         return;
     }
 
-    if (! mixer->isShowing())
+    if (! mixer->isShowing() && waitedMs < longestWindowWaitMs)
     {
-        juce::Timer::callAfterDelay (50, [safe, options, onResult]() mutable
-                                     { showOnceOnScreen (safe, std::move (options), std::move (onResult)); });
+        mixer->callAfterDelay (windowWaitStepMs, [safe, options, onResult, waitedMs]() mutable
+                               { showOnceOnScreen (safe, std::move (options), std::move (onResult), waitedMs + windowWaitStepMs); });
         return;
     }
 

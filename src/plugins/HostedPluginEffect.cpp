@@ -111,6 +111,7 @@ namespace
     at least 100 ms (and the plug-in's latency); at most after 4 s they take over anyway. */
 constexpr double twinWindowSeconds = 0.02;
 constexpr double twinMatchDb = 1.0;
+const double twinMatchRatio = std::pow (10.0, twinMatchDb / 10.0);   ///< of energies
 constexpr int twinMatchesNeeded = 3;
 constexpr double twinMinSeconds = 0.1;
 constexpr double twinMaxSeconds = 4.0;
@@ -583,15 +584,8 @@ void HostedPluginEffect::runWantedReset()
 //==============================================================================
 std::shared_ptr<void> HostedPluginEffect::holdInstance()
 {
-    if (auto* t = ownedTwin.get())
-    {
-        const int phase = t->phase.load();
-
-        if (phase == Twin::carrying)
-            handOverToTwin();
-        else if (phase != Twin::handedOver)
-            dropTwin();
-    }
+    if (ownedTwin != nullptr)
+        dropTwin();
 
     return std::make_shared<ViewHold> (views);
 }
@@ -604,11 +598,7 @@ void HostedPluginEffect::followTwin()
 
         if (phase == Twin::handedOver)
         {
-            if (waitOutProcessCall())
-            {
-                twin.store (nullptr);
-                ownedTwin.reset();
-            }
+            freeTwinRecord();
         }
         else if (phase == Twin::carrying)
         {
@@ -742,35 +732,40 @@ void HostedPluginEffect::handOverToTwin()
     clearGathering();
     ++twinsSwapped;
     t.phase.store (Twin::handedOver);
-
-    // A process call that began with the twin alone ends before its buffers go.
-    if (waitOutProcessCall())
-    {
-        twin.store (nullptr);
-        ownedTwin.reset();
-    }
-
+    freeTwinRecord();
     deleteInstance (std::move (old));
 }
 
 void HostedPluginEffect::dropTwin()
 {
     auto& t = *ownedTwin;
+    const int phase = t.phase.load();
 
-    if (t.phase.load() == Twin::carrying)
+    if (phase == Twin::carrying)
     {
         handOverToTwin();
         return;
     }
 
-    t.phase.store (Twin::givenUp);
+    if (phase != Twin::handedOver)
+        t.phase.store (Twin::givenUp);
+
+    freeTwinRecord();
+}
+
+bool HostedPluginEffect::freeTwinRecord()
+{
+    // No block finds the twin from here on; one that found it before ends before its
+    // record goes (a process call that began with the twin alone among them).
+    twin.store (nullptr);
 
     if (! waitOutProcessCall())
-        return;
+        return false;
 
-    twin.store (nullptr);
     auto gone = std::move (ownedTwin);
-    deleteInstance (std::move (gone->owned));
+    if (gone->owned != nullptr)
+        deleteInstance (std::move (gone->owned));
+    return true;
 }
 
 //==============================================================================
@@ -797,15 +792,7 @@ void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, c
     if (! playable.load (std::memory_order_relaxed))
     {
         if (everPrepared.load (std::memory_order_relaxed))
-        {
-            juce::FloatVectorOperations::clear (left, n);
-
-            if (right != left)
-                juce::FloatVectorOperations::clear (right, n);
-
-            fadeInDone = 0;
-            fadeOutDone = 0;
-        }
+            silenceHeldOut (left, right, n);
 
         return;
     }
@@ -826,30 +813,43 @@ void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, c
         {
             runLane ({ t->processor, &t->work, t->block }, left, right, keyLeft, keyRight, n);
         }
-        else if ((phase == Twin::settling || phase == Twin::fading) && runBesideTwin (*t, left, right, keyLeft, keyRight, n))
+        else if (! ((phase == Twin::settling || phase == Twin::fading) && runBesideTwin (*t, left, right, keyLeft, keyRight, n)))
         {
-        }
-        else if (gathering.load (std::memory_order_relaxed) || (! instrument && n < chunkSize))
-        {
-            runGathered (left, right, keyLeft, keyRight, n);
-        }
-        else
-        {
-            runLane (ownLane(), left, right, keyLeft, keyRight, n);
-            keepHistory (left, right, n);
+            runOwn (left, right, keyLeft, keyRight, n);
         }
 
         applyFades (left, right, n);
     }
     else
     {
-        juce::FloatVectorOperations::clear (left, n);
-
-        if (right != left)
-            juce::FloatVectorOperations::clear (right, n);
+        silenceHeldOut (left, right, n);
     }
 
     inProcess.store (false);
+}
+
+void HostedPluginEffect::runOwn (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
+{
+    if (gathering.load (std::memory_order_relaxed) || (! instrument && n < chunkSize))
+    {
+        runGathered (left, right, keyLeft, keyRight, n);
+    }
+    else
+    {
+        runLane (ownLane(), left, right, keyLeft, keyRight, n);
+        keepHistory (left, right, n);
+    }
+}
+
+void HostedPluginEffect::silenceHeldOut (float* left, float* right, int n) noexcept
+{
+    juce::FloatVectorOperations::clear (left, n);
+
+    if (right != left)
+        juce::FloatVectorOperations::clear (right, n);
+
+    fadeInDone = 0;
+    fadeOutDone = 0;
 }
 
 void HostedPluginEffect::applyFades (float* left, float* right, int n) noexcept
@@ -1025,15 +1025,7 @@ bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, cons
     juce::FloatVectorOperations::copy (tl, left, n);
     juce::FloatVectorOperations::copy (tr, right == left ? left : right, n);
 
-    if (gathering.load (std::memory_order_relaxed) || n < chunkSize)
-    {
-        runGathered (left, right, keyLeft, keyRight, n);
-    }
-    else
-    {
-        runLane (ownLane(), left, right, keyLeft, keyRight, n);
-        keepHistory (left, right, n);
-    }
+    runOwn (left, right, keyLeft, keyRight, n);
 
     // The twin's chunks leave the play head to the plug-in's.
     runLane ({ t.processor, &t.work, t.block, false }, tl, tr, keyLeft, keyRight, n);
@@ -1049,8 +1041,7 @@ bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, cons
         {
             const double floor = 1.0e-9 * t.windowFill;   // both below -90 dB agree
             const double ratio = (t.twinEnergy + floor) / (t.ownEnergy + floor);
-            const double within = std::pow (10.0, twinMatchDb / 10.0);
-            t.matches = ratio < within && ratio > 1.0 / within ? t.matches + 1 : 0;
+            t.matches = ratio < twinMatchRatio && ratio > 1.0 / twinMatchRatio ? t.matches + 1 : 0;
             t.ownEnergy = t.twinEnergy = 0.0;
             t.windowFill = 0;
         }

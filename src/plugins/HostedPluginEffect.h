@@ -279,6 +279,10 @@ private:
     void keepHistory (const float* left, const float* right, int n) noexcept;
     bool runBesideTwin (Twin& t, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
     void applyFades (float* left, float* right, int n) noexcept;
+    /** Audio thread: the plug-in alone, gathered into whole prepared blocks or in chunks of them. */
+    void runOwn (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    /** Audio thread: a slot held out for an activation is silent, and fades in once back. */
+    void silenceHeldOut (float* left, float* right, int n) noexcept;
     bool callPlugin (const Lane& lane, juce::AudioBuffer<float>& buffer) noexcept;
     bool holdAudioThread() noexcept;
     bool waitOutProcessCall() noexcept;
@@ -290,6 +294,9 @@ private:
     void makeTwin (int block);
     void handOverToTwin();
     void dropTwin();
+    /** Message thread: the twin's record and its instance (none once handed over) go once
+        no block can reach them; false while a block still runs (the next tick tries again). */
+    bool freeTwinRecord();
     std::unique_ptr<juce::AudioPluginInstance> releaseInstance();
     void deleteInstance (std::unique_ptr<juce::AudioPluginInstance> old);
 

@@ -338,7 +338,7 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
 
     // The lists read the folder: they are refreshed once the file is there, and a write
     // that fails on the disk says so then.
-    const auto file = folder.getChildFile (legal + ".plist");
+    const auto file = presetFileIn (folder, name);
     const bool handed = handPlistFileToWriter (file, stripSettingsToPresetVar (stripSettingsToVar (settings), mask),
                                                [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal, file] (bool written)
                                                {

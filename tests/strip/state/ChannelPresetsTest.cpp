@@ -7,6 +7,7 @@
 #include "core/AppFolders.h"
 #include "core/HelpTexts.h"
 #include "core/PropertyList.h"
+#include "platform/FileEntries.h"
 #include "strip/state/ChannelClipboard.h"
 #include "strip/state/ChannelPresets.h"
 #include "strip/StripCapture.h"
@@ -185,6 +186,22 @@ TEST (ChannelPresets, TrimmingKeepsThePartsOfTheMaskAndTheKeysOfNoPart)
     EXPECT_TRUE (full.hasProperty ("fader"));
 
     EXPECT_TRUE (stripSettingsToPresetVar (juce::var (3), 1).equals (juce::var (3)));
+}
+
+// A name the user gives that looks like a write's temporary is saved under the name the
+// list shows and the start's sweep leaves.
+TEST (ChannelPresets, APresetNamedLikeAWritesTemporaryIsSavedWhereItIsListed)
+{
+    PresetRig rig;
+    auto& a = rig.area.add (Type::audio, 1);
+
+    ASSERT_TRUE (writePresetFile (a, ".Zed_temp5eed1e55"));
+    ASSERT_TRUE (runMessageLoopUntilWritten());
+
+    const auto file = presetFileIn (rig.folder, ".Zed_temp5eed1e55");
+    EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    EXPECT_FALSE (isWriteTemporaryName (file.getFileName())) << file.getFileName();
+    EXPECT_TRUE (listPresetFiles (rig.folder).contains (file));
 }
 
 TEST (ChannelPresets, AnInsertOnlyPresetChangesInsertsAndFollowersOnly)
