@@ -5,7 +5,9 @@
 #include "core/SafeXml.h"
 #include "platform/DiskSync.h"
 #include "platform/DurableWriter.h"
+#include "effects/framework/EffectPresets.h"
 #include "platform/FileEntries.h"
+#include "project/ProjectDocument.h"
 #include "project/SceneTemplates.h"
 
 namespace ondrel
@@ -18,6 +20,15 @@ void sweepFolder (const juce::File& folder, juce::StringArray& restoredIn, const
     if (sweepStaleTemporaries (folder, holdsWholeDocument, targetName).restored > 0)
         restoredIn.addIfNotAlreadyThere (folder.getFullPathName());
 }
+
+/** Hands the folders a file was made again in to the disk (a writer's job). */
+bool syncFolders (const juce::StringArray& folders)
+{
+    bool synced = true;
+    for (const auto& folder : folders)
+        synced = syncFolderToDisk (juce::File (folder)) && synced;
+    return synced;
+}
 } // namespace
 
 bool holdsWholeDocument (const juce::File& file)
@@ -27,7 +38,7 @@ bool holdsWholeDocument (const juce::File& file)
         name = file.getFileName();
     const auto extension = name.contains (".") ? name.fromLastOccurrenceOf (".", true, false).toLowerCase() : juce::String();
 
-    if (extension == ".plist" || extension == ".ondquen" || extension == sceneTemplateExtension)
+    if (extension == ".plist" || extension == ProjectDocument::fileExtension || extension == sceneTemplateExtension)
     {
         const auto document = parseXmlFileSafely (file);
         return document != nullptr && document->hasTagName ("plist");
@@ -36,7 +47,7 @@ bool holdsWholeDocument (const juce::File& file)
     if (extension == ".settings" || extension == ".xml")
         return parseXmlFileSafely (file) != nullptr;
 
-    if (extension == ".ondrelfxpreset" || extension == ".ondrelkit")
+    if (extension == effectPresetExtension || extension == ".ondrelkit")
         return ! parseJsonFileSafely (file).isVoid();
 
     return false;
@@ -51,20 +62,13 @@ void sweepSettingsTemporaries()
     if (restoredIn.isEmpty())
         return;
 
-    DurableWriter::shared().run ([restoredIn]
-    {
-        bool synced = true;
-        for (const auto& folder : restoredIn)
-            synced = syncFolderToDisk (juce::File (folder)) && synced;
-        return synced;
-    });
+    DurableWriter::shared().run ([restoredIn] { return syncFolders (restoredIn); });
 }
 
 void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::StringArray& writtenFolders)
 {
     const auto documents = documentsFolder();
-    for (const auto& folder : { sceneTemplatesFolder(), documents.getChildFile ("Presets"),
-                                documents.getChildFile ("InstrumentPresets"), samplePadsFolder() })
+    for (const auto& folder : { sceneTemplatesFolder(), presetsFolder (false), presetsFolder (true), samplePadsFolder() })
         sweepFolder (folder, writtenFolders);
 
     for (const auto& effect : folderEntries (documents.getChildFile ("Plug-In Presets")))
@@ -86,10 +90,7 @@ void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::St
         for (const auto& project : projects)
             sweepFolder (project.getParentDirectory(), restoredIn, project.getFileName());
 
-        bool synced = true;
-        for (const auto& folder : restoredIn)
-            synced = syncFolderToDisk (juce::File (folder)) && synced;
-        return synced;
+        return syncFolders (restoredIn);
     });
 }
 

@@ -1,9 +1,7 @@
 #include "engine/WorkerPool.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <ctime>
 #include <thread>
 
 #if defined(__linux__)
@@ -45,58 +43,6 @@ namespace
     {
         return (std::int32_t) (std::uint32_t) ((std::uint64_t) word & 0xffffffffu);
     }
-}
-
-//==============================================================================
-WorkerPool::WakeEvent::WakeEvent()
-{
-   #if defined(__linux__)
-    sem_init (&semaphore, 0, 0);
-   #endif
-}
-
-WorkerPool::WakeEvent::~WakeEvent()
-{
-   #if defined(__linux__)
-    sem_destroy (&semaphore);
-   #endif
-}
-
-void WorkerPool::WakeEvent::signal() noexcept
-{
-   #if defined(__linux__)
-    // One pending signal is enough: a helper re-checks its work after every wake-up.
-    int value = 0;
-
-    if (sem_getvalue (&semaphore, &value) == 0 && value > 0)
-        return;
-
-    sem_post (&semaphore);
-   #else
-    event.signal();
-   #endif
-}
-
-bool WorkerPool::WakeEvent::wait (double ms) noexcept
-{
-   #if defined(__linux__)
-    timespec deadline {};
-    clock_gettime (CLOCK_MONOTONIC, &deadline);
-    const auto nanos = (long long) deadline.tv_nsec + (long long) (std::max (ms, 0.0) * 1.0e6);
-    deadline.tv_sec += (time_t) (nanos / 1000000000LL);
-    deadline.tv_nsec = (long) (nanos % 1000000000LL);
-
-    for (;;)
-    {
-        if (sem_clockwait (&semaphore, CLOCK_MONOTONIC, &deadline) == 0)
-            return true;
-
-        if (errno != EINTR)
-            return false;
-    }
-   #else
-    return event.wait ((int) std::ceil (ms));
-   #endif
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/LockFreeWake.h"
 
 #include <juce_core/juce_core.h>
 
@@ -9,10 +10,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#if defined(__linux__)
- #include <semaphore.h>
-#endif
 
 namespace ondrel
 {
@@ -104,26 +101,6 @@ public:
     /** A processor pause on x86, a yield elsewhere. */
     static void pause() noexcept;
 
-    //==============================================================================
-    /** An auto-reset event that the audio thread may signal without taking a lock. */
-    class WakeEvent
-    {
-    public:
-        WakeEvent();
-        ~WakeEvent();
-        void signal() noexcept;
-        /** Waits for a signal at most ms milliseconds; true when signalled. */
-        bool wait (double ms) noexcept;
-
-    private:
-       #if defined(__linux__)
-        sem_t semaphore;
-       #else
-        juce::WaitableEvent event;
-       #endif
-        JUCE_DECLARE_NON_COPYABLE (WakeEvent)
-    };
-
     /** One helper thread ("Ondrel audio worker " and its number). */
     class Worker : public juce::Thread
     {
@@ -134,7 +111,7 @@ public:
 
         WorkerPool& pool;
         const std::int32_t number;
-        WakeEvent wakeEvent;
+        LockFreeWake wakeEvent;   ///< the audio thread gives it
         std::atomic<bool> sleeping { false };
         std::atomic<std::int64_t> jobsRun { 0 };   ///< jobs this helper ran since it started
         bool realtime = false;                     ///< started with real-time priority

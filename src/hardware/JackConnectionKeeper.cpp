@@ -352,7 +352,7 @@ void JackConnectionKeeper::run()
         }
 
         changed = false;
-        lastStep = lastWholeRead = now;
+        lastStep = now;
 
         if (! step())
             dropClient();
@@ -376,7 +376,7 @@ void JackConnectionKeeper::run()
 
 std::uint32_t JackConnectionKeeper::nextStepIn (std::uint32_t now) const
 {
-    auto due = lastWholeRead + (std::uint32_t) wholeReadMs;
+    auto due = lastStep + (std::uint32_t) wholeReadMs;
     const auto earlier = [&] (std::uint32_t time)
     {
         // (A deadline a step already passed without settling it, such as a client said to
@@ -424,7 +424,7 @@ bool JackConnectionKeeper::openClient()
     {
         const JackServerGate::Call call;
 
-        if (call.serverUp() && JackServerGate::deathsSeen() == deathsAtOpen)
+        if (call.serverUp (deathsAtOpen))
         {
             jack.onShutdown (opened, &JackConnectionKeeper::serverGone, this);
             jack.setPortConnectCallback (opened, &JackConnectionKeeper::portConnected, this);
@@ -493,7 +493,7 @@ bool JackConnectionKeeper::step()
     {
         const JackServerGate::Call gate;
 
-        if (! gate.serverUp() || JackServerGate::deathsSeen() != deaths || lost.load())
+        if (! gate.serverUp (deaths) || lost.load())
             return false;
 
         work();

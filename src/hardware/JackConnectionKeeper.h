@@ -140,7 +140,7 @@ private:
     // The keeper's thread only.
     jack_client_t* client = nullptr;
     std::uint64_t deathsAtOpen = 0;
-    std::uint32_t lastOpenTry = 0, lastWholeRead = 0, lastStep = 0, periodMs = 10;
+    std::uint32_t lastOpenTry = 0, lastStep = 0, periodMs = 10;
 
     // The server's threads and the other calls set them; the keeper's thread reads them.
     std::atomic<bool> lost { false }, changed { true }, openWanted { false };

@@ -29,8 +29,8 @@ constexpr int leastOpenWaitMs = 200;
 constexpr int stuckMs = 250;       ///< a job under way this long: the server does not answer now
 constexpr std::uint32_t parkedMs = 10000;   ///< an opening kept this long unasked is closed
 constexpr const char* scanClientName = "Ondrel Quen scan";
-constexpr const char* noAnswerText = "The JACK server does not answer";
-constexpr const char* serverGoneText = "The JACK server has gone away";
+constexpr const char* noAnswerText = jackDeviceErrors::noAnswer;
+constexpr const char* serverGoneText = jackDeviceErrors::serverGone;
 
 //==============================================================================
 /** The one thread on which the devices talk to the server: libjack may wait there as long
@@ -227,7 +227,7 @@ void readServer (const JackLibrary& jack, ServerView& view)
     {
         const JackServerGate::Call call;
 
-        if (call.serverUp() && JackServerGate::stillUp (deaths))
+        if (call.serverUp (deaths))
         {
             view.rate = (double) jack.sampleRate (probe);
             view.block = (int) jack.bufferSize (probe);
@@ -366,7 +366,7 @@ struct Session
 
         if (client == nullptr)
         {
-            error = "No JACK server is running";
+            error = jackDeviceErrors::noServer;
             return;
         }
 
@@ -396,7 +396,7 @@ struct Session
 
                 if (port == nullptr)
                 {
-                    error = "The JACK server refused a port";
+                    error = jackDeviceErrors::portRefused;
                     return;
                 }
 
@@ -406,7 +406,7 @@ struct Session
 
         if (jack.activate (client) != 0)
         {
-            error = "The JACK client could not be started";
+            error = jackDeviceErrors::notStarted;
             return;
         }
 

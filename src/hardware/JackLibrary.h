@@ -66,4 +66,14 @@ std::string bytesFromJack (const char* name);
     U+FFFD): what is shown and compared. */
 juce::String textFromJack (const char* name);
 
+/** What the program's JACK device types say when a device cannot open or play. */
+namespace jackDeviceErrors
+{
+constexpr const char* noServer = "No JACK server is running";
+constexpr const char* noAnswer = "The JACK server does not answer";
+constexpr const char* serverGone = "The JACK server has gone away";
+constexpr const char* portRefused = "The JACK server refused a port";
+constexpr const char* notStarted = "The JACK client could not be started";
+} // namespace jackDeviceErrors
+
 } // namespace ondrel

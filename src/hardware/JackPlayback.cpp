@@ -51,7 +51,7 @@ void closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t 
 
 constexpr const char* playbackDeviceName = "system";
 constexpr int watchMs = 50;   ///< how often an open device looks at what the server's callbacks saw
-constexpr const char* serverGoneText = "The JACK server has gone away";
+constexpr const char* serverGoneText = jackDeviceErrors::serverGone;
 
 const juce::String serverGoneMessage { serverGoneText };
 
@@ -123,7 +123,7 @@ public:
 
         const JackServerGate::Call call (gateWait);
 
-        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
+        if (! call.serverUp (deaths))
         {
             lost = true;
             return;
@@ -168,7 +168,7 @@ public:
         close();
 
         if (client == nullptr)
-            return "No JACK server is running";
+            return jackDeviceErrors::noServer;
 
         if (lost.load())
             return serverGoneText;
@@ -176,9 +176,9 @@ public:
         const JackServerGate::Call call (gateWait);
 
         if (! call.held())
-            return "The JACK server does not answer";
+            return jackDeviceErrors::noAnswer;
 
-        if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
+        if (! call.serverUp (deaths))
             return serverGoneText;
 
         numPorts = 0;
@@ -193,7 +193,7 @@ public:
             if (port == nullptr)
             {
                 unregisterPorts();
-                return "The JACK server refused a port";
+                return jackDeviceErrors::portRefused;
             }
 
             ports[(size_t) numPorts++] = port;
@@ -208,7 +208,7 @@ public:
         if (jack.activate (client) != 0)
         {
             unregisterPorts();
-            return "The JACK client could not be started";
+            return jackDeviceErrors::notStarted;
         }
 
         opened = true;
@@ -231,7 +231,7 @@ public:
         // with it, or with the client).
         const JackServerGate::Call call (gateWait);
 
-        if (lost.load() || ! call.serverUp() || ! JackServerGate::stillUp (deaths))
+        if (lost.load() || ! call.serverUp (deaths))
             forgetPorts();
         else
         {
@@ -350,7 +350,7 @@ private:
         {
             const JackServerGate::Call call (gateWait);
 
-            if (! call.serverUp() || ! JackServerGate::stillUp (deaths))
+            if (! call.serverUp (deaths))
                 return;
 
             for (int i = 0; i < numPorts; ++i)
@@ -503,7 +503,7 @@ public:
             {
                 const JackServerGate::Call call (gateWait);
 
-                if (call.serverUp() && JackServerGate::stillUp (deaths))
+                if (call.serverUp (deaths))
                     for (const auto& port : audioPorts (*jack, probe, JackPortIsInput))
                         if (! isOwnJackClientName (port.owner()))
                             names.addIfNotAlreadyThere (port.owner());

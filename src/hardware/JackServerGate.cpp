@@ -28,6 +28,11 @@ bool JackServerGate::Call::serverUp() const noexcept
     return held() && JackServerGate::serverUp();
 }
 
+bool JackServerGate::Call::serverUp (std::uint64_t deathsAtOpening) const noexcept
+{
+    return held() && JackServerGate::stillUp (deathsAtOpening);
+}
+
 JackServerGate::ClientChange::ClientChange() : hold (gateLock()) {}
 
 JackServerGate::ClientChange::ClientChange (std::chrono::milliseconds wait) : hold (gateLock(), wait) {}

@@ -50,6 +50,10 @@ public:
             seen dying. */
         bool serverUp() const noexcept;
 
+        /** Whether the gate is held and the server of a client opened when the deaths seen
+            were `deathsAtOpening` is still up (JackServerGate::stillUp). */
+        bool serverUp (std::uint64_t deathsAtOpening) const noexcept;
+
     private:
         std::shared_lock<std::shared_timed_mutex> hold;
     };

@@ -1075,6 +1075,8 @@ public:
     bool recoveryCopyWillOpen() const;
     /** Submits the live document to the recovery writer; `live` is its comparison form. */
     void takeRecovery (std::uint64_t signature, juce::var live);
+    /** Writes the document (the live mixer's) as the recovery copy now; true once on the disk. */
+    bool writeRecoveryDocument (juce::var document);
 
 private:
     struct RemovalJob;

@@ -28,6 +28,15 @@ juce::var recoveryDocumentOfMixer (MainComponent& mixer)
     return recoveryDocumentOf (scenes, mixer.activeSceneIndex, mixer.padBankRecord(), mixer.currentFile);
 }
 
+/** Whether the copy's project was saved after the copy was kept (by another copy of the
+    program): the project then holds the newer work, and the copy does not open. */
+bool projectSavedAfter (const RecoveredDocument& recovered, const juce::File& copy)
+{
+    const auto& project = recovered.project;
+    return project != juce::File() && project.existsAsFile()
+           && project.getLastModificationTime() > copy.getLastModificationTime();
+}
+
 void mixSignature (std::uint64_t& signature, std::uint64_t value)
 {
     signature = (signature ^ value) * 1099511628211ull;
@@ -114,9 +123,14 @@ bool MainComponent::writeRecoveryNow()
         return true;
     }
 
+    return writeRecoveryDocument (recoveryDocumentOfMixer (*this));
+}
+
+bool MainComponent::writeRecoveryDocument (juce::var document)
+{
     recoverySchedule.captured (documentSignature());
     recoveryLive = lastSeen;
-    return recoveryWriter->writeNow (recoveryDocumentOfMixer (*this));
+    return recoveryWriter->writeNow (std::move (document));
 }
 
 void MainComponent::quitWhileSaving (const ProjectDocument::SaveOnItsWay& save)
@@ -127,10 +141,8 @@ void MainComponent::quitWhileSaving (const ProjectDocument::SaveOnItsWay& save)
         // saves is kept until the file holds it.
         auto document = recoveryDocumentOfMixer (*this);
         document.getDynamicObject()->setProperty (unfinishedSaveKey, save.file.getFullPathName());
-        recoverySchedule.captured (documentSignature());
-        recoveryLive = lastSeen;
 
-        if (recoveryWriter->writeNow (std::move (document)))
+        if (writeRecoveryDocument (std::move (document)))
             DurableWriter::shared().run ([outcome = save.outcome, copy = recoveryWriter->file()]
             {
                 // After the save, in the writer's order: the copy goes once the file holds the save.
@@ -162,9 +174,7 @@ bool MainComponent::recoveryCopyWillOpen() const
     if (recovered.status != RecoveredDocument::Status::ok)
         return false;
 
-    const auto& project = recovered.project;
-    return ! (project != juce::File() && project.existsAsFile()
-              && project.getLastModificationTime() > file.getLastModificationTime());
+    return ! projectSavedAfter (recovered, file);
 }
 
 bool MainComponent::openRecoveredDocument()
@@ -200,11 +210,9 @@ bool MainComponent::openRecoveredDocument()
         return false;
     }
 
-    // The project saved after the changes were kept (by another copy of the program)
-    // holds the newer work.
-    const auto& project = recovered.project;
-    if (project != juce::File() && project.existsAsFile()
-        && project.getLastModificationTime() > file.getLastModificationTime())
+    // The project saved after the changes were kept holds the newer work.
+    const auto project = recovered.project;
+    if (projectSavedAfter (recovered, file))
     {
         std::cerr << "Ondrel Quen: the unsaved changes of the last session are older than \""
                   << project.getFullPathName() << "\", which opens as it was saved." << std::endl;

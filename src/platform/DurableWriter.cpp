@@ -34,17 +34,6 @@ DurableWriter& DurableWriter::shared()
     return writer;
 }
 
-namespace
-{
-/** The bytes replaceFileText writes of the text. */
-juce::MemoryBlock textBytes (const juce::String& text, const char* lineFeed)
-{
-    juce::MemoryOutputStream bytes;
-    bytes.writeText (text, false, false, lineFeed);
-    return bytes.getMemoryBlock();
-}
-} // namespace
-
 void DurableWriter::addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done, std::shared_ptr<int> waiter)
 {
     auto content = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
@@ -59,13 +48,7 @@ void DurableWriter::replace (const juce::File& file, juce::MemoryBlock content, 
 
 void DurableWriter::replaceText (const juce::File& file, const juce::String& text, Done done, const char* lineFeed)
 {
-    replaceTextTellingError (file, text, withoutError (std::move (done)), lineFeed);
-}
-
-void DurableWriter::replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
-                                             const char* lineFeed)
-{
-    addReplace (file, textBytes (text, lineFeed), std::move (done));
+    addReplace (file, textFileBytes (text, lineFeed), withoutError (std::move (done)));
 }
 
 void DurableWriter::replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
@@ -81,6 +64,11 @@ void DurableWriter::replaceComposedText (const juce::File& file, std::function<j
     }, std::move (done));
 }
 
+int DurableWriter::errorAfter (const Job& job, bool written) noexcept
+{
+    return written || job.path.isEmpty() ? 0 : lastReplaceError();
+}
+
 DurableWriter::DoneWithError DurableWriter::withoutError (Done done)
 {
     if (! done)
@@ -92,7 +80,7 @@ DurableWriter::Outcome DurableWriter::replaceTextAndWait (const juce::File& file
                                                           const char* lineFeed, int timeoutMs)
 {
     auto result = std::make_shared<int> (-1);
-    addReplace (file, textBytes (text, lineFeed), {}, result);
+    addReplace (file, textFileBytes (text, lineFeed), {}, result);
 
     std::unique_lock<std::mutex> lock (mutex);
     progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
@@ -183,8 +171,8 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
         job = std::move (queue.front());
         queue.pop_front();
     }
-    const bool written = job.work();
-    const int error = written ? 0 : lastReplaceError();
+    const bool written = job.work ? job.work() : true;
+    const int error = errorAfter (job, written);
     {
         const std::lock_guard<std::mutex> lock (mutex);
         for (auto& w : job.waiters)
@@ -212,7 +200,7 @@ void DurableWriter::loop()
         lock.unlock();
 
         const bool written = job.work ? job.work() : true;
-        tell (std::move (job.dones), written, written || job.path.isEmpty() ? 0 : lastReplaceError());
+        tell (std::move (job.dones), written, errorAfter (job, written));
 
         lock.lock();
         for (auto& w : job.waiters)

@@ -62,13 +62,9 @@ public:
         stillWriting   ///< the wait's limit came first; the write goes on
     };
 
-    /** replaceText, telling `done` why a write failed. */
-    void replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
-                                  const char* lineFeed = nullptr);
-
-    /** replaceTextTellingError with a text that `compose` makes on the writer's thread,
-        from a document the caller took and changes no more (a save's text takes longer
-        to make than the window may wait). `toldHere` learns on the writer's thread whether
+    /** replaceText with a text that `compose` makes on the writer's thread, `done` told
+        why a write failed, from a document the caller took and changes no more (a save's
+        text takes longer to make than the window may wait). `toldHere` learns on the writer's thread whether
         the file was written, before `done` is told on the message thread; neither runs
         for a write that gave way to a later one of the same file. An empty text fails. */
     void replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
@@ -131,6 +127,9 @@ private:
     void loop();
     static void tell (std::vector<DoneWithError> dones, bool written, int error);
     static DoneWithError withoutError (Done done);
+    /** The system's error to tell of a job that ran on this thread: none when it wrote or
+        wrote no file. */
+    static int errorAfter (const Job& job, bool written) noexcept;
     /** Whether a job that stands for a write numbered up to `number` waits or runs. */
     bool holdsUpTo (std::uint64_t number) const;
 

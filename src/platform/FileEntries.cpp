@@ -153,13 +153,6 @@ bool replaceThroughTemporary (const juce::File& file, const void* data, size_t s
     return true;
 }
 
-/** Whether the name is one that replaceThroughTemporary gives a temporary of `file`,
-    directly or as a temporary of one of its temporaries. */
-bool isTemporaryNameOf (const juce::String& name, const juce::File& file)
-{
-    return temporaryTargetName (name) == file.getFileName();
-}
-
 /** The temporary's target one step up its chain: "." + stem + "_temp" + hex digits
     (+ "_" and digits, the framework's number for a taken name) + extension gives
     stem + extension; empty when the name is not of that form. */
@@ -239,25 +232,7 @@ juce::String nonTemporaryFileName (const juce::String& fileName)
 
 int removeStaleTemporaries (const juce::File& file)
 {
-    if (file == juce::File())
-        return 0;
-
-    int removed = 0;
-    for (const auto& entry : folderEntries (file.getParentDirectory()))
-    {
-        if (! isTemporaryNameOf (entry.getFileName(), file) || entryKindAt (entry) != EntryKind::file)
-            continue;
-
-        HeldTemporary held;
-        if (! holdStale (entry, held))
-            continue;
-
-        if (::unlink (entry.getFullPathName().toRawUTF8()) == 0)
-            ++removed;
-        ::close (held.fd);
-    }
-
-    return removed;
+    return file == juce::File() ? 0 : sweepStaleTemporaries (file.getParentDirectory(), {}, file.getFileName()).removed;
 }
 
 TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
@@ -336,13 +311,17 @@ bool replaceFileContent (const juce::File& file, const void* data, size_t size)
     return replaceThroughTemporary (file, data, size);
 }
 
-bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed)
+juce::MemoryBlock textFileBytes (const juce::String& text, const char* lineFeed)
 {
     juce::MemoryOutputStream bytes;
-    if (! bytes.writeText (text, false, false, lineFeed))
-        return false;
+    bytes.writeText (text, false, false, lineFeed);
+    return bytes.getMemoryBlock();
+}
 
-    return replaceThroughTemporary (file, bytes.getData(), bytes.getDataSize());
+bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed)
+{
+    const auto bytes = textFileBytes (text, lineFeed);
+    return replaceThroughTemporary (file, bytes.getData(), bytes.getSize());
 }
 
 UnsyncedWrites::UnsyncedWrites() : outer (std::exchange (unsyncedWritesOfThisThread, this)) {}
@@ -356,11 +335,8 @@ UnsyncedWrites::~UnsyncedWrites()
 
 bool replaceFileTextWithoutSync (const juce::File& file, const juce::String& text, const char* lineFeed)
 {
-    juce::MemoryOutputStream bytes;
-    if (! bytes.writeText (text, false, false, lineFeed))
-        return false;
-
-    return replaceThroughTemporary (file, bytes.getData(), bytes.getDataSize(), false);
+    const auto bytes = textFileBytes (text, lineFeed);
+    return replaceThroughTemporary (file, bytes.getData(), bytes.getSize(), false);
 }
 
 } // namespace ondrel

@@ -57,8 +57,11 @@ bool replaceFileContent (const juce::File& file, const void* data, size_t size);
     what the writer tells the user, such as ENOSPC for a full disk. */
 int lastReplaceError() noexcept;
 
-/** replaceFileContent with the text as UTF-8 without a byte-order mark, each line ending
-    written as `lineFeed` (null: as the text has it). */
+/** The text as a text file holds it: UTF-8 without a byte-order mark, each line ending as
+    `lineFeed` (null: as the text has it). */
+juce::MemoryBlock textFileBytes (const juce::String& text, const char* lineFeed = nullptr);
+
+/** replaceFileContent with the text's textFileBytes. */
 bool replaceFileText (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr);
 
 /** replaceFileText without handing the file or its folder to the disk, for files that are

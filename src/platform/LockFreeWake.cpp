@@ -18,16 +18,21 @@ LockFreeWake::~LockFreeWake()
 
 void LockFreeWake::signal() noexcept
 {
-    // (sem_post is an atomic add and a futex wake: no lock. At SEM_VALUE_MAX waiting wakes
-    // it refuses, and one is waiting anyway.)
+    // (sem_getvalue and sem_post are an atomic read, an atomic add and a futex wake: no
+    // lock.) One pending wake is enough: the waiter looks at everything once woken.
+    int value = 0;
+
+    if (::sem_getvalue (&semaphore, &value) == 0 && value > 0)
+        return;
+
     ::sem_post (&semaphore);
 }
 
-bool LockFreeWake::wait (int milliseconds) noexcept
+bool LockFreeWake::wait (double milliseconds) noexcept
 {
     int result = 0;
 
-    if (milliseconds < 0)
+    if (milliseconds < 0.0)
     {
         while ((result = ::sem_wait (&semaphore)) != 0 && errno == EINTR) {}
     }
@@ -35,13 +40,9 @@ bool LockFreeWake::wait (int milliseconds) noexcept
     {
         timespec due {};
         ::clock_gettime (CLOCK_MONOTONIC, &due);
-        due.tv_sec += milliseconds / 1000;
-        due.tv_nsec += (long) (milliseconds % 1000) * 1000000L;
-        if (due.tv_nsec >= 1000000000L)
-        {
-            due.tv_sec += 1;
-            due.tv_nsec -= 1000000000L;
-        }
+        const auto nanos = (long long) due.tv_nsec + (long long) (milliseconds * 1.0e6);
+        due.tv_sec += (time_t) (nanos / 1000000000LL);
+        due.tv_nsec = (long) (nanos % 1000000000LL);
 
         while ((result = ::sem_clockwait (&semaphore, CLOCK_MONOTONIC, &due)) != 0 && errno == EINTR) {}
     }
@@ -49,6 +50,7 @@ bool LockFreeWake::wait (int milliseconds) noexcept
     if (result != 0)
         return false;
 
+    // (A wake given between the wait's end and here is taken with it.)
     while (::sem_trywait (&semaphore) == 0) {}
     return true;
 }

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/random.h>
@@ -98,21 +97,10 @@ bool isHandOnFileName (const char* name)
     folder is touched, and no link is followed. */
 void removeLeftHandOnFiles (int folder)
 {
-    const int listed = ::openat (folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    auto* listing = listed >= 0 ? ::fdopendir (listed) : nullptr;
-
-    if (listing == nullptr)
-    {
-        if (listed >= 0)
-            ::close (listed);
-        return;
-    }
-
     std::vector<std::string> names;
-    while (const auto* entry = ::readdir (listing))
-        if (isHandOnFileName (entry->d_name))
-            names.emplace_back (entry->d_name);
-    ::closedir (listing);
+    for (const auto& entry : folderEntries (handOnFolder()))
+        if (const auto name = entry.getFileName().toStdString(); isHandOnFileName (name.c_str()))
+            names.push_back (name);
 
     struct timespec now {};
     ::clock_gettime (CLOCK_REALTIME, &now);

@@ -15,7 +15,7 @@ public:
     TestEnvelopeProcessor()
         : ondrel::test::TestProcessor (stereoBuses())
     {
-        addParameter (mark = new juce::AudioParameterInt (juce::ParameterID { "mark", 1 }, "Mark", 0, 1000, 0));
+        addParameter (mark = newMark());
     }
 
     const juce::String getName() const override { return "Test Envelope"; }
@@ -49,16 +49,12 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override
     {
-        juce::MemoryOutputStream (destData, false).writeInt (mark->get());
+        writeMark (*mark, destData);
     }
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
-        if (data == nullptr || sizeInBytes < 4)
-            return;
-
-        juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
-        *mark = juce::jlimit (0, 1000, in.readInt());
+        readMark (*mark, data, sizeInBytes);
     }
 
 private:

@@ -40,7 +40,7 @@ public:
                                            .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                            .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     {
-        addParameter (mark = new juce::AudioParameterInt (juce::ParameterID { "mark", 1 }, "Mark", 0, 1000, 0));
+        addParameter (mark = newMark());
     }
 
     const juce::String getName() const override { return "Test Prepare Hang"; }
@@ -66,18 +66,14 @@ public:
     /** The state is the mark, a 32-bit integer. */
     void getStateInformation (juce::MemoryBlock& destData) override
     {
-        juce::MemoryOutputStream (destData, false).writeInt (mark->get());
+        writeMark (*mark, destData);
     }
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
         hangWhileGated ("ONDREL_TEST_STATE_HANG", "state");
 
-        if (data == nullptr || sizeInBytes < 4)
-            return;
-
-        juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
-        *mark = juce::jlimit (0, 1000, in.readInt());
+        readMark (*mark, data, sizeInBytes);
     }
 
 private:

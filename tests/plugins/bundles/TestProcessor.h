@@ -45,6 +45,28 @@ public:
 
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+
+    /** A parameter "Mark" (0-1000), the whole state of the plug-ins that keep one. */
+    static juce::AudioParameterInt* newMark()
+    {
+        return new juce::AudioParameterInt (juce::ParameterID { "mark", 1 }, "Mark", 0, 1000, 0);
+    }
+
+    /** The mark as the state: a 32-bit integer. */
+    static void writeMark (const juce::AudioParameterInt& mark, juce::MemoryBlock& destData)
+    {
+        juce::MemoryOutputStream (destData, false).writeInt (mark.get());
+    }
+
+    /** The mark from a state writeMark made; a state too short changes nothing. */
+    static void readMark (juce::AudioParameterInt& mark, const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes < 4)
+            return;
+
+        juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
+        mark = juce::jlimit (0, 1000, in.readInt());
+    }
 };
 
 } // namespace ondrel::test

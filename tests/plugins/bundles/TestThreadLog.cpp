@@ -38,7 +38,7 @@ public:
     TestThreadLogProcessor()
         : ondrel::test::TestProcessor (stereoBuses())
     {
-        addParameter (mark = new juce::AudioParameterInt (juce::ParameterID { "mark", 1 }, "Mark", 0, 1000, 0));
+        addParameter (mark = newMark());
     }
 
     const juce::String getName() const override { return "Test Thread Log"; }
@@ -76,18 +76,14 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override
     {
         write ("getState", 0, 0.0);
-        juce::MemoryOutputStream (destData, false).writeInt (mark->get());
+        writeMark (*mark, destData);
     }
 
     void setStateInformation (const void* data, int sizeInBytes) override
     {
         write ("setState", 0, 0.0);
 
-        if (data == nullptr || sizeInBytes < 4)
-            return;
-
-        juce::MemoryInputStream in (data, (size_t) sizeInBytes, false);
-        *mark = juce::jlimit (0, 1000, in.readInt());
+        readMark (*mark, data, sizeInBytes);
     }
 
 private:
