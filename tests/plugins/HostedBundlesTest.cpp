@@ -400,6 +400,7 @@ TEST_F (HostedBundlesTest, AScanOnAPoolThreadReachesTheIdsOnTheMessageThread)
         EXPECT_TRUE (scanning.isVisibleId (id));
     }
 
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());   // (the list's file goes through the writer)
     EXPECT_TRUE (scanning.knownListFile().loadFileAsString().contains ("Test Synth"));
 }
 

@@ -166,7 +166,9 @@ TEST_F (PluginHostTest, TheListsChangeRebuildsIdsWritesTheListAndTellsTheListene
     EXPECT_EQ (out.name, "Plate");
     EXPECT_FALSE (host->getDescription (reverbId + 7, out));
 
-    // The list's file came with the change, and a new host reads the same ids from it.
+    // The list's file came with the change (through the writer), and a new host reads the
+    // same ids from it.
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
     const auto xml = juce::parseXML (host->knownListFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_TRUE (xml->hasTagName ("KNOWNPLUGINS"));
