@@ -2,14 +2,19 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace ondrel
 {
 
 //==============================================================================
 /*  At every start, the temporaries that writes ended by a kill or a power cut left in the
-    program's folders go: those of the settings folders (settings, language, markers, the
-    recovery copy, the plug-in lists), of the templates, channel and effect presets and
-    kits, and of the projects in the recent list. A temporary that holds a whole document
+    program's folders go: those of the settings folders (settings, language, markers, logs,
+    the recovery copy, the plug-in lists and records), of the templates, channel and effect
+    presets and kits, and of the projects in the recent list. Only temporaries of the files
+    the program writes in that folder count (by name in the settings folders, by kind in
+    the document folders, the project's own name beside a project): a user's file that
+    only looks like one stays, byte for byte. A temporary that holds a whole document
     whose own file is missing is made that file again instead. A temporary that a running
     copy of the program still writes is left to it. Message thread unless said.
 */
@@ -28,5 +33,11 @@ void sweepSettingsTemporaries();
     (their folders may be anywhere, on any disk). The folders of files made again are
     added to `writtenFolders` for the caller to hand to the disk. */
 void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::StringArray& writtenFolders);
+
+/** Asked by the sweep of a recent project's stale temporaries, for each one whose project
+    file is there, whether to keep it (true) rather than delete it: given the temporary and
+    the project. Empty (the default): none is kept. Set before sweepDocumentTemporaries;
+    called on the file writer's thread. */
+std::function<bool (const juce::File& temporary, const juce::File& project)>& projectTemporaryKeeper();
 
 } // namespace ondrel

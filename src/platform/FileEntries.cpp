@@ -4,7 +4,9 @@
 #include "platform/FileReading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -105,44 +108,182 @@ bool replaceFailed (int error) noexcept
     return false;
 }
 
-/** Writes the temporary file beside `file` with the bytes, hands it to the disk and moves
+/** The name a write gives its file while it makes and locks it, where no unnamed file can
+    be made: hidden, and of no temporary's form, so that no sweep reads it. */
+juce::String privateTemporaryName (juce::uint32 number)
+{
+    return ".ondrel-new-" + juce::String::toHexString ((int) number);
+}
+
+/** Whether writes make their temporaries unnamed where the file system can (a seam). */
+std::atomic<bool> unnamedTemporaries { true };
+
+/** A number for a temporary's name, from a generator of this thread's own. */
+juce::uint32 temporaryNumber()
+{
+    thread_local std::mt19937 numbers { std::random_device {}() ^ (std::uint32_t) ::getpid() };
+    return (juce::uint32) numbers();
+}
+
+/** The file that a write is making: created and locked (flock) before any name of it can
+    be seen in the folder, so that no sweep, of this program or of another copy, takes it
+    for a stale temporary. Where the file system can make an unnamed file (O_TMPFILE) it
+    is one until it is linked under its temporary's name; elsewhere it is made under a
+    private name no sweep reads and renamed once locked. The lock lives with the open
+    descriptor: it holds across the link and the renames, until the descriptor closes,
+    after the file has replaced its target. Gone (unlinked) when the write fails. */
+class LockedTemporary
+{
+public:
+    explicit LockedTemporary (const juce::File& target) : folder (target.getParentDirectory()), targetName (target.getFileName()) {}
+
+    ~LockedTemporary()
+    {
+        if (fd >= 0 && named)
+            ::unlink (path.getFullPathName().toRawUTF8());
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    /** Makes it, locked and still without a name anyone reads; false with errno set. */
+    bool create()
+    {
+        if (! unnamedTemporaries.load (std::memory_order_relaxed))
+            return createPrivatelyNamed();
+
+        fd = ::open (folder.getFullPathName().toRawUTF8(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            ::flock (fd, LOCK_EX);
+            unnamed = true;
+            return true;
+        }
+
+        // No unnamed files here (an older kernel, or a file system such as FAT or NFS).
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return false;
+        return createPrivatelyNamed();
+    }
+
+    /** Gives it its temporary's name, beside its target; false with errno set. */
+    bool name()
+    {
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            const auto candidate = childEntry (folder, writeTemporaryName (targetName, temporaryNumber()));
+            const auto* to = candidate.getFullPathName().toRawUTF8();
+            int done = -1;
+            if (unnamed)
+            {
+                done = ::linkat (AT_FDCWD, ("/proc/self/fd/" + juce::String (fd)).toRawUTF8(), AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+                if (done != 0 && errno != EEXIST)
+                    done = ::linkat (fd, "", AT_FDCWD, to, AT_EMPTY_PATH);
+            }
+            else
+            {
+                done = ::renameat2 (AT_FDCWD, privatePath.getFullPathName().toRawUTF8(), AT_FDCWD, to, RENAME_NOREPLACE);
+                if (done != 0 && (errno == EINVAL || errno == ENOSYS))
+                {
+                    struct stat info {};
+                    done = ::lstat (to, &info) == 0 ? (errno = EEXIST, -1) : ::rename (privatePath.getFullPathName().toRawUTF8(), to);
+                }
+            }
+
+            if (done == 0)
+            {
+                path = candidate;
+                named = true;
+                return true;
+            }
+            if (errno != EEXIST && unnamed)
+            {
+                // No way to link it here (no /proc): made again under a private name.
+                ::close (std::exchange (fd, -1));
+                unnamed = false;
+                return createPrivatelyNamed();
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    /** Moves it over its target; once moved it is the target and no longer unlinked. */
+    bool replaceTarget()
+    {
+        if (::rename (path.getFullPathName().toRawUTF8(), childEntry (folder, targetName).getFullPathName().toRawUTF8()) != 0)
+            return false;
+        named = false;
+        return true;
+    }
+
+    int descriptor() const noexcept { return fd; }
+    const juce::File& file() const noexcept { return path; }
+
+private:
+    bool createPrivatelyNamed()
+    {
+        for (int attempt = 0; attempt < 16; ++attempt)
+        {
+            privatePath = childEntry (folder, privateTemporaryName (temporaryNumber()));
+            const auto* at = privatePath.getFullPathName().toRawUTF8();
+            fd = ::open (at, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0)
+            {
+                ::flock (fd, LOCK_EX);
+                // Renamed at once: only a kill between these two calls leaves this name behind.
+                if (name())
+                    return true;
+
+                const int error = errno;
+                ::unlink (at);
+                ::close (std::exchange (fd, -1));
+                errno = error;
+                return false;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    const juce::File folder;
+    const juce::String targetName;
+    juce::File path, privatePath;
+    int fd = -1;
+    bool unnamed = false, named = false;
+
+    JUCE_DECLARE_NON_COPYABLE (LockedTemporary)
+};
+
+/** Writes the bytes into a locked temporary beside `file`, hands it to the disk and moves
     it over `file`, then hands the folder's new entry to the disk: a power cut at any
-    moment leaves the old file or the new one, whole. The temporary is made here and held
-    locked (flock) from its first byte until it has replaced the file, so the next open of
-    the file tells a write in progress from a temporary that a program ending in the
-    middle left behind (removeStaleTemporaries). Written straight to the descriptor: the
-    framework's file stream syncs on every flush. Not `durable`: the same without the two
-    syncs; inside an UnsyncedWrites scope they are left to the scope. */
+    moment leaves the old file or the new one, whole. The temporary is locked before it has
+    a name anyone reads and stays locked until it has replaced the file, so that a sweep
+    tells a write in progress from a temporary that a program ending in the middle left
+    behind (sweepStaleTemporaries). Written straight to the descriptor: the framework's
+    file stream syncs on every flush. Not `durable`: the same without the two syncs;
+    inside an UnsyncedWrites scope they are left to the scope. */
 bool replaceThroughTemporary (const juce::File& file, const void* data, size_t size, bool durable = true)
 {
     lastReplaceErrorOfThisThread = 0;
     if (file == juce::File() || file.isDirectory())
         return replaceFailed (file == juce::File() ? ENOENT : EISDIR);
 
-    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    const auto& path = temporary.getFile();
-    const int fd = ::open (path.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    LockedTemporary temporary (file);
+    if (! temporary.create() || (temporary.file() == juce::File() && ! temporary.name()))
         return replaceFailed (errno);
 
-    const struct Closer
-    {
-        int fd;
-        ~Closer() { ::close (fd); }
-    } closer { fd };
-    ::flock (fd, LOCK_EX);
-
+    const int fd = temporary.descriptor();
     if (! writeAllBytes (fd, data, size))
         return replaceFailed (errno);
 
-    // A temporary gone meanwhile (its folder deleted) is a failed write, not a move of nothing.
     auto* unsynced = durable ? unsyncedWritesOfThisThread : nullptr;
     const bool syncs = durable && unsynced == nullptr;
-    if (syncs && ! syncToDisk (fd, path))
+    if (syncs && ! syncToDisk (fd, temporary.file()))
         return replaceFailed (errno);
-    if (! path.existsAsFile())
-        return replaceFailed (ENOENT);
-    if (! temporary.overwriteTargetFileWithTemporary())
+    // A temporary gone meanwhile (its folder deleted) fails here: no move of nothing.
+    if (! temporary.replaceTarget())
         return replaceFailed (errno);
 
     if (unsynced != nullptr)
@@ -161,9 +302,10 @@ juce::String directTargetName (const juce::String& name)
     if (! name.startsWithChar ('.'))
         return {};
 
+    // A dot-file's temporary ("." + ".show" + "_temp1a") has no extension of its own.
     const auto rest = name.substring (1);
     const int dot = rest.lastIndexOfChar ('.');
-    const auto stem = dot > 0 ? rest.substring (0, dot) : (dot < 0 ? rest : juce::String());
+    const auto stem = dot > 0 ? rest.substring (0, dot) : rest;
     const auto extension = dot > 0 ? rest.substring (dot) : juce::String();
     const int marker = stem.lastIndexOf ("_temp");
     if (marker < 0)
@@ -196,9 +338,12 @@ bool holdStale (const juce::File& entry, HeldTemporary& held)
     if (fd < 0)
         return false;
 
-    // A lock that cannot be had is a write in progress, in this program or another.
-    struct stat info {};
-    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    // A lock that cannot be had is a write in progress, in this program or another. One
+    // had after the name was opened may be that of a write that has just moved this file
+    // over its target: the name must still be this file's.
+    struct stat info {}, named {};
+    if (::flock (fd, LOCK_EX | LOCK_NB) != 0 || ::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode)
+        || ::lstat (entry.getFullPathName().toRawUTF8(), &named) != 0 || named.st_ino != info.st_ino || named.st_dev != info.st_dev)
     {
         ::close (fd);
         return false;
@@ -211,6 +356,15 @@ bool holdStale (const juce::File& entry, HeldTemporary& held)
 }
 
 } // namespace
+
+juce::String writeTemporaryName (const juce::String& fileName, juce::uint32 number)
+{
+    // A dot-file with no other dot (".show") has no extension: its stem is all of it.
+    const int dot = fileName.lastIndexOfChar ('.');
+    const bool extension = dot > 0;
+    const auto stem = extension ? fileName.substring (0, dot) : fileName;
+    return "." + stem + "_temp" + juce::String::toHexString ((int) number) + (extension ? fileName.substring (dot) : juce::String());
+}
 
 juce::String temporaryTargetName (const juce::String& fileName)
 {
@@ -238,15 +392,22 @@ int removeStaleTemporaries (const juce::File& file)
 TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
                                       const juce::String& targetName)
 {
+    return sweepStaleTemporaries (folder, isWhole, [targetName] (const juce::String& name) { return name == targetName; });
+}
+
+TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
+                                      const std::function<bool (const juce::String& targetName)>& isOwnFile,
+                                      const std::function<bool (const juce::File& temporary, const juce::File& file)>& keep)
+{
     TemporarySweep sweep;
-    if (folder == juce::File() || entryKindAt (folder) != EntryKind::folder)
+    if (folder == juce::File() || entryKindAt (folder) != EntryKind::folder || ! isOwnFile)
         return sweep;
 
     std::vector<HeldTemporary> stale;
     for (const auto& entry : folderEntries (folder))
     {
         const auto target = temporaryTargetName (entry.getFileName());
-        if (target.isEmpty() || (targetName.isNotEmpty() && target != targetName) || entryKindAt (entry) != EntryKind::file)
+        if (target.isEmpty() || ! isOwnFile (target) || entryKindAt (entry) != EntryKind::file)
             continue;
 
         HeldTemporary held;
@@ -274,6 +435,12 @@ TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::funct
                 continue;
         }
 
+        if (keep && keep (held.file, target))
+        {
+            ++sweep.kept;
+            continue;
+        }
+
         if (::unlink (held.file.getFullPathName().toRawUTF8()) == 0)
             ++sweep.removed;
     }
@@ -299,6 +466,11 @@ bool writeAllBytes (int fd, const void* data, size_t size)
         size -= (size_t) written;
     }
     return true;
+}
+
+void useUnnamedTemporaries (bool unnamed) noexcept
+{
+    unnamedTemporaries.store (unnamed);
 }
 
 int lastReplaceError() noexcept

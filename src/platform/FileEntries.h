@@ -44,13 +44,21 @@ bool copyRegularFile (const juce::File& source, const juce::File& destination);
 bool writeAllBytes (int fd, const void* data, size_t size);
 
 /** Replaces the file's content by writing a hidden temporary file beside it
-    (".<name>_temp<hex>.<extension>"), handing it to the disk, moving it over the file and
-    handing the folder to the disk: true when done, and then a power cut loses nothing of
-    it; false, with the file as it was and no temporary file left, when the folder cannot
-    be written, the disk refuses the sync or the move fails. The temporary is held locked
-    while it is written. The framework's replaceWithData and replaceWithText work the same
-    way without the syncs and the lock, and assert when the temporary cannot be written. */
+    (".<name>_temp<hex>.<extension>", writeTemporaryName), handing it to the disk, moving it
+    over the file and handing the folder to the disk: true when done, and then a power cut
+    loses nothing of it; false, with the file as it was and no temporary file left, when
+    the folder cannot be written, the disk refuses the sync or the move fails. The
+    temporary is locked before its name can be seen in the folder (made unnamed and linked,
+    or made under a private name and renamed) and stays locked until it has replaced the
+    file: no sweep, of this copy of the program or another, can take it. Every file of the
+    program's own is written this way (the framework's replaceWithData and replaceWithText
+    lock nothing). */
 bool replaceFileContent (const juce::File& file, const void* data, size_t size);
+
+/** Whether replaceFileContent makes its temporaries unnamed where the file system allows
+    (true, the default), or always under a private name (as where it does not): a seam for
+    tests of both roads. Any thread. */
+void useUnnamedTemporaries (bool unnamed) noexcept;
 
 /** The system's error number (errno) of the calling thread's last replaceFileContent,
     replaceFileText or replaceFileTextWithoutSync that failed, 0 after one that did not:
@@ -93,6 +101,11 @@ private:
     of that name only, never through a link. Returns how many were removed. */
 int removeStaleTemporaries (const juce::File& file);
 
+/** The name replaceFileContent gives a temporary of the file of that name, with the number
+    as its hex digits: "." + stem + "_temp" + hex + extension, where a dot-file with no
+    other dot (".show") is all stem ("..show_temp1a"). */
+juce::String writeTemporaryName (const juce::String& fileName, juce::uint32 number);
+
 /** Whether the file name is one that replaceFileContent (or the framework's replace
     operations) gives its temporaries: "." + a name's stem + "_temp" + hex digits (with a
     number the framework adds when the name was taken) + its extension. Such a file is
@@ -112,16 +125,25 @@ struct TemporarySweep
 {
     int removed = 0;    ///< stale temporaries deleted
     int restored = 0;   ///< temporaries made their file again
+    int kept = 0;       ///< stale temporaries the caller's `keep` kept
 };
 
-/** Sweeps the folder (not its sub-folders) of the temporaries no running program holds.
-    A temporary whose file is missing and that `isWhole` finds whole is made that file
-    again (the newest such one, when several are), unsynced: the caller hands the folder
-    to the disk; every other stale temporary is deleted (one that could not be made its
-    missing file stays for the next sweep). Regular files only, never through
-    a link; a folder that is no folder sweeps nothing. With a `targetName`, only the
-    temporaries of the file of that name. Any thread; blocks for the disk. */
+/** Sweeps the folder (not its sub-folders) of the temporaries no running program holds,
+    of the files `isOwnFile` names (by the target's file name: the files the program
+    writes in that folder; a file of a temporary's name whose target is none of them is
+    the user's, and stays whatever it holds). A temporary whose file is missing and that
+    `isWhole` finds whole is made that file again (the newest such one, when several
+    are), unsynced: the caller hands the folder to the disk; every other stale temporary
+    is deleted unless `keep` (given the temporary and its file) keeps it; one that could
+    not be made its missing file stays for the next sweep. Regular files only, never
+    through a link; a folder that is no folder sweeps nothing. Any thread; blocks for the
+    disk. */
 TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
-                                      const juce::String& targetName = {});
+                                      const std::function<bool (const juce::String& targetName)>& isOwnFile,
+                                      const std::function<bool (const juce::File& temporary, const juce::File& file)>& keep = {});
+
+/** The same for the temporaries of the one file of that name in the folder. */
+TemporarySweep sweepStaleTemporaries (const juce::File& folder, const std::function<bool (const juce::File&)>& isWhole,
+                                      const juce::String& targetName);
 
 } // namespace ondrel

@@ -1,6 +1,7 @@
 #include "plugins/PluginCrashGuard.h"
 
 #include "core/SafeXml.h"
+#include "platform/FileEntries.h"
 #include "plugins/PluginCallMarks.h"
 
 #include <csignal>
@@ -438,6 +439,12 @@ juce::String PluginCrashGuard::stepName (Step step)
     return stepText (step);
 }
 
+bool PluginCrashGuard::isOwnFileName (const juce::String& fileName)
+{
+    const auto name = nameOfFile (juce::File ("/" + fileName));
+    return name.pid > 0 && ! name.fault;
+}
+
 juce::File PluginCrashGuard::ownFile() const
 {
     return folder().getChildFile (filePrefix + juce::String ((int) ::getpid()) + ".xml");
@@ -612,11 +619,12 @@ void PluginCrashGuard::writeLocked() const
             e->setAttribute ("call", 1);
     }
 
-    // replaceWithText writes a temporary file beside the target and renames it over.
+    // Through a locked temporary renamed over it, which no copy's start sweeps while it is
+    // written; unsynced: it stands for a crash of this process, not a power cut.
     if (! file.getParentDirectory().createDirectory())
         return;
 
-    file.replaceWithText (root.toString());
+    replaceFileTextWithoutSync (file, root.toString());
 }
 
 std::vector<PluginCrashGuard::Record> PluginCrashGuard::records() const

@@ -96,6 +96,10 @@ public:
     /** How often the watches are polled (ms). */
     static constexpr int pollMs = 200;
 
+    /** Whether a guard writes a file of that name, "PluginsInProgress-<process id>.xml":
+        the start's sweep takes only such a file's temporaries in the guard's folder. */
+    static bool isOwnFileName (const juce::String& fileName);
+
     /** A guard writing into the folder `folder` gives at each use (made when missing). */
     explicit PluginCrashGuard (std::function<juce::File()> folder);
     ~PluginCrashGuard() override;

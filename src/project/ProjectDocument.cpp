@@ -100,10 +100,15 @@ juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, in
 
 juce::File withProjectExtension (const juce::File& file)
 {
-    if (file.getFileExtension().equalsIgnoreCase (ProjectDocument::fileExtension))
+    // The name's own extension follows its last dot; a dot-file with no other dot (".show")
+    // has none. Whatever it is, it stays part of the name: "Stream 26.12" is not "Stream 26".
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    if (file == juce::File() || (dot > 0 && name.substring (dot).equalsIgnoreCase (ProjectDocument::fileExtension)))
         return file;
 
-    return file.withFileExtension (ProjectDocument::fileExtension);
+    const auto extension = juce::String (ProjectDocument::fileExtension);
+    return file.getSiblingFile (name.endsWithChar ('.') ? name + extension.substring (1) : name + extension);
 }
 
 //==============================================================================
@@ -314,6 +319,30 @@ void ProjectDocument::saveAsChosen (const juce::File& chosen)
     // A name that is a write's temporary's gets one the start never sweeps.
     const auto named = withProjectExtension (chosen);
     const auto file = named.getSiblingFile (nonTemporaryFileName (named.getFileName()));
+
+    // The chooser asked about the name as typed; a file the save really replaces is asked
+    // about here.
+    if (file != chosen && file.exists())
+    {
+        DialogPresenter::Alert alert;
+        alert.icon = juce::MessageBoxIconType::QuestionIcon;
+        alert.title = translate ("Replace File");
+        alert.message = translate ("A file named \"{1}\" already exists.\nDo you want to replace it?", file.getFileName());
+        alert.buttons = { translate ("Replace"), translate ("Cancel") };
+        alert.overWindow = true;
+        presenter.showAlert (alert, [self = juce::WeakReference<ProjectDocument> (this), file] (int result)
+        {
+            if (self != nullptr && result == 1)
+                self->saveAsTo (file);
+        });
+        return;
+    }
+
+    saveAsTo (file);
+}
+
+void ProjectDocument::saveAsTo (const juce::File& file)
+{
     const auto self = juce::WeakReference<ProjectDocument> (this);
     const auto signature = std::make_shared<std::uint64_t> (0);
     const auto fileBefore = documentFile;

@@ -89,7 +89,9 @@ juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, in
     that did not answer, or the system's own text. */
 juce::String writeFailureReason (int error);
 
-/** The file with the project extension: kept when it has it (any case), else replaced or added. */
+/** The file with the project extension: kept when its name has it (any case), else added
+    after the whole name ("Stream 26.12" gives "Stream 26.12.ondquen", ".show"
+    ".show.ondquen"). */
 juce::File withProjectExtension (const juce::File& file);
 
 //==============================================================================
@@ -140,8 +142,9 @@ public:
     void saveFile (std::function<void (bool saved)> saved = {});
     /** Asks for a file and saves to it. */
     void saveFileAs();
-    /** Saves to a file the save chooser gave (the project extension is made sure of); it
-        becomes the current file once it holds the document. */
+    /** Saves to a file the save chooser gave (the project extension is made sure of, and
+        a file of that name, when it is not the one chosen, is replaced only when the user
+        says so); it becomes the current file once it holds the document. */
     void saveAsChosen (const juce::File& chosen);
     /** Stores the live mixer into the active scene and hands every scene to the file
         writer; `written` is told on the message thread whether the file holds them (and
@@ -195,6 +198,9 @@ public:
     int sceneFadeGeneration = 0;
 
 private:
+    /** The save of saveAsChosen to the file it writes. */
+    void saveAsTo (const juce::File& file);
+
     double fadeRate();
     /** "Save Failed" for the file, with the reason of the system's error (0: none known). */
     void showSaveFailed (const juce::File& file, int error = 0);

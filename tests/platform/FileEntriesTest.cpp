@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include <dlfcn.h>
@@ -190,6 +192,9 @@ TEST (TemporaryNames, TheNamesOfTheWritesTemporariesAreKnownWhateverTheirExtensi
         { ".Kit_temp12_.ondrelkit", "" },
         { ".hidden.plist", "" },
         { "._temp12", "" },                                                 // a temporary of no name
+        { "..show_temp1a", ".show" },                                       // a dot-file's: no extension of its own
+        { "..show_temp1a.show", ".show.show" },
+        { ".ondrel-new-1a2b", "" },                                         // a write's private name
     };
 
     for (const auto& row : rows)
@@ -203,14 +208,146 @@ TEST (TemporaryNames, TheNamesOfTheWritesTemporariesAreKnownWhateverTheirExtensi
     EXPECT_FALSE (isWriteTemporaryName (nonTemporaryFileName (".a_temp1.plist")));
     EXPECT_EQ (nonTemporaryFileName ("Vocal.plist"), "Vocal.plist");
 
-    // Every temporary the program's write makes is one of them.
+    // Every temporary the program's write makes is one of them, and so are the framework's
+    // (but for a dot-file's, which it names as another file's).
     const juce::TemporaryFile temporary (juce::File ("/tmp/Ch 01.plist"), juce::TemporaryFile::useHiddenFile);
     EXPECT_EQ (temporaryTargetName (temporary.getFile().getFileName()), "Ch 01.plist");
+    for (const auto* name : { "Ch 01.plist", ".show", ".ondrel-data", "defaults_installed", "a.b.c", "Show." })
+    {
+        const auto written = writeTemporaryName (name, 0xdeadbeefu);
+        EXPECT_EQ (temporaryTargetName (written), juce::String (name)) << written;
+        EXPECT_TRUE (written.contains ("_tempdeadbeef")) << written;
+    }
 }
+
+//==============================================================================
+TEST_F (FileReplacing, ASweepTakesOnlyTheTemporariesOfTheFilesItIsToldAreTheProgramsAndKeepsEveryOtherByteForByte)
+{
+    // Left by killed writes of the program's own kind, and the user's look-alikes of others.
+    const char* own[] = { ".Kit_temp1.ondrelkit", ".Kit 2_tempab_3.ondrelkit", "..show_temp9.ondrelkit" };
+    const char* users[] = { ".kick_temp1.wav", ".my_temp1.txt", ".Kit_temp1.ondrelkit.bak", ".snare_tempff.WAV", "..show_temp1a" };
+    for (const auto* name : own)
+        ASSERT_TRUE (at (name).replaceWithText ("torn"));
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 300; ++i)
+        bytes.append ("\x00\xff\r\n", 4);
+    for (const auto* name : users)
+        ASSERT_TRUE (at (name).replaceWithData (bytes.getData(), bytes.getSize()));
+
+    // Even a copy that holds a whole document, its file missing, is not made that file.
+    const auto everything = [] (const juce::File&) { return true; };
+    const auto kits = [] (const juce::String& name) { return name.endsWithIgnoreCase (".ondrelkit"); };
+    const auto sweep = sweepStaleTemporaries (folder(), everything, kits, [] (const juce::File&, const juce::File&) { return false; });
+
+    EXPECT_EQ (sweep.restored, 3);   // "Kit.ondrelkit", "Kit 2.ondrelkit" and ".show.ondrelkit"
+    EXPECT_EQ (sweep.removed, 0);
+    for (const auto* name : users)
+    {
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (at (name).loadFileAsData (kept)) << name;
+        EXPECT_EQ (kept, bytes) << name;
+    }
+    EXPECT_TRUE (at ("Kit.ondrelkit").existsAsFile());
+    EXPECT_FALSE (at ("kick.wav").exists());
+    EXPECT_FALSE (at ("my.txt").exists());
+
+    // A caller's keep leaves a stale temporary whose file is there.
+    ASSERT_TRUE (at (".Kit_temp2.ondrelkit").replaceWithText ("newer than its file"));
+    const auto keptOne = sweepStaleTemporaries (folder(), everything, kits, [this] (const juce::File& temporary, const juce::File& file)
+                                                { return temporary == at (".Kit_temp2.ondrelkit") && file == at ("Kit.ondrelkit"); });
+    EXPECT_EQ (keptOne.kept, 1);
+    EXPECT_EQ (keptOne.removed, 0);
+    EXPECT_TRUE (at (".Kit_temp2.ondrelkit").existsAsFile());
+}
+
+TEST_F (FileReplacing, ADotFilesTemporaryIsNamedForItAndASweepOfItsNameMakesItThatFileAgain)
+{
+    // A write to ".show" held in its sync: its temporary is seen as ".show"'s.
+    setExtraDiskSyncDelay (400);
+    std::thread writer ([this] { EXPECT_TRUE (replaceFileText (at (".show"), "whole")); });
+    juce::String seen;
+    for (int i = 0; i < 200 && seen.isEmpty(); ++i)
+    {
+        for (const auto& entry : folderEntries (folder()))
+            if (isWriteTemporaryName (entry.getFileName()))
+                seen = entry.getFileName();
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+    writer.join();
+    setExtraDiskSyncDelay (0);
+    EXPECT_EQ (temporaryTargetName (seen), ".show") << seen;
+    EXPECT_EQ (at (".show").loadFileAsString(), "whole");
+    EXPECT_EQ (test::everythingUnder (folder()), juce::StringArray ({ ".show" }));
+
+    // Left by a killed write, its whole copy is ".show" again.
+    ASSERT_TRUE (at (".show").moveFileTo (folder().getChildFile (writeTemporaryName (".show", 7))));
+    const auto sweep = sweepStaleTemporaries (folder(), [] (const juce::File&) { return true; }, juce::String (".show"));
+    EXPECT_EQ (sweep.restored, 1);
+    EXPECT_EQ (at (".show").loadFileAsString(), "whole");
+}
+
+/** Writes of the program's own, in a loop, while another thread sweeps the same folder in
+    a loop as another copy's start would: not one write may fail, on either road of making
+    the temporary. */
+class SweepBesideWrites : public FileReplacing, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void TearDown() override { useUnnamedTemporaries (true); }
+};
+
+TEST_P (SweepBesideWrites, NoWriteFailsAndNothingButTheFilesIsLeft)
+{
+    useUnnamedTemporaries (GetParam());
+    std::atomic<bool> writing { true };
+    std::atomic<int> sweeps { 0 }, swept { 0 };
+    const auto sweepInALoop = [&]
+    {
+        const auto whole = [] (const juce::File& f) { return f.getSize() > 0; };
+        const auto all = [] (const juce::String&) { return true; };
+        while (writing.load())
+        {
+            const auto sweep = sweepStaleTemporaries (folder(), whole, all);
+            swept += sweep.removed + sweep.restored;
+            ++sweeps;
+        }
+    };
+    // Two, as two copies starting at once.
+    std::thread sweeper (sweepInALoop), another (sweepInALoop);
+
+    // The disk's syncs left out: the writes are the same, many more of them in a second.
+    int failed = 0;
+    juce::String errors;
+    const UnsyncedWrites unsynced;
+    for (int i = 0; i < 2000; ++i)
+    {
+        const auto text = "write " + juce::String (i) + "\n";
+        const bool done = i % 2 == 0 ? replaceFileText (at ("Ondrel Quen.settings"), text)
+                                     : replaceFileTextWithoutSync (at ("PluginsInProgress-4242.xml"), text);
+        if (! done)
+        {
+            ++failed;
+            errors << std::strerror (lastReplaceError()) << "; ";
+        }
+    }
+    writing = false;
+    sweeper.join();
+    another.join();
+
+    EXPECT_EQ (failed, 0) << errors;
+    EXPECT_EQ (swept.load(), 0);
+    EXPECT_GT (sweeps.load(), 10);
+    EXPECT_EQ (at ("Ondrel Quen.settings").loadFileAsString(), "write 1998\n");
+    EXPECT_EQ (at ("PluginsInProgress-4242.xml").loadFileAsString(), "write 1999\n");
+    EXPECT_EQ (test::everythingUnder (folder()), juce::StringArray ({ "Ondrel Quen.settings", "PluginsInProgress-4242.xml" }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Roads, SweepBesideWrites, ::testing::Values (true, false),
+                          [] (const auto& info) { return info.param ? "Unnamed" : "PrivatelyNamed"; });
 
 TEST_F (FileReplacing, ASweepMakesTheNewestWholeTemporaryOfAMissingFileItsFileAndRemovesEveryOtherItMayHave)
 {
     const auto whole = [] (const juce::File& f) { return f.loadFileAsString().startsWith ("whole"); };
+    const auto plists = [] (const juce::String& name) { return name.endsWith (".plist"); };
 
     // "A": its file is gone; two whole copies and a torn one are left.
     ASSERT_TRUE (at (".A_temp01.plist").replaceWithText ("whole, older"));
@@ -234,7 +371,7 @@ TEST_F (FileReplacing, ASweepMakesTheNewestWholeTemporaryOfAMissingFileItsFileAn
     const int held = ::open (at (".C_temp0b.plist").getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (held, 0);
     ASSERT_EQ (::flock (held, LOCK_EX), 0);
-    const auto sweep = sweepStaleTemporaries (folder(), whole);
+    const auto sweep = sweepStaleTemporaries (folder(), whole, plists);
     ::close (held);
 
     EXPECT_EQ (sweep.restored, 1);
