@@ -4,6 +4,8 @@
 #include "app/PluginScanWorker.h"
 #include "core/AppFolders.h"
 #include "core/Translation.h"
+#include "effects/framework/EffectPresets.h"
+#include "project/SceneTemplates.h"
 #include "platform/DurableWriter.h"
 
 #include "AssertionHook.h"
@@ -208,6 +210,74 @@ TEST_F (Startup, AnExistingMixerLanguageIsNotOverwrittenByTheFirstStartChoice)
     juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
     EXPECT_EQ (appSettings.getValue ("helpLang"), "en");
     app.shutdown();
+}
+
+TEST_F (Startup, TheStartSweepsOnlyTheProgramsOwnTemporariesAndKeepsTheUsersLookAlikesByteForByte)
+{
+    const auto project = tempHome.home().getChildFile ("Shows").getChildFile ("Show.ondquen");
+    {
+        juce::PropertiesFile appSettings (dataFolders().settingsFile, juce::PropertiesFile::Options());
+        appSettings.setValue ("recentFiles", project.getFullPathName());
+        dataFolders().settingsFile.getParentDirectory().createDirectory();
+        ASSERT_TRUE (appSettings.save());
+    }
+    writeLanguageSettings (false);
+    // Documents of this version: nothing is migrated away.
+    ASSERT_TRUE (documentsFolder().createDirectory());
+    ASSERT_TRUE (documentsFolder().getChildFile (".ondrel-data").replaceWithText ("1.1.3"));
+    ASSERT_TRUE (project.getParentDirectory().createDirectory());
+    ASSERT_TRUE (project.replaceWithText ("the show"));
+
+    // In every swept folder, the user's files of other kinds or names that look like a
+    // write's temporaries, and a torn temporary of the program's own.
+    const auto effectPresets = documentsFolder().getChildFile ("Plug-In Presets").getChildFile ("EQ");
+    const std::pair<juce::File, const char*> users[] = {
+        { samplePadsFolder(), ".kick_temp1.wav" },          { samplePadsFolder(), ".loop_tempab.flac" },
+        { programDataFolder(), ".my_temp1.txt" },           { programDataFolder(), ".backup_temp1.settings" },
+        { familyDataFolder(), ".mine_temp2.xml" },          { sceneTemplatesFolder(), ".notes_temp1.txt" },
+        { presetsFolder (false), ".take_temp1.wav" },        { effectPresets, ".x_temp1.plist" },
+        { documentsFolder(), ".Song_temp1.ondquen" },       { project.getParentDirectory(), ".Other_temp1.ondquen" },
+        { project.getParentDirectory(), ".kick_temp1.wav" },
+    };
+    const std::pair<juce::File, const char*> own[] = {
+        { samplePadsFolder(), ".Kit_temp1.ondrelkit" },     { programDataFolder(), ".Ondrel Quen_temp1.settings" },
+        { programDataFolder(), ".diagnostic_log_temp3.txt" }, { familyDataFolder(), ".KnownPlugins_temp1.xml" },
+        { familyDataFolder(), ".PluginsInProgress-77_temp1.xml" }, { sceneTemplatesFolder(), ".Scene 1_temp1.ondquentemplate" },
+        { presetsFolder (false), ".Ch 01_temp1.plist" },     { effectPresets, ".Vocal_temp1.ondrelfxpreset" },
+        { project.getParentDirectory(), ".Show_temp1.ondquen" },
+    };
+
+    juce::MemoryBlock bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes.append (juce::String::charToString ((juce::juce_wchar) (i % 128)).toRawUTF8(), 1);
+    for (const auto& [folder, name] : users)
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    for (const auto& [folder, name] : own)
+    {
+        ASSERT_TRUE (folder.createDirectory());
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("torn"));
+    }
+
+    {
+        OndrelApplication app (hooks());
+        app.initialise ({});
+        ASSERT_TRUE (test::runMessageLoopUntilWritten());
+        app.shutdown();
+    }
+
+    for (const auto& [folder, name] : users)
+    {
+        juce::MemoryBlock kept;
+        EXPECT_TRUE (folder.getChildFile (name).loadFileAsData (kept)) << name;
+        EXPECT_EQ (kept, bytes) << name;
+    }
+    for (const auto& [folder, name] : own)
+        EXPECT_FALSE (folder.getChildFile (name).exists()) << name;
+    EXPECT_FALSE (samplePadsFolder().getChildFile ("kick.wav").exists());
+    EXPECT_EQ (project.loadFileAsString(), "the show");
 }
 
 TEST_F (Startup, APendingResetIsCarriedOutAndAnOlderDocumentsFolderTakenOver)

@@ -350,6 +350,26 @@ INSTANTIATE_TEST_SUITE_P (Table, ReadAudioFile, ::testing::Values (
                       test::addFlacConstantFrame (w, i, 8192, false);
                   w.writeTo (f);
               }, 4096, 20 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 4 lost to sync, then 17 intact frames of silence (69632 frames) and sound", "quiet after.flac",
+              [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 24 * 4096);
+                  test::addFlacConstantFrame (w, 0, 8192, false);
+                  w.fill (4 * 14, 0);
+                  for (int i = 5; i < 24; ++i)
+                      test::addFlacConstantFrame (w, i, i < 22 ? 0 : 8192, false);
+                  w.writeTo (f);
+              }, 24 * 4096, 24 * 4096, 0.25f },
+    ReadRow { "one intact FLAC frame, 4 lost to sync, 2 with sound, then 17 of silence and sound", "sound then quiet.flac",
+              [] (const juce::File& f)
+              {
+                  auto w = test::flacStart (2, 25 * 4096);
+                  test::addFlacConstantFrame (w, 0, 8192, false);
+                  w.fill (4 * 14, 0);
+                  for (int i = 5; i < 25; ++i)
+                      test::addFlacConstantFrame (w, i, i < 7 || i == 24 ? 8192 : 0, false);
+                  w.writeTo (f);
+              }, 25 * 4096, 25 * 4096, 0.25f },
     ReadRow { "a FLAC frame that fails its check sum between intact ones, as silence", "hole.flac", [] (const juce::File& f)
               {
                   auto w = test::flacStart (2, 3 * 4096);

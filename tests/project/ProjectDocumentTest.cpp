@@ -274,7 +274,17 @@ TEST_F (Project, SceneNamesStoredAsNumbersReadAsTheirTextsAndOtherTextsAsTheirDe
 TEST_F (Project, SaveAsGivesTheProjectExtension)
 {
     struct Row { const char* chosen; const char* written; };
-    for (const auto& row : { Row { "Mix", "Mix.ondquen" }, Row { "Mix.old", "Mix.ondquen" }, Row { "Mix.ONDQUEN", "Mix.ONDQUEN" } })
+    // The name's own extension stays part of it; a dot-file has none; a write's temporary's
+    // name is kept apart from them, so that the saved project opens.
+    const Row rows[] = { { "Mix", "Mix.ondquen" },
+                         { "Mix.old", "Mix.old.ondquen" },
+                         { "Mix.ONDQUEN", "Mix.ONDQUEN" },
+                         { "Stream 26.12", "Stream 26.12.ondquen" },
+                         { ".show", ".show.ondquen" },
+                         { "Mix.", "Mix.ondquen" },
+                         { ".Show_temp1a2b.ondquen", "_.Show_temp1a2b.ondquen" },
+                         { ".Show_temp1a2b", "_.Show_temp1a2b.ondquen" } };
+    for (const auto& row : rows)
     {
         folder.getChildFile (row.written).deleteFile();
         project->saveFileAs();
@@ -287,11 +297,65 @@ TEST_F (Project, SaveAsGivesTheProjectExtension)
         EXPECT_TRUE (folder.getChildFile (row.written).existsAsFile()) << row.chosen;
         EXPECT_EQ (currentFile.getFileName(), row.written);
         EXPECT_FALSE (document.documentDirty);
+        EXPECT_EQ (readProjectFile (currentFile).status, ProjectFileContents::Status::ok) << row.chosen;
+        EXPECT_TRUE (dialogs.alerts.empty()) << row.chosen;
     }
 
     // The first chooser of the untitled project started at Documents/Untitled.ondquen.
     EXPECT_EQ (dialogs.choosers[0].initial, folder.getChildFile ("Untitled.ondquen"));
     EXPECT_EQ (dialogs.choosers[1].initial, folder.getChildFile ("Mix.ondquen"));
+}
+
+TEST_F (Project, SaveAsAsksBeforeReplacingTheFileItReallyWritesWhenThatIsNotTheNameTyped)
+{
+    // Two shows saved under names that differ only after their last dot are two files.
+    host.strips[0]->fader = -1.0;
+    document.commitIfChanged();
+    project->saveFileAs();
+    dialogs.answerChooser (folder.getChildFile ("Stream 26.12"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    host.strips[0]->fader = -2.0;
+    document.commitIfChanged();
+    project->saveFileAs();
+    dialogs.answerChooser (folder.getChildFile ("Stream 26.11"));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_TRUE (dialogs.alerts.empty());
+    const auto first = folder.getChildFile ("Stream 26.12.ondquen");
+    EXPECT_EQ ((double) readProjectFile (first).scenes[0].state["strips"][0]["fader"], -1.0);
+    EXPECT_EQ ((double) readProjectFile (folder.getChildFile ("Stream 26.11.ondquen")).scenes[0].state["strips"][0]["fader"], -2.0);
+
+    // "Stream 26.12" again: the chooser asked about that name, which is no file; the file
+    // the save would replace is asked about. Cancel keeps it and the open project.
+    const auto before = first.loadFileAsString();
+    host.strips[0]->fader = -3.0;
+    document.commitIfChanged();
+    project->saveFileAs();
+    dialogs.answerChooser (folder.getChildFile ("Stream 26.12"));
+    ASSERT_EQ (dialogs.alerts.size(), 1u);
+    EXPECT_EQ (dialogs.alerts[0].title, "Replace File");
+    EXPECT_EQ (dialogs.alerts[0].message, "A file named \"Stream 26.12.ondquen\" already exists.\nDo you want to replace it?");
+    EXPECT_EQ (dialogs.alerts[0].buttons, juce::StringArray ({ "Replace", "Cancel" }));
+    dialogs.answerAlert (0);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_EQ (first.loadFileAsString(), before);
+    EXPECT_EQ (currentFile.getFileName(), "Stream 26.11.ondquen");
+    EXPECT_TRUE (document.documentDirty);
+
+    // Replace writes it and makes it the open project.
+    project->saveFileAs();
+    dialogs.answerChooser (folder.getChildFile ("Stream 26.12"));
+    ASSERT_EQ (dialogs.alerts.size(), 2u);
+    dialogs.answerAlert (1);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_EQ ((double) readProjectFile (first).scenes[0].state["strips"][0]["fader"], -3.0);
+    EXPECT_EQ (currentFile, first);
+    EXPECT_FALSE (document.documentDirty);
+
+    // The name typed in full is the chooser's own question: none here.
+    project->saveFileAs();
+    dialogs.answerChooser (first);
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    EXPECT_EQ (dialogs.alerts.size(), 2u);
 }
 
 TEST_F (Project, RecentListKeepsTheLastTenNewestFirst)
