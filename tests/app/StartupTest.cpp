@@ -262,9 +262,10 @@ TEST_F (Startup, TheStartSweepsOnlyTheProgramsOwnTemporariesAndKeepsTheUsersLook
     }
 
     {
+        // (No message loop here: its timer would make the main window, which needs a display.)
         OndrelApplication app (hooks());
         app.initialise ({});
-        ASSERT_TRUE (test::runMessageLoopUntilWritten());
+        ASSERT_TRUE (DurableWriter::shared().waitUntilDone (10000));
         app.shutdown();
     }
 
