@@ -191,11 +191,11 @@ void countListSyncs (const juce::File& path, bool folder, bool)
 
 TEST_F (PluginHostTest, APlugInJustScannedIsKnownToANewHostWhileTheListIsStillOnItsWayToASlowDisk)
 {
-    // Every sync waits: the list's write is under way (its temporary synced, the folder's
-    // sync to come) when a new host reads the list, as a restart right after a scan does.
+    // Every sync waits 2 s: the list's first write runs, its temporary not yet synced nor
+    // the file there, when a new host reads the list, as a restart right after a scan does.
     listSyncs = 0;
     setDiskSyncObserver (countListSyncs);
-    setExtraDiskSyncDelay (600);
+    setExtraDiskSyncDelay (2000);
     const struct Restore
     {
         ~Restore() { setExtraDiskSyncDelay (0); setDiskSyncObserver (nullptr); }
@@ -204,14 +204,16 @@ TEST_F (PluginHostTest, APlugInJustScannedIsKnownToANewHostWhileTheListIsStillOn
     auto host = makeHost();
     const auto plate = description ("Plate");
     addToList (*host, { plate });
-    ASSERT_TRUE (test::runMessageLoopUntil ([] { return listSyncs.load() > 0; }, 5000));
     ASSERT_TRUE (DurableWriter::shared().isWriting (host->knownListFile()));
-    ASSERT_EQ (DurableWriter::shared().pending(), 1) << "only the running write, none waiting behind it";
+    ASSERT_EQ (DurableWriter::shared().pending(), 1) << "only the list's write, none waiting behind it";
+    juce::Thread::sleep (200);   // the writer has taken it up and waits in its first sync
 
+    ASSERT_EQ (listSyncs.load(), 0) << "the machine was too slow for this test's timing";
+    ASSERT_FALSE (host->knownListFile().exists());
     auto again = makeHost();
     EXPECT_TRUE (again->isKnownId (idOf (*host, plate))) << "the plug-in just scanned is missing from the list";
     EXPECT_EQ (again->nameForId (idOf (*host, plate)), "Plate");
-    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_TRUE (test::runMessageLoopUntilWritten (20000));
 }
 
 TEST_F (PluginHostTest, IdentifiersWithEqualLow30BitsGiveTheLaterOneTheNextId)
