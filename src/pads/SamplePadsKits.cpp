@@ -269,9 +269,10 @@ bool SamplePads::exportKit (const juce::File& chosenFile, bool withSamples, juce
 
     if (written)
     {
-        DurableWriter::shared().replaceTextTellingError (kitFile, text, [written, failure, madeHere] (bool ok, int writeError)
+        DurableWriter::shared().replaceTextTellingError (kitFile, text, [written, failure, madeHere, kitFile] (bool ok, int writeError)
         {
-            if (! ok)
+            // A later save of this kit on its way may hold the same copies as its own.
+            if (! ok && ! DurableWriter::shared().isWriting (kitFile))
                 madeHere->remove();
             written (ok ? juce::String() : withWriteFailureReason (failure, writeError));
         });

@@ -685,7 +685,10 @@ TEST_F (StartupOnDisplay, ASettingsSaveOntoAFullDiskSaysWhyOnTheMixerWindow)
     const auto project = tempHome.home().getChildFile ("Show.ondquen");
     ASSERT_TRUE (window->mixer()->project().buildSessionDocument (project));
 
-    // The settings folder on a full disk, the pointer near the window's corner.
+    // The window off the screen's middle, the settings folder on a full disk, the pointer
+    // near the window's corner.
+    window->setBounds (40, 40, 900, 600);
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->getScreenBounds().getX() < 200; }, 2000));
     test::SmallFileSystem disk (programDataFolder(), 256);
     if (! disk.mounted())
     {
