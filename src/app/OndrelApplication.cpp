@@ -26,6 +26,7 @@
 #include "project/RecoveryCopy.h"
 #include "strip/InsertPluginHost.h"
 #include "ui/Announce.h"
+#include "ui/WindowPlacement.h"
 
 #include <iostream>
 #include <utility>
@@ -160,7 +161,7 @@ OndrelApplication::OndrelApplication (Hooks h) : hooks (std::move (h))
             return startExitWatchdog (delayMs, std::move (exitAction), std::move (logFile));
         };
     if (! hooks.showSettingsProblem)
-        hooks.showSettingsProblem = showSettingsProblemAlert;
+        hooks.showSettingsProblem = [this] (const juce::String& message) { showSettingsProblemAlert (message, mainWindow.get()); };
 }
 
 OndrelApplication::~OndrelApplication()
@@ -405,18 +406,23 @@ void OndrelApplication::shutdown()
     endSignals.reset();
 }
 
-void showSettingsProblemAlert (const juce::String& message)
+void showSettingsProblemAlert (const juce::String& message, juce::Component* window)
 {
     // Without a display (a headless start) the report stays in the log.
     if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
         return;
 
-    juce::AlertWindow::showAsync (juce::MessageBoxOptions()
-                                      .withIconType (juce::MessageBoxIconType::WarningIcon)
-                                      .withTitle (translate ("Settings"))
-                                      .withMessage (message)
-                                      .withButton (translate ("OK")),
-                                  nullptr);
+    const auto options = juce::MessageBoxOptions()
+                             .withIconType (juce::MessageBoxIconType::WarningIcon)
+                             .withTitle (translate ("Settings"))
+                             .withMessage (message)
+                             .withButton (translate ("OK"));
+
+    // Before the window shows (a start's report), on the screen.
+    if (window != nullptr && window->isOnDesktop() && window->isVisible())
+        showAlertOverWindow (options.withAssociatedComponent (window), nullptr);
+    else
+        juce::AlertWindow::showAsync (options, nullptr);
 }
 
 juce::JUCEApplicationBase* createApplication()

@@ -138,8 +138,9 @@ private:
 };
 
 /** Tells the user about a settings file that could not be read or saved: a warning box,
-    shown asynchronously so that start-up goes on. Message thread. */
-void showSettingsProblemAlert (const juce::String& message);
+    shown asynchronously so that start-up goes on, centred on `window` (the mixer's) while
+    it is shown, else on the screen. Message thread. */
+void showSettingsProblemAlert (const juce::String& message, juce::Component* window = nullptr);
 
 /** Creates the one application object (the framework's entry point calls it). */
 juce::JUCEApplicationBase* createApplication();

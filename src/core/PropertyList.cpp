@@ -6,6 +6,7 @@
 #include "core/SafeXml.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "platform/DurableWriter.h"
 
 #include <cerrno>
@@ -305,16 +306,24 @@ juce::String plistDocumentText (const juce::var& value)
     return root != nullptr ? xmlDocumentText (*root, plistFormat()) : juce::String();
 }
 
-bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written)> written)
+bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written, int error)> written,
+                            int* notHanded)
 {
-    if (file == juce::File() || file.isDirectory())
+    int ignored = 0;
+    auto& error = notHanded != nullptr ? *notHanded : ignored;
+    error = file == juce::File() ? ENOENT : file.isDirectory() ? EISDIR : 0;
+    if (error != 0)
         return false;
 
     const auto text = plistDocumentText (value);
-    if (text.isEmpty() || file.getParentDirectory().createDirectory().failed())
+    if (text.isEmpty())
         return false;
 
-    DurableWriter::shared().replaceText (file, text, std::move (written));
+    error = makeFolderForWrite (file.getParentDirectory());
+    if (error != 0)
+        return false;
+
+    DurableWriter::shared().replaceTextTellingError (file, text, std::move (written));
     return true;
 }
 

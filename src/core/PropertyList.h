@@ -43,9 +43,12 @@ bool writePlistFile (const juce::File& file, const juce::var& value);
 
 /** writePlistFile on the file writer's thread (DurableWriter::shared()): the text is made
     and the folder created here, and `written` is told on the message thread whether the
-    file holds it. False, with `written` never called, when there is nothing that can be
-    written (a value without a property list, a folder in the way, no folder to be made). */
-bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written)> written);
+    file holds it, with the system's error number of a write that failed (0 else). False,
+    with `written` never called, when there is nothing that can be written (a value without
+    a property list, a folder in the way, no folder to be made); `notHanded` (may be null)
+    is then set to the error number of why (0 when it is no system's error). */
+bool handPlistFileToWriter (const juce::File& file, const juce::var& value, std::function<void (bool written, int error)> written,
+                            int* notHanded = nullptr);
 
 /** The value of one property-list element (void for unknown names, a tree deeper than maxPlistDepth
     or one with more than maxPlistKeys different keys). Linear in the size of the tree. Text

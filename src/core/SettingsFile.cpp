@@ -5,6 +5,7 @@
 #include "core/SafeXml.h"
 #include "core/SettingsNotices.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "core/XmlParseGuard.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
@@ -32,9 +33,12 @@ juce::String quoted (const juce::File& file)
     return "\n" + file.getFullPathName();
 }
 
-void reportUnsavedSettingsFile (const juce::File& file)
+/** Tells once that the file could not be saved, and why (the system's error number, 0
+    when not known). */
+void reportUnsavedSettingsFile (const juce::File& file, int error)
 {
-    reportSettingsProblem ("unsaved:" + file.getFullPathName(), translate ("The settings could not be saved:") + quoted (file));
+    reportSettingsProblem ("unsaved:" + file.getFullPathName(),
+                           withWriteFailureReason (translate ("The settings could not be saved:") + quoted (file), error));
 }
 
 //==============================================================================
@@ -64,7 +68,11 @@ public:
 
         // (The framework's timer, private to it, goes on calling this, which finds nothing to do.)
         const auto target = getFile();
-        if (! savesAtAll || target == juce::File() || target.isDirectory() || ! target.getParentDirectory().createDirectory())
+        if (! savesAtAll || target == juce::File())
+            return false;
+
+        folderError = target.isDirectory() ? EISDIR : makeFolderForWrite (target.getParentDirectory());
+        if (folderError != 0)
             return false;
 
         setNeedsToBeSaved (false);
@@ -77,17 +85,20 @@ public:
     void writeInBackground (const juce::String& text)
     {
         const auto target = getFile();
-        DurableWriter::shared().replaceText (target, text,
-                                             [self = juce::WeakReference<GuardedPropertiesFile> (this), target] (bool written)
-                                             {
-                                                 if (written)
-                                                     return;
+        DurableWriter::shared().replaceTextTellingError (target, text,
+                                                         [self = juce::WeakReference<GuardedPropertiesFile> (this), target] (bool written, int error)
+                                                         {
+                                                             if (written)
+                                                                 return;
 
-                                                 if (self != nullptr)
-                                                     self->setNeedsToBeSaved (true);
-                                                 reportUnsavedSettingsFile (target);
-                                             });
+                                                             if (self != nullptr)
+                                                                 self->setNeedsToBeSaved (true);
+                                                             reportUnsavedSettingsFile (target, error);
+                                                         });
     }
+
+    /** Why the last save could not even be handed over (errno of its folder), 0 else. */
+    int folderError = 0;
 
 private:
     // Replaces the framework's timer callback, which saves on the message thread and
@@ -400,7 +411,12 @@ std::unique_ptr<juce::PropertiesFile> openSettingsFileSafely (const juce::File& 
 
 void reportUnsavedSettings (const juce::PropertiesFile& settings)
 {
-    reportUnsavedSettingsFile (settings.getFile());
+    // A save the framework made itself (saveIfNeeded) did not say why: its folder may.
+    const auto* guarded = dynamic_cast<const GuardedPropertiesFile*> (&settings);
+    int error = guarded != nullptr ? guarded->folderError : 0;
+    if (error == 0 && settings.getFile() != juce::File())
+        error = makeFolderForWrite (settings.getFile().getParentDirectory());
+    reportUnsavedSettingsFile (settings.getFile(), error);
 }
 
 bool saveSettingsIfNeeded (juce::PropertiesFile& settings)

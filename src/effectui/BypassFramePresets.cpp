@@ -379,7 +379,7 @@ void BypassFrame::savePreset (const juce::String& name)
 
         if (error.isNotEmpty())
         {
-            frame->dialogs->showWarning (translate ("Save Preset"), error);
+            frame->dialogs->showWriteFailure (translate ("Save Preset"), error);
             return;
         }
 

@@ -23,7 +23,10 @@ public:
 
     void showBox (const Box& box, std::function<void (int)> onButton) override
     {
-        showButtonsAtPointer (owner, box.icon, box.title, box.message, box.buttons, alive, std::move (onButton));
+        if (box.overWindow)
+            showButtonsOverWindow (owner, box.icon, box.title, box.message, box.buttons, alive, std::move (onButton));
+        else
+            showButtonsAtPointer (owner, box.icon, box.title, box.message, box.buttons, alive, std::move (onButton));
     }
 
     void askText (const TextRequest& request, std::function<void (bool, const juce::String&)> onAnswer) override
@@ -67,6 +70,15 @@ void EffectDialogs::showWarning (const juce::String& title, const juce::String& 
     Box box;
     box.title = title;
     box.message = message;
+    showBox (box, nullptr);
+}
+
+void EffectDialogs::showWriteFailure (const juce::String& title, const juce::String& message)
+{
+    Box box;
+    box.title = title;
+    box.message = message;
+    box.overWindow = true;
     showBox (box, nullptr);
 }
 

@@ -29,6 +29,8 @@ public:
         juce::MessageBoxIconType icon = juce::MessageBoxIconType::WarningIcon;
         juce::String title, message;
         juce::StringArray buttons { "OK" };
+        /** Centred on the owner's window wherever the pointer is (a failed write), not at the pointer. */
+        bool overWindow = false;
 
         /** The question before a save replaces the preset of this name: "Save Preset",
             "A preset named "<name>" already exists. Replace it?", "Replace" and "Cancel",
@@ -63,6 +65,10 @@ public:
 
     /** A warning box with one "OK" button and no answer. */
     void showWarning (const juce::String& title, const juce::String& message);
+
+    /** The warning that a file could not be written (the message says why), centred on
+        the owner's window. */
+    void showWriteFailure (const juce::String& title, const juce::String& message);
 
     //==============================================================================
     /** Makes the dialogs of one set; `owner` (may be null) is what boxes are associated with. */

@@ -191,7 +191,7 @@ void SlotPanel::savePreset (const juce::String& name, const juce::String& effect
             return;
 
         if (error.isNotEmpty())
-            panel->dialogs->showWarning (translate ("Save Preset"), error);
+            panel->dialogs->showWriteFailure (translate ("Save Preset"), error);
         else
             panel->announceText ("Preset " + name + " saved");
     };

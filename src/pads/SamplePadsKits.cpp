@@ -6,11 +6,14 @@
 #include "core/SafeJson.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "platform/FileReading.h"
 
+#include <cerrno>
 #include <cmath>
+#include <memory>
 #include <map>
 #include <set>
 
@@ -20,6 +23,24 @@ namespace
 {
 /** The largest kit file read; a kit of sixteen pads is a few kilobytes. */
 constexpr std::size_t largestKitBytes = 4 * 1024 * 1024;
+
+/** The samples folder and the copies a kit's save made, for a save that fails to take away. */
+struct KitLeftovers
+{
+    juce::File folder;   // made by the save (none when it was there before)
+    juce::Array<juce::File> files;
+
+    void remove() const
+    {
+        for (const auto& f : files)
+            if (entryKindAt (f) == EntryKind::file)
+                f.deleteFile();
+
+        // Only while empty: whatever else came into it stays.
+        if (folder != juce::File() && entryKindAt (folder) == EntryKind::folder && folderEntries (folder).isEmpty())
+            folder.deleteFile();
+    }
+};
 
 double numberOr (const juce::var& object, const char* key, double fallback)
 {
@@ -177,12 +198,17 @@ bool SamplePads::exportKit (const juce::File& chosenFile, bool withSamples, juce
     error = {};
     auto record = toVar();
 
+    // What this save made beside the kit, which a failed save takes away again: it leaves
+    // nothing behind it.
+    auto madeHere = std::make_shared<KitLeftovers>();
+
     if (withSamples)
     {
         const auto folder = kitSamplesFolder (kitFile);
-        if (! folder.createDirectory() || ! folder.isDirectory())
+        madeHere->folder = entryKindAt (folder) == EntryKind::missing ? folder : juce::File();
+        if (const int folderError = makeFolderForWrite (folder); folderError != 0)
         {
-            error = translate ("Could not create the folder {1}", folder.getFullPathName());
+            error = withWriteFailureReason (translate ("Could not create the folder {1}", folder.getFullPathName()), folderError);
             return false;
         }
 
@@ -216,10 +242,20 @@ bool SamplePads::exportKit (const juce::File& chosenFile, bool withSamples, juce
                 // same length, as two takes of one length are) is replaced.
                 const bool same = dest.getFullPathName() == source.getFullPathName()
                                   || (entryKindAt (dest) == EntryKind::file && dest.hasIdenticalContentTo (source));
-                if (! same && ! copyRegularFile (source, dest))
+                if (! same)
                 {
-                    error = translate ("Could not copy {1} to {2}", source.getFileName(), folder.getFullPathName());
-                    return false;
+                    const bool isNew = entryKindAt (dest) == EntryKind::missing;
+                    if (! copyRegularFile (source, dest))
+                    {
+                        const int copyError = errno;
+                        madeHere->remove();
+                        error = withWriteFailureReason (translate ("Could not copy {1} to {2}", source.getFileName(),
+                                                                   folder.getFullPathName()),
+                                                        copyError);
+                        return false;
+                    }
+                    if (isNew)
+                        madeHere->files.add (dest);
                 }
             }
 
@@ -233,13 +269,21 @@ bool SamplePads::exportKit (const juce::File& chosenFile, bool withSamples, juce
 
     if (written)
     {
-        DurableWriter::shared().replaceText (kitFile, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); });
+        DurableWriter::shared().replaceTextTellingError (kitFile, text, [written, failure, madeHere, kitFile] (bool ok, int writeError)
+        {
+            // A later save of this kit on its way may hold the same copies as its own.
+            if (! ok && ! DurableWriter::shared().isWriting (kitFile))
+                madeHere->remove();
+            written (ok ? juce::String() : withWriteFailureReason (failure, writeError));
+        });
         return true;
     }
 
-    if (DurableWriter::shared().replaceTextAndWait (kitFile, text) != DurableWriter::Outcome::written)
+    int writeError = 0;
+    if (DurableWriter::shared().replaceTextAndWait (kitFile, text, nullptr, 60000, &writeError) != DurableWriter::Outcome::written)
     {
-        error = failure;
+        madeHere->remove();
+        error = withWriteFailureReason (failure, writeError);
         return false;
     }
     return true;

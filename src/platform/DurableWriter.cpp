@@ -34,7 +34,8 @@ DurableWriter& DurableWriter::shared()
     return writer;
 }
 
-void DurableWriter::addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done, std::shared_ptr<int> waiter)
+void DurableWriter::addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done,
+                                std::shared_ptr<WaitResult> waiter)
 {
     auto content = std::make_shared<const juce::MemoryBlock> (std::move (bytes));
     add (file.getFullPathName(), [file, content] { return replaceFileContent (file, content->getData(), content->getSize()); },
@@ -49,6 +50,12 @@ void DurableWriter::replace (const juce::File& file, juce::MemoryBlock content, 
 void DurableWriter::replaceText (const juce::File& file, const juce::String& text, Done done, const char* lineFeed)
 {
     addReplace (file, textFileBytes (text, lineFeed), withoutError (std::move (done)));
+}
+
+void DurableWriter::replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
+                                             const char* lineFeed)
+{
+    addReplace (file, textFileBytes (text, lineFeed), std::move (done));
 }
 
 void DurableWriter::replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
@@ -77,14 +84,25 @@ DurableWriter::DoneWithError DurableWriter::withoutError (Done done)
 }
 
 DurableWriter::Outcome DurableWriter::replaceTextAndWait (const juce::File& file, const juce::String& text,
-                                                          const char* lineFeed, int timeoutMs)
+                                                          const char* lineFeed, int timeoutMs, int* error)
 {
-    auto result = std::make_shared<int> (-1);
+    auto result = std::make_shared<WaitResult>();
     addReplace (file, textFileBytes (text, lineFeed), {}, result);
 
     std::unique_lock<std::mutex> lock (mutex);
-    progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return *result >= 0; });
-    return *result < 0 ? Outcome::stillWriting : *result == 1 ? Outcome::written : Outcome::failed;
+    progress.wait_for (lock, std::chrono::milliseconds (juce::jmax (0, timeoutMs)), [&result] { return result->state >= 0; });
+    if (error != nullptr)
+        *error = result->state == 0 ? result->error : 0;
+    return result->state < 0 ? Outcome::stillWriting : result->state == 1 ? Outcome::written : Outcome::failed;
+}
+
+void DurableWriter::settle (std::vector<std::shared_ptr<WaitResult>>& waiters, bool written, int error) noexcept
+{
+    for (auto& w : waiters)
+    {
+        w->state = written ? 1 : 0;
+        w->error = error;
+    }
 }
 
 void DurableWriter::run (std::function<bool()> job, Done done)
@@ -116,7 +134,7 @@ void DurableWriter::syncFileSystems (const juce::StringArray& folders, Done done
     }, std::move (done));
 }
 
-void DurableWriter::add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter,
+void DurableWriter::add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<WaitResult> waiter,
                          std::shared_ptr<const juce::MemoryBlock> content)
 {
     bool ownThread = true;
@@ -175,8 +193,7 @@ void DurableWriter::add (const juce::String& path, std::function<bool()> work, D
     const int error = errorAfter (job, written);
     {
         const std::lock_guard<std::mutex> lock (mutex);
-        for (auto& w : job.waiters)
-            *w = written ? 1 : 0;
+        settle (job.waiters, written, error);
     }
     tell (std::move (job.dones), written, error);
     progress.notify_all();
@@ -200,11 +217,11 @@ void DurableWriter::loop()
         lock.unlock();
 
         const bool written = job.work ? job.work() : true;
-        tell (std::move (job.dones), written, errorAfter (job, written));
+        const int error = errorAfter (job, written);
+        tell (std::move (job.dones), written, error);
 
         lock.lock();
-        for (auto& w : job.waiters)
-            *w = written ? 1 : 0;
+        settle (job.waiters, written, error);
         running = false;
         runningPath = {};
         runningContent.reset();

@@ -54,6 +54,10 @@ public:
         written as `lineFeed` (null: as the text has it). */
     void replaceText (const juce::File& file, const juce::String& text, Done done = {}, const char* lineFeed = nullptr);
 
+    /** replaceText, `done` told why a write failed (for a box that says so). */
+    void replaceTextTellingError (const juce::File& file, const juce::String& text, DoneWithError done,
+                                  const char* lineFeed = nullptr);
+
     /** What became of a write that was waited for. */
     enum class Outcome
     {
@@ -70,10 +74,12 @@ public:
     void replaceComposedText (const juce::File& file, std::function<juce::String()> compose, DoneWithError done,
                               std::function<void (bool written)> toldHere = {});
 
-    /** replaceText, waiting for the result (at most `timeoutMs`). For callers that read
-        the file at once, never the window's commands. */
+    /** replaceText, waiting for the result (at most `timeoutMs`; a minute by default, which
+        a busy writer on a slow disk needs). `error` (may be null) is set to the system's
+        error number of a write that failed, 0 else. For callers that read the file at
+        once, never the window's commands. */
     Outcome replaceTextAndWait (const juce::File& file, const juce::String& text, const char* lineFeed = nullptr,
-                                int timeoutMs = 60000);
+                                int timeoutMs = 60000, int* error = nullptr);
 
     /** Runs `job` on the writer's thread after everything asked before it (a sync of
         several files at once); its result goes to `done`. */
@@ -109,6 +115,13 @@ public:
     int jobsRun() const;
 
 private:
+    /** What a caller waiting for a write learns: `state` -1 until it is known, then 0 or 1. */
+    struct WaitResult
+    {
+        int state = -1;
+        int error = 0;
+    };
+
     struct Job
     {
         juce::String path;   // empty for a job of run()
@@ -116,14 +129,17 @@ private:
         std::shared_ptr<const juce::MemoryBlock> content;   // what a replace writes
         std::vector<DoneWithError> dones;
         std::uint64_t firstAsked = 0;   // the number of the oldest write it stands for
-        /** Callers waiting for the result: -1 until it is known, then 0 or 1. */
-        std::vector<std::shared_ptr<int>> waiters;
+        /** Callers waiting for the result. */
+        std::vector<std::shared_ptr<WaitResult>> waiters;
     };
 
-    void add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<int> waiter = {},
+    void add (const juce::String& path, std::function<bool()> work, DoneWithError done, std::shared_ptr<WaitResult> waiter = {},
               std::shared_ptr<const juce::MemoryBlock> content = {});
     /** Adds the replace of the file by the bytes. */
-    void addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done, std::shared_ptr<int> waiter = {});
+    void addReplace (const juce::File& file, juce::MemoryBlock bytes, DoneWithError done,
+                     std::shared_ptr<WaitResult> waiter = {});
+    /** Tells the waiters the result (under the lock). */
+    static void settle (std::vector<std::shared_ptr<WaitResult>>& waiters, bool written, int error) noexcept;
     void loop();
     static void tell (std::vector<DoneWithError> dones, bool written, int error);
     static DoneWithError withoutError (Done done);

@@ -89,9 +89,60 @@ bool copyRegularFile (const juce::File& source, const juce::File& destination)
     const auto destinationKind = entryKindAt (destination);
 
     if (destinationKind == EntryKind::link || destinationKind == EntryKind::other)
+    {
+        errno = EEXIST;
+        return false;
+    }
+
+    // Not the framework's copy: its stream drops a write the disk refuses, so a full disk
+    // gave a short copy reported whole.
+    const auto to = destination.getFullPathName().toRawUTF8();
+    if ((destinationKind == EntryKind::file && ::unlink (to) != 0) || (destinationKind == EntryKind::folder && ::rmdir (to) != 0))
         return false;
 
-    return source.copyFileTo (destination);
+    const int in = ::open (source.getFullPathName().toRawUTF8(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (in < 0)
+        return false;
+
+    const int out = ::open (to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (out < 0)
+    {
+        const int error = errno;
+        ::close (in);
+        errno = error;
+        return false;
+    }
+
+    std::vector<char> buffer (65536);
+    bool copied = true;
+    for (;;)
+    {
+        const auto got = ::read (in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            break;
+        if (got < 0 || ! writeAllBytes (out, buffer.data(), (size_t) got))
+        {
+            copied = false;
+            break;
+        }
+    }
+
+    int error = copied ? 0 : (errno != 0 ? errno : EIO);
+    if (::close (out) != 0 && copied)
+    {
+        copied = false;
+        error = errno;
+    }
+    ::close (in);
+
+    if (! copied)
+    {
+        ::unlink (to);
+        errno = error;
+    }
+    return copied;
 }
 
 namespace

@@ -36,7 +36,9 @@ juce::File childEntry (const juce::File& folder, const juce::String& name);
 juce::Array<juce::File> folderEntries (const juce::File& folder);
 
 /** Copies a regular file (not a link, pipe or device) to the destination, replacing a
-    file or an empty folder there but never writing through a link. True when copied. */
+    file or an empty folder there but never writing through a link. True when copied;
+    false, with errno saying why (ENOSPC for a full disk) and no part of a copy left, when
+    not. */
 bool copyRegularFile (const juce::File& source, const juce::File& destination);
 
 /** Writes all the bytes to the descriptor, a write cut short or interrupted going on where

@@ -3,6 +3,7 @@
 #include "core/PropertyList.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "project/SceneState.h"
@@ -293,7 +294,7 @@ void ProjectDocument::saveFile (std::function<void (bool saved)> saved)
 
     if (! handed)
     {
-        showSaveFailed (file);
+        showSaveFailed (file, folderError);
         if (saved)
             saved (false);
     }
@@ -375,7 +376,7 @@ void ProjectDocument::saveAsTo (const juce::File& file)
 
     *signature = contentSignature();
     if (! handed)
-        showSaveFailed (file);
+        showSaveFailed (file, folderError);
 }
 
 juce::var ProjectDocument::sessionDocument (const juce::File& file)
@@ -386,7 +387,8 @@ juce::var ProjectDocument::sessionDocument (const juce::File& file)
     doc.storeIntoActiveScene();
 
     // The final move would remove an empty folder of that name to put the file there.
-    if (file == juce::File() || file.isDirectory() || file.getParentDirectory().createDirectory().failed())
+    folderError = file == juce::File() ? ENOENT : file.isDirectory() ? EISDIR : makeFolderForWrite (file.getParentDirectory());
+    if (folderError != 0)
         return {};
 
     // Made here, where the state lives: the scene states are never changed in place, so
@@ -509,29 +511,12 @@ void ProjectDocument::addRecentFile (const juce::File& file)
 }
 
 //==============================================================================
-juce::String writeFailureReason (int error)
-{
-    switch (error)
-    {
-        case ENOSPC:
-        case EDQUOT: return translate ("There is no space left on the disk.");
-        case EROFS:  return translate ("The disk can only be read.");
-        case EACCES:
-        case EPERM:  return translate ("The folder may not be written to.");
-        case EIO:
-        case ENXIO:
-        case ENODEV: return translate ("The disk did not answer; it may have been removed.");
-        default:     return juce::String (std::strerror (error)) + ".";
-    }
-}
-
 void ProjectDocument::showSaveFailed (const juce::File& file, int error)
 {
     DialogPresenter::Alert alert;
     alert.title = translate ("Save Failed");
-    alert.message = translate ("Could not write \"{1}\".", file.getFileName());
-    if (error != 0)
-        alert.message << "\n" << writeFailureReason (error);
+    alert.message = withWriteFailureReason (translate ("Could not write \"{1}\".", file.getFileName()), error);
+    alert.overWindow = true;
     presenter.showAlert (alert, nullptr);
 }
 

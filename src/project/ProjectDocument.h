@@ -84,11 +84,6 @@ ProjectFileContents projectFileContentsOf (const juce::var& root);
     "name" then "state") and "samplePads", in that order. */
 juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads);
 
-/** Why a write failed with the system's error number (errno), in a sentence for the user:
-    a full disk, a disk that can only be read, a folder that may not be written to, a disk
-    that did not answer, or the system's own text. */
-juce::String writeFailureReason (int error);
-
 /** The file with the project extension: kept when its name has it (any case), else added
     after the whole name ("Stream 26.12" gives "Stream 26.12.ondquen", ".show"
     ".show.ondquen"). */
@@ -208,7 +203,8 @@ private:
         " *" only when it is the same as when the save began. */
     std::uint64_t contentSignature() const;
     /** Stores the live mixer into the active scene and makes the document (its text is
-        made by the writer), with the file's folder; void when the file cannot take it. */
+        made by the writer), with the file's folder; void when the file cannot take it,
+        with the reason in folderError. */
     juce::var sessionDocument (const juce::File& file);
     void showOpenFailed (const juce::File& file, ProjectFileContents::Status status);
     void documentChanged();
@@ -218,6 +214,8 @@ private:
     std::uint64_t lastSaveSignature = 0, lastSaveNumber = 0, savesHanded = 0;
     /** The outcome of the write writeSessionDocument handed over last. */
     std::shared_ptr<const std::atomic<int>> lastHandedOutcome;
+    /** Why the last sessionDocument could not be made (errno), 0 when it was. */
+    int folderError = 0;
 
     MixerDocument& doc;
     MixerHost& mixerHost;

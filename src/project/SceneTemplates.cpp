@@ -6,6 +6,7 @@
 #include "platform/FileEntries.h"
 #include "core/SafeNumbers.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "hardware/HardwareSetup.h"
 #include "platform/RecycleBin.h"
 #include "project/SceneState.h"
@@ -163,23 +164,25 @@ bool SceneTemplates::writeSceneTemplate (const juce::String& name)
 
     const auto file = sceneTemplateFileFor (templateFolder, name);
     const auto self = juce::WeakReference<SceneTemplates> (this);
-    const auto failed = [self, file]
+    const auto failed = [self, file] (int error)
     {
         if (self == nullptr)
             return;
 
         DialogPresenter::Alert alert;
         alert.title = translate ("Save Failed");
-        alert.message = translate ("Could not write \"{1}\".", file.getFileName());
+        alert.message = withWriteFailureReason (translate ("Could not write \"{1}\".", file.getFileName()), error);
+        alert.overWindow = true;
         self->presenter.showAlert (alert, nullptr);
     };
 
     // The menu lists the folder as it is: the template shows there once it is written.
-    const bool handed = handPlistFileToWriter (file, juce::var (root), [self, file, name, failed] (bool written)
+    int notHanded = 0;
+    const bool handed = handPlistFileToWriter (file, juce::var (root), [self, file, name, failed] (bool written, int error)
     {
         if (! written)
         {
-            failed();
+            failed (error);
             return;
         }
 
@@ -189,10 +192,10 @@ bool SceneTemplates::writeSceneTemplate (const juce::String& name)
             for (const auto& other : sceneTemplateFiles (self->templateFolder))
                 if (other != file && sceneTemplateName (other) == name)
                     other.deleteFile();
-    });
+    }, &notHanded);
 
     if (! handed)
-        failed();
+        failed (notHanded);
     return handed;
 }
 

@@ -177,9 +177,10 @@ void showAlertOverWindow (const juce::MessageBoxOptions& options, std::function<
 }
 
 //==============================================================================
-void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
-                           const juce::String& message, const juce::StringArray& buttons,
-                           std::weak_ptr<bool> alive, std::function<void (int)> onButton)
+namespace
+{
+void showButtons (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  const juce::StringArray& buttons, std::weak_ptr<bool> alive, std::function<void (int)> onButton, bool overWindow)
 {
     auto options = juce::MessageBoxOptions()
                        .withIconType (icon)
@@ -192,11 +193,27 @@ void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon
 
     // The framework's results: the first button 1, the second 2, ... and the last 0.
     const int numButtons = buttons.size();
-    showAlertAtPointer (options, [alive = std::move (alive), numButtons, onButton = std::move (onButton)] (int result)
+    showAlertCentredOn (options, [alive = std::move (alive), numButtons, onButton = std::move (onButton)] (int result)
                         {
                             if (! alive.expired() && onButton)
                                 onButton (result >= 1 ? result - 1 : juce::jmax (0, numButtons - 1));
-                        });
+                        },
+                        overWindow);
+}
+} // namespace
+
+void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
+                           const juce::String& message, const juce::StringArray& buttons,
+                           std::weak_ptr<bool> alive, std::function<void (int)> onButton)
+{
+    showButtons (owner, icon, title, message, buttons, std::move (alive), std::move (onButton), false);
+}
+
+void showButtonsOverWindow (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
+                            const juce::String& message, const juce::StringArray& buttons,
+                            std::weak_ptr<bool> alive, std::function<void (int)> onButton)
+{
+    showButtons (owner, icon, title, message, buttons, std::move (alive), std::move (onButton), true);
 }
 
 void askTextAtPointer (juce::Component* owner, const juce::String& title, const juce::String& message,

@@ -72,6 +72,12 @@ void showButtonsAtPointer (juce::Component* owner, juce::MessageBoxIconType icon
                            const juce::String& message, const juce::StringArray& buttons,
                            std::weak_ptr<bool> alive, std::function<void (int)> onButton);
 
+/** showButtonsAtPointer centred on the window of `owner` wherever the pointer is: the box
+    that tells the user a write failed, which must not open far from the program. */
+void showButtonsOverWindow (juce::Component* owner, juce::MessageBoxIconType icon, const juce::String& title,
+                            const juce::String& message, const juce::StringArray& buttons,
+                            std::weak_ptr<bool> alive, std::function<void (int)> onButton);
+
 /**
     An alert window at the pointer for `owner`, without an icon, holding one text field named
     "name" (with `label`, starting as `text`), a confirming button (also Return) and a

@@ -4,14 +4,17 @@
 #include "core/Translation.h"
 #include "hardware/AudioDeviceScan.h"
 #include "platform/DiskSync.h"
+#include "project/ProjectDocument.h"
 #include "mixer/MainComponent.h"
 #include "strip/ChannelStrip.h"
 #include "strip/StripSelection.h"
+#include "ui/PopupAnchor.h"
 
 #include "JackClients.h"
 #include "ManualClock.h"
 #include "MessageLoop.h"
 #include "PeerClicks.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -672,4 +675,50 @@ TEST_F (StartupOnDisplay, AboutBoxOnASmallDisplayIsKeptInsideTheUserArea)
     OndrelSplash about ([] {}, true, nullptr, &owner, false, false, clock);
     EXPECT_TRUE (area.contains (about.getScreenBounds()));
 }
+TEST_F (StartupOnDisplay, ASettingsSaveOntoAFullDiskSaysWhyOnTheMixerWindow)
+{
+    OndrelApplication app (hooks());   // the program's own box
+    auto* window = startPastTheSplash (app);
+    ASSERT_NE (window, nullptr);
+    if (auto* splash = app.getSplash())
+        splash->close();
+    const auto project = tempHome.home().getChildFile ("Show.ondquen");
+    ASSERT_TRUE (window->mixer()->project().buildSessionDocument (project));
+
+    // The window off the screen's middle, the settings folder on a full disk, the pointer
+    // near the window's corner.
+    window->setBounds (40, 40, 900, 600);
+    ASSERT_TRUE (test::runMessageLoopUntil ([window] { return window->getScreenBounds().getX() < 200; }, 2000));
+    test::SmallFileSystem disk (programDataFolder(), 256);
+    if (! disk.mounted())
+    {
+        app.shutdown();
+        GTEST_SKIP() << disk.whyNot();
+    }
+    ASSERT_TRUE (disk.fill());
+    const auto corner = window->getScreenBounds().getTopLeft().toFloat() + juce::Point<float> (30.0f, 30.0f);
+    setMousePositionSource ([corner] { return corner; });
+
+    // Opening a project saves the recent files at once.
+    ASSERT_TRUE (window->mixer()->project().openSession (project));
+    const auto boxUp = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return boxUp() != nullptr; }, 10000));
+    setMousePositionSource (nullptr);
+
+    if (auto* box = boxUp())
+    {
+        EXPECT_EQ (box->getName(), "Settings");
+        EXPECT_TRUE (box->getDescription().endsWith ("\nThere is no space left on the disk.")) << box->getDescription();
+        const auto centre = box->getScreenBounds().getCentre(), middle = window->getScreenBounds().getCentre();
+        EXPECT_LE (std::abs (centre.x - middle.x), 1) << box->getScreenBounds().toString() << " on " << window->getScreenBounds().toString();
+        EXPECT_LE (std::abs (centre.y - middle.y), 1) << box->getScreenBounds().toString() << " on " << window->getScreenBounds().toString();
+        juce::Component::SafePointer<juce::Component> safe (box);
+        box->exitModalState (0);
+        test::runMessageLoopUntil ([&safe] { return safe == nullptr; }, 2000);
+    }
+
+    ASSERT_TRUE (disk.folder().getChildFile ("filler").deleteFile());
+    app.shutdown();
+}
+
 } // namespace

@@ -468,10 +468,10 @@ TEST_F (SettingsFileSafety, AFileThatCannotBeSavedSaysSoOnce)
     }
 
     ASSERT_EQ (problems.size(), 1);
-    EXPECT_TRUE (problems[0].contains (blocked.getFullPathName()));
+    EXPECT_EQ (problems[0], "The settings could not be saved:\n" + blocked.getFullPathName() + "\nA file stands where the folder should be.");
 }
 
-TEST_F (SettingsFileSafety, ASaveThatFailsOnTheDiskSaysSoOnceAndLeavesTheSettingsUnsavedUntilOneSucceeds)
+TEST_F (SettingsFileSafety, ASaveThatFailsOnTheDiskSaysWhyOnceAndLeavesTheSettingsUnsavedUntilOneSucceeds)
 {
     test::SmallFileSystem disk (folder().getChildFile ("stick"), 64);
     if (! disk.mounted())
@@ -494,8 +494,7 @@ TEST_F (SettingsFileSafety, ASaveThatFailsOnTheDiskSaysSoOnceAndLeavesTheSetting
         EXPECT_TRUE (settings->needsToBeSaved()) << i << ": a failed save left the settings marked saved";
     }
     ASSERT_EQ (problems.size(), 1) << problems.joinIntoString ("\n");
-    EXPECT_TRUE (problems[0].startsWith ("The settings could not be saved:")) << problems[0];
-    EXPECT_TRUE (problems[0].contains (onStick.getFullPathName())) << problems[0];
+    EXPECT_EQ (problems[0], "The settings could not be saved:\n" + onStick.getFullPathName() + "\nThere is no space left on the disk.");
 
     // Room again: the next save writes what was left unsaved.
     ASSERT_TRUE (disk.folder().getChildFile ("filler").deleteFile());

@@ -4,6 +4,9 @@
 #include "SmallFileSystem.h"
 #include "TempHome.h"
 
+#include "platform/DurableWriter.h"
+#include "platform/FileEntries.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -63,7 +66,7 @@ TEST_F (PadKits, ExportCopiesSamplesUnderNamesThatStayApartAndWritesLfOnlyJson)
     EXPECT_TRUE (error.startsWith ("Could not create the folder ")) << error;
 }
 
-TEST_F (PadKits, AKitThatCannotBeWrittenOnTheDiskFailsWhetherItsSaveIsWaitedForOrTold)
+TEST_F (PadKits, AKitThatCannotBeWrittenOnTheDiskSaysWhyWhetherItsSaveIsWaitedForOrTold)
 {
     test::SmallFileSystem disk (at ("stick/x").getParentDirectory(), 64);
     if (! disk.mounted())
@@ -74,7 +77,8 @@ TEST_F (PadKits, AKitThatCannotBeWrittenOnTheDiskFailsWhetherItsSaveIsWaitedForO
     // The folder is there: only the writer's own write can fail.
     const auto waited = disk.folder().getChildFile ("Waited.ondrelkit");
     EXPECT_FALSE (pads.exportKit (waited, false, error));
-    EXPECT_EQ (error, "Could not write " + waited.getFullPathName());
+    const juce::String full = "\nThere is no space left on the disk.";
+    EXPECT_EQ (error, "Could not write " + waited.getFullPathName() + full);
 
     const auto told = disk.folder().getChildFile ("Told.ondrelkit");
     juce::String failure;
@@ -85,9 +89,64 @@ TEST_F (PadKits, AKitThatCannotBeWrittenOnTheDiskFailsWhetherItsSaveIsWaitedForO
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     test::runMessageLoopFor (20);
     EXPECT_EQ (calls, 1);
-    EXPECT_EQ (failure, "Could not write " + told.getFullPathName());
+    EXPECT_EQ (failure, "Could not write " + told.getFullPathName() + full);
 
     EXPECT_EQ (disk.folder().findChildFiles (juce::File::findFiles, false, "*.ondrelkit").size(), 0);
+}
+
+TEST_F (PadKits, AKitSaveWithSamplesThatFailsOnTheDiskLeavesNothingBehindIt)
+{
+    test::SmallFileSystem disk (at ("stick/x").getParentDirectory(), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const auto before = folderEntries (disk.folder()).size();
+    ASSERT_TRUE (disk.fill());
+    const juce::String full = "\nThere is no space left on the disk.";
+    const auto left = [&] { return folderEntries (disk.folder()).size() - before - 1; };   // less the filler
+
+    // No sample to copy: the folder for them is made, then the kit cannot be written.
+    const auto waited = disk.folder().getChildFile ("kit2.ondrelkit");
+    EXPECT_FALSE (pads.exportKit (waited, true, error));
+    EXPECT_EQ (error, "Could not write " + waited.getFullPathName() + full);
+    EXPECT_EQ (left(), 0) << "left: " << disk.folder().getChildFile ("kit2 Samples").getFullPathName();
+
+    const auto told = disk.folder().getChildFile ("kit3.ondrelkit");
+    juce::String failure;
+    EXPECT_TRUE (pads.exportKit (told, true, error, [&] (const juce::String& f) { failure = f; }));
+    ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return failure.isNotEmpty(); }, 5000));
+    EXPECT_EQ (failure, "Could not write " + told.getFullPathName() + full);
+    EXPECT_EQ (left(), 0) << "left: " << disk.folder().getChildFile ("kit3 Samples").getFullPathName();
+
+    // A sample that does not fit: no kit, no folder, no part of a copy.
+    ASSERT_TRUE (pads.loadSample (0, wav ("a/kick.wav")));
+    ASSERT_TRUE (disk.fill());   // what the failed writes gave back
+    EXPECT_FALSE (pads.exportKit (waited, true, error));
+    EXPECT_EQ (error, "Could not copy kick.wav to " + disk.folder().getChildFile ("kit2 Samples").getFullPathName() + full);
+    EXPECT_EQ (left(), 0);
+
+    // A folder of an earlier save keeps what it held.
+    const auto earlier = disk.folder().getChildFile ("kit4 Samples");
+    ASSERT_TRUE (disk.folder().getChildFile ("filler").deleteFile());
+    ASSERT_TRUE (earlier.createDirectory());
+    ASSERT_TRUE (earlier.getChildFile ("old.wav").replaceWithText ("old"));
+    ASSERT_TRUE (disk.fill());
+    EXPECT_FALSE (pads.exportKit (disk.folder().getChildFile ("kit4.ondrelkit"), true, error));
+    EXPECT_EQ (folderEntries (earlier).size(), 1);
+    EXPECT_EQ (earlier.getChildFile ("old.wav").loadFileAsString(), "old");
+}
+
+TEST_F (PadKits, AKitSaveWaitedForBehindABusyWriterIsWrittenNotReportedFailed)
+{
+    // The writer is busy for a while with another write, as on a slow disk.
+    DurableWriter::shared().run ([]
+    {
+        juce::Thread::sleep (400);
+        return true;
+    });
+
+    EXPECT_TRUE (pads.exportKit (at ("kits/Busy.ondrelkit"), false, error)) << error;
+    EXPECT_TRUE (at ("kits/Busy.ondrelkit").existsAsFile());
 }
 
 TEST_F (PadKits, ImportFindsSamplesThatMovedWithTheKitOrLieBesideIt)

@@ -1,4 +1,5 @@
 #include "platform/DurableWriter.h"
+#include "platform/DiskSync.h"
 
 #include "MessageLoop.h"
 #include "SmallFileSystem.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <future>
@@ -212,13 +215,24 @@ TEST_F (DurableWriterTest, AWriteThatIsWaitedForSaysWhetherItWasWrittenFailedOnT
     ASSERT_TRUE (onStick.replaceWithText ("old"));
     ASSERT_TRUE (disk.fill());
 
-    // Full: the folder is there and the file too, so only the writer's own write can fail.
-    EXPECT_EQ (writer.replaceTextAndWait (onStick, juce::String::repeatedString ("new ", 4096)), DurableWriter::Outcome::failed);
+    // Full: the folder is there and the file too, so only the writer's own write can fail,
+    // and the waiter learns why.
+    int error = -1;
+    EXPECT_EQ (writer.replaceTextAndWait (onStick, juce::String::repeatedString ("new ", 4096), nullptr, 60000, &error),
+               DurableWriter::Outcome::failed);
+    EXPECT_EQ (error, ENOSPC);
     EXPECT_EQ (onStick.loadFileAsString(), "old");
     EXPECT_EQ (disk.folder().findChildFiles (juce::File::findFiles, false, "*").size(), 2) << "a temporary was left";
 
-    EXPECT_EQ (writer.replaceTextAndWait (at ("kit.ondrelkit"), "new"), DurableWriter::Outcome::written);
+    EXPECT_EQ (writer.replaceTextAndWait (at ("kit.ondrelkit"), "new", nullptr, 60000, &error), DurableWriter::Outcome::written);
+    EXPECT_EQ (error, 0);
     EXPECT_EQ (at ("kit.ondrelkit").loadFileAsString(), "new");
+
+    // Told rather than waited for: the same reason reaches the message thread.
+    int toldError = -1;
+    writer.replaceTextTellingError (onStick, "told", [&toldError] (bool written, int e) { toldError = written ? 0 : e; });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&toldError] { return toldError >= 0; }, 5000));
+    EXPECT_EQ (toldError, ENOSPC);
 
     // A writer held as by a slow disk: the limit comes first, and the write still happens.
     WriterGate gate;
@@ -227,6 +241,60 @@ TEST_F (DurableWriterTest, AWriteThatIsWaitedForSaysWhetherItWasWrittenFailedOnT
     gate.open();
     ASSERT_TRUE (writer.waitUntilDone (5000));
     EXPECT_EQ (at ("kit.ondrelkit").loadFileAsString(), "later");
+}
+
+TEST_F (DurableWriterTest, AWaitedWriteBehindABusyWriterWaitsItsMinuteAndIsWritten)
+{
+    // A writer busy with others for a while, as on a slow disk: a preset, kit or template
+    // waited for is written, not reported failed or still on its way.
+    DurableWriter writer;
+    WriterGate gate;
+    gate.holdWriter (writer);
+    auto opener = std::async (std::launch::async, [&gate]
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (400));
+        gate.open();
+    });
+
+    EXPECT_EQ (writer.replaceTextAndWait (at ("preset.json"), "waited"), DurableWriter::Outcome::written);
+    EXPECT_EQ (at ("preset.json").loadFileAsString(), "waited");
+    opener.wait();
+}
+
+std::atomic<int> filesSynced { 0 };
+void countFileSyncs (const juce::File&, bool folder, bool)
+{
+    if (! folder)
+        ++filesSynced;
+}
+
+TEST_F (DurableWriterTest, TheRunningWritesContentIsOfferedUntilItsFileHoldsIt)
+{
+    // Each sync waits: the write runs (its temporary synced, the folder's sync to come)
+    // with nothing of that file waiting behind it.
+    filesSynced = 0;
+    setDiskSyncObserver (countFileSyncs);
+    setExtraDiskSyncDelay (600);
+    const struct Restore
+    {
+        ~Restore() { setExtraDiskSyncDelay (0); setDiskSyncObserver (nullptr); }
+    } restore;
+
+    DurableWriter writer;
+    const auto file = at ("KnownPlugins.xml");
+    writer.replaceText (file, "<KNOWNPLUGINS><PLUGIN name=\"Plate\"/></KNOWNPLUGINS>");
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (filesSynced.load() == 0 && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_GT (filesSynced.load(), 0);
+    ASSERT_TRUE (writer.isWriting (file));
+
+    juce::MemoryBlock content;
+    ASSERT_TRUE (writer.pendingContent (file, content)) << "the running write's text was not offered";
+    EXPECT_EQ (content.toString(), "<KNOWNPLUGINS><PLUGIN name=\"Plate\"/></KNOWNPLUGINS>");
+
+    ASSERT_TRUE (writer.waitUntilDone (10000));
+    EXPECT_FALSE (writer.pendingContent (file, content));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/DiskSync.h"
 
 #include "FolderListing.h"
+#include "SmallFileSystem.h"
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
@@ -397,6 +398,28 @@ TEST_F (FileReplacing, ASweepMakesTheNewestWholeTemporaryOfAMissingFileItsFileAn
     ASSERT_TRUE (at (".B_temp0e.plist").replaceWithText ("whole"));
     EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "A.plist").removed, 0);
     EXPECT_EQ (sweepStaleTemporaries (folder(), whole, "B.plist").removed, 1);
+}
+
+TEST_F (FileReplacing, ACopyOntoAFullDiskFailsSaysWhyAndLeavesNoPartOfItself)
+{
+    test::SmallFileSystem disk (at ("stick"), 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    const auto source = at ("take.wav");
+    ASSERT_TRUE (source.replaceWithText (juce::String::repeatedString ("sample ", 4096)));
+    ASSERT_TRUE (disk.fill());
+
+    // The framework's copy wrote into its stream's buffer and called that a whole copy.
+    const auto copy = disk.folder().getChildFile ("take.wav");
+    errno = 0;
+    EXPECT_FALSE (copyRegularFile (source, copy));
+    EXPECT_EQ (errno, ENOSPC);
+    EXPECT_EQ (entryKindAt (copy), EntryKind::missing);
+
+    // With room, the copy is whole.
+    ASSERT_TRUE (disk.folder().getChildFile ("filler").deleteFile());
+    ASSERT_TRUE (copyRegularFile (source, copy));
+    EXPECT_TRUE (copy.hasIdenticalContentTo (source));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "core/AppFolders.h"
 #include "effects/framework/EffectRegistry.h"
+#include "platform/DiskSync.h"
+#include "platform/DurableWriter.h"
 #include "platform/PluginFolders.h"
 #include "plugins/PluginHost.h"
 
@@ -7,6 +9,8 @@
 #include "TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace
 {
@@ -176,6 +180,40 @@ TEST_F (PluginHostTest, TheListsChangeRebuildsIdsWritesTheListAndTellsTheListene
     EXPECT_EQ (again->idMap().size(), 2u);
     EXPECT_EQ (again->nameForId (reverbId), "Plate");
     EXPECT_EQ (again->automaticCategory (reverb), "Reverb");
+}
+
+std::atomic<int> listSyncs { 0 };
+void countListSyncs (const juce::File& path, bool folder, bool)
+{
+    if (! folder && path.getFileName().contains ("KnownPlugins"))
+        ++listSyncs;
+}
+
+TEST_F (PluginHostTest, APlugInJustScannedIsKnownToANewHostWhileTheListIsStillOnItsWayToASlowDisk)
+{
+    // Every sync waits 2 s: the list's first write runs, its temporary not yet synced nor
+    // the file there, when a new host reads the list, as a restart right after a scan does.
+    listSyncs = 0;
+    setDiskSyncObserver (countListSyncs);
+    setExtraDiskSyncDelay (2000);
+    const struct Restore
+    {
+        ~Restore() { setExtraDiskSyncDelay (0); setDiskSyncObserver (nullptr); }
+    } restore;
+
+    auto host = makeHost();
+    const auto plate = description ("Plate");
+    addToList (*host, { plate });
+    ASSERT_TRUE (DurableWriter::shared().isWriting (host->knownListFile()));
+    ASSERT_EQ (DurableWriter::shared().pending(), 1) << "only the list's write, none waiting behind it";
+    juce::Thread::sleep (200);   // the writer has taken it up and waits in its first sync
+
+    ASSERT_EQ (listSyncs.load(), 0) << "the machine was too slow for this test's timing";
+    ASSERT_FALSE (host->knownListFile().exists());
+    auto again = makeHost();
+    EXPECT_TRUE (again->isKnownId (idOf (*host, plate))) << "the plug-in just scanned is missing from the list";
+    EXPECT_EQ (again->nameForId (idOf (*host, plate)), "Plate");
+    ASSERT_TRUE (test::runMessageLoopUntilWritten (20000));
 }
 
 TEST_F (PluginHostTest, IdentifiersWithEqualLow30BitsGiveTheLaterOneTheNextId)

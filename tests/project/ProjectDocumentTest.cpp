@@ -391,8 +391,8 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     EXPECT_TRUE (document.documentDirty);
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
-    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"x.ondquen\".");
-    EXPECT_FALSE (dialogs.alerts[0].overWindow) << "at the pointer, like the other boxes";
+    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"x.ondquen\".\nA file stands where the folder should be.");
+    EXPECT_TRUE (dialogs.alerts[0].overWindow) << "a failed save's box opens on the mixer window, not at the pointer";
 
     // Save As to an unwritable place: the box names the chosen file; file and list stay.
     const auto good = folder.getChildFile ("good.ondquen");
@@ -402,7 +402,8 @@ TEST_F (Project, FailedSavesSaySoAndKeepTheDocumentDirty)
     dialogs.answerChooser (blocker.getChildFile ("y"));
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.alerts.size(), 2u);
-    EXPECT_EQ (dialogs.alerts[1].message, "Could not write \"y.ondquen\".");
+    EXPECT_EQ (dialogs.alerts[1].message, "Could not write \"y.ondquen\".\nA file stands where the folder should be.");
+    EXPECT_TRUE (dialogs.alerts[1].overWindow);
     EXPECT_EQ (currentFile, good);
     EXPECT_EQ (recent.getAllFilenames(), recentBefore);
     EXPECT_TRUE (document.documentDirty);
@@ -443,7 +444,8 @@ TEST_F (Project, ASaveOntoAFullDiskSaysSaveFailedWithTheReasonAndKeepsTheDocumen
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_EQ (dialogs.alerts.size(), 2u);
     EXPECT_EQ (dialogs.alerts[1].title, "Save Failed");
-    EXPECT_TRUE (dialogs.alerts[1].message.startsWith ("Could not write \"Other.ondquen\".")) << dialogs.alerts[1].message;
+    EXPECT_EQ (dialogs.alerts[1].message, "Could not write \"Other.ondquen\".\nThere is no space left on the disk.");
+    EXPECT_TRUE (dialogs.alerts[1].overWindow);
     EXPECT_EQ (currentFile, file);
     EXPECT_EQ (recent.getAllFilenames(), recentBefore);
     EXPECT_TRUE (document.documentDirty);

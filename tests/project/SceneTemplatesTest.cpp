@@ -211,10 +211,11 @@ TEST_F (Templates, AFailedWriteSaysSo)
     EXPECT_FALSE (templates->writeSceneTemplate ("X"));
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
-    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"X.ondquentemplate\".");
+    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"X.ondquentemplate\".\nA file stands where the folder should be.");
+    EXPECT_TRUE (dialogs.alerts[0].overWindow);
 }
 
-TEST_F (Templates, AWriteThatFailsOnTheDiskSaysSoAndListsNothingNew)
+TEST_F (Templates, AWriteThatFailsOnTheDiskSaysWhyOnTheMixerWindowAndListsNothingNew)
 {
     test::SmallFileSystem disk (folder(), 64);
     if (! disk.mounted())
@@ -230,7 +231,8 @@ TEST_F (Templates, AWriteThatFailsOnTheDiskSaysSoAndListsNothingNew)
 
     ASSERT_EQ (dialogs.alerts.size(), 1u);
     EXPECT_EQ (dialogs.alerts[0].title, "Save Failed");
-    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"Full.ondquentemplate\".");
+    EXPECT_EQ (dialogs.alerts[0].message, "Could not write \"Full.ondquentemplate\".\nThere is no space left on the disk.");
+    EXPECT_TRUE (dialogs.alerts[0].overWindow) << "opened at the pointer";
     EXPECT_EQ (templates->list(), juce::StringArray ({ "Kept" }));
 }
 

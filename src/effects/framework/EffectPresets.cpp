@@ -4,12 +4,14 @@
 #include "core/SafeNumbers.h"
 #include "core/SafeUtf8.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "effects/framework/EffectRegistry.h"
 #include "effects/framework/InsertEffect.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
 #include "platform/ShellOpen.h"
 
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -215,20 +217,26 @@ juce::String saveEffectPreset (const juce::String& effectName, int typeId,
 
     const auto file = effectPresetFile (effectName, presetName);
 
-    // A folder that cannot be made shows as the write failure below.
-    if (file != juce::File())
-        file.getParentDirectory().createDirectory();
-
+    // A folder that cannot be made shows as the write failure below, with its reason.
     const auto failure = translate ("Cannot write \"{1}\".", file.getFullPathName());
-    if (file == juce::File() || ! file.getParentDirectory().isDirectory() || file.isDirectory())
-        return failure;
+    const int folderError = file == juce::File() ? ENOENT : makeFolderForWrite (file.getParentDirectory());
+    if (folderError != 0 || file.isDirectory())
+        return withWriteFailureReason (failure, folderError != 0 ? folderError : EISDIR);
 
     auto& writer = DurableWriter::shared();
     const auto text = juce::JSON::toString (root, true, 15);
     if (! written)
-        return writer.replaceTextAndWait (file, text, "\r\n") == DurableWriter::Outcome::written ? juce::String() : failure;
+    {
+        int error = 0;
+        if (writer.replaceTextAndWait (file, text, "\r\n", 60000, &error) == DurableWriter::Outcome::written)
+            return {};
+        return withWriteFailureReason (failure, error);
+    }
 
-    writer.replaceText (file, text, [written, failure] (bool ok) { written (ok ? juce::String() : failure); }, "\r\n");
+    writer.replaceTextTellingError (file, text, [written, failure] (bool ok, int error)
+    {
+        written (ok ? juce::String() : withWriteFailureReason (failure, error));
+    }, "\r\n");
     return {};
 }
 

@@ -262,10 +262,10 @@ void PadActions::saveKit()
             const auto written = [self = juce::WeakReference<PadActions> (this)] (const juce::String& failure)
             {
                 if (self != nullptr && failure.isNotEmpty())
-                    self->kitSet->showMessage (PadDialogs::Icon::warning, translate ("Save kit"), failure);
+                    self->kitSet->showWriteFailure (translate ("Save kit"), failure);
             };
             if (! bank.exportKit (kit, button == 0, error, written))
-                kitSet->showMessage (PadDialogs::Icon::warning, translate ("Save kit"), error);
+                kitSet->showWriteFailure (translate ("Save kit"), error);
         });
     });
 }

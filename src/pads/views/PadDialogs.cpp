@@ -69,7 +69,10 @@ public:
 
     void showBox (const Box& box, std::function<void (int)> onButton) override
     {
-        showButtonsAtPointer (owner, iconTypeOf (box.icon), box.title, box.message, box.buttons, alive, std::move (onButton));
+        if (box.overWindow)
+            showButtonsOverWindow (owner, iconTypeOf (box.icon), box.title, box.message, box.buttons, alive, std::move (onButton));
+        else
+            showButtonsAtPointer (owner, iconTypeOf (box.icon), box.title, box.message, box.buttons, alive, std::move (onButton));
     }
 
     void askText (const TextRequest& request, std::function<void (bool, const juce::String&)> onAnswer) override
@@ -93,6 +96,15 @@ void PadDialogs::showMessage (Icon icon, const juce::String& title, const juce::
     box.icon = icon;
     box.title = title;
     box.message = message;
+    showBox (box, nullptr);
+}
+
+void PadDialogs::showWriteFailure (const juce::String& title, const juce::String& message)
+{
+    Box box;
+    box.title = title;
+    box.message = message;
+    box.overWindow = true;
     showBox (box, nullptr);
 }
 

@@ -63,6 +63,8 @@ public:
         Icon icon = Icon::warning;
         juce::String title, message;
         juce::StringArray buttons { "OK" };
+        /** Centred on the owner's window wherever the pointer is (a failed write), not at the pointer. */
+        bool overWindow = false;
     };
 
     /** A dialog without an icon holding one text field named "name" (with a label), a
@@ -94,6 +96,10 @@ public:
     //==============================================================================
     /** A box with one "OK" button and no answer. */
     void showMessage (Icon icon, const juce::String& title, const juce::String& message);
+
+    /** A warning that a file could not be written (the message says why), centred on the
+        owner's window. */
+    void showWriteFailure (const juce::String& title, const juce::String& message);
 
     /** "Load sample" (shown untranslated): one existing sample file ("*.wav;*.aif;*.aiff;*.flac;*.mp3"). */
     void chooseSampleFile (const juce::File& initial, std::function<void (const juce::File&)> onChosen);

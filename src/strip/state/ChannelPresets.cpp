@@ -2,6 +2,7 @@
 
 #include "core/PropertyList.h"
 #include "core/Translation.h"
+#include "core/WriteFailureReason.h"
 #include "platform/FileEntries.h"
 #include "platform/RecycleBin.h"
 #include "strip/ChannelStrip.h"
@@ -26,10 +27,12 @@ PresetAlertSink& presetAlertSink()
     return sink;
 }
 
-void showPresetAlert (const juce::MessageBoxOptions& options, std::function<void (int)> onResult)
+void showPresetAlert (const juce::MessageBoxOptions& options, std::function<void (int)> onResult, bool overWindow = false)
 {
     if (auto& sink = presetAlertSink())
         sink (options, std::move (onResult));
+    else if (overWindow)
+        showAlertOverWindow (options, std::move (onResult));
     else
         showAlertAtPointer (options, std::move (onResult));
 }
@@ -43,11 +46,12 @@ juce::MessageBoxOptions warning (ChannelStrip& strip, const juce::String& title,
         .withAssociatedComponent (&strip);
 }
 
-/** "Save Preset": the preset's file could not be written. */
-void showPresetWriteFailure (ChannelStrip& strip, const juce::File& file)
+/** "Save Preset" on the mixer window: the preset's file could not be written, and why
+    (the system's error number, 0 when not known). */
+void showPresetWriteFailure (ChannelStrip& strip, const juce::File& file, int error)
 {
-    showPresetAlert (warning (strip, translate ("Save Preset"), translate ("Could not write \"{1}\".", file.getFileName())).withButton ("OK"),
-                     {});
+    const auto message = withWriteFailureReason (translate ("Could not write \"{1}\".", file.getFileName()), error);
+    showPresetAlert (warning (strip, translate ("Save Preset"), message).withButton ("OK"), {}, true);
 }
 
 /** What findMatchingPreset knows of one file: its record and the record's text. */
@@ -325,8 +329,14 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
     const auto folder = strip.presetFolder();
     const auto legal = presetFileName (name);
 
-    if (legal.isEmpty() || ! folder.createDirectory())
+    if (legal.isEmpty())
         return false;
+
+    if (const int error = makeFolderForWrite (folder); error != 0)
+    {
+        showPresetWriteFailure (strip, presetFileIn (folder, name), error);
+        return false;
+    }
 
     StripSettings settings;
 
@@ -339,8 +349,9 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
     // The lists read the folder: they are refreshed once the file is there, and a write
     // that fails on the disk says so then.
     const auto file = presetFileIn (folder, name);
+    int notHanded = 0;
     const bool handed = handPlistFileToWriter (file, stripSettingsToPresetVar (stripSettingsToVar (settings), mask),
-                                               [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal, file] (bool written)
+                                               [safe = juce::Component::SafePointer<ChannelStrip> (&strip), legal, file] (bool written, int error)
                                                {
                                                    auto* s = safe.getComponent();
                                                    if (s == nullptr)
@@ -348,10 +359,11 @@ bool writePresetFile (ChannelStrip& strip, const juce::String& name)
                                                    if (written)
                                                        refreshAllPresetLists (*s, legal);
                                                    else
-                                                       showPresetWriteFailure (*s, file);
-                                               });
+                                                       showPresetWriteFailure (*s, file, error);
+                                               },
+                                               &notHanded);
     if (! handed)
-        showPresetWriteFailure (strip, file);
+        showPresetWriteFailure (strip, file, notHanded);
     return handed;
 }
 

@@ -3,6 +3,7 @@
 #include "SmallFileSystem.h"
 
 #include "effects/framework/EffectPresets.h"
+#include "platform/DurableWriter.h"
 #include "platform/ShellOpen.h"
 
 #include <gtest/gtest.h>
@@ -114,15 +115,18 @@ namespace
         // A folder where the preset file should be cannot be replaced.
         ASSERT_TRUE (effectPresetFile ("EQ", "Blocked").createDirectory());
         EXPECT_EQ (saveEffectPreset ("EQ", 3, "Blocked", valuesPreset ({ 2.0f })),
-                   "Cannot write \"" + effectPresetFile ("EQ", "Blocked").getFullPathName() + "\".");
+                   "Cannot write \"" + effectPresetFile ("EQ", "Blocked").getFullPathName()
+                       + "\".\nA folder stands where the file should be.");
 
         // A file where the effect folder should be.
         ASSERT_TRUE (root().getChildFile ("Gate").replaceWithText ("x"));
-        EXPECT_TRUE (saveEffectPreset ("Gate", 2, "A", valuesPreset ({ 1.0f })).startsWith ("Cannot write \""));
+        EXPECT_EQ (saveEffectPreset ("Gate", 2, "A", valuesPreset ({ 1.0f })),
+                   "Cannot write \"" + effectPresetFile ("Gate", "A").getFullPathName()
+                       + "\".\nA file stands where the folder should be.");
         EXPECT_EQ (file.loadFileAsString(), before);
     }
 
-    TEST_F (EffectPresets, AWriteThatFailsOnTheDiskSaysSoWhetherWaitedForOrToldAndListsNothingNew)
+    TEST_F (EffectPresets, AWriteThatFailsOnTheDiskSaysWhyWhetherWaitedForOrToldAndListsNothingNew)
     {
         test::SmallFileSystem disk (effectPresetFolder ("EQ"), 64);
         if (! disk.mounted())
@@ -131,16 +135,30 @@ namespace
         ASSERT_TRUE (disk.fill());
 
         // The folder is there: only the writer's own write can fail.
+        const juce::String full = "\nThere is no space left on the disk.";
         EXPECT_EQ (saveEffectPreset ("EQ", 3, "Waited", valuesPreset ({ 2.0f })),
-                   "Cannot write \"" + effectPresetFile ("EQ", "Waited").getFullPathName() + "\".");
+                   "Cannot write \"" + effectPresetFile ("EQ", "Waited").getFullPathName() + "\"." + full);
 
         juce::String told = "not told";
         EXPECT_EQ (saveEffectPreset ("EQ", 3, "Told", valuesPreset ({ 2.0f }), [&told] (const juce::String& e) { told = e; }), "");
         ASSERT_TRUE (test::runMessageLoopUntilWritten());
         test::runMessageLoopFor (20);
-        EXPECT_EQ (told, "Cannot write \"" + effectPresetFile ("EQ", "Told").getFullPathName() + "\".");
+        EXPECT_EQ (told, "Cannot write \"" + effectPresetFile ("EQ", "Told").getFullPathName() + "\"." + full);
 
         EXPECT_EQ (listEffectPresets ("EQ"), juce::StringArray ({ "Kept" }));
+    }
+
+    TEST_F (EffectPresets, ASaveWaitedForBehindABusyWriterIsWrittenNotReportedFailed)
+    {
+        // The writer is busy for a while with another write, as on a slow disk.
+        DurableWriter::shared().run ([]
+        {
+            juce::Thread::sleep (400);
+            return true;
+        });
+
+        EXPECT_EQ (saveEffectPreset ("EQ", 3, "Busy", valuesPreset ({ 1.0f })), "");
+        EXPECT_EQ (listEffectPresets ("EQ"), juce::StringArray ({ "Busy" }));
     }
 
     //==============================================================================

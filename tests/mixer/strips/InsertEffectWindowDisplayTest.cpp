@@ -5,12 +5,14 @@
 #include "MessageLoop.h"
 #include "PeerClicks.h"
 #include "MixerTestRig.h"
+#include "SmallFileSystem.h"
 
 #include "core/AppFolders.h"
 #include "effects/space/SpaceEffects.h"
 #include "effectui/BypassFrame.h"
 #include "effectui/EffectWindow.h"
 #include "effectui/GenericEffectEditor.h"
+#include "ui/PopupAnchor.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +155,52 @@ TEST_F (InsertEffectWindowRoad, ADelayOpensInItsFramedWindowAndComesBackWithItsP
     ASSERT_NE (again->getFrame(), nullptr);
     EXPECT_EQ (again->getFrame()->presetButton.getButtonText(), "Warm");
     EXPECT_EQ (juce::Point<int> (again->getWidth(), again->getHeight()), remembered);
+}
+
+TEST_F (InsertEffectWindowRoad, APresetSavedOntoAFullDiskSaysWhyOnTheEffectsWindow)
+{
+    auto& strip = audioStrip (1);
+    strip.onInsertListOpening (0);
+    strip.insertBoxes[0].setSelectedId (delayTypeId, juce::sendNotificationSync);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&strip] { return strip.insertEditors[0] != nullptr; }, 3000));
+    auto* window = strip.insertEditors[0].get();
+    auto* frame = window->getFrame();
+    ASSERT_NE (frame, nullptr);
+
+    // The Delay's preset folder on a full disk; the pointer near the window's corner.
+    const auto folder = documentsFolder().getChildFile ("Plug-In Presets").getChildFile ("Delay");
+    test::SmallFileSystem disk (folder, 64);
+    if (! disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    ASSERT_TRUE (disk.fill());
+    const auto corner = window->getScreenBounds().getTopLeft().toFloat() + juce::Point<float> (20.0f, 20.0f);
+    setMousePositionSource ([corner] { return corner; });
+    const struct Restore
+    {
+        ~Restore() { setMousePositionSource (nullptr); }
+    } restore;
+
+    const auto modalAlert = [] { return dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance()->getModalComponent (0)); };
+    frame->savePresetButton.triggerClick();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return modalAlert() != nullptr; }, 3000));
+    auto* named = modalAlert();
+    ASSERT_NE (named->getTextEditor ("name"), nullptr);
+    named->getTextEditor ("name")->setText ("Full");
+    juce::Component::SafePointer<juce::Component> asked (named);
+    named->exitModalState (1);
+
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return asked == nullptr && modalAlert() != nullptr; }, 5000));
+    auto* box = modalAlert();
+    EXPECT_EQ (box->getName(), "Save Preset");
+    EXPECT_TRUE (box->getDescription().endsWith ("\nThere is no space left on the disk.")) << box->getDescription();
+    const auto centre = box->getScreenBounds().getCentre(), middle = window->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (centre.x - middle.x), 1) << box->getScreenBounds().toString() << " on " << window->getScreenBounds().toString();
+    EXPECT_LE (std::abs (centre.y - middle.y), 1) << box->getScreenBounds().toString() << " on " << window->getScreenBounds().toString();
+
+    juce::Component::SafePointer<juce::Component> shown (box);
+    box->exitModalState (0);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&shown] { return shown == nullptr; }, 2000));
+    EXPECT_EQ (frame->presetButton.getButtonText(), "Default");
 }
 
 } // namespace

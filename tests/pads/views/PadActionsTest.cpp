@@ -415,7 +415,9 @@ TEST_F (PadActionsTest, AKitThatCannotBeWrittenOrReadShowsTheError)
     ASSERT_EQ (dialogs.asked().size(), 3u);
     EXPECT_EQ (dialogs.last().box.title, "Save kit");
     EXPECT_EQ (dialogs.last().box.icon, PadDialogs::Icon::warning);
-    EXPECT_TRUE (dialogs.last().box.message.isNotEmpty());
+    EXPECT_EQ (dialogs.last().box.message,
+               "Could not write " + blocker.getChildFile ("Kit.ondrelkit").getFullPathName() + "\nA file stands where the folder should be.");
+    EXPECT_TRUE (dialogs.last().box.overWindow) << "a failed save's box opens on the window, not at the pointer";
 
     const auto notAKit = folder.getChildFile ("broken.ondrelkit");
     notAKit.replaceWithText ("{ not json");

@@ -376,7 +376,7 @@ TEST (ChannelPresets, SteppingWrapsAndLoads)
     EXPECT_EQ (s.presetBox.getSelectedId(), 0);
 }
 
-TEST (ChannelPresets, ASaveThatFailsOnTheDiskSaysSoAndListsNothingNew)
+TEST (ChannelPresets, ASaveThatFailsOnTheDiskSaysWhyAndListsNothingNew)
 {
     PresetRig rig;
     test::SmallFileSystem disk (rig.folder, 64);
@@ -396,7 +396,7 @@ TEST (ChannelPresets, ASaveThatFailsOnTheDiskSaysSoAndListsNothingNew)
     test::runMessageLoopFor (20);
 
     ASSERT_EQ (rig.alerts.titles, juce::StringArray { "Save Preset" });
-    EXPECT_EQ (rig.alerts.messages[0], "Could not write \"Full.plist\".");
+    EXPECT_EQ (rig.alerts.messages[0], "Could not write \"Full.plist\".\nThere is no space left on the disk.");
     EXPECT_FALSE (rig.folder.getChildFile ("Full.plist").exists());
     EXPECT_EQ (entriesOf (s), listed);
     EXPECT_EQ (s.presetBox.getText(), "Kept");
