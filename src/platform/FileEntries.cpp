@@ -435,6 +435,21 @@ juce::String nonTemporaryFileName (const juce::String& fileName)
     return isWriteTemporaryName (fileName) ? "_" + fileName : fileName;
 }
 
+juce::File withDocumentExtension (const juce::File& file, const juce::String& extension)
+{
+    if (file == juce::File())
+        return file;
+
+    // The name's own extension follows its last dot; a dot-file with no other dot (".show")
+    // has none. Whatever it is, it stays part of the name: "Stream 26.12" is not "Stream 26".
+    const auto name = file.getFileName();
+    const int dot = name.lastIndexOfChar ('.');
+    const auto named = dot > 0 && name.substring (dot).equalsIgnoreCase (extension)
+                           ? name
+                           : (name.endsWithChar ('.') ? name.dropLastCharacters (1) : name) + extension;
+    return file.getSiblingFile (nonTemporaryFileName (named));
+}
+
 int removeStaleTemporaries (const juce::File& file)
 {
     return file == juce::File() ? 0 : sweepStaleTemporaries (file.getParentDirectory(), {}, file.getFileName()).removed;

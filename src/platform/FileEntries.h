@@ -122,6 +122,12 @@ juce::String temporaryTargetName (const juce::String& fileName);
     the same with "_" before it, so that a file the user names is never taken for one. */
 juce::String nonTemporaryFileName (const juce::String& fileName);
 
+/** The file a save under a typed name writes: kept when its name ends in `extension` (any
+    case, ".ondquen" with its dot), else the extension added after the whole name ("Stream
+    26.12" gives "Stream 26.12.ondquen", ".show" ".show.ondquen", "Mix." "Mix.ondquen"), and
+    never a write's temporary's name (see nonTemporaryFileName). */
+juce::File withDocumentExtension (const juce::File& file, const juce::String& extension);
+
 /** What sweepStaleTemporaries did. */
 struct TemporarySweep
 {

@@ -101,15 +101,7 @@ juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, in
 
 juce::File withProjectExtension (const juce::File& file)
 {
-    // The name's own extension follows its last dot; a dot-file with no other dot (".show")
-    // has none. Whatever it is, it stays part of the name: "Stream 26.12" is not "Stream 26".
-    const auto name = file.getFileName();
-    const int dot = name.lastIndexOfChar ('.');
-    if (file == juce::File() || (dot > 0 && name.substring (dot).equalsIgnoreCase (ProjectDocument::fileExtension)))
-        return file;
-
-    const auto extension = juce::String (ProjectDocument::fileExtension);
-    return file.getSiblingFile (name.endsWithChar ('.') ? name + extension.substring (1) : name + extension);
+    return withDocumentExtension (file, ProjectDocument::fileExtension);
 }
 
 //==============================================================================
@@ -318,8 +310,7 @@ void ProjectDocument::saveFileAs()
 void ProjectDocument::saveAsChosen (const juce::File& chosen)
 {
     // A name that is a write's temporary's gets one the start never sweeps.
-    const auto named = withProjectExtension (chosen);
-    const auto file = named.getSiblingFile (nonTemporaryFileName (named.getFileName()));
+    const auto file = withProjectExtension (chosen);
 
     // The chooser asked about the name as typed; a file the save really replaces is asked
     // about here.

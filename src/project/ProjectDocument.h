@@ -84,9 +84,8 @@ ProjectFileContents projectFileContentsOf (const juce::var& root);
     "name" then "state") and "samplePads", in that order. */
 juce::var projectDocumentOf (const std::vector<MixerDocument::Scene>& scenes, int activeScene, const juce::var& samplePads);
 
-/** The file with the project extension: kept when its name has it (any case), else added
-    after the whole name ("Stream 26.12" gives "Stream 26.12.ondquen", ".show"
-    ".show.ondquen"). */
+/** The file a project saved under that name is written to: withDocumentExtension with the
+    project extension ("Stream 26.12" gives "Stream 26.12.ondquen"). */
 juce::File withProjectExtension (const juce::File& file);
 
 //==============================================================================

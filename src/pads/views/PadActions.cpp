@@ -2,6 +2,7 @@
 
 #include "core/AppFolders.h"
 #include "core/Translation.h"
+#include "platform/FileEntries.h"
 #include "ui/Announce.h"
 #include "ui/OndrelLookAndFeel.h"
 #include "ui/ServiceHooks.h"
@@ -244,29 +245,51 @@ void PadActions::saveKit()
         if (chosen == juce::File())
             return;
 
-        const auto kit = chosen.withFileExtension ("ondrelkit");
-        PadDialogs::Box question;
-        question.icon = PadDialogs::Icon::question;
-        question.title = translate ("Save kit");
-        question.message = translate ("Also save the sample files (WAV / AIFF)?\n\nA folder \"{1} Samples\" is made next to the kit and the samples are copied into it, so the kit works wherever the two are kept together.",
-                                      kit.getFileNameWithoutExtension());
-        question.buttons = { translate ("Kit and samples"), translate ("Kit only"), translate ("Cancel") };
-
-        kitSet->showBox (question, [this, kit] (int button)
+        // The chooser asked about the name as typed; a kit the save really replaces is asked
+        // about here.
+        const auto kit = withDocumentExtension (chosen, ".ondrelkit");
+        if (kit == chosen || ! kit.exists())
         {
-            if (button != 0 && button != 1)
-                return;
+            askAboutSamplesAndSave (kit);
+            return;
+        }
 
-            // A write that fails on the disk says so when it has.
-            juce::String error;
-            const auto written = [self = juce::WeakReference<PadActions> (this)] (const juce::String& failure)
-            {
-                if (self != nullptr && failure.isNotEmpty())
-                    self->kitSet->showWriteFailure (translate ("Save kit"), failure);
-            };
-            if (! bank.exportKit (kit, button == 0, error, written))
-                kitSet->showWriteFailure (translate ("Save kit"), error);
+        PadDialogs::Box replace;
+        replace.icon = PadDialogs::Icon::question;
+        replace.title = translate ("Replace File");
+        replace.message = translate ("A file named \"{1}\" already exists.\nDo you want to replace it?", kit.getFileName());
+        replace.buttons = { translate ("Replace"), translate ("Cancel") };
+        replace.overWindow = true;
+        kitSet->showBox (replace, [self = juce::WeakReference<PadActions> (this), kit] (int button)
+        {
+            if (self != nullptr && button == 0)
+                self->askAboutSamplesAndSave (kit);
         });
+    });
+}
+
+void PadActions::askAboutSamplesAndSave (const juce::File& kit)
+{
+    PadDialogs::Box question;
+    question.icon = PadDialogs::Icon::question;
+    question.title = translate ("Save kit");
+    question.message = translate ("Also save the sample files (WAV / AIFF)?\n\nA folder \"{1} Samples\" is made next to the kit and the samples are copied into it, so the kit works wherever the two are kept together.",
+                                  kit.getFileNameWithoutExtension());
+    question.buttons = { translate ("Kit and samples"), translate ("Kit only"), translate ("Cancel") };
+    kitSet->showBox (question, [this, kit] (int button)
+    {
+        if (button != 0 && button != 1)
+            return;
+
+        // A write that fails on the disk says so when it has.
+        juce::String error;
+        const auto written = [self = juce::WeakReference<PadActions> (this)] (const juce::String& failure)
+        {
+            if (self != nullptr && failure.isNotEmpty())
+                self->kitSet->showWriteFailure (translate ("Save kit"), failure);
+        };
+        if (! bank.exportKit (kit, button == 0, error, written))
+            kitSet->showWriteFailure (translate ("Save kit"), error);
     });
 }
 

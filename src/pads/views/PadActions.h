@@ -147,6 +147,8 @@ public:
 private:
     void refresh();
     void endKeyLearn();
+    /** Asks whether the samples go with the kit, then writes it to that file. */
+    void askAboutSamplesAndSave (const juce::File& kit);
     void setWaiting (int pad, bool waiting);
 
     SamplePads& bank;

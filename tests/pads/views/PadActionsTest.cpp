@@ -366,7 +366,8 @@ TEST_F (PadActionsTest, MidiLearnWaitsInTheBankAndAnotherPadReplacesIt)
 TEST_F (PadActionsTest, SavingAKitGivesItsExtensionAndAsksAboutTheSamples)
 {
     load (0, "kick.wav");
-    const auto chosen = folder.getChildFile ("Drums.txt");
+    // The name's own extension stays part of it ("Drums 2.1" is not "Drums 2").
+    const auto chosen = folder.getChildFile ("Drums 2.1");
     dialogs.files().push_back (chosen);
     dialogs.buttons().push_back (0);   // "Kit and samples"
 
@@ -381,13 +382,13 @@ TEST_F (PadActionsTest, SavingAKitGivesItsExtensionAndAsksAboutTheSamples)
     const auto& question = dialogs.asked()[1].box;
     EXPECT_EQ (question.icon, PadDialogs::Icon::question);
     EXPECT_EQ (question.title, "Save kit");
-    EXPECT_EQ (question.message, "Also save the sample files (WAV / AIFF)?\n\nA folder \"Drums Samples\" is made next to the kit and the "
+    EXPECT_EQ (question.message, "Also save the sample files (WAV / AIFF)?\n\nA folder \"Drums 2.1 Samples\" is made next to the kit and the "
                                  "samples are copied into it, so the kit works wherever the two are kept together.");
     EXPECT_EQ (question.buttons, (juce::StringArray { "Kit and samples", "Kit only", "Cancel" }));
 
-    EXPECT_TRUE (folder.getChildFile ("Drums.ondrelkit").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Drums 2.1.ondrelkit").existsAsFile());
     EXPECT_FALSE (chosen.exists());
-    EXPECT_TRUE (folder.getChildFile ("Drums Samples").getChildFile ("kick.wav").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Drums 2.1 Samples").getChildFile ("kick.wav").existsAsFile());
     EXPECT_EQ (refreshes, 0) << "a saved kit shows nothing and does not refresh";
 
     // "Kit only" copies nothing; "Cancel" writes nothing.
@@ -401,6 +402,38 @@ TEST_F (PadActionsTest, SavingAKitGivesItsExtensionAndAsksAboutTheSamples)
     actions.saveKit();
     ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
     EXPECT_FALSE (folder.getChildFile ("Never.ondrelkit").exists());
+}
+
+TEST_F (PadActionsTest, AKitSavedUnderANameWithoutItsExtensionAsksBeforeReplacingTheFileItReallyWrites)
+{
+    load (0, "kick.wav");
+    const auto kit = folder.getChildFile ("Show 26.12.ondrelkit");
+    ASSERT_TRUE (kit.replaceWithText ("the other show's kit"));
+
+    // Cancel: the kit that was there stays byte for byte.
+    dialogs.files().push_back (folder.getChildFile ("Show 26.12"));
+    dialogs.buttons().push_back (1);   // "Cancel"
+    actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
+    ASSERT_EQ (dialogs.asked().size(), 2u);
+    const auto& replace = dialogs.asked()[1].box;
+    EXPECT_EQ (replace.title, "Replace File");
+    EXPECT_EQ (replace.message, "A file named \"Show 26.12.ondrelkit\" already exists.\nDo you want to replace it?");
+    EXPECT_EQ (replace.buttons, (juce::StringArray { "Replace", "Cancel" }));
+    EXPECT_TRUE (replace.overWindow);
+    EXPECT_EQ (kit.loadFileAsString(), "the other show's kit");
+
+    // Replace, then "Kit only": the kit is written there.
+    dialogs.clear();
+    dialogs.files().push_back (folder.getChildFile ("Show 26.12"));
+    dialogs.buttons().push_back (0);   // "Replace"
+    dialogs.buttons().push_back (1);   // "Kit only"
+    actions.saveKit();
+    ASSERT_TRUE (ondrel::test::runMessageLoopUntilWritten());
+    ASSERT_EQ (dialogs.asked().size(), 3u);
+    EXPECT_EQ (dialogs.asked()[2].box.title, "Save kit");
+    EXPECT_NE (kit.loadFileAsString(), "the other show's kit");
+    EXPECT_FALSE (folder.getChildFile ("Show 26.ondrelkit").exists()) << "the name's own dot is not the kit's extension";
 }
 
 TEST_F (PadActionsTest, AKitThatCannotBeWrittenOrReadShowsTheError)
