@@ -7,6 +7,7 @@
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
 #include "app/StaleTemporaries.h"
+#include "app/UnfinishedSaves.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/Migration.h"
@@ -28,6 +29,7 @@
 #include "ui/Announce.h"
 
 #include <iostream>
+#include <thread>
 #include <utility>
 
 namespace ondrel
@@ -251,6 +253,10 @@ void OndrelApplication::startApp()
         juce::RecentlyOpenedFilesList recent;
         if (appSettings != nullptr)
             recent.restoreFromString (appSettings->getValue ("recentFiles"));
+        // A save the last session left unfinished beside the project the start opens
+        // becomes its unsaved changes, before the sweep takes its temporary.
+        if (const auto first = recent.getAllFilenames()[0]; juce::File::isAbsolutePath (first))
+            recoverUnfinishedSave (juce::File (first), programDataFolder().getChildFile (recoveryFileName));
         sweepDocumentTemporaries (recent.getAllFilenames(), installs.folders);
 
         // Nothing of it is shown: the old folder's ImportLog.txt is the record.
@@ -369,9 +375,14 @@ int OndrelApplication::beginEnd (int delayMs)
     const auto now = juce::Time::getMillisecondCounter();
     if (! watchdogRunning.exchange (true))
     {
-        watchdogEndsAt.store (now + (std::uint32_t) juce::jmax (0, delayMs));
+        const auto endsAt = now + (std::uint32_t) juce::jmax (0, delayMs);
+        watchdogEndsAt.store (endsAt != 0 ? endsAt : 1);
         hooks.startWatchdog (delayMs, hooks.watchdogExit, diagnosticLogFile());
     }
+
+    // Started by the signal's thread a moment ago: its time is set in a moment too.
+    while (watchdogEndsAt.load() == 0)
+        std::this_thread::yield();
 
     const auto left = (std::int32_t) (watchdogEndsAt.load() - now);
     return juce::jmax (0, (int) left);
@@ -425,7 +436,8 @@ void OndrelApplication::shutdown()
 
     // Off the screen first: whatever of the teardown waits (a writer's thread in a sync
     // that a stuck disk holds), no frozen window is left on the screen meanwhile.
-    if (mainWindow != nullptr)
+    if (mainWindow != nullptr && mainWindow->isShowing()
+        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
         mainWindow->setVisible (false);
     mainWindow.reset();
     waitForFileWrites();

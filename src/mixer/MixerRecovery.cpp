@@ -8,6 +8,7 @@
 #include "engine/RoutingIds.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
+#include "ui/Announce.h"
 
 #include <chrono>
 #include <iostream>
@@ -280,6 +281,7 @@ void MainComponent::endOnceWritten()
     endingWrites->toFront (false);
     if (isShowing())
         endingWrites->grabKeyboardFocus();
+    announce (translate ("Saving..."));
 }
 
 void MainComponent::discardRecovery()

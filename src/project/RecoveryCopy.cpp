@@ -314,12 +314,12 @@ std::shared_ptr<std::atomic<int>> RecoveryWriter::writeUnsyncedAtEnd()
 
 void RecoveryWriter::discard()
 {
-    juce::var dropped;
+    juce::var dropped, droppedOffer;
     {
         const std::lock_guard<std::mutex> lock (mutex);
         discardedUpTo = submitted;
         dropped = std::exchange (pendingDocument, juce::var());
-        offeredDocument = juce::var();
+        droppedOffer = std::exchange (offeredDocument, juce::var());
         offersSettled.store (offers);
         lastText = {};
         settledSoFar.store (std::max (onDisk, discardedUpTo));
@@ -353,12 +353,6 @@ bool RecoveryWriter::holdsState() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return submitted > discardedUpTo || ! offeredDocument.isVoid();
-}
-
-bool RecoveryWriter::isSettled() const
-{
-    const std::lock_guard<std::mutex> lock (mutex);
-    return ! busy && ! deleteAsked && (handled >= submitted || ! thread.joinable());
 }
 
 bool RecoveryWriter::holdsAllSubmitted() const

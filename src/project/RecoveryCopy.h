@@ -169,10 +169,6 @@ public:
     /** Whether a state was taken or offered since the last discard. */
     bool holdsState() const;
 
-    /** Whether the thread is done: every submitted state is on the disk or discarded,
-        a discard's delete carried out, nothing in progress. Never waits. */
-    bool isSettled() const;
-
     /** Whether the file holds every state submitted so far (or it was discarded since). */
     bool holdsAllSubmitted() const;
 

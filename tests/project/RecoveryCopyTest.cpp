@@ -333,6 +333,40 @@ TEST_F (RecoveryFiles, AnOfferIsWrittenOnlyWhenAFaultAsksAndASubmitOrDiscardDrop
     EXPECT_FALSE (copyFile().exists());
 }
 
+TEST_F (RecoveryFiles, AFaultWritesTheOfferOnItsOwnThreadAndAnEndWritesWithoutSyncsWhatAStuckWriterHolds)
+{
+    {
+        // What the fatal signal's handler does, from a thread that is not the writer's.
+        RecoveryWriter writer (copyFile());
+        writer.offer (documentWith ("Offered"));
+        std::thread handler ([] { RecoveryWriter::awaitWriteOnFault(); });
+        handler.join();
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Offered");
+        EXPECT_FALSE (writer.holdsOffer());
+        ASSERT_TRUE (writer.waitUntilIdle (5000));
+    }
+
+    // Every sync stuck: the writer's own write cannot end; the end's write does.
+    copyFile().deleteFile();
+    setExtraDiskSyncDelay (60000);
+    {
+        RecoveryWriter writer (copyFile());
+        writer.submit (documentWith ("Stuck"));
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_FALSE (writer.holdsAllSubmitted());
+        const auto outcome = writer.writeUnsyncedAtEnd();
+        for (int i = 0; i < 500 && outcome->load() < 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_EQ (outcome->load(), 1);
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Stuck");
+        setExtraDiskSyncDelay (0);
+        ASSERT_TRUE (writer.waitUntilIdle (10000));
+        EXPECT_TRUE (writer.holdsAllSubmitted());
+    }
+    setExtraDiskSyncDelay (0);
+    EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Stuck");
+}
+
 TEST_F (RecoveryFiles, AStateWrittenAfterADiscardOutlivesTheDiscardsDelete)
 {
     struct SlowSyncs
