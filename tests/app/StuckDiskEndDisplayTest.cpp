@@ -91,9 +91,10 @@ void saveAndEndOnAStuckDisk()
     }
     else
     {
+        // From the message loop, as the keyboard gives it: a wait inside it is a stretch.
         auto* peer = program.app->getMainWindow()->getPeer();
         ASSERT_NE (peer, nullptr);
-        peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0));
+        juce::MessageManager::callAsync ([peer] { peer->handleKeyPress (juce::KeyPress ('q', juce::ModifierKeys::ctrlModifier, 0)); });
     }
 
     bool said = false;
@@ -177,6 +178,8 @@ TEST_P (StuckDiskEnd, TheProgramIsGoneInTimeTheWindowAnswersAndTheNextStartOpens
 
     ASSERT_TRUE (run.finished) << run.output;
     ASSERT_TRUE (project.isNotEmpty()) << run.output;
+    std::cout << GetParam().name << ": the end went on after " << quitAfter << " ms, the process ended after " << endedAfter
+              << " ms, the longest stretch of the message thread " << stretch << " ms" << std::endl;
 
     // Gone within the watchdog's 6 s (7 s with the process's own start), the window drawn
     // all the while, "Saving..." said while the writes were under way.
