@@ -7,6 +7,7 @@
 #include "app/LanguageSettings.h"
 #include "app/PluginScanWorker.h"
 #include "app/StaleTemporaries.h"
+#include "app/UnfinishedSaves.h"
 #include "core/AppFolders.h"
 #include "core/MarkerFiles.h"
 #include "core/Migration.h"
@@ -29,6 +30,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <iostream>
+#include <thread>
 #include <utility>
 
 namespace ondrel
@@ -201,11 +203,7 @@ void OndrelApplication::initialise (const juce::String& commandLine)
     // shut-down's would end it, so a message thread held inside a plug-in still ends the
     // program within the shut-down's time.
     endSignals = std::make_unique<TerminationSignals> ([this] (int) { endOnSystemRequest(); },
-                                                       [this]
-                                                       {
-                                                           hooks.startWatchdog (juce::jmax (0, hooks.watchdogDelayMs - 1000),
-                                                                                hooks.watchdogExit, diagnosticLogFile());
-                                                       });
+                                                       [this] { beginEnd (juce::jmax (0, hooks.watchdogDelayMs - 1000)); });
 
     // A plug-in that holds the window for good restarts the program without it, after the
     // last state the recovery copy took is on the disk (its writer needs no message thread).
@@ -256,6 +254,10 @@ void OndrelApplication::startApp()
         juce::RecentlyOpenedFilesList recent;
         if (appSettings != nullptr)
             recent.restoreFromString (appSettings->getValue ("recentFiles"));
+        // A save the last session left unfinished beside the project the start opens
+        // becomes its unsaved changes, before the sweep takes its temporary.
+        if (const auto first = recent.getAllFilenames()[0]; juce::File::isAbsolutePath (first))
+            recoverUnfinishedSave (juce::File (first), programDataFolder().getChildFile (recoveryFileName));
         sweepDocumentTemporaries (recent.getAllFilenames(), installs.folders);
 
         // Nothing of it is shown: the old folder's ImportLog.txt is the record.
@@ -304,7 +306,13 @@ void OndrelApplication::createMainWindow()
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), hooks.openAudioDevice);
     if (auto* mixer = mainWindow->mixer())
+    {
         mixer->quitAction = hooks.quit;
+        // Every end (Quit, the window's close, a signal) is under the watchdog from its
+        // first step: the mixer waits for its writes no longer than it lets it.
+        mixer->endBegins = [this] { return beginEnd (hooks.watchdogDelayMs); };
+        mixer->reportUnwritten = [this] (const juce::StringArray& lines) { reportUnwritten (lines); };
+    }
 
     // The window opened the display: from now on its loss ends the program as a signal does.
     installDisplayLossHandler ([this] { endOnLostDisplay(); });
@@ -353,7 +361,7 @@ void OndrelApplication::endOnLostDisplay()
 {
     std::cerr << "Ondrel Quen: the display went away; the program ends, its unsaved changes kept." << std::endl;
     if (! shuttingDown)
-        hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
+        beginEnd (hooks.watchdogDelayMs);
 
     if (mainWindow != nullptr)
         if (auto* mixer = mainWindow->mixer())
@@ -363,24 +371,54 @@ void OndrelApplication::endOnLostDisplay()
     waitForFileWrites();
 }
 
+int OndrelApplication::beginEnd (int delayMs)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    if (! watchdogRunning.exchange (true))
+    {
+        const auto endsAt = now + (std::uint32_t) juce::jmax (0, delayMs);
+        watchdogEndsAt.store (endsAt != 0 ? endsAt : 1);
+        hooks.startWatchdog (delayMs, hooks.watchdogExit, diagnosticLogFile());
+    }
+
+    // Started by the signal's thread a moment ago: its time is set in a moment too.
+    while (watchdogEndsAt.load() == 0)
+        std::this_thread::yield();
+
+    const auto left = (std::int32_t) (watchdogEndsAt.load() - now);
+    return juce::jmax (0, (int) left);
+}
+
+void OndrelApplication::reportUnwritten (const juce::StringArray& lines)
+{
+    for (const auto& text : lines)
+    {
+        if (reported.contains (text))
+            continue;
+
+        reported.add (text);
+        const auto line = juce::Time::getCurrentTime().toISO8601 (true) + " Ondrel Quen: " + text;
+        std::cerr << line << std::endl;
+        const auto bytes = (line + "\r\n").toStdString();
+        appendToFileWithoutFollowingLinks (diagnosticLogFile(), bytes.data(), bytes.size());
+    }
+}
+
 void OndrelApplication::waitForFileWrites()
 {
     // The watchdog, started before, ends a wait for a disk that never answers; the wait
     // ends a little before it, to say which files it leaves unwritten.
     auto& writer = DurableWriter::shared();
+    const int leftMs = beginEnd (hooks.watchdogDelayMs);
     const int leadMs = juce::jmin (500, hooks.watchdogDelayMs / 4);
-    if (writer.waitUntilDone (juce::jmax (0, hooks.watchdogDelayMs - leadMs)))
+    if (writer.waitUntilDone (juce::jmax (0, leftMs - leadMs)))
         return;
 
     std::cerr << "Ondrel Quen: files still being written when the program ended." << std::endl;
+    juce::StringArray lines;
     for (const auto& path : writer.pendingFiles())
-    {
-        const auto line = juce::Time::getCurrentTime().toISO8601 (true) + " Ondrel Quen: the save of \"" + path
-                        + "\" did not finish before the program ended; the file is as it was before it.";
-        std::cerr << line << std::endl;
-        const auto bytes = (line + "\r\n").toStdString();
-        appendToFileWithoutFollowingLinks (diagnosticLogFile(), bytes.data(), bytes.size());
-    }
+        lines.add ("the save of \"" + path + "\" did not finish before the program ended; the file is as it was before it.");
+    reportUnwritten (lines);
 }
 
 void OndrelApplication::shutdown()
@@ -395,7 +433,13 @@ void OndrelApplication::shutdown()
     shuttingDown = true;
     setSettingsProblemHandler (nullptr);
     windowTimer.reset();
-    hooks.startWatchdog (hooks.watchdogDelayMs, hooks.watchdogExit, diagnosticLogFile());
+    beginEnd (hooks.watchdogDelayMs);
+
+    // Off the screen first: whatever of the teardown waits (a writer's thread in a sync
+    // that a stuck disk holds), no frozen window is left on the screen meanwhile.
+    if (mainWindow != nullptr && mainWindow->isShowing()
+        && juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        mainWindow->setVisible (false);
     mainWindow.reset();
     waitForFileWrites();
     removeDisplayLossHandler();

@@ -7,6 +7,9 @@
 #include "platform/Clock.h"
 #include "platform/TerminationSignals.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -118,8 +121,15 @@ private:
 
     void createMainWindow();
     void showMainWindow();
-    /** Waits for the file writer to finish what it was asked, at most the watchdog's time. */
+    /** Waits for the file writer to finish what it was asked, at most until a little
+        before the watchdog ends the process. */
     void waitForFileWrites();
+    /** The end begins: starts the exit watchdog unless one runs; the ms before it ends
+        the process. Any thread. */
+    int beginEnd (int delayMs);
+    /** Names what the end leaves unwritten, each line once, on the standard error and
+        in the diagnostic log. */
+    void reportUnwritten (const juce::StringArray& lines);
 
     Hooks hooks;
     bool scanWorker = false;
@@ -133,6 +143,11 @@ private:
     std::unique_ptr<DelayedStart> windowTimer;
     std::unique_ptr<TerminationSignals> endSignals;
     bool endRequested = false;
+    /** Whether an exit watchdog runs, and the millisecond counter at which it ends the process. */
+    std::atomic<bool> watchdogRunning { false };
+    std::atomic<std::uint32_t> watchdogEndsAt { 0 };
+    /** The lines reportUnwritten gave. */
+    juce::StringArray reported;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelApplication)
 };

@@ -23,10 +23,9 @@ using OwnFiles = std::function<bool (const juce::String& name)>;
 
 /** Sweeps the folder of the temporaries of the files `own` names; notes it when a file was
     made again there. */
-TemporarySweep sweepFolder (const juce::File& folder, juce::StringArray& restoredIn, const OwnFiles& own,
-                            const std::function<bool (const juce::File&, const juce::File&)>& keep = {})
+TemporarySweep sweepFolder (const juce::File& folder, juce::StringArray& restoredIn, const OwnFiles& own)
 {
-    const auto sweep = sweepStaleTemporaries (folder, holdsWholeDocument, own, keep);
+    const auto sweep = sweepStaleTemporaries (folder, holdsWholeDocument, own);
     if (sweep.restored > 0)
         restoredIn.addIfNotAlreadyThere (folder.getFullPathName());
     return sweep;
@@ -70,12 +69,6 @@ bool syncFolders (const juce::StringArray& folders)
     return synced;
 }
 } // namespace
-
-std::function<bool (const juce::File& temporary, const juce::File& project)>& projectTemporaryKeeper()
-{
-    static std::function<bool (const juce::File&, const juce::File&)> keeper;
-    return keeper;
-}
 
 bool holdsWholeDocument (const juce::File& file)
 {
@@ -135,12 +128,12 @@ void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::St
     if (projects.isEmpty())
         return;
 
-    DurableWriter::shared().run ([projects, keeper = projectTemporaryKeeper()]
+    DurableWriter::shared().run ([projects]
     {
         juce::StringArray restoredIn;
         for (const auto& project : projects)
             sweepFolder (project.getParentDirectory(), restoredIn,
-                         [name = project.getFileName()] (const juce::String& target) { return target == name; }, keeper);
+                         [name = project.getFileName()] (const juce::String& target) { return target == name; });
 
         return syncFolders (restoredIn);
     });

@@ -34,10 +34,4 @@ void sweepSettingsTemporaries();
     added to `writtenFolders` for the caller to hand to the disk. */
 void sweepDocumentTemporaries (const juce::StringArray& recentProjects, juce::StringArray& writtenFolders);
 
-/** Asked by the sweep of a recent project's stale temporaries, for each one whose project
-    file is there, whether to keep it (true) rather than delete it: given the temporary and
-    the project. Empty (the default): none is kept. Set before sweepDocumentTemporaries;
-    called on the file writer's thread. */
-std::function<bool (const juce::File& temporary, const juce::File& project)>& projectTemporaryKeeper();
-
 } // namespace ondrel

@@ -9,6 +9,7 @@
 #include "hardware/JackConnectionKeeper.h"
 #include "hardware/views/HardwareSetupWindow.h"
 #include "mixer/AppProperties.h"
+#include "mixer/EndingWrites.h"
 #include "mixer/toolbar/AudioDiagnostics.h"
 #include "mixer/toolbar/CpuMeter.h"
 #include "mixer/toolbar/DeviceNotice.h"
@@ -855,6 +856,22 @@ public:
         its unsaved changes in the recovery copy: the system ends the program (a logout,
         a service manager). */
     void quitWithoutAsking();
+    /** The end once its writes are done (the recovery copy, the save on its way, the
+        file writer's queue): the window is drawn meanwhile and says "Saving...", and
+        the end goes on by the time endBegins gave, naming what was left unwritten
+        (MixerRecovery.cpp). A second request while it waits does nothing. */
+    void endOnceWritten();
+    /** Whether the end waits for its writes. */
+    bool isEnding() const noexcept { return endingWrites != nullptr && ! endingWrites->finished(); }
+    /** The program's end begins: the exit watchdog starts (once) and the answer is the ms
+        before it ends the process (set by the application; without it endLimitMs). */
+    std::function<int()> endBegins;
+    /** Names the files the end leaves unwritten, on the standard error and in the
+        diagnostic log (set by the application; without it the standard error only). */
+    std::function<void (const juce::StringArray& lines)> reportUnwritten;
+    static constexpr int endLimitMs = 6000;
+    /** How long before the watchdog the wait gives up, for the rest of the end to run. */
+    static constexpr int endLeadMs = 1000;
     /** The display went away: the recovery copy written, the settings saved, the audio
         device closed and every take finished, with no window touched (nothing of the
         display answers any more); the process is ended by the caller (MixerRecovery.cpp). */
@@ -872,6 +889,9 @@ public:
     /** Takes the live state (a change not yet committed included) and writes the
         recovery copy now when anything is unsaved; true when nothing is lost. */
     bool writeRecoveryNow();
+    /** writeRecoveryNow without the wait: the copy is written on its writer's thread
+        (the end waits for it in the message loop). */
+    void keepChangesForTheEnd();
     /** Deletes the recovery copy: nothing is unsaved, or the user gave it up. */
     void discardRecovery();
     /** Opens the changes the last session left in the recovery copy, when there are any
@@ -885,6 +905,11 @@ public:
         for it now, so a restart after a hang keeps it. Not inside an apply, which took it
         before it began. */
     void keepChangesBeforePluginCall();
+    void keepChangesBeforeApply() override { keepChangesBeforePluginCall(); }
+    /** While changes go on before their quiet time is over, the state is offered to the
+        writer (at most every offerIntervalMs), for a fatal signal to write. */
+    void offerRecovery (std::uint64_t signature, std::uint32_t now);
+    static constexpr std::uint32_t offerIntervalMs = 300;
 
     /** The settings as the register reads and writes them (not available: every default). */
     MixerSettings settings() { return MixerSettings (appProperties.getUserSettings()); }
@@ -1059,10 +1084,21 @@ public:
     std::unique_ptr<SceneImport> sceneImport;
     std::unique_ptr<FullEditionImport> fullEditionImport;
     std::unique_ptr<RecoveryWriter> recoveryWriter;
+    /** The end waiting for its writes (endOnceWritten). */
+    std::unique_ptr<EndingWrites> endingWrites;
+    /** A save the end waits for: once the recovery copy holds its content, the copy is
+        deleted after it, in the file writer's order, when it lands. */
+    ProjectDocument::SaveOnItsWay saveToSettle;
+    /** The lines of what endOnceWritten left unwritten. */
+    juce::StringArray unwrittenAtEnd() const;
     RecoverySchedule recoverySchedule;
     /** The live mixer (comparison form) as the last state taken for the copy held it. */
     juce::var recoveryLive;
     bool keepingChanges = false;
+    /** The signature and the time of the state offered last (offerRecovery). */
+    std::uint64_t offeredSignature = 0;
+    std::uint32_t offeredAt = 0;
+    bool offered = false;
     /** The start opened the changes of the recovery copy. */
     bool recoveredAtStart = false;
     /** While the start after a hang restart opens its document: the plug-in that hung. */

@@ -154,6 +154,9 @@ void MainComponent::showAbout()
 
 void MainComponent::requestQuit()
 {
+    if (isEnding())
+        return;
+
     saveAudioDeviceState();
 
     // Nothing to ask right after a save: it holds what there is.
@@ -167,17 +170,27 @@ void MainComponent::requestQuit()
                     {
                         // Saved, or given up with "Don't Save": nothing is kept for the next start.
                         discardRecovery();
-                        if (quitAction)
-                            quitAction();
+                        endOnceWritten();
                     });
 }
 
 void MainComponent::quitWithoutAsking()
 {
+    if (isEnding())
+        return;
+
     saveAudioDeviceState();
-    writeRecoveryNow();
-    if (quitAction)
-        quitAction();
+
+    // A save of the current content on its way: the copy says it had not finished.
+    if (const auto save = project().saveOfCurrentContent(); save.file != juce::File() && recoveryWriter != nullptr)
+    {
+        quitWhileSaving (save);
+        return;
+    }
+
+    // The unsaved changes go to the copy on its writer's thread; the end waits for it.
+    keepChangesForTheEnd();
+    endOnceWritten();
 }
 
 //==============================================================================

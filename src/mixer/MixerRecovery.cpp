@@ -8,6 +8,7 @@
 #include "engine/RoutingIds.h"
 #include "platform/DurableWriter.h"
 #include "platform/FileEntries.h"
+#include "ui/Announce.h"
 
 #include <chrono>
 #include <iostream>
@@ -62,7 +63,8 @@ std::uint64_t MainComponent::documentSignature() const
 
 void MainComponent::recoveryTick()
 {
-    if (recoveryWriter == nullptr)
+    // Inside an apply (a project opening in steps) the mixer is no one's.
+    if (recoveryWriter == nullptr || isApplying())
         return;
 
     if (! hasUnsavedChanges())
@@ -73,8 +75,12 @@ void MainComponent::recoveryTick()
     }
 
     const auto signature = documentSignature();
-    if (! recoverySchedule.shouldCapture (clock.millisecondCounter(), signature))
+    const auto now = clock.millisecondCounter();
+    if (! recoverySchedule.shouldCapture (now, signature))
+    {
+        offerRecovery (signature, now);
         return;
+    }
 
     // What the check saw last stands for the live mixer the copy holds.
     takeRecovery (signature, lastSeen);
@@ -85,13 +91,28 @@ void MainComponent::takeRecovery (std::uint64_t signature, juce::var live)
     recoveryWriter->submit (recoveryDocumentOfMixer (*this));
     recoverySchedule.captured (signature);
     recoveryLive = std::move (live);
+    offered = false;
+}
+
+void MainComponent::offerRecovery (std::uint64_t signature, std::uint32_t now)
+{
+    // A change still waiting for its quiet time: a plug-in that crashes now would take it
+    // with the process, so the writer keeps it for the fatal signal's handler to write.
+    if (recoverySchedule.holds (signature) || (offered && signature == offeredSignature)
+        || (offered && now - offeredAt < offerIntervalMs))
+        return;
+
+    recoveryWriter->offer (recoveryDocumentOfMixer (*this));
+    offered = true;
+    offeredSignature = signature;
+    offeredAt = now;
 }
 
 void MainComponent::keepChangesBeforePluginCall()
 {
     // Inside an apply the mixer is half one state and half another: the batch took the
     // copy before it began.
-    if (recoveryWriter == nullptr || keepingChanges || routingBatchDepth() > 0)
+    if (recoveryWriter == nullptr || keepingChanges || routingBatchDepth() > 0 || isApplying())
         return;
 
     const juce::ScopedValueSetter<bool> keeping (keepingChanges, true);
@@ -126,6 +147,25 @@ bool MainComponent::writeRecoveryNow()
     return writeRecoveryDocument (recoveryDocumentOfMixer (*this));
 }
 
+void MainComponent::keepChangesForTheEnd()
+{
+    if (recoveryWriter == nullptr)
+        return;
+
+    // A change the undo timer has not committed yet is unsaved too.
+    commitIfChanged();
+    if (! documentDirty)
+    {
+        discardRecovery();
+        return;
+    }
+
+    recoverySchedule.captured (documentSignature());
+    recoveryLive = lastSeen;
+    offered = false;
+    recoveryWriter->submit (recoveryDocumentOfMixer (*this));
+}
+
 bool MainComponent::writeRecoveryDocument (juce::var document)
 {
     recoverySchedule.captured (documentSignature());
@@ -137,29 +177,118 @@ void MainComponent::quitWhileSaving (const ProjectDocument::SaveOnItsWay& save)
 {
     if (recoveryWriter != nullptr)
     {
-        // The end waits for the save no longer than the exit watchdog lets it: what it
-        // saves is kept until the file holds it.
+        // What the save writes is kept until the file holds it, noted as a save that has
+        // not finished; the end waits for both no longer than the exit watchdog lets it.
         auto document = recoveryDocumentOfMixer (*this);
         document.getDynamicObject()->setProperty (unfinishedSaveKey, save.file.getFullPathName());
+        recoverySchedule.captured (documentSignature());
+        recoveryLive = lastSeen;
+        offered = false;
+        recoveryWriter->submit (std::move (document));
+        saveToSettle = save;
+    }
 
-        if (writeRecoveryDocument (std::move (document)))
-            DurableWriter::shared().run ([outcome = save.outcome, copy = recoveryWriter->file()]
+    endOnceWritten();
+}
+
+juce::StringArray MainComponent::unwrittenAtEnd() const
+{
+    juce::StringArray lines;
+    for (const auto& path : DurableWriter::shared().pendingFiles())
+        lines.add ("the save of \"" + path + "\" did not finish before the program ended; the file is as it was before it.");
+
+    if (recoveryWriter != nullptr && ! recoveryWriter->holdsAllSubmitted())
+        lines.add ("the unsaved changes could not be written to \"" + recoveryWriter->file().getFullPathName()
+                   + "\" before the program ended.");
+    return lines;
+}
+
+void MainComponent::endOnceWritten()
+{
+    if (isEnding())
+        return;
+
+    // The watchdog counts from here: the wait ends a little before it, so that the rest of
+    // the end runs and says what it left.
+    const int limitMs = endBegins ? endBegins() : endLimitMs;
+
+    // The copy written without its syncs when its own write is still held near the end.
+    auto unsynced = std::make_shared<std::shared_ptr<std::atomic<int>>>();
+    const auto copyHeld = [this, unsynced]
+    {
+        return recoveryWriter == nullptr || recoveryWriter->holdsAllSubmitted()
+               || (*unsynced != nullptr && (*unsynced)->load() == 1);
+    };
+
+    const auto report = [this, unsynced]
+    {
+        auto lines = unwrittenAtEnd();
+        if (*unsynced != nullptr && (*unsynced)->load() == 1)
+            lines.removeString ("the unsaved changes could not be written to \"" + recoveryWriter->file().getFullPathName()
+                                + "\" before the program ended.");
+        if (reportUnwritten)
+            reportUnwritten (lines);
+        else
+            for (const auto& line : lines)
+                std::cerr << "Ondrel Quen: " << line << std::endl;
+    };
+
+    EndingWrites::Steps steps;
+    steps.done = [this, copyHeld]
+    {
+        if (! copyHeld())
+            return false;
+
+        // The copy holds the save's content: it goes after the save, in the file writer's
+        // order, once the file holds it (the end waits for that writer after the window).
+        if (saveToSettle.file != juce::File() && recoveryWriter != nullptr)
+            DurableWriter::shared().run ([outcome = saveToSettle.outcome, copy = recoveryWriter->file()]
             {
-                // After the save, in the writer's order: the copy goes once the file holds the save.
                 if (outcome != nullptr && outcome->load() == 1)
                     copy.deleteFile();
                 return true;
             });
-    }
+        saveToSettle = {};
+        return true;
+    };
+    steps.late = [this, unsynced]
+    {
+        if (recoveryWriter != nullptr && ! recoveryWriter->holdsAllSubmitted())
+            *unsynced = recoveryWriter->writeUnsyncedAtEnd();
+    };
+    steps.timedOut = [unsynced, report]
+    {
+        if (*unsynced == nullptr)
+            report();
+    };
+    steps.finish = [this, unsynced, report]
+    {
+        // Ended by the copy written without its syncs: the disk holds the rest too, and
+        // what it holds of it is said now, while the rest of the end may not get to it.
+        if (*unsynced != nullptr)
+            report();
+        if (quitAction)
+            quitAction();
+    };
 
-    if (quitAction)
-        quitAction();
+    endingWrites = std::make_unique<EndingWrites> (std::move (steps), juce::jmax (0, limitMs - endLeadMs));
+    if (endingWrites->checkNow())
+        return;
+
+    // A write is still under way: the window says so and takes no input meanwhile.
+    addAndMakeVisible (*endingWrites);
+    endingWrites->setBounds (getLocalBounds());
+    endingWrites->toFront (false);
+    if (isShowing())
+        endingWrites->grabKeyboardFocus();
+    announce (translate ("Saving..."));
 }
 
 void MainComponent::discardRecovery()
 {
     recoverySchedule.forget();
     recoveryLive = juce::var();
+    offered = false;
     if (recoveryWriter != nullptr)
         recoveryWriter->discard();
 }
@@ -220,11 +349,14 @@ bool MainComponent::openRecoveredDocument()
         return false;
     }
 
-    scenes = std::move (recovered.contents.scenes);
-    activeSceneIndex = recovered.contents.activeScene;
-    applyMixerState (*this, scenes[(size_t) activeSceneIndex].state);
-    if (! recovered.contents.samplePads.isVoid())
-        loadPadBank (recovered.contents.samplePads);
+    {
+        const Applying applying (*this);
+        scenes = std::move (recovered.contents.scenes);
+        activeSceneIndex = recovered.contents.activeScene;
+        applyMixerState (*this, scenes[(size_t) activeSceneIndex].state);
+        if (! recovered.contents.samplePads.isVoid())
+            loadPadBank (recovered.contents.samplePads);
+    }
 
     currentFile = project;
     startupDocument = project;

@@ -1,5 +1,6 @@
 #include "platform/DiskSync.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -25,8 +26,16 @@ namespace
 
     void waitAsABusyDiskWould()
     {
-        if (const int ms = extraDiskSyncDelayMs.load(); ms > 0)
-            std::this_thread::sleep_for (std::chrono::milliseconds (ms));
+        // In slices, so that a delay taken back ends the waits it made.
+        const auto start = std::chrono::steady_clock::now();
+        for (;;)
+        {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+            const auto left = (long long) extraDiskSyncDelayMs.load() - waited;
+            if (left <= 0)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (std::min<long long> (left, 20)));
+        }
     }
 
     /** Opens the folder and hands its descriptor to `sync` (fsync: the folder's entries;

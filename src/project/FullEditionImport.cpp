@@ -304,6 +304,7 @@ void FullEditionImport::importFullEditionFile (const juce::File& chosen)
         return;
 
     const auto count = (int) built.scenes.size();
+    const MixerDocument::Applying applying (document);
     document.scenes = std::move (built.scenes);
     document.activeSceneIndex = built.activeIndex;
     applyMixerState (mixer, document.scenes[(size_t) document.activeSceneIndex].state);

@@ -103,6 +103,28 @@ public:
         and one the last check saw that is not yet a step (outside the settling window). */
     bool hasUnsavedChanges();
 
+    /** While one lives, a project, a scene or a template is being applied: the live mixer
+        is half one state and half another, which no recovery copy may take. */
+    class Applying
+    {
+    public:
+        explicit Applying (MixerDocument& documentIn) : document (documentIn) { ++document.applyingDepth; }
+        ~Applying() { --document.applyingDepth; }
+
+    private:
+        MixerDocument& document;
+
+        JUCE_DECLARE_NON_COPYABLE (Applying)
+    };
+
+    /** Whether a project, a scene or a template is being applied (see Applying). */
+    bool isApplying() const noexcept { return applyingDepth > 0; }
+
+    /** Before an apply begins to change the document: the changes the user sees now, which
+        the apply may lose to a plug-in that hangs or crashes in it, are kept (the recovery
+        copy; nothing by default). */
+    virtual void keepChangesBeforeApply() {}
+
     //==============================================================================
     std::vector<Scene> scenes;
     int activeSceneIndex = 0;
@@ -134,6 +156,8 @@ public:
     std::int64_t undoResetTime = 0;
 
 private:
+    int applyingDepth = 0;
+
     /** pushUndoSnapshot without counting a change (one the check saw already). */
     void appendSnapshot (juce::var snapshot);
     /** Whether a capture of the live mixer differs from the baseline (an uncommitted change). */

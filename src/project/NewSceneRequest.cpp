@@ -94,6 +94,8 @@ void storeRequestedPortNames (const NewSceneRequest& r)
 void createSceneFromRequest (MixerDocument& doc, MixerHost& mixer, const NewSceneSteps& steps, const NewSceneRequest& r)
 {
     doc.commitIfChanged();
+    doc.keepChangesBeforeApply();
+    const MixerDocument::Applying applying (doc);
     const int generation = steps.beginFade ? steps.beginFade() : 0;
     const auto previous = captureMixerState (mixer, true);
     juce::var state;

@@ -222,6 +222,9 @@ void ProjectDocument::afterOpenStep (double sinceMs, std::function<void()> step)
 
 void ProjectDocument::takeOpenedProject (const juce::File& file, ProjectFileContents contents)
 {
+    // The document before was saved or given up: nothing of it is kept, and nothing of
+    // the half-opened mixer either.
+    const MixerDocument::Applying applying (doc);
     doc.scenes = std::move (contents.scenes);
     doc.activeSceneIndex = contents.activeScene;
     applyMixerState (mixerHost, doc.scenes[(size_t) doc.activeSceneIndex].state);

@@ -6,6 +6,7 @@
 #include "platform/FileReading.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <iostream>
 #include <system_error>
@@ -130,6 +131,20 @@ RecoveryWriter::RecoveryWriter (juce::File file) : target (std::move (file))
         std::cerr << "Ondrel Quen: no thread for the recovery copy; it is written when the program ends." << std::endl;
     }
 
+    // A thread that only a fatal signal wakes, for the state offered while the changes go on.
+    faultSemaphoreMade = ::sem_init (&faultSemaphore, 0, 0) == 0;
+    if (faultSemaphoreMade && thread.joinable())
+    {
+        try
+        {
+            faultThread = std::thread ([this] { runFaultWrites(); });
+            faultThreadStarted = true;
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
     const std::lock_guard<std::mutex> lock (runningWriterMutex);
     runningWriter = this;
     faultWriter.store (thread.joinable() ? this : nullptr);
@@ -145,6 +160,15 @@ RecoveryWriter::~RecoveryWriter()
         faultWriter.compare_exchange_strong (self, nullptr);
     }
 
+    if (faultThread.joinable())
+    {
+        faultStopping.store (true);
+        ::sem_post (&faultSemaphore);
+        faultThread.join();
+    }
+    if (faultSemaphoreMade)
+        ::sem_destroy (&faultSemaphore);
+
     if (thread.joinable())
     {
         {
@@ -158,14 +182,31 @@ RecoveryWriter::~RecoveryWriter()
 
 void RecoveryWriter::submit (juce::var document)
 {
-    juce::var replaced;
+    juce::var replaced, offered;
     {
         const std::lock_guard<std::mutex> lock (mutex);
         replaced = std::exchange (pendingDocument, std::move (document));
+        offered = std::exchange (offeredDocument, juce::var());
         ++submitted;
         submittedSoFar.store (submitted);
+        offersSettled.store (offers);
     }
     wake.notify_one();
+}
+
+void RecoveryWriter::offer (juce::var document)
+{
+    juce::var replaced;
+    const std::lock_guard<std::mutex> lock (mutex);
+    replaced = std::exchange (offeredDocument, std::move (document));
+    ++offers;
+    offeredSoFar.store (offers);
+}
+
+bool RecoveryWriter::holdsOffer() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return ! offeredDocument.isVoid();
 }
 
 bool RecoveryWriter::writeNow (juce::var document)
@@ -234,13 +275,52 @@ bool RecoveryWriter::writeLastTaken()
     return written;
 }
 
+std::shared_ptr<std::atomic<int>> RecoveryWriter::writeUnsyncedAtEnd()
+{
+    auto outcome = std::make_shared<std::atomic<int>> (-1);
+    juce::var document;
+    juce::String text;
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (onDisk >= submitted || discardedUpTo >= submitted)
+        {
+            outcome->store (0);
+            return outcome;
+        }
+
+        if (lastTextNumber >= submitted)
+            text = lastText;
+        else
+            document = pendingDocument;
+    }
+
+    // Beside the writer's own thread, which its sync holds: the same or a newer state.
+    try
+    {
+        std::thread ([target = target, document, text, outcome]() mutable
+        {
+            if (text.isEmpty())
+                text = plistDocumentText (document);
+            const bool written = target.getParentDirectory().createDirectory() && replaceFileTextWithoutSync (target, text);
+            outcome->store (written ? 1 : 0);
+        }).detach();
+    }
+    catch (const std::system_error&)
+    {
+        outcome->store (0);
+    }
+    return outcome;
+}
+
 void RecoveryWriter::discard()
 {
-    juce::var dropped;
+    juce::var dropped, droppedOffer;
     {
         const std::lock_guard<std::mutex> lock (mutex);
         discardedUpTo = submitted;
         dropped = std::exchange (pendingDocument, juce::var());
+        droppedOffer = std::exchange (offeredDocument, juce::var());
+        offersSettled.store (offers);
         lastText = {};
         settledSoFar.store (std::max (onDisk, discardedUpTo));
         deleteAsked = true;
@@ -272,7 +352,13 @@ void RecoveryWriter::deleteDiscarded()
 bool RecoveryWriter::holdsState() const
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    return submitted > discardedUpTo;
+    return submitted > discardedUpTo || ! offeredDocument.isVoid();
+}
+
+bool RecoveryWriter::holdsAllSubmitted() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return onDisk >= submitted || discardedUpTo >= submitted;
 }
 
 bool RecoveryWriter::waitUntilIdle (int timeoutMs)
@@ -304,7 +390,14 @@ void RecoveryWriter::awaitWriteOnFault() noexcept
     timespec start {};
     ::clock_gettime (CLOCK_MONOTONIC, &start);
 
-    while (writer->settledSoFar.load() < writer->submittedSoFar.load())
+    // A state offered since the last submit holds changes the writer was never given:
+    // its fault thread submits and writes it. The handler only posts and watches.
+    auto* self = const_cast<RecoveryWriter*> (writer);
+    const auto offered = writer->offeredSoFar.load();
+    const bool asked = writer->faultThreadStarted && offered > writer->offersSettled.load()
+                       && ::sem_post (&self->faultSemaphore) == 0;
+
+    while ((asked && writer->offersSettled.load() < offered) || writer->settledSoFar.load() < writer->submittedSoFar.load())
     {
         timespec now {};
         ::clock_gettime (CLOCK_MONOTONIC, &now);
@@ -318,6 +411,35 @@ void RecoveryWriter::awaitWriteOnFault() noexcept
     }
 }
 
+void RecoveryWriter::runFaultWrites()
+{
+    for (;;)
+    {
+        while (::sem_wait (&faultSemaphore) != 0)
+            if (errno != EINTR)
+                return;
+
+        if (faultStopping.load())
+            return;
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (offeredDocument.isVoid())
+                continue;
+
+            pendingDocument = std::exchange (offeredDocument, juce::var());
+            ++submitted;
+            submittedSoFar.store (submitted);
+            offersSettled.store (offers);
+        }
+
+        // Written here, not by the writer's thread, which may wait for the message thread's
+        // wake that a crashing process never sends.
+        writeLastTaken();
+        wake.notify_one();
+    }
+}
+
 void RecoveryWriter::run()
 {
     std::unique_lock<std::mutex> lock (mutex);
@@ -327,8 +449,9 @@ void RecoveryWriter::run()
 
         // A discard asked for is carried out even as the writer stops: the next start
         // must not take saved work for unsaved changes.
+        // A state submitted before the stop is written first: the next start's.
         const bool deleting = deleteAsked;
-        if (stopping && ! deleting)
+        if (stopping && ! deleting && handled >= submitted)
             return;
 
         if (! deleting)

@@ -8,9 +8,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <semaphore.h>
 
 namespace ondrel
 {
@@ -130,6 +133,15 @@ public:
         waits. The document is only read from here on. Message thread. */
     void submit (juce::var document);
 
+    /** Keeps a state taken while the changes go on, before their quiet time is over: it is
+        not written unless a fatal signal asks for it (awaitWriteOnFault), so that a
+        change made a moment before a plug-in takes the process down is not lost. A
+        submit or a discard drops it; a later offer replaces it. Message thread. */
+    void offer (juce::var document);
+
+    /** Whether an offered state waits that no submit has replaced. */
+    bool holdsOffer() const;
+
     /** Hands the document to the thread and waits until it is written (at most
         writeNowLimitMs; on the calling thread when there is no thread); true when the
         file holds it. */
@@ -142,13 +154,23 @@ public:
         thread; needs nothing of the message thread. */
     bool writeLastTaken();
 
+    /** The program ends before the thread has put the last state submitted on the disk
+        (a sync that a stuck disk holds): a thread of its own writes it now without its
+        syncs, so that the end (its process ended by the watchdog, not by the power)
+        still leaves it in the file. Never waits; the answer is set once the file holds
+        it (false when there was nothing to write or it failed). */
+    std::shared_ptr<std::atomic<int>> writeUnsyncedAtEnd();
+
     /** Nothing is unsaved: forgets every state taken at once, and the thread deletes the
         file after the write in progress (a state taken after this and written by then
         stays). Never waits for the file. */
     void discard();
 
-    /** Whether a state was taken since the last discard. */
+    /** Whether a state was taken or offered since the last discard. */
     bool holdsState() const;
+
+    /** Whether the file holds every state submitted so far (or it was discarded since). */
+    bool holdsAllSubmitted() const;
 
     /** Waits until the thread has written what it was given and deleted what it was
         asked to (tests); false on timeout. */
@@ -163,14 +185,18 @@ public:
     static bool writeLastTakenOfRunningProgram();
 
     /** Waits, at most faultWaitLimitMs, until the running program's writer thread has
-        written or dropped every state submitted to it: the entry for a fatal signal's
-        handler, run as a plug-in crashes just after the state was taken. Only
-        async-signal-safe calls; returns at once without a writer or its thread. */
+        written or dropped every state submitted to it, and the state offered last when
+        it is newer (its own thread, woken through a semaphore, writes it): the entry for
+        a fatal signal's handler, run as a plug-in crashes. Only async-signal-safe calls
+        (atomics, sem_post, clock_gettime, nanosleep); returns at once without a writer
+        or its thread. */
     static void awaitWriteOnFault() noexcept;
     static constexpr int faultWaitLimitMs = 3000;
 
 private:
     void run();
+    /** The fault thread: waits on the semaphore, then submits the offered state and writes it. */
+    void runFaultWrites();
     /** Deletes the file unless it holds a state taken after the last discard. */
     void deleteDiscarded();
 
@@ -188,9 +214,20 @@ private:
     /** The submitted count and the highest number on the disk or discarded, for the
         fatal signal's handler, which takes no lock. */
     std::atomic<std::uint64_t> submittedSoFar { 0 }, settledSoFar { 0 };
+    /** The state offered last and not yet replaced by a submit; offers counts them. */
+    juce::var offeredDocument;
+    std::uint64_t offers = 0;
+    /** For the fatal signal's handler: the offers made, and the last one a submit or
+        discard replaced or the fault thread handed over. */
+    std::atomic<std::uint64_t> offeredSoFar { 0 }, offersSettled { 0 };
     /** Held while the file is written or deleted. */
     std::mutex fileMutex;
     std::thread thread;
+    /** Posted by the fatal signal's handler (sem_post is async-signal-safe). */
+    sem_t faultSemaphore {};
+    bool faultSemaphoreMade = false, faultThreadStarted = false;
+    std::atomic<bool> faultStopping { false };
+    std::thread faultThread;
 
     JUCE_DECLARE_NON_COPYABLE (RecoveryWriter)
 };

@@ -22,6 +22,8 @@ void ProjectDocument::recallScene (int index)
         return;
 
     doc.commitIfChanged();
+    doc.keepChangesBeforeApply();
+    const MixerDocument::Applying applying (doc);
     doc.activeSceneIndex = index;
 
     const auto state = doc.scenes[(size_t) index].state;

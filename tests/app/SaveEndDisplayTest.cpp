@@ -4,8 +4,9 @@
 // window goes on answering until its title loses the " *" (the recovery copy that the
 // change began is deleted by its own writer, after its syncs). Then another change is
 // saved behind a write that holds the writer, and the program is quit at once: nothing is
-// asked, the end waits for the save as long as the exit watchdog lets it, and when that
-// is not long enough it says which file it left, and the recovery copy keeps the change.
+// asked, the end waits for the save as long as the exit watchdog lets it, with the window
+// drawn meanwhile, and when that is not long enough it says which file it left, and the
+// recovery copy keeps the change.
 #include "LongestStretch.h"
 #include "MessageLoop.h"
 #include "ProgramChildren.h"
@@ -105,7 +106,13 @@ void saveAndQuitOnASlowDisk()
     DurableWriter::shared().run ([] { std::this_thread::sleep_for (std::chrono::milliseconds (4000)); return true; });
     ASSERT_TRUE (program.pressSave());
     program.app->systemRequestedQuit();
-    std::cout << "child: quit without asking " << (program.quitAsked ? 1 : 0) << std::endl;
+
+    // The end goes on once the copy holds the change, or a little before the watchdog,
+    // with the window drawn meanwhile; nothing is asked.
+    const auto quitAt = juce::Time::getMillisecondCounterHiRes();
+    test::runMessageLoopUntil ([&program] { return program.quitAsked; }, 10000);
+    std::cout << "child: quit without asking " << (program.quitAsked ? 1 : 0) << " after "
+              << juce::roundToInt (juce::Time::getMillisecondCounterHiRes() - quitAt) << std::endl;
     program.app->shutdown();
     std::cout << "child: shut down" << std::endl;
     // The process ends here; the writer's save, still on its way, is ended by the watchdog.
@@ -120,7 +127,7 @@ TEST_F (SaveEndOnASlowDisk, TheWindowAnswersUntilTheSaveEndsAndAQuitRightAfterAS
 {
     juce::String project, copy, titleBefore;
     double stretch = -1.0;
-    int saved = -1, copyAfterSave = -1, quitWithoutAsking = -1;
+    int saved = -1, copyAfterSave = -1, quitWithoutAsking = -1, quitAfter = -1;
     juce::int64 projectBytes = -1;
 
     const auto run = test::runChildOnJack (saveEndChildVariable, tempHome.home(), saveEndChildSuite, saveEndChildName,
@@ -134,7 +141,11 @@ TEST_F (SaveEndOnASlowDisk, TheWindowAnswersUntilTheSaveEndsAndAQuitRightAfterAS
         else if (line.startsWith ("child: title before "))        titleBefore = after ("child: title before ");
         else if (line.startsWith ("child: saved "))               saved = after ("child: saved ").getIntValue();
         else if (line.startsWith ("child: stretch "))             stretch = after ("child: stretch ").getDoubleValue();
-        else if (line.startsWith ("child: quit without asking ")) quitWithoutAsking = after ("child: quit without asking ").getIntValue();
+        else if (line.startsWith ("child: quit without asking "))
+        {
+            quitWithoutAsking = after ("child: quit without asking ").getIntValue();
+            quitAfter = after ("child: quit without asking ").fromFirstOccurrenceOf (" after ", false, false).getIntValue();
+        }
     });
 
     ASSERT_TRUE (run.finished) << run.output;
@@ -153,6 +164,7 @@ TEST_F (SaveEndOnASlowDisk, TheWindowAnswersUntilTheSaveEndsAndAQuitRightAfterAS
     // 2. Quit right after the save: not asked; the end said which file it left unwritten,
     //    on the standard error and in the diagnostics, before the watchdog ended it.
     EXPECT_EQ (quitWithoutAsking, 1) << run.output;
+    EXPECT_LE (quitAfter, quitWatchdogMs) << run.output;
     const auto unfinished = "the save of \"" + project + "\" did not finish";
     EXPECT_TRUE (run.output.contains (unfinished)) << run.output;
     EXPECT_TRUE (run.output.contains ("child: the watchdog ended it")) << run.output;

@@ -9,6 +9,7 @@
 #include "mixer/learn/MidiControlTable.h"
 #include "plugins/BeforeWatchedCall.h"
 #include "plugins/PluginHangRestart.h"
+#include "platform/DiskSync.h"
 #include "platform/DurableWriter.h"
 #include "plugins/PluginHost.h"
 #include "project/RecoveryCopy.h"
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <future>
@@ -187,6 +189,7 @@ TEST_F (MixerRecovery, ACommittedChangeReachesTheCopyAFewSecondsLaterAndASaveDel
     mixer->saveFile();
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     ASSERT_FALSE (mixer->documentDirty);
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));   // the copy is deleted by its writer
     EXPECT_FALSE (copyFile().exists());
 }
 
@@ -201,7 +204,7 @@ TEST_F (MixerRecovery, TheNextStartOpensTheChangesMadeJustBeforeTheEndMarkedUnsa
         bool quit = false;
         mixer->quitAction = [&quit] { quit = true; };
         mixer->quitWithoutAsking();
-        ASSERT_TRUE (quit);
+        ASSERT_TRUE (test::runMessageLoopUntil ([&quit] { return quit; }, 5000));
         EXPECT_TRUE (copyFile().existsAsFile());
     }
 
@@ -272,7 +275,7 @@ TEST_F (MixerRecovery, AQuitRightAfterASaveAsksNothingAndTheCopyGoesOnlyOnceTheF
             bool quit = false;
             mixer->quitAction = [&quit] { quit = true; };
             mixer->requestQuit();
-            EXPECT_TRUE (quit) << row.name;
+            EXPECT_TRUE (test::runMessageLoopUntil ([&quit] { return quit; }, 5000)) << row.name;
             EXPECT_TRUE (shown->messages.isEmpty()) << row.name << ": asked about changes a save is writing";
 
             // Until the file holds them, the changes are in the copy, which says the save had not finished.
@@ -401,6 +404,135 @@ TEST_F (MixerRecovery, ACopyWhoseFirstOpenFailsOnceIsRecovered)
     }
 }
 
+TEST_F (MixerRecovery, AChangeMadeAfterASaveBeganIsAskedAboutAndKeptWhenTheSaveLands)
+{
+    const auto project = savedProject();
+    auto dialogs = std::make_unique<AnsweringDialogs> (3);   // Cancel
+    auto* shown = dialogs.get();
+    auto mixer = makeRecoveringMixer (std::move (dialogs));
+    ASSERT_EQ (mixer->currentFile, project);
+
+    // Ctrl+S of one change behind a writer a slow disk holds, then another change.
+    test::firstAudioStrip (*mixer).setFaderAlone (-9.0);
+    auto gate = std::make_shared<std::promise<void>>();
+    DurableWriter::shared().run ([opened = gate->get_future().share()] { opened.wait(); return true; });
+    mixer->saveFile();
+    test::firstAudioStrip (*mixer).setFaderAlone (-14.0);
+
+    // The save does not hold the second change: the quit asks, and Cancel keeps the mixer.
+    bool quit = false;
+    mixer->quitAction = [&quit] { quit = true; };
+    mixer->requestQuit();
+    test::runMessageLoopFor (100);
+    EXPECT_FALSE (quit);
+    EXPECT_EQ (shown->messages, juce::StringArray ({ "Do you want to save the changes to this mixer?" }));
+
+    // The system ends it instead: the copy keeps the second change whatever the save does.
+    mixer->quitWithoutAsking();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&quit] { return quit; }, 5000));
+    gate->set_value();
+    ASSERT_TRUE (DurableWriter::shared().waitUntilDone (10000));
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));
+    EXPECT_DOUBLE_EQ (faderIn (readProjectFile (project)), -9.0);
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), -14.0);
+    EXPECT_EQ (readRecoveryFile (copyFile()).unfinishedSave, juce::File());
+}
+
+TEST_F (MixerRecovery, AnEndOnADiskThatDoesNotAnswerKeepsDrawingTheWindowAndGoesOnInTime)
+{
+    savedProject();
+    auto mixer = makeRecoveringMixer();
+    test::firstAudioStrip (*mixer).setFaderAlone (-21.0);
+
+    // Every sync ten seconds slow: the copy's own write cannot end in time.
+    struct SlowSyncs
+    {
+        SlowSyncs() { setExtraDiskSyncDelay (10000); }
+        ~SlowSyncs() { setExtraDiskSyncDelay (0); }
+    } slow;
+
+    bool quit = false;
+    mixer->quitAction = [&quit] { quit = true; };
+    const auto began = juce::Time::getMillisecondCounterHiRes();
+    mixer->quitWithoutAsking();
+    EXPECT_FALSE (quit);
+    ASSERT_NE (mixer->endingWrites, nullptr);
+    EXPECT_TRUE (mixer->endingWrites->saying());
+
+    // The message loop turns meanwhile, and a second request changes nothing.
+    double longest = 0.0, last = juce::Time::getMillisecondCounterHiRes();
+    mixer->requestQuit();
+    while (! quit && juce::Time::getMillisecondCounterHiRes() - began < 9000.0)
+    {
+        test::runMessageLoopFor (10);
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        longest = std::max (longest, now - last);
+        last = now;
+    }
+    const auto endedAfter = juce::Time::getMillisecondCounterHiRes() - began;
+
+    ASSERT_TRUE (quit);
+    EXPECT_LE (endedAfter, (double) (MainComponent::endLimitMs - MainComponent::endLeadMs) + 200.0);
+    EXPECT_LE (longest, 200.0);
+    EXPECT_FALSE (mixer->endingWrites->saying());
+
+    // The copy holds the change, written without its syncs beside the writer that waits.
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), -21.0);
+}
+
+TEST_F (MixerRecovery, NoCopyIsTakenOfAMixerHalfwayThroughAnOpenOrARecall)
+{
+    const auto project = savedProject();
+    auto mixer = makeRecoveringMixer();
+    auto& writer = *mixer->recovery();
+
+    // A project opened over unsaved changes that were given up: every plug-in call of
+    // the apply finds a mixer that is neither the old one nor the new one.
+    test::firstAudioStrip (*mixer).setFaderAlone (-8.0);
+    mixer->commitIfChanged();
+    ASSERT_TRUE (mixer->documentDirty);
+    ASSERT_TRUE (mixer->project().openSession (project));
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_EQ (writer.writeCount(), 0) << "a copy was taken of the mixer as the open made it";
+    EXPECT_FALSE (copyFile().exists());
+
+    // A recall: the copy before it holds the scene the user saw, with its change.
+    mixer->duplicateActiveScene();
+    ASSERT_GE (mixer->scenes.size(), 2u);
+    mixer->recallScene (0);
+    test::firstAudioStrip (*mixer).setFaderAlone (-5.0);
+    mixer->commitIfChanged();
+    const auto writes = writer.writeCount();
+    mixer->recallScene (1);
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    ASSERT_GT (writer.writeCount(), writes);
+    const auto kept = readRecoveryFile (copyFile());
+    ASSERT_EQ (kept.status, RecoveredDocument::Status::ok);
+    EXPECT_EQ (kept.contents.activeScene, 0);
+    EXPECT_DOUBLE_EQ (faderIn (kept.contents), -5.0);
+}
+
+TEST_F (MixerRecovery, AChangeStillWaitingForItsQuietTimeIsOfferedForAFatalSignal)
+{
+    savedProject();
+    auto mixer = makeRecoveringMixer();
+    auto& writer = *mixer->recovery();
+    runChecksFor (*mixer, 3000);
+    ASSERT_FALSE (writer.holdsOffer());
+
+    test::firstAudioStrip (*mixer).setFaderAlone (-12.0);
+    mixer->commitIfChanged();
+    const auto [unsavedAt, copyAt] = runChecksFor (*mixer, 500);
+    EXPECT_LT (copyAt, 0) << "written before its quiet time";
+    EXPECT_TRUE (writer.holdsOffer());
+    EXPECT_FALSE (copyFile().exists());
+
+    // Once the quiet time has passed, the state is submitted and the offer dropped.
+    runChecksFor (*mixer, 2500);
+    EXPECT_FALSE (writer.holdsOffer());
+    EXPECT_DOUBLE_EQ (faderInTheCopy(), -12.0);
+}
+
 //==============================================================================
 /** A change the user makes through one road, 3 s after the project opened. */
 struct UserRoad
@@ -521,6 +653,7 @@ TEST_F (MixerRecovery, ACallIntoAPlugInThatMayHangTakesTheChangesTheCopyDoesNotH
 
     mixer->saveFile();
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
+    ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));   // the copy is deleted by its writer
     ASSERT_FALSE (copyFile().exists());
     runBeforeWatchedPluginCall();
     ASSERT_TRUE (mixer->recovery()->waitUntilIdle (5000));

@@ -254,9 +254,10 @@ juce::var largeDocumentWith (const juce::String& sceneName)
     return recoveryDocumentOf (scenes, 0, juce::var (new juce::DynamicObject()), {});
 }
 
-/** The state taken for the copy, then at once a crash inside a plug-in's creation; run in a
-    child process, as the program sets up its handler. */
-[[noreturn]] void crashInsideAPlugInRightAfterTheStateWasTaken (const char* file)
+/** The state taken for the copy (submitted, or only offered while the change waits for
+    its quiet time), then at once a crash inside a plug-in's creation; run in a child
+    process, as the program sets up its handler. */
+[[noreturn]] void crashInsideAPlugInRightAfterTheStateWasTaken (const char* file, bool offered)
 {
     const rlimit noCore { 0, 0 };
     ::setrlimit (RLIMIT_CORE, &noCore);
@@ -269,19 +270,33 @@ juce::var largeDocumentWith (const juce::String& sceneName)
     const auto document = largeDocumentWith ("Kept");
     const auto mark = PluginCallMarks::take ("VST3-A-1", "Alpha");
 
-    writer.submit (document);
+    if (offered)
+    {
+        writer.submit (largeDocumentWith ("Earlier"));
+        writer.waitUntilIdle (5000);
+        writer.offer (document);
+    }
+    else
+    {
+        writer.submit (document);
+    }
     const PluginCallMarks::Call call (mark, PluginCrashGuard::Step::create);
     *static_cast<volatile int*> (nullptr) = 1;
     std::_Exit (3);
 }
 
-TEST_F (RecoveryFiles, AStateTakenJustBeforeAPlugInCrashesIsOnTheDiskAfterTheCrash)
+class RecoveryFilesAtACrash : public RecoveryFiles, public ::testing::WithParamInterface<bool>
+{
+};
+
+// One death test a case: the child runs the test's body again up to its own statement.
+TEST_P (RecoveryFilesAtACrash, AStateTakenJustBeforeAPlugInCrashesIsOnTheDiskAfterTheCrash)
 {
     // The child process is this program again, with this copy's path (not its own home's).
     ::setenv ("ONDREL_TEST_COPY_FILE", copyFile().getFullPathName().toRawUTF8(), 0);
     const auto* file = std::getenv ("ONDREL_TEST_COPY_FILE");
     GTEST_FLAG_SET (death_test_style, "threadsafe");
-    EXPECT_EXIT (crashInsideAPlugInRightAfterTheStateWasTaken (file), ::testing::KilledBySignal (SIGSEGV), "");
+    EXPECT_EXIT (crashInsideAPlugInRightAfterTheStateWasTaken (file, GetParam()), ::testing::KilledBySignal (SIGSEGV), "");
     const juce::File copy { juce::String (juce::CharPointer_UTF8 (file)) };
     ::unsetenv ("ONDREL_TEST_COPY_FILE");
 
@@ -290,6 +305,97 @@ TEST_F (RecoveryFiles, AStateTakenJustBeforeAPlugInCrashesIsOnTheDiskAfterTheCra
     ASSERT_EQ (recovered.contents.scenes.size(), 1u);
     EXPECT_EQ (recovered.contents.scenes[0].name, "Kept");
     EXPECT_EQ (recovered.contents.scenes[0].state["value4999"].toString(), "a value of the scene, number 4999");
+}
+
+INSTANTIATE_TEST_SUITE_P (Taken, RecoveryFilesAtACrash, ::testing::Values (false, true),
+                          [] (const ::testing::TestParamInfo<bool>& info)
+                          { return std::string (info.param ? "OfferedWhileTheChangeWaitsForItsQuietTime" : "Submitted"); });
+
+TEST_F (RecoveryFiles, AnOfferIsWrittenOnlyWhenAFaultAsksAndASubmitOrDiscardDropsIt)
+{
+    RecoveryWriter writer (copyFile());
+    writer.offer (documentWith ("Offered"));
+    EXPECT_TRUE (writer.holdsOffer());
+    EXPECT_TRUE (writer.holdsState());
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_FALSE (copyFile().exists()) << "an offer was written without a fault";
+
+    writer.submit (documentWith ("Submitted"));
+    EXPECT_FALSE (writer.holdsOffer());
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Submitted");
+
+    writer.offer (documentWith ("Offered again"));
+    writer.discard();
+    EXPECT_FALSE (writer.holdsOffer());
+    EXPECT_FALSE (writer.holdsState());
+    ASSERT_TRUE (writer.waitUntilIdle (5000));
+    EXPECT_FALSE (copyFile().exists());
+}
+
+TEST_F (RecoveryFiles, AFaultWritesTheOfferOnItsOwnThreadAndAnEndWritesWithoutSyncsWhatAStuckWriterHolds)
+{
+    {
+        // What the fatal signal's handler does, from a thread that is not the writer's.
+        RecoveryWriter writer (copyFile());
+        writer.offer (documentWith ("Offered"));
+        std::thread handler ([] { RecoveryWriter::awaitWriteOnFault(); });
+        handler.join();
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Offered");
+        EXPECT_FALSE (writer.holdsOffer());
+        ASSERT_TRUE (writer.waitUntilIdle (5000));
+    }
+
+    // Every sync stuck: the writer's own write cannot end; the end's write does.
+    copyFile().deleteFile();
+    setExtraDiskSyncDelay (60000);
+    {
+        RecoveryWriter writer (copyFile());
+        writer.submit (documentWith ("Stuck"));
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        EXPECT_FALSE (writer.holdsAllSubmitted());
+        const auto outcome = writer.writeUnsyncedAtEnd();
+        for (int i = 0; i < 500 && outcome->load() < 0; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        EXPECT_EQ (outcome->load(), 1);
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Stuck");
+        setExtraDiskSyncDelay (0);
+        ASSERT_TRUE (writer.waitUntilIdle (10000));
+        EXPECT_TRUE (writer.holdsAllSubmitted());
+    }
+    setExtraDiskSyncDelay (0);
+    EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "Stuck");
+}
+
+TEST_F (RecoveryFiles, AStateWrittenAfterADiscardOutlivesTheDiscardsDelete)
+{
+    struct SlowSyncs
+    {
+        SlowSyncs() { setExtraDiskSyncDelay (300); }
+        ~SlowSyncs() { setExtraDiskSyncDelay (0); }
+    };
+
+    // The discard's delete waits for the write in progress; a state taken after the
+    // discard and written by another thread meanwhile (a watchdog, a fatal signal's
+    // thread) is new work and stays, whichever of the two gets the file first.
+    for (int run = 0; run < 3; ++run)
+    {
+        copyFile().deleteFile();
+        RecoveryWriter writer (copyFile());
+        {
+            const SlowSyncs slow;
+            writer.submit (documentWith ("Discarded"));
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));   // in its first sync
+            writer.discard();
+            writer.submit (documentWith ("After"));
+            std::thread other ([&writer] { writer.writeLastTaken(); });
+            other.join();
+            ASSERT_TRUE (writer.waitUntilIdle (10000));
+        }
+
+        ASSERT_EQ (readRecoveryFile (copyFile()).status, RecoveredDocument::Status::ok) << "run " << run;
+        EXPECT_EQ (readRecoveryFile (copyFile()).contents.scenes[1].name, "After") << "run " << run;
+    }
 }
 
 } // namespace

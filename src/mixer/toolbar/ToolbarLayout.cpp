@@ -113,6 +113,8 @@ juce::Array<juce::Component*> MainComponent::toolbarSectionItems (int section)
 void MainComponent::resized()
 {
     const int w = getWidth(), h = getHeight();
+    if (endingWrites != nullptr)
+        endingWrites->setBounds (getLocalBounds());
     const int topHeight = juce::jmin (topBarHeight, h);
 
     // Top bar: title, the help-tooltip switch at the right end, the six menu buttons.
