@@ -286,6 +286,10 @@ struct Session
             return;
         }
 
+        if (const auto& hook = jackDeviceClientOpenedHook())
+            hook();
+
+        // A death another client of the process saw meanwhile ends the opening here.
         const JackServerGate::Call call;
 
         if (! call.serverUp() || ! alive())
@@ -701,6 +705,12 @@ private:
 std::unique_ptr<juce::AudioIODeviceType> makeJackDeviceType()
 {
     return std::make_unique<JackDeviceType>();
+}
+
+std::function<void()>& jackDeviceClientOpenedHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 JackDeviceConnections& jackDeviceConnections()

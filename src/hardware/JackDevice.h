@@ -61,4 +61,9 @@ struct JackDeviceConnections
 
 JackDeviceConnections& jackDeviceConnections();
 
+/** Tests: runs on the JACK server thread as a device's client has opened, before any call
+    on it (where a server death another client saw ends the opening). Set while no device
+    opens. */
+std::function<void()>& jackDeviceClientOpenedHook();
+
 } // namespace ondrel

@@ -174,9 +174,14 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
         << "plays on " << describeDevice (*mixer);
     EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
 
+    // Within 3 s of the server's return the program plays on it (a try every 2 s, each
+    // holding the window less than a second).
     ASSERT_TRUE (server->start()) << server->serverName();
+    const auto backAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000))
         << mixer->deviceNotice.text();
+    const auto backAfter = juce::Time::getMillisecondCounter() - backAt;
+    EXPECT_LE (backAfter, 3000u) << "back on JACK " << backAfter << " ms after the server's return";
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
     EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
