@@ -121,8 +121,24 @@ protected:
         return dialog.getComponent();
     }
 
+    /** The framework's message box on the desktop, or null. */
+    static juce::AlertWindow* alertBox()
+    {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* box = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                return box;
+
+        return nullptr;
+    }
+
     void closeDialog()
     {
+        while (auto* box = alertBox())
+        {
+            box->exitModalState (0);
+            test::runMessageLoopFor (50);
+        }
+
         if (dialog != nullptr)
             dialog->dismiss();
         test::runMessageLoopFor (300);
@@ -235,6 +251,13 @@ TEST_F (DeviceChoiceOnJack, WithTheServerStoppedTheRoutersNoneAndTheDialogsChoic
         test::runMessageLoopFor (4000);   // (the mixer sees its device lost and tries it again)
         EXPECT_LT (watch.longestMs(), 1000u);
     }
+
+    // The dialog's choice that found no answer says so in a box, which the user closes.
+    auto* told = alertBox();
+    ASSERT_NE (told, nullptr) << "no box told of the device that did not open";
+    EXPECT_EQ (told->getName(), "Error when trying to open audio device!");
+    told->exitModalState (0);
+    test::runMessageLoopFor (100);
 
     resumed.set_value();
     rescue.join();
