@@ -6,12 +6,21 @@
 # well, with the failures' messages. A crash, a hang (ended after 120 s) or a start that is
 # not shown lost and back on JACK within 3 s of the server's return counts as a failed one.
 #
-#   bench/hardware/jack-start-stress.sh [starts]     (after scripts/build)
+# With "sound" the start-up sound plays on JACK as the program starts, as the splash has
+# it (rows the suite leaves out).
+#
+#   bench/hardware/jack-start-stress.sh [starts] [sound]     (after scripts/build)
 set -euo pipefail
 test_script="$(realpath "$0")"
 cd "$(dirname "$0")/../.."
 test_script_args=("$@")
 starts="${1:-20}"
+rows="Delays"
+extra=()
+if [ "${2:-}" = "sound" ]; then
+    rows="DISABLED_WithTheStartUpSound"
+    extra=(--gtest_also_run_disabled_tests)
+fi
 
 source scripts/test-servers.sh
 
@@ -22,7 +31,7 @@ for ms in $(seq 0 50 1000); do
     ok=0
     for _ in $(seq 1 "$starts"); do
         log="$(mktemp)"
-        if timeout -s KILL 120 "$program" --gtest_filter="*/DeviceStartOnJackKilled.AServerThatDiesDuringTheStartIsShownLostAndReturnedTo/$ms" \
+        if timeout -s KILL 120 "$program" "${extra[@]}" --gtest_filter="$rows/DeviceStartOnJackKilled.AServerThatDiesDuringTheStartIsShownLostAndReturnedTo/$ms" \
                >"$log" 2>&1; then
             ok=$((ok + 1))
         else
