@@ -159,6 +159,22 @@ void JackConnectionKeeper::hold (const juce::String& name)
     state.restoreAsked = false;
 }
 
+void JackConnectionKeeper::forget (const juce::String& name)
+{
+    const auto lasting = lastingClientName (name).toStdString();
+    const auto touches = [&lasting] (const JackConnection& c) { return ownerOf (c.from) == lasting || ownerOf (c.to) == lasting; };
+    const std::lock_guard<std::mutex> guard (lock);
+
+    for (auto* connections : { &kept, &waiting })
+        for (auto c = connections->begin(); c != connections->end();)
+            c = touches (*c) ? connections->erase (c) : std::next (c);
+
+    for (auto c = making.begin(); c != making.end();)
+        c = touches (c->first) ? making.erase (c) : std::next (c);
+
+    clients.erase (lasting);
+}
+
 void JackConnectionKeeper::clientOpened (const juce::String& name)
 {
     if (! keepsClient (name))

@@ -73,6 +73,10 @@ public:
         it is until it opens again. */
     void hold (const juce::String& client);
 
+    /** The user changed the device of the client of this (actual or lasting) name: its
+        list goes, and from its next opening on it is followed as at a first start. */
+    void forget (const juce::String& client);
+
     /** The client of this actual name opened (its device's own connections made): it is
         this process's; its list is made again if it was away, otherwise nothing changes. */
     void clientOpened (const juce::String& client);

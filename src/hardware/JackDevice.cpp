@@ -4,15 +4,11 @@
 #include "hardware/JackConnectionKeeper.h"
 #include "hardware/JackLibrary.h"
 #include "hardware/JackServerGate.h"
+#include "hardware/JackServerThread.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace ondrel
@@ -26,90 +22,10 @@ namespace
 constexpr int scanWaitMs = 700;    ///< the message thread waits this long for a scan of the server
 constexpr int stintMs = 900;       ///< and for a scan and the opening after it together
 constexpr int leastOpenWaitMs = 200;
-constexpr int stuckMs = 250;       ///< a job under way this long: the server does not answer now
 constexpr std::uint32_t parkedMs = 10000;   ///< an opening kept this long unasked is closed
 constexpr const char* scanClientName = "Ondrel Quen scan";
 constexpr const char* noAnswerText = jackDeviceErrors::noAnswer;
 constexpr const char* serverGoneText = jackDeviceErrors::serverGone;
-
-//==============================================================================
-/** The one thread on which the devices talk to the server: libjack may wait there as long
-    as a server keeps it waiting. Made once and never ended, so that a call libjack holds
-    up never holds up the program's exit. */
-class ServerThread
-{
-public:
-    static ServerThread& get()
-    {
-        static auto* const thread = new ServerThread();
-        return *thread;
-    }
-
-    /** Runs the job there, after those before it; the future is ready once it ended. */
-    std::future<void> post (std::function<void()> job)
-    {
-        std::packaged_task<void()> task (std::move (job));
-        auto done = task.get_future();
-
-        {
-            const std::lock_guard<std::mutex> hold (lock);
-            jobs.push_back (std::move (task));
-        }
-
-        wake.notify_one();
-        return done;
-    }
-
-    /** False while a job has been under way for a while (a server that does not answer):
-        a new one would only wait behind it. */
-    bool answering() const
-    {
-        const std::lock_guard<std::mutex> hold (lock);
-        return ! running || std::chrono::steady_clock::now() - since < std::chrono::milliseconds (stuckMs);
-    }
-
-private:
-    ServerThread()
-    {
-        std::thread ([this] { run(); }).detach();
-    }
-
-    void run()
-    {
-        juce::Thread::setCurrentThreadName ("Ondrel JACK server");
-
-        for (;;)
-        {
-            std::packaged_task<void()> task;
-
-            {
-                std::unique_lock<std::mutex> hold (lock);
-                wake.wait (hold, [this] { return ! jobs.empty(); });
-                task = std::move (jobs.front());
-                jobs.pop_front();
-                running = true;
-                since = std::chrono::steady_clock::now();
-            }
-
-            task();
-
-            const std::lock_guard<std::mutex> hold (lock);
-            running = false;
-        }
-    }
-
-    mutable std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::packaged_task<void()>> jobs;
-    bool running = false;
-    std::chrono::steady_clock::time_point since;
-};
-
-/** Waits at most ms for a job's end. */
-bool endsWithin (std::future<void>& done, int ms)
-{
-    return done.wait_for (std::chrono::milliseconds (ms)) == std::future_status::ready;
-}
 
 //==============================================================================
 /** A port of another client: its full name as libjack gave it and as text. */
@@ -370,6 +286,10 @@ struct Session
             return;
         }
 
+        if (const auto& hook = jackDeviceClientOpenedHook())
+            hook();
+
+        // A death another client of the process saw meanwhile ends the opening here.
         const JackServerGate::Call call;
 
         if (! call.serverUp() || ! alive())
@@ -473,7 +393,7 @@ std::shared_ptr<Session> ParkedOpening::take (const juce::String& wanted)
     }
 
     if (stale != nullptr)
-        ServerThread::get().post ([stale] { Session::shut (stale); });
+        JackServerThread::post ([stale] { Session::shut (stale); });
 
     return nullptr;
 }
@@ -573,15 +493,26 @@ public:
         if (auto late = parkedOpening().take (s->key))
             return takeOpened (late);
 
-        if (! ServerThread::get().answering())
+        if (! JackServerThread::answering())
             return lastError = noAnswerText;
+
+        // Other clients than those of the last opening: the user changed the device, and
+        // the list kept for the mixer's client goes with the old one. The same device
+        // opened again (a return, a restart, another block size) keeps it.
+        auto& hooks = jackDeviceConnections();
+        const auto clients = inputName + "\n" + outputName;
+
+        const auto before = std::exchange (hooks.lastDevice, clients);
+        const bool changed = before.isNotEmpty() && before != clients;
+
+        if (changed && hooks.changing)
+            hooks.changing (lastOwnClientName());
 
         // Where the mixer keeps the client's connections it makes them itself: the device
         // makes none that the user did not make.
         DefaultLinks links;
-        const auto& hooks = jackDeviceConnections();
 
-        if (! (hooks.hasListFor && hooks.hasListFor (lastOwnClientName())))
+        if (changed || ! (hooks.hasListFor && hooks.hasListFor (lastOwnClientName())))
         {
             for (const auto i : s->chosenIns)
                 links.inputs.emplace_back (i, source.ports[(size_t) i].bytes);
@@ -590,13 +521,13 @@ public:
                 links.outputs.emplace_back (i, destination.ports[(size_t) i].bytes);
         }
 
-        auto done = ServerThread::get().post ([s, links, inCount, outCount]
+        auto done = JackServerThread::post ([s, links, inCount, outCount]
         {
             s->open (links, inCount, outCount);
             Session::ended (s);
         });
         const auto sinceScan = (int) (juce::Time::getMillisecondCounter() - lastScanStart());
-        endsWithin (done, juce::jmax (leastOpenWaitMs, sinceScan < stintMs ? stintMs - sinceScan : stintMs));
+        JackServerThread::endsWithin (done, juce::jmax (leastOpenWaitMs, sinceScan < stintMs ? stintMs - sinceScan : stintMs));
 
         {
             const std::lock_guard<std::mutex> hold (s->endLock);
@@ -627,7 +558,7 @@ public:
             if (const auto& going = jackDeviceConnections().going)
                 going (s->actualName);
 
-        ServerThread::get().post ([s] { Session::shut (s); });
+        JackServerThread::post ([s] { Session::shut (s); });
     }
 
     bool isOpen() override { return session != nullptr && ! session->lost.load(); }
@@ -707,20 +638,14 @@ public:
 
     void scanForDevices() override
     {
-        view = {};
-        lastScanStart() = juce::Time::getMillisecondCounter();
-        parkedOpening().take ({});   // (one kept too long is closed)
-        const auto* jack = jackLibrary();
+        const bool foundNoneBefore = std::exchange (foundNone, false);
+        scan();
+        foundNone = view.rate <= 0.0;
 
-        // A server that keeps the last scan or opening waiting is not asked again.
-        if (jack == nullptr || ! ServerThread::get().answering())
-            return;
-
-        auto found = std::make_shared<ServerView>();
-        auto done = ServerThread::get().post ([jack, found] { readServer (*jack, *found); });
-
-        if (endsWithin (done, scanWaitMs))
-            view = *found;
+        // A server that answers again after a scan that found none: the lists shown (the
+        // device dialog's) are read again.
+        if (foundNoneBefore && ! foundNone)
+            callDeviceChangeListeners();
     }
 
     juce::StringArray getDeviceNames (bool wantInputNames) const override
@@ -754,13 +679,38 @@ public:
     }
 
 private:
+    void scan()
+    {
+        view = {};
+        lastScanStart() = juce::Time::getMillisecondCounter();
+        parkedOpening().take ({});   // (one kept too long is closed)
+        const auto* jack = jackLibrary();
+
+        // A server that keeps the last scan or opening waiting is not asked again.
+        if (jack == nullptr || ! JackServerThread::answering())
+            return;
+
+        auto found = std::make_shared<ServerView>();
+        auto done = JackServerThread::post ([jack, found] { readServer (*jack, *found); });
+
+        if (JackServerThread::endsWithin (done, scanWaitMs))
+            view = *found;
+    }
+
     ServerView view;
+    bool foundNone = false;
 };
 } // namespace
 
 std::unique_ptr<juce::AudioIODeviceType> makeJackDeviceType()
 {
     return std::make_unique<JackDeviceType>();
+}
+
+std::function<void()>& jackDeviceClientOpenedHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 JackDeviceConnections& jackDeviceConnections()

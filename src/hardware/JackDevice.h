@@ -25,8 +25,9 @@ namespace ondrel
     opened, while libjack goes on waiting on a thread of its own); no call of it meets a
     dead server (every call is made on that thread, inside JackServerGate, and a client
     whose server died is never called again); it connects the ports chosen to the named
-    client's ports only when the mixer keeps no list of connections for its client
-    (jackDeviceConnections); the callback gets every channel chosen, connected or not; and
+    client's ports only when the mixer keeps no list of connections for its client, or
+    when the device is another than the one opened last (jackDeviceConnections: a change
+    of device the user made, whose old list goes); the callback gets every channel chosen, connected or not; and
     its latency is reported as 0 (the framework asks the server at every query). Ports
     and client names are read with their size and checked, and handed back to libjack as
     the bytes it gave.
@@ -47,8 +48,22 @@ struct JackDeviceConnections
 
     /** The client of this name is about to close (its ports go): what it had stays kept. */
     std::function<void (const juce::String& client)> going;
+
+    /** The user chose another device (other clients to connect to) than the one opened
+        last for the client of this name: its list goes, and the new device connects to
+        the chosen ports as a first start does. */
+    std::function<void (const juce::String& client)> changing;
+
+    /** The clients of the device opened last ("input\noutput"), which the devices keep:
+        empty before the first opening. */
+    juce::String lastDevice;
 };
 
 JackDeviceConnections& jackDeviceConnections();
+
+/** Tests: runs on the JACK server thread as a device's client has opened, before any call
+    on it (where a server death another client saw ends the opening). Set while no device
+    opens. */
+std::function<void()>& jackDeviceClientOpenedHook();
 
 } // namespace ondrel

@@ -25,6 +25,11 @@ namespace ondrel
     rate and block size, never starts a server, and has no inputs. libjack is loaded when
     first needed, so a machine without it simply finds no device.
 
+    Every call that waits for the server runs on the JACK server thread
+    (JackServerThread), and the caller waits for it a bounded time: a scan at most 0.6 s,
+    a scan and the opening after it 0.9 s together, a closing 0.2 s (the rest is done
+    there); a server that does not answer lists nothing and opens nothing.
+
     Scanning and creating happen on any one thread at a time; the device's callback runs
     on the JACK thread.
 */
@@ -42,7 +47,8 @@ std::unique_ptr<juce::AudioIODeviceType> makeJackPlaybackType (const juce::Strin
 
     The devices' active outputs are those with a connection, as the server says after each
     change; the type's listeners hear of every change, on the message thread. Devices are
-    made, opened and closed on the message thread; the callback runs on the JACK thread.
+    made, opened and closed on the message thread, waiting for the server as above; the
+    callback runs on the JACK thread.
 */
 std::unique_ptr<juce::AudioIODeviceType> makeJackClientOutputType (const juce::String& scanClientName,
                                                                    std::function<juce::String (const juce::String&)> clientNameFor);

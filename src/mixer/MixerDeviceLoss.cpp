@@ -246,11 +246,9 @@ void MainComponent::connectDeviceNotice()
     addChildComponent (deviceNotice);
     deviceNotice.onStopRetrying = [this] { stopDeviceRetries(); };
     deviceNotice.onRetry = [this] { resumeDeviceRetries(); };
-    deviceNotice.onChooseDevice = [this]
-    {
-        stopDeviceRetries();
-        runSetupMenuChoice (audioDeviceDialogItem);
-    };
+    // The tries go on while the dialog is open: the device comes back by itself if the
+    // user picks nothing, and a device the user picks that runs ends the loss.
+    deviceNotice.onChooseDevice = [this] { runSetupMenuChoice (audioDeviceDialogItem); };
     deviceNotice.onClose = [this] { deviceNotice.show (DeviceNotice::State::hidden, {}); };
 }
 

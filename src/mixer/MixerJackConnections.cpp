@@ -1,8 +1,8 @@
 // The connections of the mixer's JACK ports, kept while the device runs and made again as
-// the user had them when it opens anew: after a lost device, a change of the device, and
-// in the new process after a plug-in hung the window (the list goes to it in a private
-// file, byte for byte). A device that opens while the keeper holds its client's list makes
-// no connection of its own.
+// the user had them when the same device opens anew: after a lost device, another block
+// size, and in the new process after a plug-in hung the window (the list goes to it in a
+// private file, byte for byte). A device that opens while the keeper holds its client's
+// list makes no connection of its own; a device the user changes to forgets the list.
 
 #include "mixer/MainComponent.h"
 
@@ -31,6 +31,11 @@ void MainComponent::prepareJackConnections()
     {
         if (jackConnections.keeper != nullptr)
             jackConnections.keeper->hold (client);
+    };
+    devices.changing = [this] (const juce::String& client)
+    {
+        if (jackConnections.keeper != nullptr)
+            jackConnections.keeper->forget (client);
     };
 
     // What a restart handed on belongs to the first device of this start only; with it the

@@ -1,4 +1,5 @@
 #include "hardware/AudioDeviceScan.h"
+#include "hardware/JackDevice.h"
 #include "hardware/JackPlayback.h"
 
 #include "JackProbe.h"
@@ -9,8 +10,11 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -199,6 +203,77 @@ TEST (JackPlayback, AClientWhoseServerDiedIsClosedWithoutCallingItAndOpensAgainW
         device.reset();
         destination.reset();
     }
+}
+
+//==============================================================================
+// With the server stopped (it neither ends nor answers), closing an Output Router's device
+// and the mixer's, and scanning again, each hold the caller well under a second; the
+// clients go once the server goes on.
+TEST (JackPlayback, ClosingAndScanningWithTheServerStoppedHoldTheCallerUnderASecond)
+{
+    if (! test::hasTestJackServer())
+        GTEST_SKIP() << "ONDREL_TEST_JACK_SERVER is not set: no private JACK server (scripts/test starts one)";
+
+    test::PrivateJackServer server;
+    ASSERT_TRUE (server.start()) << server.serverName();
+    auto destination = std::make_unique<test::JackProbe>();
+    ASSERT_TRUE (destination->isRunning()) << destination->error();
+
+    juce::BigInteger outputs;
+    outputs.setRange (0, 2, true);
+    auto routerType = makeJackClientOutputType ("ondrel-stopped-scan", [] (const juce::String&) { return juce::String ("ondrel-stopped-router"); });
+    routerType->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> router (routerType->createDevice ("ondrel-probe", {}));
+    ASSERT_NE (router, nullptr);
+    ASSERT_EQ (router->open ({}, outputs, 48000.0, router->getDefaultBufferSize()), "");
+    ConstantSource source;
+    router->start (&source);
+
+    jackDeviceConnections() = {};   // (the device opened last is the test's own)
+    struct Forget
+    {
+        ~Forget() { jackDeviceConnections() = {}; }
+    } forget;
+    auto mixerType = makeJackDeviceType();
+    mixerType->scanForDevices();
+    std::unique_ptr<juce::AudioIODevice> device (mixerType->createDevice ("ondrel-probe", {}));
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->open ({}, outputs, 48000.0, 512), "");
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return source.blocks.load() > 4; }, 3000));
+    ASSERT_TRUE (destination->clientsWithPorts().contains ("ondrel-stopped-router"));
+
+    // (Should a call wait for the stopped server, it lets the server go on after 5 s: the
+    // test fails instead of hanging.)
+    server.pause();
+    std::promise<void> resumed;
+    std::thread rescue ([&server, done = resumed.get_future()]
+    {
+        if (done.wait_for (std::chrono::seconds (5)) != std::future_status::ready)
+            server.resume();
+    });
+    const auto timed = [] (auto&& work)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        work();
+        return juce::Time::getMillisecondCounter() - start;
+    };
+    EXPECT_LT (timed ([&] { router->stop(); router->close(); router.reset(); }), 1000u) << "the router's closing";
+    EXPECT_LT (timed ([&] { device->close(); device.reset(); }), 1000u) << "the mixer's device's closing";
+    EXPECT_LT (timed ([&] { routerType->scanForDevices(); }), 1000u) << "a router's scan";
+    EXPECT_TRUE (routerType->getDeviceNames (false).isEmpty());
+    EXPECT_LT (timed ([&] { mixerType->scanForDevices(); }), 1000u) << "the mixer's scan";
+    EXPECT_EQ (source.stops.load(), 1);
+
+    // The server goes on: the clients leave it.
+    resumed.set_value();
+    rescue.join();
+    server.resume();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        const auto clients = destination->clientsWithPorts();
+        return ! clients.contains ("ondrel-stopped-router") && ! clients.contains (ownJackClientName);
+    }, 5000)) << destination->clientsWithPorts().joinIntoString (", ");
+    destination.reset();
 }
 
 } // namespace

@@ -99,6 +99,21 @@ std::map<juce::String, juce::StringArray> ownSystemAndDestinationConnections (co
 
 using test::describe;
 
+/** Whether a list of the dialog (one of its choosers) offers a device of this name. */
+bool listsDevice (juce::Component& dialog, const juce::String& name)
+{
+    if (auto* box = dynamic_cast<juce::ComboBox*> (&dialog))
+        for (int i = 0; i < box->getNumItems(); ++i)
+            if (box->getItemText (i) == name)
+                return true;
+
+    for (auto* child : dialog.getChildren())
+        if (listsDevice (*child, name))
+            return true;
+
+    return false;
+}
+
 //==============================================================================
 /** The program on a JACK server of the test's own, which the test kills and starts again. */
 class DeviceLossOnJack : public test::OwnJackServerTest
@@ -227,8 +242,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     }
     EXPECT_TRUE (mixer->isAudioDeviceLost());
 
-    // From the notice the user stops the tries and is offered the audio device dialog;
-    // closing it and asking again brings the tries back.
+    // From the notice the user is offered the audio device dialog; the tries go on while
+    // it is open, and its lists, read while no server answered, show none.
     mixer->deviceNotice.chooseButton.triggerClick();
     juce::CallOutBox* dialog = nullptr;
     EXPECT_TRUE (test::runMessageLoopUntil ([&dialog]
@@ -238,16 +253,15 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
                 dialog = box;
         return dialog != nullptr;
     }, 3000)) << "the audio device dialog";
-    EXPECT_EQ (mixer->deviceNotice.state(), DeviceNotice::State::lostStopped);
+    juce::Component::SafePointer<juce::CallOutBox> openDialog (dialog);
     if (dialog != nullptr)
     {
         EXPECT_NE (dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getChildComponent (0)), nullptr);
-        dialog->dismiss();
-        test::runMessageLoopFor (300);
+        EXPECT_FALSE (listsDevice (*dialog, "system"));
     }
-    mixer->deviceNotice.retryButton.triggerClick();
-    test::runMessageLoopFor (50);
+    test::runMessageLoopFor (300);
     EXPECT_EQ (mixer->deviceNotice.state(), DeviceNotice::State::lostRetrying);
+    EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
 
     // The test's clients go with their server; the server starts again, and so does the
     // Output Router's destination.
@@ -260,13 +274,18 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     ASSERT_TRUE (routerDestination->isRunning()) << routerDestination->error();
 
     // Within 15 s the program is back with the same client, ports and connections, and
-    // its router's client too.
+    // its router's client too, the dialog still open; the dialog lists the server's
+    // devices again.
     ASSERT_TRUE (test::runMessageLoopUntil ([&]
     {
         return ! mixer->isAudioDeviceLost()
                && ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest") == before;
     }, 15000)) << describe (ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest"))
                << "before:\n" << describe (before);
+    ASSERT_NE (openDialog.getComponent(), nullptr) << "the dialog stays open";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return listsDevice (*openDialog, "system"); }, 2000));
+    openDialog->dismiss();
+    test::runMessageLoopFor (300);
     // (The test's own two programs are not back yet: once the keeper has looked, the notice
     // names them too.)
     const juce::String back = "The audio device system (JACK) is back.";

@@ -1,5 +1,7 @@
 #include "MixerTestRig.h"
 
+#include "app/EmbeddedResources.h"
+#include "app/StartupSound.h"
 #include "effects/space/SpaceEffects.h"
 #include "hardware/AudioDeviceScan.h"
 #include "strip/StripCapture.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -150,7 +153,15 @@ TEST_F (DeviceStartOnJack, AStartWithoutItsJackServerShowsTheLossAndPlaysOnJackO
 }
 
 //==============================================================================
-class DeviceStartOnJackKilled : public DeviceStartOnJack, public ::testing::WithParamInterface<int> {};
+/** When the server is killed (ms into the start), and whether the start-up sound plays
+    on JACK meanwhile, as the program's splash has it. */
+struct KilledStart
+{
+    int ms;
+    bool withSound;
+};
+
+class DeviceStartOnJackKilled : public DeviceStartOnJack, public ::testing::WithParamInterface<KilledStart> {};
 
 // The server dies while the program starts (this many ms into it): whether the device had
 // not opened yet or had opened and then died, the program shows the loss and plays on JACK
@@ -161,12 +172,35 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
                                            "audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>" } });
     ASSERT_TRUE (server->start()) << server->serverName();
 
-    std::thread killer ([this, ms = GetParam()]
+    std::unique_ptr<StartupSound> sound;
+    int size = 0;
+    const auto* wav = findEmbeddedResource ("startup_wav", size);
+
+    if (GetParam().withSound)
+    {
+        ASSERT_NE (wav, nullptr);
+        sound = std::make_unique<StartupSound> (wav, (size_t) size);
+        sound->start();
+    }
+
+    std::thread killer ([this, ms = GetParam().ms]
     {
         std::this_thread::sleep_for (std::chrono::milliseconds (ms));
         server->kill();
     });
+
+    // (The window opens while the splash's sound plays, which then stops.)
+    if (sound != nullptr)
+        test::runMessageLoopFor (300);
+
     startMixer();
+
+    if (sound != nullptr)
+    {
+        sound->stop();
+        sound.reset();
+    }
+
     killer.join();
 
     auto& manager = mixer->audioDeviceManager();
@@ -174,23 +208,37 @@ TEST_P (DeviceStartOnJackKilled, AServerThatDiesDuringTheStartIsShownLostAndRetu
         << "plays on " << describeDevice (*mixer);
     EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
 
+    // Within 3 s of the server's return the program plays on it (a try every 2 s, each
+    // holding the window less than a second).
     ASSERT_TRUE (server->start()) << server->serverName();
+    const auto backAt = juce::Time::getMillisecondCounter();
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000))
         << mixer->deviceNotice.text();
+    const auto backAfter = juce::Time::getMillisecondCounter() - backAt;
+    EXPECT_LE (backAfter, 3000u) << "back on JACK " << backAfter << " ms after the server's return";
     ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (manager.getCurrentAudioDeviceType(), "JACK");
     EXPECT_TRUE (manager.getCurrentAudioDevice()->isPlaying());
 }
 
-std::string killedAt (const ::testing::TestParamInfo<int>& row)
+std::string killedAt (const ::testing::TestParamInfo<KilledStart>& row)
 {
-    return std::to_string (row.param);
+    return std::to_string (row.param.ms);
+}
+
+std::vector<KilledStart> killedStarts (bool withSound)
+{
+    std::vector<KilledStart> rows;
+    for (int ms = 0; ms <= 1000; ms += 50)
+        rows.push_back ({ ms, withSound });
+    return rows;
 }
 
 // Every 50 ms of the start's first second: before the start, in the scan, as the device's
 // client opens and as its first blocks run (bench/hardware/jack-start-stress.sh runs each
-// step many times over).
-INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::Range (0, 1001, 50), killedAt);
+// step many times over, and the same with the start-up sound, which the suite leaves out).
+INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::ValuesIn (killedStarts (false)), killedAt);
+INSTANTIATE_TEST_SUITE_P (DISABLED_WithTheStartUpSound, DeviceStartOnJackKilled, ::testing::ValuesIn (killedStarts (true)), killedAt);
 
 //==============================================================================
 /** The longest time the message thread was away from its timers while the object lived. */
