@@ -27,7 +27,8 @@ namespace ondrel
     whose server died is never called again); it connects the ports chosen to the named
     client's ports only when the mixer keeps no list of connections for its client
     (jackDeviceConnections); the callback gets every channel chosen, connected or not; and
-    its latency is reported as 0 (the framework asks the server at every query). Ports
+    its latency is the one the server last gave its ports, kept as it came (the framework
+    asks the server at every query). Ports
     and client names are read with their size and checked, and handed back to libjack as
     the bytes it gave.
 

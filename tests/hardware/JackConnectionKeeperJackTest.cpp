@@ -30,12 +30,13 @@ constexpr const char* probeName = "ondrel-keeper-probe";
 class MixerStandIn
 {
 public:
+    explicit MixerStandIn (std::string clientName = ownJackClientName) : named (std::move (clientName)) {}
     ~MixerStandIn() { close(); }
 
     bool open()
     {
         jack_status_t status {};
-        client = jack_client_open (ownJackClientName, JackNoStartServer, &status);
+        client = jack_client_open (named.c_str(), JackNoStartServer, &status);
 
         if (client == nullptr)
             return false;
@@ -82,7 +83,7 @@ public:
 
             if (const char** others = p != nullptr ? jack_port_get_all_connections (client, p) : nullptr)
             {
-                const auto own = std::string (ownJackClientName) + ":" + name;
+                const auto own = JackConnectionKeeper::lastingClientName (jack_get_client_name (client)).toStdString() + ":" + name;
                 for (const char** o = others; *o != nullptr; ++o)
                     found.insert (output ? JackConnection { own, *o } : JackConnection { *o, own });
                 jack_free (others);
@@ -93,6 +94,7 @@ public:
     }
 
 private:
+    const std::string named;
     jack_client_t* client = nullptr;
 };
 
@@ -416,6 +418,42 @@ TEST_F (KeptJackConnections, DefaultsTheDeviceMakesAMomentAfterItSaidItOpenedGoT
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1500))
         << describeConnections (mixer.connections());
     EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
+}
+
+TEST_F (KeptJackConnections, ARouterOpenedAgainMakesTheUsersConnectionsAndLosesTheDestinationsItsDeviceMakesEvenLate)
+{
+    // A router to the probe: its device connects its outputs to the probe's inputs.
+    const auto routerName = outputRouterJackClientNameFor (probeName).toStdString();
+    MixerStandIn router (routerName);
+    ASSERT_TRUE (router.open());
+    const JackConnection left { routerName + ":out_1", std::string (probeName) + ":in_1" };
+    const JackConnection right { routerName + ":out_2", std::string (probeName) + ":in_2" };
+    const JackConnection rightToPlayback { routerName + ":out_2", "system:playback_2" };
+    ASSERT_TRUE (router.connect (left.from, left.to));
+    ASSERT_TRUE (router.connect (right.from, right.to));
+    keeper->clientOpened (router.name());
+
+    // The user moves its right side to the system playback.
+    ASSERT_TRUE (router.disconnect (right.from, right.to));
+    ASSERT_TRUE (router.connect (rightToPlayback.from, rightToPlayback.to));
+    const std::set<JackConnection> users { left, rightToPlayback };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == users; }, 3000))
+        << describeConnections (asSet (keeper->connections()));
+
+    // A scene makes the router again: its device connects to the destination as it opens,
+    // the right side a moment after it said it opened.
+    keeper->hold (router.name());
+    router.close();
+    ASSERT_TRUE (router.open());
+    ASSERT_TRUE (router.connect (left.from, left.to));
+    keeper->clientOpened (router.name());
+    test::runMessageLoopFor (300);
+    ASSERT_TRUE (router.connect (right.from, right.to));
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return router.connections() == users; }, 1500)) << describeConnections (router.connections());
+    test::runMessageLoopFor (1200);
+    EXPECT_EQ (router.connections(), users) << describeConnections (router.connections());
+    EXPECT_EQ (asSet (keeper->connections()), users) << describeConnections (asSet (keeper->connections()));
 }
 
 TEST_F (KeptJackConnections, AClientOpenedWithoutBeingAwayKeepsWhatItHas)

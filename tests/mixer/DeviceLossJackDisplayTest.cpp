@@ -271,7 +271,7 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     // names them too.)
     const juce::String back = "The audio device system (JACK) is back.";
     EXPECT_TRUE (mixer->deviceNotice.text() == back
-                 || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: its connections are made again as soon as it does.")
+                 || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: their connections are made again as soon as they do.")
         << mixer->deviceNotice.text();
     EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);
 
