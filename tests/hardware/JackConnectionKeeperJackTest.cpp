@@ -336,7 +336,9 @@ TEST_F (KeptJackConnections, APortRenamedWithoutANoticeIsKeptUnderItsNewName)
     ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), toReader.to));
     patchAndWaitForTheKeeper ({ toProbe, toReader });
 
-    // No callback of the keeper hears of it: its look at the whole graph finds it.
+    // No callback of the keeper hears of it (nor of anything else meanwhile, once the
+    // patch's own news are in): its look at the whole graph finds it.
+    test::runMessageLoopFor (600);
     ASSERT_TRUE (reader->rename ("stream left"));
     const JackConnection toRenamed { toReader.from, std::string (Reader::readerName) + ":stream left" };
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()).count (toRenamed) == 1; }, 2500))

@@ -433,9 +433,10 @@ protected:
 };
 
 // A router feeds the streaming program, and by the user's hand a recorder too. The server
-// stops for 30 s and goes on; then a scene without the router and the scene with it again:
-// from the server's return the router never loses a connection, and the router remade by
-// the scene has exactly those it had.
+// stops for 30 s and goes on, and the recorder starts again; then a scene without the
+// router and the scene with it again: the router has its connections back within 2 s of
+// the recorder's return, and the router remade by the scene has exactly those it had, none
+// taken off again.
 TEST_F (ARouterPatchedToASecondReader, KeepsItsConnectionsAcrossAStoppedServerAndAScenesRemake)
 {
     openMixerOnJack();
@@ -461,17 +462,20 @@ TEST_F (ARouterPatchedToASecondReader, KeepsItsConnectionsAcrossAStoppedServerAn
     ASSERT_EQ (before.at (router + ":out_1"), juce::StringArray ({ "ondrel-record:in_1", "ondrel-stream:in_1" })) << describe (before);
     test::runMessageLoopFor (500);   // the mixer has seen the patch
 
-    // The server stops for 30 s and goes on.
+    // The server stops for 30 s and goes on; the recorder, which lost its server meanwhile,
+    // starts again once it answers, as such a program does.
     server->pause();
     test::runMessageLoopFor (30000);
     server->resume();
+    record.reset();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000));
+    record = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-record", recordLevels().getFullPathName() });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return routersOf (server->portsAndConnections()) == before; }, 2000))
+        << describe (routersOf (server->portsAndConnections())) << "before:\n" << describe (before);
 
     {
         const ListingWatch watch (*server, [&] (const juce::String& listing) { return routersOf (listing) == before; });
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost() && routersOf (server->portsAndConnections()) == before; },
-                                                15000))
-            << describe (routersOf (server->portsAndConnections())) << "before:\n" << describe (before);
-        test::runMessageLoopFor (3000);
+        test::runMessageLoopFor (2500);
         EXPECT_EQ (watch.broken(), 0) << "of " << watch.samples() << " listings; the first:\n" << describe (routersOf (watch.firstBroken()));
     }
 
