@@ -183,7 +183,8 @@ void noteOwnJackClientOpened (const juce::String& clientName);
 
 /** Tells every running keeper to forget the list of the program's JACK client of this
     (actual or lasting) name (JackConnectionKeeper::forget): the user chose another device
-    for it. Any thread. */
+    for it. Called before that device opens, its opening makes its own connections. Any
+    thread. */
 void forgetOwnJackClientConnections (const juce::String& clientName);
 
 /** The actual name the server gave the program's client of this lasting name the last

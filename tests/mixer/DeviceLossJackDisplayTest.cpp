@@ -173,7 +173,6 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
-    const auto runningStatus = mixer->statusLabel.getText();
 
     // Audio 2 plays into an Output Router, Audio 1 hears the tone on the first input.
     test::toneIntoRouter (audioStrip (2), 1500.0, "ondrel-router-dest", true);
@@ -184,6 +183,11 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
         << " active in " << device->getActiveInputChannels().toString (2) << " out " << device->getActiveOutputChannels().toString (2)
         << " strip1 in peak " << audioStrip (1).engineChannel.inPeakL.load() << " meter " << audioStrip (1).meterLevelL
         << "\n" << server->portsAndConnections();
+
+    // (The status counts the ports' latency, which the server gives once they are connected.)
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->statusLabel.getTooltip().contains ("(0 samples)"); }, 2000))
+        << mixer->statusLabel.getTooltip();
+    const auto runningStatus = mixer->statusLabel.getText();
     const auto before = ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest");
     ASSERT_TRUE (before.count (juce::String (ownJackClientName) + ":out_1") == 1) << describe (before);
     ASSERT_TRUE (before.count ("Ondrel Quen Output Router to ondrel-router-dest:out_1") == 1) << describe (before);
@@ -273,7 +277,8 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     EXPECT_TRUE (mixer->deviceNotice.text() == back
                  || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: their connections are made again as soon as they do.")
         << mixer->deviceNotice.text();
-    EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText() == runningStatus; }, 2000))
+        << mixer->statusLabel.getText() << " after " << runningStatus;
 
     // A tone fed in reaches the outputs again, and the router's destination hears its tone.
     feedToneAndListen();
