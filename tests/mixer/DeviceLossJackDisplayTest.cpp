@@ -184,8 +184,9 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
         << " strip1 in peak " << audioStrip (1).engineChannel.inPeakL.load() << " meter " << audioStrip (1).meterLevelL
         << "\n" << server->portsAndConnections();
 
-    // (The status counts the ports' latency, which the server gives once they are connected.)
-    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->statusLabel.getTooltip().contains ("(0 samples)"); }, 2000))
+    // (The status counts the ports' latency, which the server gives, each way, once they are
+    // connected: the dummy driver's 512 frames in and 1024 out.)
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getTooltip().contains ("(1536 samples)"); }, 2000))
         << mixer->statusLabel.getTooltip();
     const auto runningStatus = mixer->statusLabel.getText();
     const auto before = ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest");
