@@ -20,6 +20,7 @@ constexpr int settleMs = 500;        ///< a connection the keeper made shows wit
 constexpr int openingCycles = 3;     ///< the server shows what a device made as it opened within these cycles
 constexpr int restoreMs = 1000;      ///< a device's own connections that show this late still go
 constexpr int retryMs = 100;         ///< a deadline not settled by its step is looked at again after this
+constexpr int removalMs = 400;       ///< a connection gone this long while both its ports stay is the user's removal
 constexpr int maxConnections = 4096; ///< a handed-over list is read up to this many
 
 std::mutex keepersLock;
@@ -119,7 +120,7 @@ std::string unescaped (const std::string& text)
 } // namespace
 
 //==============================================================================
-JackConnectionKeeper::JackConnectionKeeper() : juce::Thread ("Ondrel JACK connections")
+JackConnectionKeeper::JackConnectionKeeper (const Clock& timing) : juce::Thread ("Ondrel JACK connections"), clock (timing)
 {
     const std::lock_guard<std::mutex> hold (keepersLock);
     keepers.push_back (this);
@@ -157,22 +158,36 @@ void JackConnectionKeeper::hold (const juce::String& name)
     auto& state = clients[lasting];
     state.away = true;
     state.restoreAsked = false;
+    forgetVanishedOf (lasting);
 }
 
 void JackConnectionKeeper::forget (const juce::String& name)
 {
     const auto lasting = lastingClientName (name).toStdString();
-    const auto touches = [&lasting] (const JackConnection& c) { return ownerOf (c.from) == lasting || ownerOf (c.to) == lasting; };
+
+    if (! isOwnClient (lasting))
+        return;
+
     const std::lock_guard<std::mutex> guard (lock);
+    const auto touches = [&] (const JackConnection& c) { return ownerOf (c.from) == lasting || ownerOf (c.to) == lasting; };
 
     for (auto* connections : { &kept, &waiting })
-        for (auto c = connections->begin(); c != connections->end();)
-            c = touches (*c) ? connections->erase (c) : std::next (c);
+        for (auto it = connections->begin(); it != connections->end();)
+            it = touches (*it) ? connections->erase (it) : std::next (it);
 
-    for (auto c = making.begin(); c != making.end();)
-        c = touches (c->first) ? making.erase (c) : std::next (c);
+    for (auto* times : { &making, &vanished })
+        for (auto it = times->begin(); it != times->end();)
+            it = touches (it->first) ? times->erase (it) : std::next (it);
 
     clients.erase (lasting);
+    ++forgets;
+}
+
+void JackConnectionKeeper::forgetVanishedOf (const std::string& lasting)
+{
+    // (Its connections went with it, or go now: none of them is a removal.)
+    for (auto it = vanished.begin(); it != vanished.end();)
+        it = ownerOf (it->first.from) == lasting || ownerOf (it->first.to) == lasting ? vanished.erase (it) : std::next (it);
 }
 
 void JackConnectionKeeper::clientOpened (const juce::String& name)
@@ -196,7 +211,7 @@ void JackConnectionKeeper::clientOpened (const juce::String& name)
         state.away = true;
         state.seen = false;
         state.restoreAsked = true;
-        state.restoreFrom = juce::Time::getMillisecondCounter();
+        state.restoreFrom = clock.millisecondCounter();
     }
 
     // Its server answered: the keeper's own client opens again if it went with the last one.
@@ -239,27 +254,11 @@ std::vector<JackConnection> JackConnectionKeeper::connections() const
 juce::StringArray JackConnectionKeeper::awaitedPrograms() const
 {
     const std::lock_guard<std::mutex> guard (lock);
-    std::set<std::string> programs;
-
-    for (const auto& connection : waiting)
-    {
-        // (A connection of a client of this process that is away waits for that client.)
-        bool ownAway = false;
-        for (const auto* port : { &connection.from, &connection.to })
-            if (const auto found = clients.find (ownerOf (*port)); found != clients.end())
-                ownAway = ownAway || found->second.away;
-
-        if (ownAway)
-            continue;
-
-        for (const auto* port : { &connection.from, &connection.to })
-            if (clients.count (ownerOf (*port)) == 0)
-                programs.insert (ownerOf (*port));
-    }
-
     juce::StringArray names;
-    for (const auto& program : programs)
+
+    for (const auto& program : awaited)
         names.add (asText (program));
+
     return names;
 }
 
@@ -340,7 +339,7 @@ void JackConnectionKeeper::run()
         if (client != nullptr && (lost.load() || JackServerGate::deathsSeen() != deathsAtOpen))
             dropClient();
 
-        auto now = juce::Time::getMillisecondCounter();
+        auto now = clock.millisecondCounter();
 
         if (client == nullptr && openWanted.load() && now - lastOpenTry >= (std::uint32_t) reopenMs)
         {
@@ -355,7 +354,7 @@ void JackConnectionKeeper::run()
             continue;
         }
 
-        now = juce::Time::getMillisecondCounter();
+        now = clock.millisecondCounter();
         auto in = nextStepIn (now);
 
         if (changed.load())
@@ -412,6 +411,9 @@ std::uint32_t JackConnectionKeeper::nextStepIn (std::uint32_t now) const
 
         for (const auto& [connection, until] : making)
             earlier (until);
+
+        for (const auto& [connection, since] : vanished)
+            earlier (since + (std::uint32_t) removalMs);
     }
 
     return later (due, now) ? due - now : 0;
@@ -490,6 +492,8 @@ void JackConnectionKeeper::markAllAway()
 
     // What was being made when the server went is kept as it was.
     making.clear();
+    vanished.clear();
+    awaited.clear();
 
     for (const auto& connection : kept)
         for (const auto* port : { &connection.from, &connection.to })
@@ -518,8 +522,10 @@ bool JackConnectionKeeper::step()
 
     // This process's clients: actual name → lasting name.
     std::map<std::string, std::string> own;
+    std::uint64_t forgetsAtStart = 0;
     {
         const std::lock_guard<std::mutex> guard (lock);
+        forgetsAtStart = forgets;
         for (const auto& [lasting, state] : clients)
             if (! state.actual.empty())
                 own[state.actual] = lasting;
@@ -563,7 +569,7 @@ bool JackConnectionKeeper::step()
         return allPorts.count (serverForm (c.from)) > 0 && allPorts.count (serverForm (c.to)) > 0;
     };
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = clock.millisecondCounter();
     std::map<std::string, ClientState> states;
     {
         const std::lock_guard<std::mutex> guard (lock);
@@ -581,9 +587,13 @@ bool JackConnectionKeeper::step()
             if (state.seen)
             {
                 const std::lock_guard<std::mutex> guard (lock);
-                auto& s = clients[lasting];
-                s.away = true;
-                s.seen = false;
+
+                if (const auto found = clients.find (lasting); found != clients.end() && forgets == forgetsAtStart)
+                {
+                    found->second.away = true;
+                    found->second.seen = false;
+                    forgetVanishedOf (lasting);
+                }
             }
 
             continue;
@@ -659,11 +669,12 @@ bool JackConnectionKeeper::step()
             }
 
             const std::lock_guard<std::mutex> guard (lock);
-            auto& s = clients[lasting];
+            const auto found = clients.find (lasting);
 
-            if (! s.restoreAsked)   // (held meanwhile)
+            if (found == clients.end() || forgets != forgetsAtStart || ! found->second.restoreAsked)   // (held or forgotten meanwhile)
                 continue;
 
+            auto& s = found->second;
             s.restoreAsked = s.away = false;
             s.seen = true;
             s.current = stays;
@@ -676,15 +687,17 @@ bool JackConnectionKeeper::step()
             }
             for (const auto& c : absent)
                 waiting.insert (c);
+            forgetVanishedOf (lasting);
             continue;
         }
 
-        // Running: the list follows the server, keeping what still waits for its other
-        // port, unless the user changed that port's connections meanwhile.
+        // Running: the list follows the server, keeping what waits for a port that is not
+        // there; what went while both its ports stayed is the user's removal.
         std::set<JackConnection> previous, ownWaiting, ownMaking;
         {
             const std::lock_guard<std::mutex> guard (lock);
-            previous = clients[lasting].current;
+            if (const auto found = clients.find (lasting); found != clients.end())
+                previous = found->second.current;
             for (const auto& c : waiting)
                 if (touches (c))
                     ownWaiting.insert (c);
@@ -730,40 +743,15 @@ bool JackConnectionKeeper::step()
             }
         }
 
-        std::set<std::string> touchedByUser;   // own ports, in the list's form
-        const auto noteUserChange = [&] (const JackConnection& c)
-        {
-            for (const auto* port : { &c.from, &c.to })
-                if (ownerOf (*port) == lasting)
-                    touchedByUser.insert (*port);
-        };
-
-        if (state.seen)
-        {
-            for (const auto& c : current)
-                if (previous.count (c) == 0 && ownMaking.count (c) == 0)
-                    noteUserChange (c);
-
-            for (const auto& c : previous)
-                if (current.count (c) == 0 && exists (c))
-                    noteUserChange (c);
-        }
-
-        std::vector<JackConnection> made, dropped, shown, failed;
+        std::vector<JackConnection> made;
 
         for (const auto& c : ownWaiting)
         {
-            if (touchedByUser.count (c.from) > 0 || touchedByUser.count (c.to) > 0)
-            {
-                dropped.push_back (c);
-                continue;
-            }
-
             if (! exists (c))
                 continue;
 
-            int result = -1;
-            if (! call ([&] { result = jack.connect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
+            int result = current.count (c) > 0 ? 0 : -1;
+            if (result != 0 && ! call ([&] { result = jack.connect (client, serverForm (c.from).c_str(), serverForm (c.to).c_str()); }))
                 return false;
 
             if (result == 0 || result == EEXIST)
@@ -771,28 +759,18 @@ bool JackConnectionKeeper::step()
         }
 
         const std::lock_guard<std::mutex> guard (lock);
-        auto& s = clients[lasting];
+        const auto found = clients.find (lasting);
 
-        if (s.away || s.restoreAsked)   // (held or opened again meanwhile)
+        if (found == clients.end() || forgets != forgetsAtStart || found->second.away || found->second.restoreAsked)   // (held, opened again or forgotten meanwhile)
             continue;
+
+        auto& s = found->second;
 
         for (const auto& c : ownMaking)
         {
-            const auto until = making.find (c);
-            if (current.count (c) > 0)
+            // Made but not shown by its time: looked at below as any kept one that is not there.
+            if (const auto until = making.find (c); until != making.end() && (current.count (c) > 0 || ! later (until->second, now)))
                 making.erase (until);
-            else if (until != making.end() && ! later (until->second, now))
-            {
-                // Made, but never shown: someone took it off at once.
-                making.erase (until);
-                kept.erase (c);
-            }
-        }
-
-        for (const auto& c : dropped)
-        {
-            waiting.erase (c);
-            kept.erase (c);
         }
 
         for (const auto& c : made)
@@ -802,13 +780,85 @@ bool JackConnectionKeeper::step()
         }
 
         for (auto it = kept.begin(); it != kept.end();)
-            it = touches (*it) && current.count (*it) == 0 && waiting.count (*it) == 0 && making.count (*it) == 0 ? kept.erase (it) : std::next (it);
+        {
+            const auto& c = *it;
+
+            if (! touches (c) || current.count (c) > 0 || making.count (c) > 0)
+            {
+                if (current.count (c) > 0)
+                {
+                    waiting.erase (c);
+                    vanished.erase (c);
+                }
+
+                ++it;
+                continue;
+            }
+
+            if (! exists (c))
+            {
+                // A port of it went (a program that left): it waits for its return.
+                waiting.insert (c);
+                vanished.erase (c);
+                ++it;
+                continue;
+            }
+
+            if (waiting.count (c) > 0)   // (both ports there, the server refused it: tried again)
+            {
+                ++it;
+                continue;
+            }
+
+            // Both ports there without it: the user's removal, once it stays so a moment.
+            const auto since = vanished.find (c);
+
+            if (since == vanished.end())
+            {
+                vanished[c] = now;
+                ++it;
+            }
+            else if (! later (since->second + (std::uint32_t) removalMs, now))
+            {
+                vanished.erase (since);
+                it = kept.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
 
         kept.insert (current.begin(), current.end());
         s.current = current;
         s.seen = true;
     }
 
+    // The programs waited for: those with no port at all that connections of running
+    // clients of this process wait for.
+    std::unordered_set<std::string> present;
+    for (const auto& port : allPorts)
+        present.insert (ownerOf (port));
+
+    const std::lock_guard<std::mutex> guard (lock);
+    std::set<std::string> programs;
+
+    for (const auto& c : waiting)
+    {
+        bool ownAway = false;
+        for (const auto* port : { &c.from, &c.to })
+            if (const auto found = clients.find (ownerOf (*port)); found != clients.end())
+                ownAway = ownAway || found->second.away || found->second.restoreAsked;
+
+        if (ownAway)
+            continue;
+
+        for (const auto* port : { &c.from, &c.to })
+            if (clients.count (ownerOf (*port)) == 0 && present.count (ownerOf (*port)) == 0)
+                programs.insert (ownerOf (*port));
+    }
+
+    awaited.assign (programs.begin(), programs.end());
     return true;
 }
 
@@ -847,6 +897,14 @@ void noteOwnJackClientOpened (const juce::String& clientName)
 
     for (auto* keeper : keepers)
         keeper->clientOpened (clientName);
+}
+
+void forgetOwnJackClientConnections (const juce::String& clientName)
+{
+    const std::lock_guard<std::mutex> hold (keepersLock);
+
+    for (auto* keeper : keepers)
+        keeper->forget (clientName);
 }
 
 juce::String lastOpenedOwnJackClient (const juce::String& lastingName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Clock.h"
 #include "platform/LockFreeWake.h"
 
 #include <juce_core/juce_core.h>
@@ -40,21 +41,29 @@ struct JackConnection
     it opens (clientOpened, hold): a second copy of the program keeps its own list, and
     another copy's client is another program.
 
-    While a client runs, its list follows the server. From the moment it goes (the server
-    dies, or hold() says the device goes) its list stays as it was; when it opens again
-    (clientOpened), the connections its device made as it opened that the list lacks go
-    (the framework's defaults: all it has a moment after it opened, and for a second those
-    to the server's physical ports or a router's destination), and every one on the list
-    is made: at once where the other
-    port is there, else whenever a port of that name appears, for as long as the keeper
-    runs, unless the user changes that port's connections meanwhile (awaitedPrograms()
-    names the programs still waited for). Nothing the user makes afterwards is undone.
+    While a client runs, its list follows the server, and a connection of it that is no
+    longer there stays on the list as long as one of its two ports is missing: a program
+    that quit, crashed or restarts (for however long it is away), or a port of the client
+    itself. Such a connection waits, and is made again as soon as both its ports are there
+    (awaitedPrograms() names the programs it waits for meanwhile). Only a connection gone
+    while both its ports stayed (for removalMs: a program that leaves takes its
+    connections off a moment before its ports) is the user's removal, and leaves the list;
+    and forget() drops a client's list (the user chose another device).
+
+    From the moment a client goes (the server dies, or hold() says the device goes) its
+    list stays as it was; when it opens again (clientOpened), the connections its device
+    made as it opened that the list lacks go (the framework's defaults: all it has a moment
+    after it opened, and for a second those to the server's physical ports or a router's
+    destination), and every one on the list is made: at once where the other port is
+    there, else whenever a port of that name appears. Nothing the user makes afterwards is
+    undone.
 
     A thread of its own ("Ondrel JACK connections") holds a client without ports of its own
     and does every call to the server, each inside JackServerGate::Call while no client of
     the process has seen its server die; the server's callbacks only set a flag and wake it
     without a lock (libjack may end their thread at any instruction), and the graph is read
-    whole once a second besides. The other calls are for any thread and only take
+    whole once a second besides (a port renamed tells nothing to a client without a rename
+    callback). The other calls are for any thread and only take
     a short lock of the keeper's state, never one that a call to the server holds.
 */
 class JackConnectionKeeper final : private juce::Thread
@@ -62,7 +71,8 @@ class JackConnectionKeeper final : private juce::Thread
 public:
     static constexpr const char* clientName = "Ondrel Quen connections";
 
-    JackConnectionKeeper();
+    /** Times its deadlines by `clock` (tests hand in one that can jump). */
+    explicit JackConnectionKeeper (const Clock& clock = Clock::system());
     ~JackConnectionKeeper() override;
 
     /** Starts the thread (once); it opens its client now and whenever one of the
@@ -73,8 +83,10 @@ public:
         it is until it opens again. */
     void hold (const juce::String& client);
 
-    /** The user changed the device of the client of this (actual or lasting) name: its
-        list goes, and from its next opening on it is followed as at a first start. */
+    /** The user changed the device of the client of this (actual or lasting) name: every
+        connection kept for it goes with its list (holdsListFor answers false until it runs
+        again), and from its next opening on, whose defaults it makes, it is followed as at
+        a first start. */
     void forget (const juce::String& client);
 
     /** The client of this actual name opened (its device's own connections made): it is
@@ -90,8 +102,8 @@ public:
         other port. */
     std::vector<JackConnection> connections() const;
 
-    /** The programs (client names, as text) whose ports a connection of a running client
-        of this process waits for, sorted. */
+    /** The programs (client names, as text) a port of which a connection of a running
+        client of this process waits for, sorted, as the last look at the server found. */
     juce::StringArray awaitedPrograms() const;
 
     /** Whether the keeper holds a list for this (actual or lasting) client: it has followed
@@ -131,6 +143,7 @@ private:
     void dropClient();
     bool step();
     void markAllAway();
+    void forgetVanishedOf (const std::string& lasting);
     std::uint32_t nextStepIn (std::uint32_t now) const;
 
     /** The server's callbacks: something changed; the thread looks. */
@@ -140,6 +153,8 @@ private:
     static void clientRegistered (const char*, int, void* self);
     static int graphReordered (void* self);
     static void serverGone (void* self);
+
+    const Clock& clock;
 
     // The keeper's thread only.
     jack_client_t* client = nullptr;
@@ -154,6 +169,9 @@ private:
     std::set<JackConnection> kept;
     std::set<JackConnection> waiting;                   ///< kept ones whose other port is not there (or refused)
     std::map<JackConnection, std::uint32_t> making;     ///< made by the keeper, shown by the server by then
+    std::map<JackConnection, std::uint32_t> vanished;   ///< kept ones gone while both ports are there, since then
+    std::vector<std::string> awaited;                   ///< the programs the last step found waited for
+    std::uint64_t forgets = 0;                          ///< forget() calls so far (a step across one keeps nothing)
     std::map<std::string, ClientState> clients;         ///< by lasting name
 
     JUCE_DECLARE_NON_COPYABLE (JackConnectionKeeper)
@@ -163,6 +181,12 @@ private:
     (the program's JACK devices call it once their own connections are made). Message
     thread. */
 void noteOwnJackClientOpened (const juce::String& clientName);
+
+/** Tells every running keeper to forget the list of the program's JACK client of this
+    (actual or lasting) name (JackConnectionKeeper::forget): the user chose another device
+    for it. Called before that device opens, its opening makes its own connections. Any
+    thread. */
+void forgetOwnJackClientConnections (const juce::String& clientName);
 
 /** The actual name the server gave the program's client of this lasting name the last
     time one of the program's devices told of its opening (noteOwnJackClientOpened); the

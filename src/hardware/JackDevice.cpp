@@ -229,6 +229,10 @@ struct Session
 
     std::atomic<bool> lost { false };
 
+    // The ports' latencies as the server last gave them (the latency callback): the message
+    // thread reads them without asking the server.
+    std::atomic<int> inputLatency { 0 }, outputLatency { 0 };
+
     // Whether the opening ended, and whether the message thread stopped waiting for it;
     // what it was opened for (device and channels).
     std::mutex endLock;
@@ -275,6 +279,31 @@ struct Session
         static_cast<Session*> (self)->lost = true;
     }
 
+    /** The server's notification thread: the latencies changed (a connection, the
+        server's settings). They are kept, and passed through as the server does for a
+        client without this callback (every input's to every output, the longest). Only
+        reads and writes of the client's shared memory: no lock. */
+    static void latencyChanged (jack_latency_callback_mode_t mode, void* self) noexcept
+    {
+        auto& s = *static_cast<Session*> (self);
+        const bool capture = mode == JackCaptureLatency;
+        const auto& from = capture ? s.inPorts : s.outPorts;
+        jack_latency_range_t longest { 0, 0 };
+
+        for (auto* port : from)
+        {
+            jack_latency_range_t range {};
+            s.jack.portLatencyRange (port, mode, &range);
+            longest.min = std::max (longest.min, range.min);
+            longest.max = std::max (longest.max, range.max);
+        }
+
+        for (auto* port : capture ? s.outPorts : s.inPorts)
+            s.jack.setPortLatencyRange (port, mode, &longest);
+
+        (capture ? s.inputLatency : s.outputLatency).store ((int) longest.max, std::memory_order_relaxed);
+    }
+
     /** The server thread: the client, its ports, activation and the connections asked for. */
     void open (const DefaultLinks& links, int inCount, int outCount)
     {
@@ -303,6 +332,9 @@ struct Session
         block = (int) jack.bufferSize (client);
         jack.setProcessCallback (client, &Session::process, this);
         jack.onShutdown (client, &Session::serverGone, this);
+
+        if (jack.setLatencyCallback != nullptr && jack.portLatencyRange != nullptr && jack.setPortLatencyRange != nullptr)
+            jack.setLatencyCallback (client, &Session::latencyChanged, this);
 
         for (const bool input : { true, false })
         {
@@ -597,8 +629,8 @@ public:
 
     juce::BigInteger getActiveOutputChannels() const override { return channelsOf (session != nullptr ? session->chosenOuts : std::vector<int>()); }
     juce::BigInteger getActiveInputChannels() const override { return channelsOf (session != nullptr ? session->chosenIns : std::vector<int>()); }
-    int getOutputLatencyInSamples() override { return 0; }
-    int getInputLatencyInSamples() override { return 0; }
+    int getOutputLatencyInSamples() override { return session != nullptr ? session->outputLatency.load (std::memory_order_relaxed) : 0; }
+    int getInputLatencyInSamples() override { return session != nullptr ? session->inputLatency.load (std::memory_order_relaxed) : 0; }
 
     const juce::String inputName, outputName;
 

@@ -27,8 +27,9 @@ namespace ondrel
     whose server died is never called again); it connects the ports chosen to the named
     client's ports only when the mixer keeps no list of connections for its client, or
     when the device is another than the one opened last (jackDeviceConnections: a change
-    of device the user made, whose old list goes); the callback gets every channel chosen, connected or not; and
-    its latency is reported as 0 (the framework asks the server at every query). Ports
+    of device the user made, whose old list goes); the callback gets every channel chosen,
+    connected or not; and its latency is the one the server last gave its ports, kept as it
+    came (the framework asks the server at every query). Ports
     and client names are read with their size and checked, and handed back to libjack as
     the bytes it gave.
 

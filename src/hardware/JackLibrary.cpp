@@ -98,6 +98,9 @@ const JackLibrary* jackLibrary()
         look (found.setPortRegistrationCallback, "jack_set_port_registration_callback");
         look (found.setClientRegistrationCallback, "jack_set_client_registration_callback");
         look (found.setGraphOrderCallback, "jack_set_graph_order_callback");
+        look (found.setLatencyCallback, "jack_set_latency_callback");
+        look (found.portLatencyRange, "jack_port_get_latency_range");
+        look (found.setPortLatencyRange, "jack_port_set_latency_range");
         look (found.setErrorFunction, "jack_set_error_function");
         look (found.setInfoFunction, "jack_set_info_function");
 

@@ -52,6 +52,9 @@ struct JackLibrary
     // Optional (null when the library lacks them).
     decltype (&::jack_set_client_registration_callback) setClientRegistrationCallback = nullptr;
     decltype (&::jack_set_graph_order_callback) setGraphOrderCallback = nullptr;
+    decltype (&::jack_set_latency_callback) setLatencyCallback = nullptr;
+    decltype (&::jack_port_get_latency_range) portLatencyRange = nullptr;
+    decltype (&::jack_port_set_latency_range) setPortLatencyRange = nullptr;
 
     bool complete() const noexcept;
 };

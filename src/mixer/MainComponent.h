@@ -114,6 +114,8 @@ public:
         bool settingsAvailable = true;
         /** The clock of the interface timer and the MIDI router; null: the system's. */
         Clock* clock = nullptr;
+        /** The clock the JACK connection keeper times by; null: the system's. */
+        Clock* jackConnectionsClock = nullptr;
         /** False: no automatic update check is scheduled (tests stay off the network). */
         bool automaticUpdateCheck = true;
         /** What lists and captures other applications; null: the sound server's. */
@@ -761,6 +763,7 @@ public:
     {
         std::unique_ptr<JackConnectionKeeper> keeper;
         bool handedOverTaken = false;
+        int shownLatency = 0;   ///< the JACK device's latency the status shows
         ~JackConnectionsLink();
     };
     JackConnectionsLink jackConnections;

@@ -50,7 +50,8 @@ void MainComponent::prepareJackConnections()
 
 void MainComponent::makeJackConnectionKeeper (const std::vector<JackConnection>& handed)
 {
-    jackConnections.keeper = std::make_unique<JackConnectionKeeper>();
+    jackConnections.keeper = std::make_unique<JackConnectionKeeper> (options.jackConnectionsClock != nullptr ? *options.jackConnectionsClock
+                                                                                                          : Clock::system());
     jackConnections.keeper->handOver (handed);
     pluginHangRestart::handOn (jackConnectionsVariable, [keeper = jackConnections.keeper.get()]
     {
@@ -82,6 +83,15 @@ void MainComponent::holdJackConnections()
 
 void MainComponent::showAwaitedJackPrograms()
 {
+    // (The server gives a JACK device's latency once its ports are connected, after the
+    // opening: the round trip shown follows it.)
+    if (auto* device = deviceManager.getCurrentAudioDevice(); device != nullptr && device->getTypeName() == "JACK")
+    {
+        const auto latency = device->getInputLatencyInSamples() + device->getOutputLatencyInSamples();
+        if (std::exchange (jackConnections.shownLatency, latency) != latency)
+            updateDeviceStatus();
+    }
+
     const auto awaited = jackConnections.keeper != nullptr && ! deviceLoss.lost ? jackConnections.keeper->awaitedPrograms()
                                                                                 : juce::StringArray();
     if (awaited == deviceNotice.awaited())

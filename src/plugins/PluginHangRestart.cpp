@@ -122,6 +122,27 @@ int openHandOnFolder()
     return path.empty() ? -1 : ::open (path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+/** The text of a hand-on file's bytes, every one of them kept: a text of one start for
+    the next has no byte-order mark, and a leading U+FEFF is the text's own (a port's
+    name may begin with it). Ill-formed parts become U+FFFD. */
+juce::String exactText (const std::vector<char>& bytes)
+{
+    if (isWellFormedUtf8 (bytes.data(), bytes.size()))
+        return juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+
+    // (The safe reader drops a leading mark: those are put back first.)
+    static constexpr char mark[] = "\xef\xbb\xbf";
+    std::size_t marks = 0;
+    while (bytes.size() - marks * 3 >= 3 && std::memcmp (bytes.data() + marks * 3, mark, 3) == 0)
+        ++marks;
+
+    juce::String text;
+    for (std::size_t i = 0; i < marks; ++i)
+        text << juce::String::charToString ((juce::juce_wchar) 0xFEFF);
+
+    return text + stringFromUtf8Safely (bytes.data() + marks * 3, bytes.size() - marks * 3);
+}
+
 /** The text of the hand-on file of the token, read once and deleted (see takeHandedOn). */
 juce::String takeHandOnFile (int folder, const std::string& token)
 {
@@ -150,7 +171,7 @@ juce::String takeHandOnFile (int folder, const std::string& token)
             }
 
             if (got == bytes.size())
-                text = stringFromUtf8Safely (bytes.data(), bytes.size());
+                text = exactText (bytes);
         }
 
         ::close (fd);

@@ -51,7 +51,8 @@ namespace pluginHangRestart
     /** The text a restart handed on under the name to this start: its file is read once
         (only a regular file of this user's that no one else may open, in the folder the
         restart writes to, never through a link) and deleted, and the variable is taken out
-        of the environment. Read as checked UTF-8; empty when there is none. Then, with or
+        of the environment. Read as checked UTF-8, every byte kept (a leading U+FEFF
+        too); empty when there is none. Then, with or
         without a text of its own, the start deletes the hand-on files no process reads any
         more: this user's regular files by the hand-on names, written over 10 minutes ago
         (their new process ended before it read them, or never started). Message thread. */

@@ -240,6 +240,16 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
     int syncsOnMessageThread = -1, savedAfter = -1, pid = 0, startOnMessageThread = -1, startFileSystemSyncs = -1, startFileSyncs = -1;
     bool killing = false, killed = false;
 
+    // The save's temporary, as the system names its descriptor: by its name, or, made unnamed
+    // and linked later, as "#<inode> (deleted)" in the project's folder.
+    const auto isProjectTemporary = [&project] (const juce::String& path)
+    {
+        const juce::File file (project);
+        const auto folder = file.getParentDirectory().getFullPathName() + "/";
+        return path.startsWith (folder + "." + file.getFileNameWithoutExtension() + "_temp")
+               || (path.startsWith (folder + "#") && path.endsWith (" (deleted)"));
+    };
+
     const auto run = test::runChildOnJack (slowDiskChildVariable, tempHome.home(), slowDiskChildSuite, slowDiskChildName,
                                            [&] (const juce::String& line)
     {
@@ -263,8 +273,7 @@ TEST_F (SlowDisk, TheWindowNeverWaitsForTheDiskAndAKilledSaveLeavesTheOldFileOrT
             startFileSystemSyncs = after ("child: start syncs of file systems ").getIntValue();
         else if (line == "child: killing phase")
             killing = true;
-        else if (killing && ! killed && pid > 0 && line.startsWith ("child: syncing ")
-                 && line.contains ("/." + juce::File (project).getFileNameWithoutExtension() + "_temp"))
+        else if (killing && ! killed && pid > 0 && line.startsWith ("child: syncing ") && isProjectTemporary (after ("child: syncing ")))
         {
             // The new content is in the temporary, which waits on the disk.
             ::kill (pid, SIGKILL);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 
@@ -29,12 +30,13 @@ constexpr const char* probeName = "ondrel-keeper-probe";
 class MixerStandIn
 {
 public:
+    explicit MixerStandIn (std::string clientName = ownJackClientName) : named (std::move (clientName)) {}
     ~MixerStandIn() { close(); }
 
     bool open()
     {
         jack_status_t status {};
-        client = jack_client_open (ownJackClientName, JackNoStartServer, &status);
+        client = jack_client_open (named.c_str(), JackNoStartServer, &status);
 
         if (client == nullptr)
             return false;
@@ -59,6 +61,7 @@ public:
     std::string port (const char* shortName) const { return std::string (jack_get_client_name (client)) + ":" + shortName; }
 
     bool connect (const std::string& from, const std::string& to) { return jack_connect (client, from.c_str(), to.c_str()) == 0; }
+    bool disconnect (const std::string& from, const std::string& to) { return jack_disconnect (client, from.c_str(), to.c_str()) == 0; }
 
     void connectDefaults()
     {
@@ -80,7 +83,7 @@ public:
 
             if (const char** others = p != nullptr ? jack_port_get_all_connections (client, p) : nullptr)
             {
-                const auto own = std::string (ownJackClientName) + ":" + name;
+                const auto own = JackConnectionKeeper::lastingClientName (jack_get_client_name (client)).toStdString() + ":" + name;
                 for (const char** o = others; *o != nullptr; ++o)
                     found.insert (output ? JackConnection { own, *o } : JackConnection { *o, own });
                 jack_free (others);
@@ -91,6 +94,7 @@ public:
     }
 
 private:
+    const std::string named;
     jack_client_t* client = nullptr;
 };
 
@@ -189,11 +193,189 @@ TEST_F (KeptJackConnections, TheListFollowsTheServerWhoeverChangesIt)
                                             3000))
         << describeConnections (asSet (keeper->connections()));
 
-    probe.reset();   // the other program leaves: JACK drops its connections, and so does the list
-    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == mixer.connections(); }, 3000))
+    // The user takes one off while both its ports stay: it leaves the list for good.
+    const JackConnection toPlayback { mixerName + ":out_1", "system:playback_1" };
+    ASSERT_TRUE (mixer.disconnect (mixer.port ("out_1"), toPlayback.to));
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()).count (toPlayback) == 0; }, 3000))
         << describeConnections (asSet (keeper->connections()));
-    EXPECT_EQ (asSet (keeper->connections()).count (toProbe), 0u);
-    EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << "a program that leaves while the mixer runs is not waited for";
+    test::runMessageLoopFor (1500);
+    EXPECT_EQ (mixer.connections().count (toPlayback), 0u) << "a connection the user took off is not made again";
+    EXPECT_EQ (asSet (keeper->connections()), mixer.connections()) << describeConnections (asSet (keeper->connections()));
+    EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << keeper->awaitedPrograms().joinIntoString (", ");
+}
+
+/** Another program with one input "in_1" (or the name given), as a streaming program has. */
+class Reader
+{
+public:
+    explicit Reader (const char* portName = "in_1")
+    {
+        jack_status_t status {};
+        client = jack_client_open (readerName, (jack_options_t) (JackNoStartServer | JackUseExactName), &status);
+        if (client != nullptr)
+        {
+            port = jack_port_register (client, portName, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            jack_activate (client);
+        }
+    }
+
+    ~Reader() { leave(); }
+
+    bool isRunning() const { return client != nullptr && port != nullptr; }
+
+    /** Renames its port as a program may at any time (libjack tells no client without a
+        rename callback). */
+    bool rename (const char* shortName) { return jack_port_rename (client, port, shortName) == 0; }
+
+    /** Leaves as a slow program does: it stops (its connections go) and its client and
+        ports go `afterMs` later. */
+    void leave (int afterMs = 0)
+    {
+        if (client == nullptr)
+            return;
+
+        jack_deactivate (client);
+        if (afterMs > 0)
+            juce::Thread::sleep (afterMs);
+        jack_client_close (client);
+        client = nullptr;
+        port = nullptr;
+    }
+
+    static constexpr const char* readerName = "ondrel-keeper-reader";
+
+private:
+    jack_client_t* client = nullptr;
+    jack_port_t* port = nullptr;
+};
+
+const JackConnection toReader { mixerName + ":out_2", std::string (Reader::readerName) + ":in_1" };
+
+/** The system's clock, which a test moves on at once: a long time away taken in a moment. */
+class JumpingClock final : public Clock
+{
+public:
+    void jump (std::uint32_t ms) noexcept { offset += ms; }
+
+    std::uint32_t millisecondCounter() const noexcept override { return Clock::system().millisecondCounter() + offset.load(); }
+    double millisecondCounterHiRes() const noexcept override { return Clock::system().millisecondCounterHiRes() + offset.load(); }
+    std::int64_t highResolutionTicks() const noexcept override { return Clock::system().highResolutionTicks(); }
+    std::int64_t highResolutionTicksPerSecond() const noexcept override { return Clock::system().highResolutionTicksPerSecond(); }
+    std::int64_t currentTimeMillis() const noexcept override { return Clock::system().currentTimeMillis() + offset.load(); }
+
+private:
+    std::atomic<std::uint32_t> offset { 0 };
+};
+
+struct Leaving
+{
+    const char* name;
+    int stopsBeforeItGoesMs;   ///< its connections go this long before its ports
+    std::uint32_t awayMs;      ///< then it is away this long (the keeper's clock jumps past most of it)
+    bool userRepatches;        ///< meanwhile the user connects the mixer's port to another program
+};
+
+class AProgramThatLeavesWhileTheMixerRuns : public KeptJackConnections, public ::testing::WithParamInterface<Leaving>
+{
+};
+
+TEST_P (AProgramThatLeavesWhileTheMixerRuns, IsWaitedForAndPatchedAgainAsSoonAsItComesBack)
+{
+    // The keeper of this test times by a clock that can jump.
+    keeper.reset();
+    static JumpingClock clock;   // (it outlives the keeper)
+    keeper = std::make_unique<JackConnectionKeeper> (clock);
+    keeper->clientOpened (mixer.name());
+    keeper->start();
+
+    auto reader = std::make_unique<Reader>();
+    ASSERT_TRUE (reader->isRunning());
+    ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), toReader.to));
+    patchAndWaitForTheKeeper ({ toProbe, toReader });
+
+    reader->leave (GetParam().stopsBeforeItGoesMs);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms() == juce::StringArray { Reader::readerName }; }, 2000))
+        << keeper->awaitedPrograms().joinIntoString (", ");
+    EXPECT_EQ (asSet (keeper->connections()), (std::set<JackConnection> { toProbe, toReader }))
+        << describeConnections (asSet (keeper->connections()));
+
+    const JackConnection toProbesRight { mixerName + ":out_2", std::string (probeName) + ":in_2" };
+    if (GetParam().userRepatches)
+    {
+        ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), toProbesRight.to));
+    }
+
+    clock.jump (GetParam().awayMs);
+    test::runMessageLoopFor (1200);   // (steps in the time after the jump)
+    EXPECT_EQ (keeper->awaitedPrograms(), juce::StringArray { Reader::readerName });
+
+    reader = std::make_unique<Reader>();
+    ASSERT_TRUE (reader->isRunning());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().count (toReader) == 1; }, 2000))
+        << describeConnections (mixer.connections());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms().isEmpty(); }, 2000))
+        << keeper->awaitedPrograms().joinIntoString (", ");
+
+    auto expected = std::set<JackConnection> { toProbe, toReader };
+    if (GetParam().userRepatches)
+        expected.insert (toProbesRight);
+    EXPECT_EQ (mixer.connections(), expected) << describeConnections (mixer.connections());
+    EXPECT_EQ (asSet (keeper->connections()), expected) << describeConnections (asSet (keeper->connections()));
+}
+
+INSTANTIATE_TEST_SUITE_P (KeptJackConnections, AProgramThatLeavesWhileTheMixerRuns,
+                          ::testing::Values (Leaving { "AtOnceForAFifthOfASecond", 0, 200, false },
+                                             Leaving { "SlowlyForSeventySeconds", 250, 70000, false },
+                                             Leaving { "WhileTheUserPatchesThatPortElsewhere", 0, 1000, true }),
+                          [] (const ::testing::TestParamInfo<Leaving>& info) { return info.param.name; });
+
+TEST_F (KeptJackConnections, APortRenamedWithoutANoticeIsKeptUnderItsNewName)
+{
+    auto reader = std::make_unique<Reader>();
+    ASSERT_TRUE (reader->isRunning());
+    ASSERT_TRUE (mixer.connect (mixer.port ("out_2"), toReader.to));
+    patchAndWaitForTheKeeper ({ toProbe, toReader });
+
+    // No callback of the keeper hears of it (nor of anything else meanwhile, once the
+    // patch's own news are in): its look at the whole graph finds it.
+    test::runMessageLoopFor (600);
+    ASSERT_TRUE (reader->rename ("stream left"));
+    const JackConnection toRenamed { toReader.from, std::string (Reader::readerName) + ":stream left" };
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()).count (toRenamed) == 1; }, 2500))
+        << describeConnections (asSet (keeper->connections()));
+    EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << "a program that is there is not waited for: "
+                                                      << keeper->awaitedPrograms().joinIntoString (", ");
+
+    // So the program that comes back with that name is patched again.
+    reader->leave();
+    reader = std::make_unique<Reader> ("stream left");
+    ASSERT_TRUE (reader->isRunning());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().count (toRenamed) == 1; }, 2000))
+        << describeConnections (mixer.connections());
+}
+
+TEST_F (KeptJackConnections, AForgottenListIsNoLongerHeldNorMade)
+{
+    patchAndWaitForTheKeeper();
+    EXPECT_TRUE (keeper->holdsListFor (mixer.name()));
+
+    // The user chose another device: its client goes, and what it had goes with it.
+    keeper->hold (mixer.name());
+    forgetOwnJackClientConnections (mixer.name());
+    EXPECT_FALSE (keeper->holdsListFor (mixer.name()));
+    EXPECT_TRUE (keeper->connections().empty());
+
+    mixer.close();
+    ASSERT_TRUE (mixer.open());
+    keeper->clientOpened (mixer.name());
+    test::runMessageLoopFor (600);
+    EXPECT_TRUE (mixer.connections().empty()) << describeConnections (mixer.connections());
+
+    // From then on its list follows the server again.
+    mixer.connectDefaults();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == mixer.connections() && mixer.connections().size() == 4; },
+                                            3000))
+        << describeConnections (asSet (keeper->connections()));
 }
 
 TEST_F (KeptJackConnections, AClientOpenedAgainGetsExactlyItsConnectionsBackWithoutTheDefaultsAndKeepsTheUsersChangesAfterwards)
@@ -238,6 +420,42 @@ TEST_F (KeptJackConnections, DefaultsTheDeviceMakesAMomentAfterItSaidItOpenedGoT
     EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections() == std::set<JackConnection> { toProbe }; }, 1500))
         << describeConnections (mixer.connections());
     EXPECT_EQ (asSet (keeper->connections()), std::set<JackConnection> { toProbe });
+}
+
+TEST_F (KeptJackConnections, ARouterOpenedAgainMakesTheUsersConnectionsAndLosesTheDestinationsItsDeviceMakesEvenLate)
+{
+    // A router to the probe: its device connects its outputs to the probe's inputs.
+    const auto routerName = outputRouterJackClientNameFor (probeName).toStdString();
+    MixerStandIn router (routerName);
+    ASSERT_TRUE (router.open());
+    const JackConnection left { routerName + ":out_1", std::string (probeName) + ":in_1" };
+    const JackConnection right { routerName + ":out_2", std::string (probeName) + ":in_2" };
+    const JackConnection rightToPlayback { routerName + ":out_2", "system:playback_2" };
+    ASSERT_TRUE (router.connect (left.from, left.to));
+    ASSERT_TRUE (router.connect (right.from, right.to));
+    keeper->clientOpened (router.name());
+
+    // The user moves its right side to the system playback.
+    ASSERT_TRUE (router.disconnect (right.from, right.to));
+    ASSERT_TRUE (router.connect (rightToPlayback.from, rightToPlayback.to));
+    const std::set<JackConnection> users { left, rightToPlayback };
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return asSet (keeper->connections()) == users; }, 3000))
+        << describeConnections (asSet (keeper->connections()));
+
+    // A scene makes the router again: its device connects to the destination as it opens,
+    // the right side a moment after it said it opened.
+    keeper->hold (router.name());
+    router.close();
+    ASSERT_TRUE (router.open());
+    ASSERT_TRUE (router.connect (left.from, left.to));
+    keeper->clientOpened (router.name());
+    test::runMessageLoopFor (300);
+    ASSERT_TRUE (router.connect (right.from, right.to));
+
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return router.connections() == users; }, 1500)) << describeConnections (router.connections());
+    test::runMessageLoopFor (1200);
+    EXPECT_EQ (router.connections(), users) << describeConnections (router.connections());
+    EXPECT_EQ (asSet (keeper->connections()), users) << describeConnections (asSet (keeper->connections()));
 }
 
 TEST_F (KeptJackConnections, AClientOpenedWithoutBeingAwayKeepsWhatItHas)
@@ -329,7 +547,7 @@ class AProgramThatComesBack : public KeptJackConnections, public ::testing::With
 {
 };
 
-TEST_P (AProgramThatComesBack, IsPatchedAgainWheneverItComesUnlessTheUserRepatchedThatPort)
+TEST_P (AProgramThatComesBack, IsPatchedAgainWheneverItComesAlsoWhenTheUserPatchedThatPortElsewhere)
 {
     patchAndWaitForTheKeeper();
     loseAndReopenTheMixer (true, false);
@@ -346,8 +564,8 @@ TEST_P (AProgramThatComesBack, IsPatchedAgainWheneverItComesUnlessTheUserRepatch
     {
         test::runMessageLoopFor (1200);
         ASSERT_TRUE (mixer.connect (mixer.port ("out_1"), toPlayback.to));
-        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return keeper->awaitedPrograms().isEmpty(); }, 3000))
-            << keeper->awaitedPrograms().joinIntoString (", ");
+        test::runMessageLoopFor (600);
+        EXPECT_EQ (keeper->awaitedPrograms(), juce::StringArray { probeName }) << "the user's other connection forgets none";
     }
 
     const auto until = juce::Time::getMillisecondCounter() + (std::uint32_t) GetParam().afterMs;
@@ -359,10 +577,10 @@ TEST_P (AProgramThatComesBack, IsPatchedAgainWheneverItComesUnlessTheUserRepatch
 
     probe = std::make_unique<test::JackProbe> (probeName);
     ASSERT_TRUE (probe->isRunning());
-    const bool made = test::runMessageLoopUntil ([&] { return mixer.connections().count (toProbe) == 1; }, 2000);
-    EXPECT_EQ (made, ! GetParam().userRepatches) << describeConnections (mixer.connections());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer.connections().count (toProbe) == 1; }, 2000))
+        << describeConnections (mixer.connections());
     EXPECT_EQ (asSet (keeper->connections()),
-               GetParam().userRepatches ? std::set<JackConnection> { toPlayback } : std::set<JackConnection> { toProbe });
+               (GetParam().userRepatches ? std::set<JackConnection> { toProbe, toPlayback } : std::set<JackConnection> { toProbe }));
     EXPECT_TRUE (keeper->awaitedPrograms().isEmpty()) << keeper->awaitedPrograms().joinIntoString (", ");
 }
 

@@ -30,9 +30,12 @@ TEST (JackConnectionText, AListGoesThroughItsTextAndBadLinesAreLeftOut)
 
 TEST (JackConnectionText, NamesThatAreNotUtf8OrHoldLineBreaksComeBackByteForByteFromAWellFormedText)
 {
-    // Another program's Latin-1 port ("à" as one byte), a lone continuation byte, a name
-    // cut inside a character, and the characters the text itself uses.
-    const std::vector<JackConnection> list { { "Ondrel Quen:out_1", "legacy:voil\xe0" },
+    // A name that begins with U+FEFF (first in the text, where a reader might take it for a
+    // byte-order mark), another program's Latin-1 port ("à" as one byte), a lone
+    // continuation byte, a name cut inside a character, and the characters the text itself
+    // uses.
+    const std::vector<JackConnection> list { { "\xef\xbb\xbf" "call:out_1", "Ondrel Quen:in_1" },
+                                             { "Ondrel Quen:out_1", "legacy:voil\xe0" },
                                              { "caf\xe9 \x80:out", "Ondrel Quen:in_2" },
                                              { "Ondrel Quen:out_2", "cut:\xc3" },
                                              { "tab\there:out", "Ondrel Quen:in_1" },
@@ -46,6 +49,7 @@ TEST (JackConnectionText, NamesThatAreNotUtf8OrHoldLineBreaksComeBackByteForByte
     EXPECT_TRUE (isWellFormedUtf8 (bytes.data(), bytes.size()));
     EXPECT_EQ (juce::StringArray::fromLines (text.trimEnd()).size(), (int) list.size());
     EXPECT_TRUE (text.contains ("legacy:voil\\xe0")) << text;
+    EXPECT_TRUE (bytes.rfind ("\xef\xbb\xbf", 0) == 0) << "a name's U+FEFF stays a character of it";
     EXPECT_TRUE (text.contains (juce::String::fromUTF8 ("OBS \xc3\xa0 \xf0\x9f\x8e\xa4:in"))) << "well-formed characters stay as they are: " << text;
 }
 

@@ -1,7 +1,8 @@
 // Another program on the JACK server, as a streamer's game or streaming program is to the
 // mixer: "tone NAME" plays a 1 kHz sine at -12 dBFS on its outputs out_1 and out_2;
 // "listen NAME FILE" has inputs in_1 and in_2 and writes their peak levels of the last
-// 0.2 s or so to FILE ten times a second ("<left dB> <right dB> <blocks>"). Either ends on
+// 0.2 s or so to FILE ten times a second ("<left dB> <right dB> <blocks>"); "duplex NAME
+// FILE" does both, as a call program does, on out_1, out_2, in_1 and in_2. Each ends on
 // SIGTERM, or when the server goes away. Plain libjack, no JUCE.
 
 #include <jack/jack.h>
@@ -23,7 +24,8 @@ constexpr int windowBlocks = 20;
 std::atomic<bool> ending { false };
 jack_client_t* client = nullptr;
 std::array<jack_port_t*, numPorts> ports {};
-bool playing = false;
+std::array<jack_port_t*, numPorts> outPorts {};   ///< duplex: the outputs (ports holds the inputs)
+bool playing = false, hearing = false;
 double phase = 0.0, step = 0.0;
 std::array<std::array<std::atomic<float>, windowBlocks>, numPorts> peaks {};
 std::atomic<unsigned long> blocks { 0 };
@@ -32,8 +34,9 @@ int process (jack_nframes_t frames, void*)
 {
     if (playing)
     {
-        auto* left = static_cast<float*> (jack_port_get_buffer (ports[0], frames));
-        auto* right = static_cast<float*> (jack_port_get_buffer (ports[1], frames));
+        const auto& out = hearing ? outPorts : ports;
+        auto* left = static_cast<float*> (jack_port_get_buffer (out[0], frames));
+        auto* right = static_cast<float*> (jack_port_get_buffer (out[1], frames));
 
         for (jack_nframes_t i = 0; i < frames; ++i)
         {
@@ -41,7 +44,8 @@ int process (jack_nframes_t frames, void*)
             phase = std::fmod (phase + step, 2.0 * M_PI);
         }
     }
-    else
+
+    if (hearing)
     {
         const auto slot = (size_t) (blocks.load() % windowBlocks);
 
@@ -87,14 +91,15 @@ void writeLevels (const std::string& file)
 int main (int argc, char** argv)
 {
     const bool tone = argc == 3 && std::strcmp (argv[1], "tone") == 0;
-    const bool listen = argc == 4 && std::strcmp (argv[1], "listen") == 0;
+    const bool duplex = argc == 4 && std::strcmp (argv[1], "duplex") == 0;
+    const bool listen = argc == 4 && (std::strcmp (argv[1], "listen") == 0 || duplex);
     // A program of an older kind: its first input's name is Latin-1 (one byte for each
     // "à" and "é"); FROM (given as bytes) is connected to it once it runs.
     const bool legacy = (argc == 3 || argc == 4) && std::strcmp (argv[1], "legacy") == 0;
 
     if (! tone && ! listen && ! legacy)
     {
-        std::fprintf (stderr, "usage: %s tone NAME | listen NAME FILE | legacy NAME [FROM]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s tone NAME | listen NAME FILE | duplex NAME FILE | legacy NAME [FROM]\n", argv[0]);
         return 2;
     }
 
@@ -110,13 +115,17 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    playing = tone;
+    playing = tone || duplex;
+    hearing = listen || legacy;
     step = 2.0 * M_PI * 1000.0 / (double) jack_get_sample_rate (client);
 
     for (int p = 0; p < numPorts; ++p)
     {
         const auto name = legacy && p == 0 ? std::string ("voil\xe0, entr\xe9e gauche de l'ancien programme") : std::string (tone ? "out_" : "in_") + std::to_string (p + 1);
         ports[(size_t) p] = jack_port_register (client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE, tone ? JackPortIsOutput : JackPortIsInput, 0);
+
+        if (duplex)
+            outPorts[(size_t) p] = jack_port_register (client, ("out_" + std::to_string (p + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
     }
 
     std::atomic<bool> serverGone { false };

@@ -188,7 +188,6 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getTypeName(), "JACK");
-    const auto runningStatus = mixer->statusLabel.getText();
 
     // Audio 2 plays into an Output Router, Audio 1 hears the tone on the first input.
     test::toneIntoRouter (audioStrip (2), 1500.0, "ondrel-router-dest", true);
@@ -199,6 +198,12 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
         << " active in " << device->getActiveInputChannels().toString (2) << " out " << device->getActiveOutputChannels().toString (2)
         << " strip1 in peak " << audioStrip (1).engineChannel.inPeakL.load() << " meter " << audioStrip (1).meterLevelL
         << "\n" << server->portsAndConnections();
+
+    // (The status counts the ports' latency, which the server gives, each way, once they are
+    // connected: the dummy driver's 512 frames in and 1024 out.)
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getTooltip().contains ("(1536 samples)"); }, 2000))
+        << mixer->statusLabel.getTooltip();
+    const auto runningStatus = mixer->statusLabel.getText();
     const auto before = ownSystemAndDestinationConnections (server->portsAndConnections(), "ondrel-router-dest");
     ASSERT_TRUE (before.count (juce::String (ownJackClientName) + ":out_1") == 1) << describe (before);
     ASSERT_TRUE (before.count ("Ondrel Quen Output Router to ondrel-router-dest:out_1") == 1) << describe (before);
@@ -290,9 +295,10 @@ TEST_F (DeviceLossOnJack, AKilledServerThatComesBackHasTheMixerPlayAgainWithItsP
     // names them too.)
     const juce::String back = "The audio device system (JACK) is back.";
     EXPECT_TRUE (mixer->deviceNotice.text() == back
-                 || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: its connections are made again as soon as it does.")
+                 || mixer->deviceNotice.text() == back + " Waiting for ondrel-lost-out, ondrel-tone to come back: their connections are made again as soon as they do.")
         << mixer->deviceNotice.text();
-    EXPECT_EQ (mixer->statusLabel.getText(), runningStatus);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText() == runningStatus; }, 2000))
+        << mixer->statusLabel.getText() << " after " << runningStatus;
 
     // A tone fed in reaches the outputs again, and the router's destination hears its tone.
     feedToneAndListen();

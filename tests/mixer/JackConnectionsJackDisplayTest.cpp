@@ -15,6 +15,7 @@
 #include "app/OndrelApplication.h"
 #include "core/SafeUtf8.h"
 #include "hardware/AudioDeviceScan.h"
+#include "project/SceneState.h"
 #include "strip/StripCapture.h"
 
 #include "JackConnectionListing.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <mutex>
@@ -246,6 +248,251 @@ TEST_F (JackConnectionsComeBack, TheBandNamesAProgramNotBackYetAndItIsPatchedWhe
         const auto out = ports.find (mixerClient + ":out_1");
         return out != ports.end() && out->second.contains ("ondrel-stream:in_1") && ! mixer->deviceNotice.text().contains ("Waiting for");
     }, 10000)) << mixer->deviceNotice.text() << "\n" << server->portsAndConnections();
+}
+
+//==============================================================================
+/** The system's clock, which the test moves on at once: a long time away taken in a moment. */
+class JumpingClock final : public Clock
+{
+public:
+    void jump (std::uint32_t ms) noexcept { offset += ms; }
+
+    std::uint32_t millisecondCounter() const noexcept override { return Clock::system().millisecondCounter() + offset.load(); }
+    double millisecondCounterHiRes() const noexcept override { return Clock::system().millisecondCounterHiRes() + offset.load(); }
+    std::int64_t highResolutionTicks() const noexcept override { return Clock::system().highResolutionTicks(); }
+    std::int64_t highResolutionTicksPerSecond() const noexcept override { return Clock::system().highResolutionTicksPerSecond(); }
+    std::int64_t currentTimeMillis() const noexcept override { return Clock::system().currentTimeMillis() + offset.load(); }
+
+private:
+    std::atomic<std::uint32_t> offset { 0 };
+};
+
+struct Away
+{
+    const char* name;
+    int realMs;             ///< the program is away this long
+    std::uint32_t jumpMs;   ///< and the keeper's clock moves on this much meanwhile
+};
+
+class ACallProgramThatGoesWhileTheServerRuns : public JackConnectionsComeBack, public ::testing::WithParamInterface<Away>
+{
+protected:
+    void leaveTheServer() override
+    {
+        call.reset();
+        JackConnectionsComeBack::leaveTheServer();
+    }
+
+    std::unique_ptr<OtherProgram> startCall()
+    {
+        auto program = std::make_unique<OtherProgram> (juce::StringArray { "duplex", "ondrel-call", levelsFile().getFullPathName() });
+        test::runMessageLoopUntil ([&] { return server->portsAndConnections().contains ("ondrel-call:in_2"); }, 5000);
+        return program;
+    }
+
+    JumpingClock clock;
+    std::unique_ptr<OtherProgram> call;
+};
+
+// A call program patched both ways (the mixer's outputs into it, its outputs into the
+// mixer) and fed by a router crashes and is started again under the same names while the
+// server runs: its connections are all back within 2 s of its return, and meanwhile the
+// band says whom the mixer waits for.
+TEST_P (ACallProgramThatGoesWhileTheServerRuns, HasEveryConnectionBackWithinTwoSecondsOfItsReturnAndTheBandMeanwhile)
+{
+    auto options = test::jackOnlyMixerOptions();
+    options.jackConnectionsClock = &clock;
+    mixer = std::make_unique<MainComponent> (options);
+    mixer->showDeviceAlert = [] (const juce::MessageBoxOptions&) {};
+    mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mixer->setVisible (true);
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+
+    call = startCall();
+    ASSERT_TRUE (call->isRunning());
+    const auto router = outputRouterJackClientNameFor ("ondrel-call");
+    test::toneIntoRouter (test::audioStripOf (*mixer, 2), 1500.0, "ondrel-call", true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server->portsAndConnections().contains (router + ":out_2"); }, 5000))
+        << server->portsAndConnections();
+    ASSERT_TRUE (takeTheSystemCaptureOff()) << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, "ondrel-call:out_1", mixerClient + ":in_1"));
+    ASSERT_TRUE (patch (true, "ondrel-call:out_2", mixerClient + ":in_2"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_1", "ondrel-call:in_1"));
+    ASSERT_TRUE (patch (true, mixerClient + ":out_2", "ondrel-call:in_2"));
+    const auto before = ownPortsAndConnections (server->portsAndConnections());
+    ASSERT_EQ (before.at (mixerClient + ":in_1"), juce::StringArray { "ondrel-call:out_1" }) << describe (before);
+    ASSERT_EQ (before.at (router + ":out_1"), juce::StringArray { "ondrel-call:in_1" }) << describe (before);
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    // It crashes: the band names it.
+    call.reset();
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return mixer->deviceNotice.isShowing() && mixer->deviceNotice.text().contains ("Waiting for ondrel-call to come back");
+    }, 2000)) << mixer->deviceNotice.text().toStdString();
+
+    test::runMessageLoopFor (GetParam().realMs);
+    clock.jump (GetParam().jumpMs);
+    test::runMessageLoopFor (GetParam().jumpMs > 0 ? 1200 : 0);   // (the keeper looks in the time after the jump)
+    EXPECT_TRUE (mixer->deviceNotice.text().contains ("Waiting for ondrel-call to come back")) << mixer->deviceNotice.text();
+
+    // It starts again under the same names: within 2 s all is as it was, and the band goes.
+    call = startCall();
+    ASSERT_TRUE (call->isRunning());
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return ownPortsAndConnections (server->portsAndConnections()) == before && ! mixer->deviceNotice.text().contains ("Waiting for");
+    }, 2000)) << describe (ownPortsAndConnections (server->portsAndConnections())) << "before:\n" << describe (before)
+              << mixer->deviceNotice.text();
+    EXPECT_TRUE (streamHearsTheTone (3000)) << "the mixer's outputs reach it again: " << heardLevels (levelsFile()).first;
+}
+
+INSTANTIATE_TEST_SUITE_P (JackConnectionsComeBack, ACallProgramThatGoesWhileTheServerRuns,
+                          ::testing::Values (Away { "AFifthOfASecond", 200, 0 }, Away { "SeventySeconds", 1000, 69000 }),
+                          [] (const ::testing::TestParamInfo<Away>& info) { return info.param.name; });
+
+// The round trip the status shows counts the latency the server gives the mixer's ports
+// (here the dummy driver's: 512 frames in, 1024 out, at 512 frames a block and 48 kHz).
+TEST_F (JackConnectionsComeBack, TheRoundTripShownCountsTheServersPortLatency)
+{
+    openMixerOnJack();
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText() == "512 smp | RTT 53.3 ms"; }, 3000))
+        << mixer->statusLabel.getText() << "\n" << server->portsAndConnections();
+    EXPECT_TRUE (mixer->statusLabel.getTooltip().contains ("(1536 samples)")) << mixer->statusLabel.getTooltip();
+}
+
+/** Reads the server's listing on a thread of its own every 50 ms while it lives, and counts
+    the listings in which `whole` does not hold. */
+class ListingWatch
+{
+public:
+    ListingWatch (const test::PrivateJackServer& watched, std::function<bool (const juce::String&)> holds)
+        : server (watched), whole (std::move (holds)), thread ([this] { run(); })
+    {
+    }
+
+    ~ListingWatch()
+    {
+        running = false;
+        thread.join();
+    }
+
+    int samples() const { return count.load(); }
+    int broken() const { return misses.load(); }
+
+    juce::String firstBroken() const
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        return first;
+    }
+
+private:
+    void run()
+    {
+        while (running)
+        {
+            const auto started = juce::Time::getMillisecondCounter();
+            const auto listing = server.portsAndConnections();
+
+            if (listing.isNotEmpty() && ! whole (listing))
+            {
+                if (misses++ == 0)
+                {
+                    const std::lock_guard<std::mutex> hold (lock);
+                    first = listing;
+                }
+            }
+
+            ++count;
+            juce::Thread::sleep (juce::jmax (0, 50 - (int) (juce::Time::getMillisecondCounter() - started)));
+        }
+    }
+
+    const test::PrivateJackServer& server;
+    const std::function<bool (const juce::String&)> whole;
+    std::atomic<bool> running { true };
+    std::atomic<int> count { 0 }, misses { 0 };
+    mutable std::mutex lock;
+    juce::String first;
+    std::thread thread;
+};
+
+class ARouterPatchedToASecondReader : public JackConnectionsComeBack
+{
+protected:
+    void leaveTheServer() override
+    {
+        record.reset();
+        JackConnectionsComeBack::leaveTheServer();
+    }
+
+    juce::File recordLevels() const { return tempHome.home().getChildFile ("record-levels.txt"); }
+
+    std::unique_ptr<OtherProgram> record;
+};
+
+// A router feeds the streaming program, and by the user's hand a recorder too. The server
+// stops for 30 s and goes on, and the recorder starts again; then a scene without the
+// router and the scene with it again: the router has its connections back within 2 s of
+// the recorder's return, and the router remade by the scene has exactly those it had, none
+// taken off again.
+TEST_F (ARouterPatchedToASecondReader, KeepsItsConnectionsAcrossAStoppedServerAndAScenesRemake)
+{
+    openMixerOnJack();
+    ASSERT_NE (mixer->audioDeviceManager().getCurrentAudioDevice(), nullptr) << "the program opened no JACK device";
+    ASSERT_TRUE (startTheOtherPrograms()) << server->portsAndConnections();
+    record = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-record", recordLevels().getFullPathName() });
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server->portsAndConnections().contains ("ondrel-record:in_2"); }, 5000));
+
+    const auto router = outputRouterJackClientNameFor ("ondrel-stream");
+    test::toneIntoRouter (test::audioStripOf (*mixer, 2), 1500.0, "ondrel-stream", true);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return server->portsAndConnections().contains (router + ":out_2"); }, 5000))
+        << server->portsAndConnections();
+    ASSERT_TRUE (patch (true, router + ":out_1", "ondrel-record:in_1"));
+    ASSERT_TRUE (patch (true, router + ":out_2", "ondrel-record:in_2"));
+    const auto routersOf = [&] (const juce::String& listing)
+    {
+        auto ports = ownPortsAndConnections (listing);
+        for (auto it = ports.begin(); it != ports.end();)
+            it = it->first.startsWith (router + ":") ? std::next (it) : ports.erase (it);
+        return ports;
+    };
+    const auto before = routersOf (server->portsAndConnections());
+    ASSERT_EQ (before.at (router + ":out_1"), juce::StringArray ({ "ondrel-record:in_1", "ondrel-stream:in_1" })) << describe (before);
+    test::runMessageLoopFor (500);   // the mixer has seen the patch
+
+    // The server stops for 30 s and goes on; the recorder, which lost its server meanwhile,
+    // starts again once it answers, as such a program does.
+    server->pause();
+    test::runMessageLoopFor (30000);
+    server->resume();
+    record.reset();
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! mixer->isAudioDeviceLost(); }, 15000));
+    record = std::make_unique<OtherProgram> (juce::StringArray { "listen", "ondrel-record", recordLevels().getFullPathName() });
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return routersOf (server->portsAndConnections()) == before; }, 2000))
+        << describe (routersOf (server->portsAndConnections())) << "before:\n" << describe (before);
+
+    {
+        const ListingWatch watch (*server, [&] (const juce::String& listing) { return routersOf (listing) == before; });
+        test::runMessageLoopFor (2500);
+        EXPECT_EQ (watch.broken(), 0) << "of " << watch.samples() << " listings; the first:\n" << describe (routersOf (watch.firstBroken()));
+    }
+
+    // A scene without the router, and back to the one with it.
+    const auto withTheRouter = captureMixerState (*mixer, true);
+    test::audioStripOf (*mixer, 2).removeInsertSlot (1);
+    mixer->scenes = { { "Live", withTheRouter }, { "Talk", captureMixerState (*mixer, true) } };
+    mixer->recallScene (1);
+    ASSERT_TRUE (test::runMessageLoopUntil ([&] { return ! server->portsAndConnections().contains (router + ":out_1"); }, 5000));
+    mixer->recallScene (0);
+    EXPECT_TRUE (test::runMessageLoopUntil ([&] { return routersOf (server->portsAndConnections()) == before; }, 5000))
+        << describe (routersOf (server->portsAndConnections())) << "before:\n" << describe (before);
+
+    // And they stay.
+    const ListingWatch watch (*server, [&] (const juce::String& listing) { return routersOf (listing) == before; });
+    test::runMessageLoopFor (2500);
+    EXPECT_EQ (watch.broken(), 0) << "of " << watch.samples() << " listings; the first:\n" << describe (routersOf (watch.firstBroken()));
 }
 
 //==============================================================================

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cstdlib>
 #include <ctime>
 #include <stdexcept>
@@ -191,6 +193,25 @@ TEST_F (PluginHangRestartHandOn, AStartTakesOnlyAPrivateHandOnFileAndReadsItAsCh
     ASSERT_EQ (::chmod (named.getFullPathName().toRawUTF8(), 0600), 0);
     EXPECT_EQ (take (token), juce::String (juce::CharPointer_UTF8 ("a\t\xef\xbf\xbd" "b\xef\xbf\xbd" "c")));
     EXPECT_FALSE (named.exists());
+
+    // Every byte stays, a leading U+FEFF too (a port's name may begin with it): the text
+    // has no byte-order mark to drop, well-formed or not.
+    const struct
+    {
+        std::string bytes, text;
+    } marked[] = {
+        { "\xef\xbb\xbfgame:out_1\tOndrel Quen:in_1\n", "\xef\xbb\xbfgame:out_1\tOndrel Quen:in_1\n" },
+        { "\xef\xbb\xbf\xef\xbb\xbf" "a", "\xef\xbb\xbf\xef\xbb\xbf" "a" },
+        { "\xef\xbb\xbf" "a\xe0", "\xef\xbb\xbf" "a\xef\xbf\xbd" },
+    };
+
+    for (const auto& c : marked)
+    {
+        ASSERT_TRUE (named.replaceWithData (c.bytes.data(), c.bytes.size()));
+        ASSERT_EQ (::chmod (named.getFullPathName().toRawUTF8(), 0600), 0);
+        const auto text = take (token);
+        EXPECT_EQ (std::string (text.toRawUTF8(), text.getNumBytesAsUTF8()), c.text);
+    }
 }
 
 /** Sets the entry's times (a link's own, not its file's) to `secondsAgo` before now. */

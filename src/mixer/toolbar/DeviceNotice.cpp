@@ -62,7 +62,10 @@ juce::String DeviceNotice::awaitedText (const juce::StringArray& programs)
     if (programs.isEmpty())
         return {};
 
-    return translate ("Waiting for {1} to come back: its connections are made again as soon as it does.", programs.joinIntoString (", "));
+    if (programs.size() == 1)
+        return translate ("Waiting for {1} to come back: its connections are made again as soon as it does.", programs[0]);
+
+    return translate ("Waiting for {1} to come back: their connections are made again as soon as they do.", programs.joinIntoString (", "));
 }
 
 void DeviceNotice::show (State state, const juce::String& deviceName)

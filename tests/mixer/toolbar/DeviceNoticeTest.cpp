@@ -14,7 +14,8 @@ TEST (DeviceNotice, TheProgramsAwaitedShowBesideTheBackStateOrAloneUntilClosedAn
     notice.setSize (800, DeviceNotice::height);
     const juce::StringArray awaited { "obs", "ondrel-stream" };
     const auto waiting = DeviceNotice::awaitedText (awaited);
-    ASSERT_TRUE (waiting.contains ("obs, ondrel-stream")) << waiting;
+    EXPECT_EQ (waiting, "Waiting for obs, ondrel-stream to come back: their connections are made again as soon as they do.");
+    EXPECT_EQ (DeviceNotice::awaitedText ({ "obs" }), "Waiting for obs to come back: its connections are made again as soon as it does.");
 
     // Alone: the band shows them with a close button only.
     notice.showAwaited (awaited);
