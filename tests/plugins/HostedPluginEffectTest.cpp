@@ -7,6 +7,7 @@
 
 #include "AllocationCounter.h"
 #include "FakePluginInstance.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -482,20 +483,32 @@ std::unique_ptr<FakePluginInstance> strictEffect()
     return plugin;
 }
 
+/** Lets the message loop turn (a twin is made one a turn) and runs the slot's tick. */
+void tickOf (HostedPluginEffect& effect)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    effect.updateOffAudioThread();
+}
+
 struct TwinFixture
 {
     TwinFixture() : fake (strictEffect().release()), effect (std::unique_ptr<FakePluginInstance> (fake), typeId, false)
     {
         const char bytes[] = "state of the plug-in";
         fake->state.replaceAll (bytes, sizeof (bytes));
+        trace = fake->trace;
+        effect.setClock (clock);
         effect.setInstanceMaker ([this]
         {
             auto made = strictEffect();
             twins.push_back (made.get());
+            twinTraces.push_back (made->trace);
             return std::unique_ptr<juce::AudioPluginInstance> (std::move (made));
         });
         effect.prepare (48000.0, 256);
     }
+
+    void tick() { tickOf (effect); }
 
     /** A block of `n` of the rising input, returned as the slot's output. */
     const std::vector<float>& block (int n)
@@ -511,9 +524,12 @@ struct TwinFixture
 
     static float input (std::int64_t t) { return (float) (t % 4000) * 1.0e-4f + 0.1f; }
 
+    test::ManualClock clock;
     FakePluginInstance* fake;
+    std::shared_ptr<FakePluginInstance::Trace> trace;   ///< the first instance's, which outlives it
     HostedPluginEffect effect;
     std::vector<FakePluginInstance*> twins;
+    std::vector<std::shared_ptr<FakePluginInstance::Trace>> twinTraces;
     std::vector<float> l, r;
     std::int64_t time = 0;
 };
@@ -544,7 +560,7 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
 
     // The tick makes the twin: the same state, prepared for 128 on this thread; the
     // plug-in itself is neither prepared again nor reset.
-    f.effect.updateOffAudioThread();
+    f.tick();
     ASSERT_TRUE (f.effect.hasTwin());
     ASSERT_EQ (f.twins.size(), 1u);
     auto* twin = f.twins[0];
@@ -569,7 +585,7 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     EXPECT_EQ (allocations, 0u);
 
     // The next tick makes it the plug-in and lets the old instance go.
-    f.effect.updateOffAudioThread();
+    f.tick();
     EXPECT_FALSE (f.effect.hasTwin());
     EXPECT_EQ (f.effect.twinsTakenOver(), 1);
     EXPECT_EQ (&f.effect.plugin(), twin);
@@ -578,8 +594,9 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     EXPECT_EQ (twin->trace->listeners, 1);
     EXPECT_EQ (twin->prepares, 1);
     EXPECT_EQ (twin->resets, 0);
-    EXPECT_EQ (f.fake->prepares, 1);
-    EXPECT_EQ (f.fake->resets, 0);
+    EXPECT_TRUE (f.trace->deleted);
+    EXPECT_EQ (f.trace->prepares, 1);
+    EXPECT_EQ (f.trace->resets, 0);
 
     // No delay now: its whole blocks of 128, as the device gives them.
     const auto start = f.time;
@@ -587,15 +604,16 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     for (int i = 0; i < 128; i += 7)
         ASSERT_FLOAT_EQ (out[(size_t) i], 0.25f * TwinFixture::input (start + i)) << i;
 
-    // Back at 256, 512: chunks of 128, no new twin.
+    // Back at 256, 512: chunks of 128 at once, no new instance within a few seconds of the last.
     for (const int n : { 256, 512 })
     {
         const auto at = f.time;
         const auto& o = f.block (n);
         ASSERT_FLOAT_EQ (o[(size_t) n - 1], 0.25f * TwinFixture::input (at + n - 1)) << n;
-        f.effect.updateOffAudioThread();
+        f.tick();
         EXPECT_FALSE (f.effect.hasTwin()) << n;
     }
+    EXPECT_EQ (f.effect.twinsMade(), 1);
 }
 
 TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOverFirst)
@@ -606,22 +624,23 @@ TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOver
         f.block (256);
         for (int b = 0; b < 4; ++b)
             f.block (128);
-        f.effect.updateOffAudioThread();
+        f.tick();
         ASSERT_TRUE (f.effect.hasTwin());
         auto* original = &f.effect.plugin();
         auto hold = f.effect.holdInstance();
         EXPECT_FALSE (f.effect.hasTwin());
         EXPECT_EQ (&f.effect.plugin(), original);
-        EXPECT_TRUE (f.twins[0]->trace->deleted);
+        EXPECT_TRUE (f.twinTraces.at (0)->deleted);
 
         for (int b = 0; b < 200; ++b)
             f.block (128);
-        f.effect.updateOffAudioThread();
+        f.clock.advanceMillis (10000);
+        f.tick();
         EXPECT_FALSE (f.effect.hasTwin()) << "none while a view holds the instance";
         EXPECT_TRUE (f.effect.isGathering());
 
         hold.reset();
-        f.effect.updateOffAudioThread();
+        f.tick();
         EXPECT_TRUE (f.effect.hasTwin()) << "the view gone, a twin is made again";
     }
 
@@ -630,7 +649,7 @@ TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOver
         TwinFixture f;
         f.block (256);
         f.block (128);
-        f.effect.updateOffAudioThread();
+        f.tick();
         for (int b = 0; b < 200; ++b)
             f.block (128);
         auto hold = f.effect.holdInstance();
