@@ -1131,7 +1131,7 @@ void HostedPluginEffect::startGathering (int n) noexcept
     const int needed = n < c && c % n == 0 ? c - n : c;
     const int h = history.getNumSamples();
     const int w = spliceWindow;
-    const int longest = juce::jmin (needed + spliceSearch, h - w, ring.getNumSamples() - 2 * c);
+    const int longest = juce::jmin (needed + spliceSearch, h - w, ring.getNumSamples() - c);
 
     // The history in time order at the ring's start: its last sample played last.
     for (int ch = 0; ch < 2; ++ch)

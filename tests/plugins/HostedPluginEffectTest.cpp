@@ -680,6 +680,7 @@ struct Shape
     int sleepMs = 0;              ///< how long each process call takes
     bool deaf = false;            ///< takes no state at all
     float extraLeft = 1.0f, extraRight = 1.0f;   ///< what it does beyond its parameters
+    int clickEvery = 0;                          ///< a click on the left this often (samples)
 };
 
 /** A parameter of a test plug-in, as the framework hosts one. */
@@ -743,9 +744,16 @@ std::unique_ptr<FakePluginInstance> twinFake (Shape shape)
     // The echo's line is made at its first block, as released plug-ins do.
     auto line = std::make_shared<std::vector<float>>();
     auto at = std::make_shared<int> (0);
-    p->onProcess = [p, gain, right, shape, line, at, held] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    auto ran = std::make_shared<std::int64_t> (0);
+    p->onProcess = [p, gain, right, shape, line, at, held, ran] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
     {
         const int n = buffer.getNumSamples();
+        const auto first = std::exchange (*ran, *ran + n);
+
+        if (shape.clickEvery > 0)
+            for (int i = 0; i < n; ++i)
+                if ((first + i) % shape.clickEvery == 0)
+                    buffer.addSample (0, i, 0.5f);
 
         if (shape.sleepMs > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (shape.sleepMs));
@@ -1048,7 +1056,8 @@ INSTANTIATE_TEST_SUITE_P (Table, TwinDisagrees, ::testing::Values (
     DisagreeRow { "a twin that sounds otherwise", { TwinKind::strictGain, 1.0f, false, 0, false, 1.5f, 1.5f }, false },
     DisagreeRow { "one that sounds otherwise, on a signal with pauses", { TwinKind::strictGain, 1.0f, false, 0, false, 4.0f, 4.0f }, true },
     DisagreeRow { "one whose right side is 1 dB louder", { TwinKind::strictGain, 1.0f, false, 0, false, 1.0f, 1.12f }, false },
-    DisagreeRow { "one whose left side is 1 dB louder", { TwinKind::strictGain, 1.0f, false, 0, false, 1.12f, 1.0f }, false }));
+    DisagreeRow { "one whose left side is 1 dB louder", { TwinKind::strictGain, 1.0f, false, 0, false, 1.12f, 1.0f }, false },
+    DisagreeRow { "one that clicks every 40 ms", { TwinKind::strictGain, 1.0f, false, 0, false, 1.0f, 1.0f, 1920 }, false }));
 
 struct SettlingRow
 {
