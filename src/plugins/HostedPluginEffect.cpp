@@ -113,6 +113,7 @@ struct HostedPluginEffect::Twin
     int fadePos = 0, fadeLength = 960;
     bool exiting = false;
     double blockSeconds = 0.0, ticksPerSecond = 1.0;
+    int slowBlocks = 0, overBlocks = 0;   ///< blocks in a row over the share, over the whole block
 };
 
 namespace
@@ -132,8 +133,11 @@ constexpr double twinFadeSeconds = 0.02;
     the live output agree (within 20 dB). */
 constexpr double twinExitWaitSeconds = 1.0;
 const double twinExitRatio = std::pow (10.0, -20.0 / 10.0);
-/** The share of a block's time the plug-in and its twin may take together. */
+/** The share of a block's time the plug-in and its twin may take together: a twin is given
+    up after three blocks in a row over it, or two over the whole block (one alone may be
+    the thread's, not theirs). */
 constexpr double twinLoadShare = 0.5;
+constexpr int twinSlowBlocks = 3, twinOverBlocks = 2;
 /** The fade to silence and back around an activation in place. */
 constexpr double activationFadeSeconds = 0.01;
 /** A slot makes at most one instance this often (ms); a twin that was dropped unagreed
@@ -1360,12 +1364,19 @@ bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, cons
             t.reason.store (Twin::Reason::disagreed);
             t.phase.store (Twin::givenUp);
         }
-        else if ((double) (juce::Time::getHighResolutionTicks() - started) / t.ticksPerSecond
-                 > twinLoadShare * t.blockSeconds * n)
+        else
         {
             // Both together would overrun the block: the plug-in goes on alone.
-            t.reason.store (Twin::Reason::overran);
-            t.phase.store (Twin::givenUp);
+            const double share = (double) (juce::Time::getHighResolutionTicks() - started) / t.ticksPerSecond
+                                 / (t.blockSeconds * n);
+            t.slowBlocks = share > twinLoadShare ? t.slowBlocks + 1 : 0;
+            t.overBlocks = share > 1.0 ? t.overBlocks + 1 : 0;
+
+            if (t.slowBlocks >= twinSlowBlocks || t.overBlocks >= twinOverBlocks)
+            {
+                t.reason.store (Twin::Reason::overran);
+                t.phase.store (Twin::givenUp);
+            }
         }
 
         return true;

@@ -826,11 +826,14 @@ struct TwinRig
         EXPECT_TRUE (effect->setState (gainState (gain)));
     }
 
-    /** 1 kHz at half scale on both sides (or a rising key beside it), with pauses when asked. */
+    /** 1 kHz at half scale on both sides (or a rising key beside it), with pauses of 150 ms
+        (seven windows) when asked. */
     float input (std::int64_t t) const
     {
-        if (pauses && (t / 2880) % 2 == 1)
+        if (pauses && (t / 7200) % 2 == 1)
             return 0.0f;
+        if (ramp)
+            return (float) (t % 100000) * 2.0e-6f + 0.1f;
         return steady ? 0.5f : 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) t / 48.0);
     }
 
@@ -856,7 +859,7 @@ struct TwinRig
         clock.advanceMicros ((std::int64_t) n * 1000000 / 48000);
     }
 
-    static float key (std::int64_t t) { return (float) (t % 1000) * 1.0e-4f + 0.05f; }
+    static float key (std::int64_t t) { return (float) (t % 100000) * 1.0e-6f + 0.05f; }
 
     void tick() { tickOf (*effect); }
 
@@ -885,7 +888,7 @@ struct TwinRig
     std::vector<std::shared_ptr<FakePluginInstance::Trace>> twinTraces;
     std::vector<float> l, r, kl, kr, outL, outR;
     std::int64_t time = 0;
-    bool pauses = false, steady = false;
+    bool pauses = false, steady = false, ramp = false;
 };
 
 double levelDb (const std::vector<float>& x, size_t from, size_t n)
@@ -1111,6 +1114,13 @@ INSTANTIATE_TEST_SUITE_P (Table, TwinWhileSettling, ::testing::Values (
     SettlingRow { "a prepare in place at a new rate", {}, [] (TwinRig& rig) { rig.effect->prepare (44100.0, 256); },
                   0.25f, 2, 44100.0 },
     SettlingRow { "a parameter moved", {}, [] (TwinRig& rig) { setGain (rig, 0.5f); }, 0.5f, 1 },
+    SettlingRow { "a parameter moved just before the hand-over", {}, [] (TwinRig& rig)
+                  {
+                      // The twin settles and plays alone with no tick between; then the edit.
+                      for (int b = 0; b < 600; ++b)
+                          rig.block (128);
+                      setGain (rig, 0.5f);
+                  }, 0.5f, 1 },
     SettlingRow { "its own parameter moving all along", {}, [] (TwinRig& rig)
                   {
                       for (int i = 0; i < 50; ++i)
@@ -1165,6 +1175,7 @@ TEST_P (UnevenBlocks, ABlockThatDoesNotDivideThePreparedOneIsGatheredWithoutAGap
     const auto& row = GetParam();
     TwinRig rig ({ row.kind }, row.prepared);
     rig.effect->setInstanceMaker (nullptr);
+    rig.ramp = true;   // nothing repeats: the delay is what whole blocks need
     rig.run (0.1, row.prepared);
     const auto from = (std::int64_t) rig.now();
     rig.run (0.5, row.device);
