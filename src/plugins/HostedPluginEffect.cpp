@@ -974,6 +974,9 @@ bool HostedPluginEffect::freeTwinRecord()
     if (! waitOutProcessCall())
         return false;
 
+    if (auto* seam = afterTwinWait.load (std::memory_order_relaxed))
+        seam();
+
     auto gone = std::move (ownedTwin);
     if (gone->owned != nullptr)
         deleteInstance (std::move (gone->owned));

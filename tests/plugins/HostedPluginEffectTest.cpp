@@ -1332,10 +1332,48 @@ TEST (HostedPluginEffect, ANewBlockAloneIsNeverPreparedInPlaceOnTheTick)
     AudioEngine::setCurrent (nullptr);
 }
 
+/** The rig whose block the seam after a twin's wait runs, and what that block reached. */
+TwinRig* rigAtTheWait = nullptr;
+int twinCallsAtTheWait = 0;
+
+TEST (HostedPluginEffect, ABlockThatBeginsOnceATwinIsWaitedOutNeverReachesIt)
+{
+    // Whatever a twin ends in (a view, a state load, a new rate), the message thread first
+    // takes it out of the blocks' reach and only then waits out the block running: a block
+    // that begins after the wait runs the plug-in alone.
+    const std::vector<std::function<void (TwinRig&)>> endings {
+        [] (TwinRig& rig) { rig.effect->holdInstance().reset(); },
+        [] (TwinRig& rig) { rig.effect->setState (gainState (0.3f)); },
+        [] (TwinRig& rig) { rig.effect->prepare (44100.0, 256); },
+    };
+
+    for (size_t e = 0; e < endings.size(); ++e)
+    {
+        TwinRig rig ({ TwinKind::strictGain }, 256);
+        rig.run (0.05, 256);
+        rig.run (0.02, 128);
+        ASSERT_TRUE (rig.effect->hasTwin()) << e;
+        rigAtTheWait = &rig;
+        twinCallsAtTheWait = -1;
+        HostedPluginEffect::afterTwinWait.store ([]
+        {
+            auto* twinNow = rigAtTheWait->twins.back();
+            const int calls = twinNow->chunkCount;
+            rigAtTheWait->block (128);
+            twinCallsAtTheWait = twinNow->chunkCount - calls;
+        });
+        endings[e] (rig);
+        HostedPluginEffect::afterTwinWait.store (nullptr);
+        EXPECT_EQ (twinCallsAtTheWait, 0) << e;
+        EXPECT_FALSE (rig.effect->hasTwin()) << e;
+    }
+}
+
 TEST (HostedPluginEffect, TwinsComeAndGoWhileARealAudioThreadRunsTheSlot)
 {
     // The message thread makes, drops and hands over twins while blocks flow on another
-    // thread: no block may reach a twin's record once it is freed (a sanitizer shows it).
+    // thread without a pause: no block may reach a twin's record once it is freed (a
+    // sanitizer shows it).
     TwinRig rig ({ TwinKind::echo }, 256);
     rig.run (0.05, 256);
     std::atomic<bool> stop { false };
@@ -1352,28 +1390,27 @@ TEST (HostedPluginEffect, TwinsComeAndGoWhileARealAudioThreadRunsTheSlot)
                 l[(size_t) i] = r[(size_t) i] = 0.25f * (float) std::sin ((double) i * 0.3);
             rig.effect->process (l.data(), r.data(), n);
             ++blocks;
-            std::this_thread::yield();
         }
     });
 
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 2000; ++i)
     {
         rig.clock.advanceMillis (9000);
         rig.tick();
-        switch (i % 6)
+        switch (i % 8)
         {
-            case 1: rig.effect->holdInstance().reset(); break;
             case 2: rig.effect->setState (gainState (0.2f + 0.01f * (float) (i % 7))); break;
             case 3: rig.effect->noteUserEdit(); break;
-            case 4: size.store (i % 12 == 4 ? 256 : 128); break;
-            default: std::this_thread::sleep_for (std::chrono::milliseconds (1)); break;
+            case 4: size.store (i % 16 == 4 ? 256 : 128); break;
+            case 5: std::this_thread::sleep_for (std::chrono::milliseconds (2)); break;
+            default: rig.effect->holdInstance().reset(); break;
         }
     }
 
     stop.store (true);
     audio.join();
-    EXPECT_GT (blocks.load(), 300);
-    EXPECT_GT (rig.effect->twinsMade(), 10);
+    EXPECT_GT (blocks.load(), 2000);
+    EXPECT_GT (rig.effect->twinsMade(), 100);
 }
 
 TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
