@@ -607,6 +607,9 @@ bool HostedPluginEffect::waitOutProcessCall() noexcept
         std::this_thread::yield();
     }
 
+    if (auto* seam = afterProcessWaitedOut.load (std::memory_order_relaxed))
+        seam();
+
     return true;
 }
 
@@ -973,9 +976,6 @@ bool HostedPluginEffect::freeTwinRecord()
 
     if (! waitOutProcessCall())
         return false;
-
-    if (auto* seam = afterTwinWait.load (std::memory_order_relaxed))
-        seam();
 
     auto gone = std::move (ownedTwin);
     if (gone->owned != nullptr)

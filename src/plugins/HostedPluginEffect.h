@@ -272,10 +272,10 @@ public:
         thread there to show that an activation begun meanwhile is seen. */
     static inline std::atomic<void (*)()> afterFirstLook { nullptr };
 
-    /** A seam for tests: called on the message thread once it has waited out a process
-        call before a twin's record goes (null: nothing). A block a test runs there must
-        not reach the twin. */
-    static inline std::atomic<void (*)()> afterTwinWait { nullptr };
+    /** A seam for tests: called on the message thread each time it has waited out a
+        process call (null: nothing). A block a test runs there while a twin's record goes
+        must not reach the twin. */
+    static inline std::atomic<void (*)()> afterProcessWaitedOut { nullptr };
 
     //==============================================================================
     /** A parameter the plug-in changed (its editor, with or without a gesture, on any

@@ -1355,15 +1355,19 @@ TEST (HostedPluginEffect, ABlockThatBeginsOnceATwinIsWaitedOutNeverReachesIt)
         ASSERT_TRUE (rig.effect->hasTwin()) << e;
         rigAtTheWait = &rig;
         twinCallsAtTheWait = -1;
-        HostedPluginEffect::afterTwinWait.store ([]
+        HostedPluginEffect::afterProcessWaitedOut.store ([]
         {
+            // The first wait is the twin's (an activation's comes after it has gone).
+            if (twinCallsAtTheWait >= 0)
+                return;
+
             auto* twinNow = rigAtTheWait->twins.back();
             const int calls = twinNow->chunkCount;
             rigAtTheWait->block (128);
             twinCallsAtTheWait = twinNow->chunkCount - calls;
         });
         endings[e] (rig);
-        HostedPluginEffect::afterTwinWait.store (nullptr);
+        HostedPluginEffect::afterProcessWaitedOut.store (nullptr);
         EXPECT_EQ (twinCallsAtTheWait, 0) << e;
         EXPECT_FALSE (rig.effect->hasTwin()) << e;
     }
