@@ -1361,10 +1361,12 @@ TEST (HostedPluginEffect, ABlockThatBeginsOnceATwinIsWaitedOutNeverReachesIt)
             if (twinCallsAtTheWait >= 0)
                 return;
 
+            // Its record must be out of reach already: a block now would read it.
             auto* twinNow = rigAtTheWait->twins.back();
             const int calls = twinNow->chunkCount;
+            const bool reachable = rigAtTheWait->effect->hasTwin();
             rigAtTheWait->block (128);
-            twinCallsAtTheWait = twinNow->chunkCount - calls;
+            twinCallsAtTheWait = twinNow->chunkCount - calls + (reachable ? 1 : 0);
         });
         endings[e] (rig);
         HostedPluginEffect::afterProcessWaitedOut.store (nullptr);
