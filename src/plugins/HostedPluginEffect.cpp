@@ -7,6 +7,7 @@
 #include "plugins/PluginStateText.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -77,49 +78,90 @@ void averageInto (float* dest, const float* a, const float* b, int n) noexcept
 } // namespace
 
 //==============================================================================
-/** A second instance of the plug-in, prepared for a shorter device block, that runs beside
-    it until it has settled and then takes over. Made and deleted on the message thread;
+/** A second instance of the plug-in, prepared for the device block, that runs beside it
+    until it sounds as it does and then takes over. Made and deleted on the message thread;
     its phase moves on the audio thread up to `carrying`, on the message thread after. */
 struct HostedPluginEffect::Twin
 {
     enum Phase : int
     {
         settling,    ///< both run on the same input; the slot plays the plug-in
-        fading,      ///< the slot crossfades from the plug-in to the twin
+        fading,      ///< the slot crossfades from the plug-in to the twin, both delayed alike
+        delayed,     ///< the slot plays the twin through the gathering's delay, then steps out of it
         carrying,    ///< the slot plays the twin alone; the message thread hands over
         handedOver,  ///< the twin is the plug-in now; this record waits to be freed
-        givenUp      ///< the audio thread could not run it (another block): dropped
+        givenUp      ///< the audio thread could not run it (another block, no time): dropped
     };
+
+    /** Why the audio thread gave it up. */
+    enum class Reason : int { none, block, disagreed, overran };
 
     std::unique_ptr<juce::AudioPluginInstance> owned;
     juce::AudioPluginInstance* processor = nullptr;
-    juce::AudioBuffer<float> work, out;
+    juce::AudioBuffer<float> work, out, late, line;
     int block = 0;
-    int editsAtStart = 0;
+    int userEditsAtStart = 0;
     std::atomic<int> phase { settling };
+    std::atomic<Reason> reason { Reason::none };
 
-    // The audio thread's: levels of both over windows, and the crossfade.
-    double ownEnergy = 0.0, twinEnergy = 0.0;
+    // The audio thread's: the twin's output delayed as the slot's is (`lag`), the two
+    // compared over windows, the crossfade and the step out of the delay.
+    int lag = 0, linePos = 0;
+    double own[2] {}, diff[2] {};
     int windowFill = 0, window = 960, matches = 0;
-    std::int64_t ran = 0, minRun = 4800, maxRun = 192000;
+    std::int64_t ran = 0, minRun = 4800, maxRun = 192000, delayedRan = 0, exitWait = 48000;
     int fadePos = 0, fadeLength = 960;
+    bool exiting = false;
+    double blockSeconds = 0.0, ticksPerSecond = 1.0;
+    int slowBlocks = 0, overBlocks = 0;   ///< blocks in a row over the share, over the whole block
 };
 
 namespace
 {
-/** Twins settle over 20 ms windows whose levels agree within 1 dB, three in a row, after
-    at least 100 ms (and the plug-in's latency); at most after 4 s they take over anyway. */
+/** Twins settle over 20 ms windows that carry signal, in which their difference from the
+    plug-in lies 30 dB under its level on both sides, five in a row, after at least 250 ms
+    (and the delay and latency); one that has not agreed after 6 s is dropped. */
 constexpr double twinWindowSeconds = 0.02;
-constexpr double twinMatchDb = 1.0;
-const double twinMatchRatio = std::pow (10.0, twinMatchDb / 10.0);   ///< of energies
-constexpr int twinMatchesNeeded = 3;
-constexpr double twinMinSeconds = 0.1;
-constexpr double twinMaxSeconds = 4.0;
+const double twinAgreeRatio = std::pow (10.0, -30.0 / 10.0);   ///< of energies
+/** A window below this mean square on both sides (-80 dB) carries no signal. */
+constexpr double twinSignalFloor = 1.0e-8;
+constexpr int twinMatchesNeeded = 5;
+constexpr double twinMinSeconds = 0.25;
+constexpr double twinMaxSeconds = 6.0;
 constexpr double twinFadeSeconds = 0.02;
+/** The step out of the delay waits at most this long for a block where the delayed and
+    the live output agree (within 20 dB). */
+constexpr double twinExitWaitSeconds = 1.0;
+const double twinExitRatio = std::pow (10.0, -20.0 / 10.0);
+/** The share of a block's time the plug-in and its twin may take together: a twin is given
+    up after three blocks in a row over it, or two over the whole block (one alone may be
+    the thread's, not theirs). */
+constexpr double twinLoadShare = 0.5;
+constexpr int twinSlowBlocks = 3, twinOverBlocks = 2;
 /** The fade to silence and back around an activation in place. */
 constexpr double activationFadeSeconds = 0.01;
-/** A twin that could not be made is tried again after this long (ms). */
-constexpr std::uint32_t twinRetryMs = 2000;
+/** A slot makes at most one instance this often (ms); a twin that was dropped unagreed
+    is tried again after a pause that doubles each time. */
+constexpr std::uint32_t twinSpacingMs = 3000;
+constexpr std::uint32_t twinFirstPauseMs = 8000, twinLongestPauseMs = 120000;
+/** A making (an instance, its prepare and state) that takes longer holds the message
+    thread too long: no more twins for that slot (ms). */
+constexpr double twinMakingBudgetMs = 100.0;
+/** How much later than needed the gathering's delay may start, to splice its step where
+    the signal repeats itself, and the stretch compared for it. */
+constexpr int spliceSearch = 1024;
+constexpr int spliceWindow = 128;
+
+/** One twin a turn of the message loop in the whole program: input is handled between. */
+std::atomic<bool> twinMadeThisTurn { false };
+
+void takeTwinTurn()
+{
+    twinMadeThisTurn.store (true);
+
+    if (! juce::MessageManager::callAsync ([] { twinMadeThisTurn.store (false); }))
+        twinMadeThisTurn.store (false);
+}
 
 struct ViewHold
 {
@@ -128,14 +170,39 @@ struct ViewHold
     std::shared_ptr<std::atomic<int>> count;
 };
 
-double energyOf (const float* l, const float* r, int n) noexcept
+double energyOf (const float* x, int n) noexcept
 {
     double sum = 0.0;
 
     for (int i = 0; i < n; ++i)
-        sum += (double) l[i] * l[i] + (double) r[i] * r[i];
+        sum += (double) x[i] * x[i];
 
     return sum;
+}
+
+double differenceOf (const float* a, const float* b, int n) noexcept
+{
+    double sum = 0.0;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double d = (double) a[i] - b[i];
+        sum += d * d;
+    }
+
+    return sum;
+}
+
+/** The samples of a circular buffer's channel from `start` on, `n` of them, into `dest`. */
+void readCircular (const juce::AudioBuffer<float>& b, int ch, int start, float* dest, int n) noexcept
+{
+    const int size = b.getNumSamples();
+    start = ((start % size) + size) % size;
+    const int first = juce::jmin (n, size - start);
+    juce::FloatVectorOperations::copy (dest, b.getReadPointer (ch, start), first);
+
+    if (first < n)
+        juce::FloatVectorOperations::copy (dest + first, b.getReadPointer (ch), n - first);
 }
 } // namespace
 
@@ -381,6 +448,7 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
 
     sampleRate = rate;
     auto& p = *instance;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     {
         auto step = guardStep (PluginCrashGuard::Step::prepare);
         p.releaseResources();
@@ -389,6 +457,10 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
         collector->reset (rate);
         p.prepareToPlay (rate, block);
     }
+
+    // The plug-in's first making ends with its first prepare.
+    if (! std::exchange (firstPrepareTimed, true))
+        noteMakingTime (juce::Time::getMillisecondCounterHiRes() - started);
 
     const int channels = juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels(), 2);
 
@@ -422,13 +494,23 @@ void HostedPluginEffect::prepare (double rate, int maxBlockSize)
     }
 }
 
+void HostedPluginEffect::noteMakingTime (double ms)
+{
+    firstMakingMs += ms;
+
+    if (firstMakingMs > twinMakingBudgetMs)
+        noMoreTwins = true;
+}
+
 void HostedPluginEffect::sizeGatherBuffers()
 {
-    // Instruments take any block as it comes; effects gather shorter ones.
+    // Instruments take any block as it comes; effects gather shorter ones, the delay
+    // spliced where the output repeats itself best.
     const int c = instrument ? 0 : chunkSize;
+    const int extra = instrument ? 0 : spliceSearch + spliceWindow;
     gatherIn.setSize (hasSideChain() ? 4 : 2, c);
-    ring.setSize (2, 2 * c);
-    history.setSize (2, c);
+    ring.setSize (2, 2 * c + extra);
+    history.setSize (2, c + extra);
     gatherIn.clear();
     ring.clear();
     history.clear();
@@ -437,7 +519,8 @@ void HostedPluginEffect::sizeGatherBuffers()
 void HostedPluginEffect::clearGathering() noexcept
 {
     gathering.store (false);
-    gathered = ringRead = ringCount = gatherLag = 0;
+    gatherLag.store (0);
+    gathered = ringRead = ringCount = historyPos = 0;
     history.clear();
 }
 
@@ -524,6 +607,9 @@ bool HostedPluginEffect::waitOutProcessCall() noexcept
         std::this_thread::yield();
     }
 
+    if (auto* seam = afterProcessWaitedOut.load (std::memory_order_relaxed))
+        seam();
+
     return true;
 }
 
@@ -592,6 +678,8 @@ std::shared_ptr<void> HostedPluginEffect::holdInstance()
 
 void HostedPluginEffect::followTwin()
 {
+    const auto now = clock->millisecondCounter();
+
     if (auto* t = ownedTwin.get())
     {
         const int phase = t->phase.load();
@@ -604,26 +692,91 @@ void HostedPluginEffect::followTwin()
         {
             handOverToTwin();
         }
-        else if (phase == Twin::givenUp || edits.load() != t->editsAtStart || views->load() > 0 || ! playable.load())
+        else if (phase == Twin::givenUp)
         {
-            // Another block, or the plug-in changed since the twin took its state.
+            // Unagreed in its time or without the time to run: later, after a longer pause.
+            // Another block: as soon as a slot may make an instance again.
+            const auto why = t->reason.load();
             dropTwin();
+
+            if (why == Twin::Reason::disagreed || why == Twin::Reason::overran)
+                pauseTwins (true);
+        }
+        else if (userEdits.load() != t->userEditsAtStart || views->load() > 0 || ! playable.load())
+        {
+            // The user changed the plug-in beyond its parameters since the twin took its
+            // state: made again once, later.
+            const bool edited = userEdits.load() != t->userEditsAtStart;
+            dropTwin();
+
+            if (edited)
+            {
+                if (std::exchange (remadeAfterEdit, true))
+                    nextTwinTry = now + twinLongestPauseMs;
+            }
+        }
+        else
+        {
+            carryParametersToTwin();
         }
 
         return;
     }
 
-    // A twin for a shorter block the plug-in is gathered at, or to end the gathering's delay
-    // at a block it takes whole again.
-    if (! makeInstance || instrument || ! prepared.load() || ! playable.load() || ! gathering.load() || views->load() > 0)
+    // A twin for the block the device gives now: a shorter one the plug-in is gathered at,
+    // or a longer one it takes in chunks.
+    if (! makeInstance || instrument || noMoreTwins || ! prepared.load() || ! playable.load() || views->load() > 0)
         return;
 
     const int seen = lastBlockSeen.load();
 
-    if (seen < minimumBlock || (std::int32_t) (nextTwinTry - juce::Time::getMillisecondCounter()) > 0)
+    if (seen < minimumBlock || ! (gathering.load() || seen > chunkSize))
         return;
 
-    makeTwin (seen >= chunkSize && seen % chunkSize == 0 ? chunkSize : seen);
+    // A new block is a new change: a twin stopped by an edit may be made again once.
+    if (seen != changeBlock)
+    {
+        changeBlock = seen;
+        remadeAfterEdit = false;
+    }
+
+    if ((std::int32_t) (nextTwinTry - now) > 0 || twinMadeThisTurn.load())
+        return;
+
+    makeTwin (seen);
+}
+
+void HostedPluginEffect::pauseTwins (bool growing)
+{
+    if (growing)
+        twinPauseMs = twinPauseMs == 0 ? twinFirstPauseMs : juce::jmin (twinLongestPauseMs, 2 * twinPauseMs);
+
+    const auto pause = juce::jmax (twinSpacingMs, growing ? twinPauseMs : 0u);
+    nextTwinTry = clock->millisecondCounter() + pause;
+}
+
+void HostedPluginEffect::carryParametersToTwin()
+{
+    // What the plug-in's parameters say now (the user's moves and its own) the twin takes
+    // with its next block.
+    if (ownedTwin == nullptr || ownedTwin->processor == nullptr || instance == nullptr)
+        return;
+
+    const auto& ours = instance->getParameters();
+    const auto& theirs = ownedTwin->processor->getParameters();
+
+    if (ours.size() != theirs.size())
+        return;
+
+    const auto call = markCall (PluginCrashGuard::Step::state);
+
+    for (int i = 0; i < ours.size(); ++i)
+    {
+        const float v = ours[i]->getValue();
+
+        if (std::abs (theirs[i]->getValue() - v) > 1.0e-6f)
+            theirs[i]->setValue (v);
+    }
 }
 
 std::unique_ptr<juce::AudioPluginInstance> HostedPluginEffect::releaseInstance()
@@ -647,7 +800,10 @@ void HostedPluginEffect::deleteInstance (std::unique_ptr<juce::AudioPluginInstan
 
 void HostedPluginEffect::makeTwin (int block)
 {
-    nextTwinTry = juce::Time::getMillisecondCounter() + twinRetryMs;
+    // One instance a slot every few seconds, whatever becomes of it.
+    pauseTwins (false);
+    takeTwinTurn();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     runBeforeWatchedPluginCall();
     std::unique_ptr<juce::AudioPluginInstance> made;
     {
@@ -656,28 +812,35 @@ void HostedPluginEffect::makeTwin (int block)
     }
 
     if (made == nullptr)
+    {
+        pauseTwins (true);
         return;
+    }
+
+    ++twinsMadeCount;
+
+    // A making that held the message thread too long is the last one.
+    const auto overBudget = [this, started]
+    {
+        if (juce::Time::getMillisecondCounterHiRes() - started > twinMakingBudgetMs)
+            noMoreTwins = true;
+    };
 
     // The same layout as the plug-in's, or no twin.
     {
         HostedPluginEffect probe (std::move (made), type, instrument);
 
         if (! probe.layoutAccepted || probe.mono != mono || probe.keyChannelCount != keyChannelCount)
+        {
+            overBudget();
+            pauseTwins (true);
             return;
+        }
 
         made = probe.releaseInstance();
     }
 
-    auto t = std::make_unique<Twin>();
-    juce::MemoryBlock state;
-    {
-        const auto call = markCall (PluginCrashGuard::Step::state);
-        instance->getStateInformation (state);
-
-        if (state.getSize() > 0)
-            made->setStateInformation (state.getData(), (int) state.getSize());
-    }
-
+    // As a project load sets it up: prepared for its block first, then given the state.
     const double rate = preparedRate;
     {
         const auto step = guardStep (PluginCrashGuard::Step::prepare);
@@ -686,39 +849,90 @@ void HostedPluginEffect::makeTwin (int block)
         made->prepareToPlay (rate, block);
     }
 
+    {
+        juce::MemoryBlock state;
+        const auto call = markCall (PluginCrashGuard::Step::state);
+        instance->getStateInformation (state);
+
+        if (state.getSize() > 0)
+            made->setStateInformation (state.getData(), (int) state.getSize());
+    }
+
     const int channels = juce::jmax (made->getTotalNumInputChannels(), made->getTotalNumOutputChannels(), 2);
 
     if (channels != scratch.getNumChannels())
     {
         deleteInstance (std::move (made));
+        overBudget();
+        pauseTwins (true);
         return;
     }
 
-    // Its output beside the plug-in's takes any block the engine hands the slot.
+    // Its output beside the plug-in's takes any whole number of its blocks the engine
+    // hands the slot, and is delayed as the slot's is while gathered.
+    auto t = std::make_unique<Twin>();
     const auto* engine = AudioEngine::current();
     const int capacity = juce::jmax (block, 2 * chunkSize, engine != nullptr ? (int) engine->publishedBlock.load() : 0);
+    const int lag = gathering.load() ? gatherLag.load() : 0;
     t->work.setSize (channels, block);
     t->work.clear();
     t->out.setSize (2, capacity);
     t->out.clear();
+    t->late.setSize (2, capacity);
+    t->late.clear();
+    t->line.setSize (2, juce::jmax (1, lag));
+    t->line.clear();
+    t->lag = lag;
     t->block = block;
-    t->editsAtStart = edits.load();
+    t->userEditsAtStart = userEdits.load();
     t->window = juce::jmax (1, (int) (rate * twinWindowSeconds));
-    t->minRun = (std::int64_t) (rate * twinMinSeconds) + juce::jmax (0, made->getLatencySamples());
-    t->maxRun = (std::int64_t) (rate * twinMaxSeconds);
+    t->minRun = (std::int64_t) (rate * twinMinSeconds) + lag + juce::jmax (0, made->getLatencySamples());
+    t->maxRun = (std::int64_t) (rate * twinMaxSeconds) + t->minRun;
+    t->exitWait = (std::int64_t) (rate * twinExitWaitSeconds);
     t->fadeLength = juce::jmax (1, (int) (rate * twinFadeSeconds));
+    t->blockSeconds = 1.0 / rate;
+    t->ticksPerSecond = (double) juce::Time::getHighResolutionTicksPerSecond();
+
+    // Its first process call here, off the audio thread, where what it sets up for itself
+    // (the framework's buffers of channel pointers) may allocate: as the audio thread will
+    // call it, on two channels in place or on its own buffer.
+    {
+        const auto call = markCall (PluginCrashGuard::Step::process);
+        juce::MidiBuffer none;
+        juce::AudioBuffer<float> first (t->work.getArrayOfWritePointers(), direct ? 2 : channels, block);
+        first.clear();
+
+        try
+        {
+            made->processBlock (first, none);
+        }
+        catch (...)
+        {
+            deleteInstance (std::move (made));
+            noMoreTwins = true;
+            return;
+        }
+
+        t->work.clear();
+    }
+
     t->processor = made.get();
     t->owned = std::move (made);
-    lastTwinBytes = sizeof (float) * (size_t) (channels * block + 2 * capacity);
+    lastTwinBytes = sizeof (float) * (size_t) (channels * block + 4 * capacity + 2 * t->line.getNumSamples());
+    overBudget();
 
     ownedTwin = std::move (t);
+    carryParametersToTwin();
     twin.store (ownedTwin.get());
-    nextTwinTry = juce::Time::getMillisecondCounter();
+    anyTwinMade = true;
 }
 
 void HostedPluginEffect::handOverToTwin()
 {
     auto& t = *ownedTwin;
+
+    // What the plug-in's parameters say last goes with it.
+    carryParametersToTwin();
 
     // The audio thread plays the twin alone: the plug-in's side is this thread's until the
     // phase says the twin is the plug-in.
@@ -731,6 +945,7 @@ void HostedPluginEffect::handOverToTwin()
     sizeGatherBuffers();
     clearGathering();
     ++twinsSwapped;
+    twinPauseMs = 0;
     t.phase.store (Twin::handedOver);
     freeTwinRecord();
     deleteInstance (std::move (old));
@@ -813,7 +1028,8 @@ void HostedPluginEffect::run (float* left, float* right, const float* keyLeft, c
         {
             runLane ({ t->processor, &t->work, t->block }, left, right, keyLeft, keyRight, n);
         }
-        else if (! ((phase == Twin::settling || phase == Twin::fading) && runBesideTwin (*t, left, right, keyLeft, keyRight, n)))
+        else if (! ((phase == Twin::settling || phase == Twin::fading || phase == Twin::delayed)
+                    && runBesideTwin (*t, left, right, keyLeft, keyRight, n)))
         {
             runOwn (left, right, keyLeft, keyRight, n);
         }
@@ -898,11 +1114,70 @@ void HostedPluginEffect::keepHistory (const float* left, const float* right, int
     // The last output, which bridges the delay when shorter blocks begin to be gathered.
     const int h = history.getNumSamples();
 
-    if (h == 0 || n < h)
+    if (h == 0)
         return;
 
-    juce::FloatVectorOperations::copy (history.getWritePointer (0), left + n - h, h);
-    juce::FloatVectorOperations::copy (history.getWritePointer (1), right + n - h, h);
+    const int skip = juce::jmax (0, n - h);
+
+    for (int done = skip; done < n;)
+    {
+        const int span = juce::jmin (n - done, h - historyPos);
+        juce::FloatVectorOperations::copy (history.getWritePointer (0, historyPos), left + done, span);
+        juce::FloatVectorOperations::copy (history.getWritePointer (1, historyPos), right + done, span);
+        historyPos = (historyPos + span) % h;
+        done += span;
+    }
+}
+
+void HostedPluginEffect::startGathering (int n) noexcept
+{
+    // From here the output is a delay later: its first samples are the last ones played
+    // again, from the delay (at least what whole blocks need) at which the last output
+    // repeats itself best, so that a steady sound goes on without a step.
+    const int c = chunkSize;
+    const int needed = n < c && c % n == 0 ? c - n : c;
+    const int h = history.getNumSamples();
+    const int w = spliceWindow;
+    const int longest = juce::jmin (needed + spliceSearch, h - w, ring.getNumSamples() - c);
+
+    // The history in time order at the ring's start: its last sample played last.
+    for (int ch = 0; ch < 2; ++ch)
+        readCircular (history, ch, historyPos, ring.getWritePointer (ch), h);
+
+    int lag = needed;
+    const float* l = ring.getReadPointer (0);
+    const float* r = ring.getReadPointer (1);
+    const double reference = energyOf (l + h - w, w) + energyOf (r + h - w, w);
+
+    if (reference > twinSignalFloor * 2 * w)
+    {
+        double best = std::numeric_limits<double>::max();
+
+        for (int d = needed; d <= longest; ++d)
+        {
+            const double e = differenceOf (l + h - w, l + h - w - d, w) + differenceOf (r + h - w, r + h - w - d, w);
+
+            if (e < best * 0.999)
+            {
+                best = e;
+                lag = d;
+            }
+        }
+    }
+
+    lag = juce::jmin (lag, h);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto* data = ring.getWritePointer (ch);
+        std::memmove (data, data + h - lag, sizeof (float) * (size_t) lag);
+    }
+
+    ringRead = 0;
+    ringCount = lag;
+    gathered = 0;
+    gatherLag.store (lag, std::memory_order_relaxed);
+    gathering.store (true, std::memory_order_relaxed);
 }
 
 void HostedPluginEffect::runGathered (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept
@@ -916,19 +1191,7 @@ void HostedPluginEffect::runGathered (float* left, float* right, const float* ke
     }
 
     if (! gathering.load (std::memory_order_relaxed))
-    {
-        // From here the output is this much later: its first samples are the last ones
-        // played, so nothing drops out.
-        gatherLag = n < c && c % n == 0 ? c - n : c;
-
-        for (int ch = 0; ch < 2; ++ch)
-            juce::FloatVectorOperations::copy (ring.getWritePointer (ch), history.getReadPointer (ch, c - gatherLag), gatherLag);
-
-        ringRead = 0;
-        ringCount = gatherLag;
-        gathered = 0;
-        gathering.store (true, std::memory_order_relaxed);
-    }
+        startGathering (n);
 
     for (int offset = 0; offset < n;)
     {
@@ -1016,40 +1279,107 @@ bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, cons
     // A block the twin was not prepared for: it is given up, the plug-in goes on alone.
     if (n > t.out.getNumSamples() || n % t.block != 0)
     {
+        t.reason.store (Twin::Reason::block);
         t.phase.store (Twin::givenUp);
         return false;
     }
 
+    const int phase = t.phase.load (std::memory_order_relaxed);
+    const auto started = juce::Time::getHighResolutionTicks();
     float* tl = t.out.getWritePointer (0);
     float* tr = t.out.getWritePointer (1);
     juce::FloatVectorOperations::copy (tl, left, n);
-    juce::FloatVectorOperations::copy (tr, right == left ? left : right, n);
+    juce::FloatVectorOperations::copy (tr, right, n);
 
     runOwn (left, right, keyLeft, keyRight, n);
 
     // The twin's chunks leave the play head to the plug-in's.
     runLane ({ t.processor, &t.work, t.block, false }, tl, tr, keyLeft, keyRight, n);
 
-    if (t.phase.load (std::memory_order_relaxed) == Twin::settling)
+    // Both as late as the slot plays: the twin's output through the gathering's delay.
+    // `tl`/`tr` keep the twin's live output, `dl`/`dr` (the line's read side, swapped
+    // sample by sample) the delayed one.
+    float* dl = t.late.getWritePointer (0);
+    float* dr = t.late.getWritePointer (1);
+
+    if (t.lag > 0)
     {
-        t.ownEnergy += energyOf (left, right, n);
-        t.twinEnergy += energyOf (tl, tr, n);
+        float* ll = t.line.getWritePointer (0);
+        float* lr = t.line.getWritePointer (1);
+        int at = t.linePos;
+
+        for (int i = 0; i < n;)
+        {
+            const int span = juce::jmin (n - i, t.lag - at);
+            juce::FloatVectorOperations::copy (dl + i, ll + at, span);
+            juce::FloatVectorOperations::copy (dr + i, lr + at, span);
+            juce::FloatVectorOperations::copy (ll + at, tl + i, span);
+            juce::FloatVectorOperations::copy (lr + at, tr + i, span);
+            at = (at + span) % t.lag;
+            i += span;
+        }
+
+        t.linePos = at;
+    }
+    else
+    {
+        dl = tl;
+        dr = tr;
+    }
+
+    if (phase == Twin::settling)
+    {
+        // Judged on the two outputs themselves, side by side, in windows that carry
+        // signal; a silent window proves nothing, a twin that sounds alone disagrees.
+        t.own[0] += energyOf (left, n);
+        t.own[1] += energyOf (right, n);
+        t.diff[0] += differenceOf (left, dl, n);
+        t.diff[1] += differenceOf (right, dr, n);
         t.windowFill += n;
         t.ran += n;
 
         if (t.windowFill >= t.window)
         {
-            const double floor = 1.0e-9 * t.windowFill;   // both below -90 dB agree
-            const double ratio = (t.twinEnergy + floor) / (t.ownEnergy + floor);
-            t.matches = ratio < twinMatchRatio && ratio > 1.0 / twinMatchRatio ? t.matches + 1 : 0;
-            t.ownEnergy = t.twinEnergy = 0.0;
+            const double floor = twinSignalFloor * t.windowFill;
+            const bool signal = t.own[0] > floor || t.own[1] > floor;
+            bool agree = true;
+
+            for (int ch = 0; ch < 2; ++ch)
+                if (t.diff[ch] > twinAgreeRatio * t.own[ch] + 1.0e-3 * floor)
+                    agree = false;
+
+            if (! agree)
+                t.matches = 0;
+            else if (signal)
+                ++t.matches;
+
+            t.own[0] = t.own[1] = t.diff[0] = t.diff[1] = 0.0;
             t.windowFill = 0;
         }
 
-        if ((t.ran >= t.minRun && t.matches >= twinMatchesNeeded) || t.ran >= t.maxRun)
+        if (t.ran >= t.minRun && t.matches >= twinMatchesNeeded)
         {
             t.fadePos = 0;
             t.phase.store (Twin::fading);
+        }
+        else if (t.ran >= t.maxRun)
+        {
+            t.reason.store (Twin::Reason::disagreed);
+            t.phase.store (Twin::givenUp);
+        }
+        else
+        {
+            // Both together would overrun the block: the plug-in goes on alone.
+            const double share = (double) (juce::Time::getHighResolutionTicks() - started) / t.ticksPerSecond
+                                 / (t.blockSeconds * n);
+            t.slowBlocks = share > twinLoadShare ? t.slowBlocks + 1 : 0;
+            t.overBlocks = share > 1.0 ? t.overBlocks + 1 : 0;
+
+            if (t.slowBlocks >= twinSlowBlocks || t.overBlocks >= twinOverBlocks)
+            {
+                t.reason.store (Twin::Reason::overran);
+                t.phase.store (Twin::givenUp);
+            }
         }
 
         return true;
@@ -1057,13 +1387,51 @@ bool HostedPluginEffect::runBesideTwin (Twin& t, float* left, float* right, cons
 
     const float length = (float) t.fadeLength;
 
+    if (phase == Twin::fading)
+    {
+        // From the plug-in to the twin, each side to its own, both equally late.
+        for (int i = 0; i < n; ++i)
+        {
+            const float g = juce::jmin (1.0f, (float) (t.fadePos + i + 1) / length);
+            left[i] += g * (dl[i] - left[i]);
+            right[i] += g * (dr[i] - right[i]);
+        }
+
+        t.fadePos += n;
+
+        if (t.fadePos >= t.fadeLength)
+        {
+            t.fadePos = 0;
+            t.delayedRan = 0;
+            t.exiting = false;
+            t.phase.store (t.lag > 0 ? Twin::delayed : Twin::carrying);
+        }
+
+        return true;
+    }
+
+    // Delayed: the twin alone, as late as before; out of the delay in a crossfade once the
+    // delayed and the live output agree (a steady sound), or after a while anyway.
+    if (! t.exiting)
+    {
+        const double live = energyOf (tl, n) + energyOf (tr, n);
+        const double apart = differenceOf (tl, dl, n) + differenceOf (tr, dr, n);
+        t.delayedRan += n;
+        t.exiting = apart <= twinExitRatio * live + twinSignalFloor * n || t.delayedRan >= t.exitWait;
+    }
+
+    if (! t.exiting)
+    {
+        juce::FloatVectorOperations::copy (left, dl, n);
+        juce::FloatVectorOperations::copy (right, dr, n);
+        return true;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float g = juce::jmin (1.0f, (float) (t.fadePos + i + 1) / length);
-        left[i] += g * (tl[i] - left[i]);
-
-        if (right != left)
-            right[i] += g * (tr[i] - right[i]);
+        left[i] = dl[i] + g * (tl[i] - dl[i]);
+        right[i] = dr[i] + g * (tr[i] - dr[i]);
     }
 
     t.fadePos += n;
@@ -1281,8 +1649,16 @@ void HostedPluginEffect::bumpEditCount() noexcept
 
 void HostedPluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
 {
-    if (details.programChanged || details.nonParameterStateChanged)
-        bumpEditCount();
+    if (! (details.programChanged || details.nonParameterStateChanged))
+        return;
+
+    // A change of its program or of state beyond its parameters, outside the quiet time
+    // after a load, is the user's: no parameter carries it to a twin.
+    const auto before = edits.load();
+    bumpEditCount();
+
+    if (edits.load() != before)
+        noteUserEdit();
 }
 
 } // namespace ondrel

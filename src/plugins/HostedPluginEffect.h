@@ -1,6 +1,7 @@
 #pragma once
 
 #include "effects/framework/InsertEffect.h"
+#include "platform/Clock.h"
 #include "plugins/PluginCallMarks.h"
 #include "plugins/PluginCrashGuard.h"
 
@@ -45,13 +46,21 @@ namespace ondrel
 
     A new device block at the same rate prepares nothing in place. A longer one goes to
     the plug-in in chunks of its prepared block. A shorter one is gathered into whole
-    prepared blocks at once (the output a block's difference later, the last output
-    played again to bridge it), and a twin (a second instance made with instanceMaker,
-    given the same state and prepared on the message thread for the shorter block) runs
-    on the same input beside it until their levels agree, then takes over in a 20 ms
-    crossfade at the audio thread's pace. The message thread then makes the twin the
-    plug-in and deletes the old instance. No twin is made while a view holds the
-    instance (holdInstance) or for an instrument.
+    prepared blocks at once: the output a delay later, the step into it spliced where the
+    last output repeats itself best (its first samples the last ones played again).
+    Either way a twin (a second instance made with instanceMaker, prepared on the message
+    thread for the device block, then given the plug-in's state, as a project load does,
+    and run once there) runs on the same input beside it. Its output, delayed as the
+    slot's is, must match the plug-in's on both sides (their difference far below the
+    signal) over windows that carry signal; it then takes over in an aligned 20 ms
+    crossfade, steps out of the gathering's delay where the two agree, and the message
+    thread makes it the plug-in. One that does not agree in time, or that would overrun
+    the block, is dropped and tried again after a growing pause; a slot makes at most one
+    instance every few seconds, and one twin a turn of the message loop is made in the
+    whole program. Parameter moves (the plug-in's own or the user's) are carried to the
+    twin while it settles; a user's edit beyond them (noteUserEdit) stops it, and it is
+    made again once. A plug-in whose making took long gets no twin and stays gathered.
+    No twin is made while a view holds the instance (holdInstance) or for an instrument.
 */
 class HostedPluginEffect final : public InsertEffect, public juce::AudioProcessorListener
 {
@@ -133,11 +142,27 @@ public:
     /** Whether blocks shorter than the prepared one are gathered into whole ones. */
     bool isGathering() const noexcept { return gathering.load(); }
     /** The delay that gathering adds (0 when not gathering). */
-    int gatherDelay() const noexcept { return gathering.load() ? gatherLag : 0; }
+    int gatherDelay() const noexcept { return gathering.load() ? gatherLag.load() : 0; }
     /** Whether a twin runs beside the plug-in (settling, crossfading or carrying). */
     bool hasTwin() const noexcept { return twin.load() != nullptr; }
     /** Twins that took over since creation. */
     int twinsTakenOver() const noexcept { return twinsSwapped; }
+    /** Instances made for twins since creation. */
+    int twinsMade() const noexcept { return twinsMadeCount; }
+    /** Whether no more twins are made for this slot (a making that took too long). */
+    bool twinsRefused() const noexcept { return noMoreTwins; }
+
+    /** How long the plug-in's first making took (ms), told by its maker: one that took
+        longer than the message thread may be held gets no twin. Message thread. */
+    void noteMakingTime (double ms);
+
+    /** A user's edit of the plug-in that its parameters may not carry (made in its own
+        window, a program or state change): a twin settling with the older state goes and
+        is made again once. Parameter moves alone never stop a twin. Any thread. */
+    void noteUserEdit() noexcept { userEdits.fetch_add (1); }
+
+    /** The clock of the twins' pauses (tests hand in their own). Message thread. */
+    void setClock (const Clock& c) noexcept { clock = &c; }
     /** What the last twin held besides its instance: buffers in bytes. */
     std::size_t twinBufferBytes() const noexcept { return lastTwinBytes; }
     /** Whether the plug-in is an instrument (its MIDI comes from midiCollector). */
@@ -247,6 +272,11 @@ public:
         thread there to show that an activation begun meanwhile is seen. */
     static inline std::atomic<void (*)()> afterFirstLook { nullptr };
 
+    /** A seam for tests: called on the message thread each time it has waited out a
+        process call (null: nothing). A block a test runs there while a twin's record goes
+        must not reach the twin. */
+    static inline std::atomic<void (*)()> afterProcessWaitedOut { nullptr };
+
     //==============================================================================
     /** A parameter the plug-in changed (its editor, with or without a gesture, on any
         thread) is the user's edit; one the mixer made (a state load) falls in the quiet time
@@ -275,6 +305,7 @@ private:
     void runDirect (const Lane& lane, float* left, float* right, int n) noexcept;
     void runGeneral (const Lane& lane, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
     void runGathered (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
+    void startGathering (int n) noexcept;
     void gatherPiece (float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
     void keepHistory (const float* left, const float* right, int n) noexcept;
     bool runBesideTwin (Twin& t, float* left, float* right, const float* keyLeft, const float* keyRight, int n) noexcept;
@@ -292,6 +323,8 @@ private:
     void clearGathering() noexcept;
     void followTwin();
     void makeTwin (int block);
+    void carryParametersToTwin();
+    void pauseTwins (bool growing);
     void handOverToTwin();
     void dropTwin();
     /** Message thread: the twin's record and its instance (none once handed over) go once
@@ -348,15 +381,21 @@ private:
     // Gathering shorter blocks into whole prepared ones: `gatherIn` takes the input (and
     // the keys), `ring` the processed output, `history` the last output before.
     std::atomic<bool> gathering { false };
-    std::atomic<int> lastBlockSeen { 0 };
+    std::atomic<int> lastBlockSeen { 0 }, gatherLag { 0 };
     juce::AudioBuffer<float> gatherIn, ring, history;
-    int gathered = 0, ringRead = 0, ringCount = 0, gatherLag = 0;
+    int gathered = 0, ringRead = 0, ringCount = 0, historyPos = 0;
 
     // The twin: made and deleted on the message thread, run on the audio thread.
     InstanceMaker makeInstance;
     std::atomic<Twin*> twin { nullptr };
     std::unique_ptr<Twin> ownedTwin;
-    std::uint32_t nextTwinTry = 0;
+    std::uint32_t nextTwinTry = 0, twinPauseMs = 0;
+    bool anyTwinMade = false, noMoreTwins = false, remadeAfterEdit = false;
+    int twinsMadeCount = 0, changeBlock = 0;
+    double firstMakingMs = 0.0;
+    bool firstPrepareTimed = false;
+    std::atomic<int> userEdits { 0 };
+    const Clock* clock = &Clock::system();
     std::shared_ptr<std::atomic<int>> views = std::make_shared<std::atomic<int>> (0);
     int twinsSwapped = 0;
     std::size_t lastTwinBytes = 0;

@@ -459,6 +459,7 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
     auto mark = PluginCallMarks::take (identifier, description.name);
     std::unique_ptr<InsertEffect> effect;
     runBeforeWatchedPluginCall();
+    const auto started = juce::Time::getMillisecondCounterHiRes();
     {
         const auto step = guard->guard (identifier, description.name, PluginCrashGuard::Step::create);
         const PluginCallMarks::Call call (mark, PluginCrashGuard::Step::create);
@@ -476,6 +477,9 @@ std::unique_ptr<InsertEffect> PluginHost::createNow (int typeId, const juce::Plu
     if (auto* hosted = dynamic_cast<HostedPluginEffect*> (effect.get()))
     {
         hosted->setCrashGuard (guard, identifier, description.name, std::move (mark));
+
+        // A plug-in slow to make holds the message thread as long for each twin: none.
+        hosted->noteMakingTime (juce::Time::getMillisecondCounterHiRes() - started);
 
         // Its twin at a shorter device block is another instance of the same description.
         hosted->setInstanceMaker ([host = juce::WeakReference<PluginHost> (this), description]

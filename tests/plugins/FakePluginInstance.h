@@ -29,6 +29,7 @@ public:
         juce::AudioPlayHead* playHead = nullptr;
         int listeners = 0;
         int releases = 0;
+        int prepares = 0, resets = 0;
         bool deleted = false;
     };
 
@@ -96,6 +97,7 @@ public:
     {
         const Inside inside (*this);
         ++prepares;
+        ++trace->prepares;
         preparedRate = rate;
         preparedBlock = block;
 
@@ -113,6 +115,7 @@ public:
     {
         const Inside inside (*this);
         ++resets;
+        ++trace->resets;
     }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiIn) override
@@ -154,11 +157,20 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock& destData) override { destData = state; }
+    void getStateInformation (juce::MemoryBlock& destData) override
+    {
+        if (onGetState)
+            onGetState (state);
+
+        destData = state;
+    }
     void setStateInformation (const void* data, int size) override
     {
         ++stateLoads;
         state.replaceAll (data, (size_t) size);
+
+        if (onSetState)
+            onSetState (state);
     }
 
     std::shared_ptr<Trace> trace = std::make_shared<Trace>();
@@ -166,6 +178,8 @@ public:
     bool midi = false;
     bool throwing = false;
     std::function<void (juce::AudioBuffer<float>&, juce::MidiBuffer&)> onProcess;
+    /** What the plug-in makes of its state before it is read, and after it is loaded. */
+    std::function<void (juce::MemoryBlock&)> onGetState, onSetState;
     /** The plug-in's own editor (none: it has no editor). */
     std::function<juce::AudioProcessorEditor* (juce::AudioProcessor&)> makeEditor;
     juce::MemoryBlock state;

@@ -1,5 +1,6 @@
 // The hosted effect around in-process plug-ins of the test's own making: layouts, the
 // two audio paths, chunks, the play head, reset, faults and the state texts.
+#include "engine/AudioEngine.h"
 #include "engine/BeatClock.h"
 #include "plugins/BeforeWatchedCall.h"
 #include "plugins/HostedPluginEffect.h"
@@ -7,6 +8,7 @@
 
 #include "AllocationCounter.h"
 #include "FakePluginInstance.h"
+#include "ManualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -482,20 +486,32 @@ std::unique_ptr<FakePluginInstance> strictEffect()
     return plugin;
 }
 
+/** Lets the message loop turn (a twin is made one a turn) and runs the slot's tick. */
+void tickOf (HostedPluginEffect& effect)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    effect.updateOffAudioThread();
+}
+
 struct TwinFixture
 {
     TwinFixture() : fake (strictEffect().release()), effect (std::unique_ptr<FakePluginInstance> (fake), typeId, false)
     {
         const char bytes[] = "state of the plug-in";
         fake->state.replaceAll (bytes, sizeof (bytes));
+        trace = fake->trace;
+        effect.setClock (clock);
         effect.setInstanceMaker ([this]
         {
             auto made = strictEffect();
             twins.push_back (made.get());
+            twinTraces.push_back (made->trace);
             return std::unique_ptr<juce::AudioPluginInstance> (std::move (made));
         });
         effect.prepare (48000.0, 256);
     }
+
+    void tick() { tickOf (effect); }
 
     /** A block of `n` of the rising input, returned as the slot's output. */
     const std::vector<float>& block (int n)
@@ -511,9 +527,12 @@ struct TwinFixture
 
     static float input (std::int64_t t) { return (float) (t % 4000) * 1.0e-4f + 0.1f; }
 
+    test::ManualClock clock;
     FakePluginInstance* fake;
+    std::shared_ptr<FakePluginInstance::Trace> trace;   ///< the first instance's, which outlives it
     HostedPluginEffect effect;
     std::vector<FakePluginInstance*> twins;
+    std::vector<std::shared_ptr<FakePluginInstance::Trace>> twinTraces;
     std::vector<float> l, r;
     std::int64_t time = 0;
 };
@@ -544,7 +563,7 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
 
     // The tick makes the twin: the same state, prepared for 128 on this thread; the
     // plug-in itself is neither prepared again nor reset.
-    f.effect.updateOffAudioThread();
+    f.tick();
     ASSERT_TRUE (f.effect.hasTwin());
     ASSERT_EQ (f.twins.size(), 1u);
     auto* twin = f.twins[0];
@@ -569,7 +588,7 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     EXPECT_EQ (allocations, 0u);
 
     // The next tick makes it the plug-in and lets the old instance go.
-    f.effect.updateOffAudioThread();
+    f.tick();
     EXPECT_FALSE (f.effect.hasTwin());
     EXPECT_EQ (f.effect.twinsTakenOver(), 1);
     EXPECT_EQ (&f.effect.plugin(), twin);
@@ -578,8 +597,9 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     EXPECT_EQ (twin->trace->listeners, 1);
     EXPECT_EQ (twin->prepares, 1);
     EXPECT_EQ (twin->resets, 0);
-    EXPECT_EQ (f.fake->prepares, 1);
-    EXPECT_EQ (f.fake->resets, 0);
+    EXPECT_TRUE (f.trace->deleted);
+    EXPECT_EQ (f.trace->prepares, 1);
+    EXPECT_EQ (f.trace->resets, 0);
 
     // No delay now: its whole blocks of 128, as the device gives them.
     const auto start = f.time;
@@ -587,15 +607,16 @@ TEST (HostedPluginEffect, AShorterBlockIsGatheredWithoutALostSampleUntilATwinWit
     for (int i = 0; i < 128; i += 7)
         ASSERT_FLOAT_EQ (out[(size_t) i], 0.25f * TwinFixture::input (start + i)) << i;
 
-    // Back at 256, 512: chunks of 128, no new twin.
+    // Back at 256, 512: chunks of 128 at once, no new instance within a few seconds of the last.
     for (const int n : { 256, 512 })
     {
         const auto at = f.time;
         const auto& o = f.block (n);
         ASSERT_FLOAT_EQ (o[(size_t) n - 1], 0.25f * TwinFixture::input (at + n - 1)) << n;
-        f.effect.updateOffAudioThread();
+        f.tick();
         EXPECT_FALSE (f.effect.hasTwin()) << n;
     }
+    EXPECT_EQ (f.effect.twinsMade(), 1);
 }
 
 TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOverFirst)
@@ -606,22 +627,23 @@ TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOver
         f.block (256);
         for (int b = 0; b < 4; ++b)
             f.block (128);
-        f.effect.updateOffAudioThread();
+        f.tick();
         ASSERT_TRUE (f.effect.hasTwin());
         auto* original = &f.effect.plugin();
         auto hold = f.effect.holdInstance();
         EXPECT_FALSE (f.effect.hasTwin());
         EXPECT_EQ (&f.effect.plugin(), original);
-        EXPECT_TRUE (f.twins[0]->trace->deleted);
+        EXPECT_TRUE (f.twinTraces.at (0)->deleted);
 
         for (int b = 0; b < 200; ++b)
             f.block (128);
-        f.effect.updateOffAudioThread();
+        f.clock.advanceMillis (10000);
+        f.tick();
         EXPECT_FALSE (f.effect.hasTwin()) << "none while a view holds the instance";
         EXPECT_TRUE (f.effect.isGathering());
 
         hold.reset();
-        f.effect.updateOffAudioThread();
+        f.tick();
         EXPECT_TRUE (f.effect.hasTwin()) << "the view gone, a twin is made again";
     }
 
@@ -630,13 +652,771 @@ TEST (HostedPluginEffect, AnOpenViewKeepsTheInstanceTheTwinIsDroppedOrHandedOver
         TwinFixture f;
         f.block (256);
         f.block (128);
-        f.effect.updateOffAudioThread();
+        f.tick();
         for (int b = 0; b < 200; ++b)
             f.block (128);
         auto hold = f.effect.holdInstance();
         EXPECT_EQ (&f.effect.plugin(), f.twins.at (0));
         EXPECT_EQ (f.effect.twinsTakenOver(), 1);
     }
+}
+
+//==============================================================================
+/** The kinds of plug-in the twin tests run: each keeps a gain in its state (a float) and
+    in a parameter, and starts at 1 until its state is loaded. */
+enum class TwinKind
+{
+    strictGain,          ///< the gain only on a block of exactly its prepared length, else dry
+    stateWhenPrepared,   ///< takes its state only while prepared (unprepared it stays at 1)
+    echo,                ///< an echo with feedback: its past is in its output
+    keyed                ///< its output is its side-chain key, gained
+};
+
+struct Shape
+{
+    TwinKind kind = TwinKind::strictGain;
+    float rightShare = 1.0f;   ///< the right side's gain against the left's
+    bool leftStateOnly = false;   ///< its state reaches the left side's gain alone
+    int sleepMs = 0;              ///< how long each process call takes
+    bool deaf = false;            ///< takes no state at all
+    float extraLeft = 1.0f, extraRight = 1.0f;   ///< what it does beyond its parameters
+    int clickEvery = 0;                          ///< a click on the left this often (samples)
+};
+
+/** A parameter of a test plug-in, as the framework hosts one. */
+class TwinParam final : public juce::AudioPluginInstance::HostedParameter
+{
+public:
+    TwinParam (juce::String idIn, float initial) : id (std::move (idIn)), value (initial) {}
+    float getValue() const override { return value.load(); }
+    void setValue (float v) override { value.store (v); }
+    float getDefaultValue() const override { return 1.0f; }
+    juce::String getName (int) const override { return id; }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    juce::String getParameterID() const override { return id; }
+    float get() const { return value.load(); }
+    void operator= (float v) { value.store (v); }
+
+private:
+    juce::String id;
+    std::atomic<float> value;
+};
+
+std::unique_ptr<FakePluginInstance> twinFake (Shape shape)
+{
+    auto plugin = shape.kind == TwinKind::keyed ? keyedEffect() : FakePluginInstance::stereoEffect();
+    auto* p = plugin.get();
+    auto* gain = new TwinParam ("gain", 1.0f);
+    auto* right = new TwinParam ("right", 1.0f);
+    p->addHostedParameter (std::unique_ptr<TwinParam> (gain));
+    p->addHostedParameter (std::unique_ptr<TwinParam> (right));
+    p->addHostedParameter (std::make_unique<TwinParam> ("lfo", 0.0f));
+
+    // One that takes its state only while prepared keeps it apart from its parameters.
+    auto held = std::make_shared<std::atomic<float>> (1.0f);
+    const bool apart = shape.kind == TwinKind::stateWhenPrepared;
+    p->onGetState = [gain, held, apart] (juce::MemoryBlock& state)
+    {
+        const float g = apart ? held->load() : gain->get();
+        state.replaceAll (&g, sizeof (g));
+    };
+    p->onSetState = [p, gain, right, shape, held, apart] (juce::MemoryBlock& state)
+    {
+        if (shape.deaf || state.getSize() != sizeof (float) || (apart && p->preparedBlock == 0))
+            return;
+
+        float g = 0.0f;
+        std::memcpy (&g, state.getData(), sizeof (g));
+
+        if (apart)
+        {
+            held->store (g);
+            return;
+        }
+
+        *gain = g;
+
+        if (! shape.leftStateOnly)
+            *right = g * shape.rightShare;
+    };
+
+    // The echo's line is made at its first block, as released plug-ins do.
+    auto line = std::make_shared<std::vector<float>>();
+    auto at = std::make_shared<int> (0);
+    auto ran = std::make_shared<std::int64_t> (0);
+    p->onProcess = [p, gain, right, shape, line, at, held, ran] (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        const int n = buffer.getNumSamples();
+        const auto first = std::exchange (*ran, *ran + n);
+
+        if (shape.clickEvery > 0)
+            for (int i = 0; i < n; ++i)
+                if ((first + i) % shape.clickEvery == 0)
+                    buffer.addSample (0, i, 0.5f);
+
+        if (shape.sleepMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (shape.sleepMs));
+
+        if (shape.kind == TwinKind::strictGain && n != p->preparedBlock)
+            return;
+
+        const float g[2] = { gain->get() * held->load() * shape.extraLeft, right->get() * held->load() * shape.extraRight };
+
+        if (shape.kind == TwinKind::keyed)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (ch), buffer.getReadPointer (ch + 2), g[ch], n);
+            return;
+        }
+
+        if (shape.kind == TwinKind::echo)
+        {
+            constexpr int delay = 96;
+            if (line->empty())
+                line->assign (2 * delay, 0.0f);
+
+            for (int i = 0; i < n; ++i)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& past = (*line)[(size_t) (ch * delay + *at)];
+                    const float y = g[ch] * buffer.getSample (ch, i) + 0.5f * past;
+                    past = y;
+                    buffer.setSample (ch, i, y);
+                }
+                *at = (*at + 1) % delay;
+            }
+            return;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.applyGain (ch, 0, n, g[ch]);
+    };
+    return plugin;
+}
+
+juce::String gainState (float g)
+{
+    juce::MemoryBlock block (&g, sizeof (g));
+    return block.toBase64Encoding();
+}
+
+/** A slot with a twin-making plug-in, fed a signal in blocks, its output kept. */
+struct TwinRig
+{
+    explicit TwinRig (Shape shapeIn, int prepared = 256, std::optional<Shape> twinShapeIn = {}, float gain = 0.25f)
+        : shape (shapeIn), twinShape (twinShapeIn.value_or (shapeIn))
+    {
+        auto plugin = twinFake (shape);
+        fake = plugin.get();
+        trace = plugin->trace;
+        effect = std::make_unique<HostedPluginEffect> (std::move (plugin), typeId, false);
+        effect->setClock (clock);
+        effect->setInstanceMaker ([this]
+        {
+            auto made = twinFake (twinShape);
+            twins.push_back (made.get());
+            twinTraces.push_back (made->trace);
+            return std::unique_ptr<juce::AudioPluginInstance> (std::move (made));
+        });
+
+        // As a project load: made, prepared, then given its state.
+        effect->prepare (48000.0, prepared);
+        EXPECT_TRUE (effect->setState (gainState (gain)));
+    }
+
+    /** 1 kHz at half scale on both sides (or a rising key beside it), with pauses of 150 ms
+        (seven windows) when asked. */
+    float input (std::int64_t t) const
+    {
+        if (pauses && (t / 7200) % 2 == 1)
+            return 0.0f;
+        if (ramp)
+            return (float) (t % 100000) * 2.0e-6f + 0.1f;
+        return steady ? 0.5f : 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * (double) t / 48.0);
+    }
+
+    void block (int n)
+    {
+        l.resize ((size_t) n);
+        r.resize ((size_t) n);
+        kl.resize ((size_t) n);
+        kr.resize ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[(size_t) i] = r[(size_t) i] = input (time + i);
+            kl[(size_t) i] = key (time + i);
+            kr[(size_t) i] = -key (time + i);
+        }
+        if (shape.kind == TwinKind::keyed)
+            effect->processWithKey (l.data(), r.data(), kl.data(), kr.data(), n);
+        else
+            effect->process (l.data(), r.data(), n);
+        outL.insert (outL.end(), l.begin(), l.end());
+        outR.insert (outR.end(), r.begin(), r.end());
+        time += n;
+        clock.advanceMicros ((std::int64_t) n * 1000000 / 48000);
+    }
+
+    static float key (std::int64_t t) { return (float) (t % 100000) * 1.0e-6f + 0.05f; }
+
+    void tick() { tickOf (*effect); }
+
+    /** Blocks of n for this long, with a tick after every fourth. */
+    void run (double seconds, int n, const std::function<void (int)>& everyBlock = {})
+    {
+        const int blocks = (int) (seconds * 48000.0 / n);
+        for (int b = 0; b < blocks; ++b)
+        {
+            block (n);
+            if (everyBlock)
+                everyBlock (b);
+            if (b % 4 == 3)
+                tick();
+        }
+    }
+
+    size_t now() const { return outL.size(); }
+
+    Shape shape, twinShape;
+    test::ManualClock clock;
+    FakePluginInstance* fake = nullptr;
+    std::shared_ptr<FakePluginInstance::Trace> trace;
+    std::unique_ptr<HostedPluginEffect> effect;
+    std::vector<FakePluginInstance*> twins;
+    std::vector<std::shared_ptr<FakePluginInstance::Trace>> twinTraces;
+    std::vector<float> l, r, kl, kr, outL, outR;
+    std::int64_t time = 0;
+    bool pauses = false, steady = false, ramp = false;
+};
+
+double levelDb (const std::vector<float>& x, size_t from, size_t n)
+{
+    double sum = 0.0;
+    for (size_t i = from; i < from + n; ++i)
+        sum += (double) x[i] * x[i];
+    return 10.0 * std::log10 (sum / (double) n + 1.0e-30);
+}
+
+float largestStep (const std::vector<float>& x, size_t from, size_t to)
+{
+    float step = 0.0f;
+    for (size_t i = from + 1; i < to; ++i)
+        step = std::max (step, std::abs (x[i] - x[i - 1]));
+    return step;
+}
+
+/** Over 20 ms windows from `from` on each side stays within -2 / +3 dB of its level before
+    and steps no more from sample to sample than the steady signal did. */
+void expectSmooth (const TwinRig& rig, size_t before, size_t from, const std::string& what)
+{
+    constexpr size_t window = 960;
+    for (const auto* side : { &rig.outL, &rig.outR })
+    {
+        const char* name = side == &rig.outL ? "left" : "right";
+        const double level = levelDb (*side, before - 4 * window, 4 * window);
+        const float step = largestStep (*side, before - 4 * window, before);
+        for (size_t at = from; at + window <= side->size(); at += window)
+        {
+            const double l = levelDb (*side, at, window);
+            ASSERT_GT (l, level - 2.0) << what << " " << name << " dips at " << at;
+            ASSERT_LT (l, level + 3.0) << what << " " << name << " rises at " << at;
+        }
+        EXPECT_LE (largestStep (*side, from, side->size()), step * 1.25f + 1.0e-4f) << what << " " << name << " steps";
+    }
+}
+
+struct ChangeRow
+{
+    const char* what;
+    Shape shape;
+    int prepared, shorter;
+};
+
+class TwinChange : public ::testing::TestWithParam<ChangeRow>
+{
+};
+
+TEST_P (TwinChange, TheTwinTakesOverInaudiblyAtAShorterBlockAndAnotherAtTheLongerOneBack)
+{
+    const auto& row = GetParam();
+    TwinRig rig (row.shape, row.prepared);
+    rig.run (0.5, row.prepared);
+    const auto before = rig.now();
+
+    // Shorter: gathered at once, then a twin prepared for it, then given the state, run
+    // beside it until their outputs match, then the plug-in.
+    rig.run (0.2, row.shorter);
+    ASSERT_TRUE (rig.effect->hasTwin()) << row.what;
+    ASSERT_EQ (rig.twins.size(), 1u);
+    EXPECT_EQ (rig.twins[0]->preparedBlock, row.shorter);
+    EXPECT_EQ (rig.twins[0]->stateLoads, 1);
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 0) << "not before a minimum run beside it";
+    rig.run (1.3, row.shorter);
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 1) << row.what;
+    EXPECT_EQ (rig.effect->blockSize(), row.shorter);
+    EXPECT_FALSE (rig.effect->isGathering());
+    EXPECT_EQ (rig.trace->prepares, 1);
+    EXPECT_EQ (rig.trace->resets, 0);
+    EXPECT_EQ (rig.twinTraces[0]->prepares, 1);
+    EXPECT_EQ (rig.twinTraces[0]->resets, 0);
+    expectSmooth (rig, before, before, std::string (row.what) + " at the shorter block");
+
+    // Back at the longer block: chunks at once, and within a few seconds a twin prepared
+    // for it, by the same road.
+    rig.run (5.0, row.prepared);
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 2) << row.what;
+    EXPECT_EQ (rig.effect->blockSize(), row.prepared);
+    EXPECT_EQ (rig.effect->twinsMade(), 2);
+    ASSERT_EQ (rig.twinTraces.size(), 2u);
+    EXPECT_EQ (rig.twinTraces[1]->prepares, 1);
+    EXPECT_EQ (rig.twinTraces[1]->resets, 0);
+    expectSmooth (rig, before, before, std::string (row.what) + " back at the longer block");
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TwinChange, ::testing::Values (
+    ChangeRow { "block-strict, 256 -> 128", { TwinKind::strictGain }, 256, 128 },
+    ChangeRow { "block-strict, 1024 -> 64", { TwinKind::strictGain }, 1024, 64 },
+    ChangeRow { "256 -> 192", { TwinKind::stateWhenPrepared }, 256, 192 },
+    ChangeRow { "its state only while prepared", { TwinKind::stateWhenPrepared }, 256, 128 },
+    ChangeRow { "an echo with feedback", { TwinKind::echo }, 256, 128 },
+    ChangeRow { "each side its own gain", { TwinKind::strictGain, 0.5f }, 512, 128 }));
+
+TEST (HostedPluginEffect, TheCrossfadeToATwinGoesSampleBySampleEachSideToItsOwn)
+{
+    // A steady input, and a twin 2 % louder than the plug-in (near enough to agree): the
+    // slot's output moves from one to the other without a step, the right side at half the
+    // left's all along.
+    Shape twin { TwinKind::strictGain, 0.5f };
+    twin.extraLeft = twin.extraRight = 1.02f;
+    TwinRig rig ({ TwinKind::strictGain, 0.5f }, 256, twin, 0.25f);
+    rig.steady = true;
+    rig.run (0.2, 256);
+    const auto from = rig.now();
+    rig.run (1.5, 128);
+    ASSERT_EQ (rig.effect->twinsTakenOver(), 1);
+
+    EXPECT_LT (largestStep (rig.outL, from, rig.now()), 2.0e-5f);
+    EXPECT_LT (largestStep (rig.outR, from, rig.now()), 1.0e-5f);
+    for (size_t i = from; i < rig.now(); ++i)
+    {
+        ASSERT_NEAR (rig.outL[i], 0.125f, 0.004f) << i;
+        ASSERT_NEAR (rig.outR[i], 0.0625f, 0.002f) << i;
+    }
+    EXPECT_NEAR (rig.outL.back(), 0.1275f, 1.0e-5f);
+    EXPECT_NEAR (rig.outR.back(), 0.06375f, 1.0e-5f);
+}
+
+struct DisagreeRow
+{
+    const char* what;
+    Shape twin;
+    bool pauses;
+};
+
+class TwinDisagrees : public ::testing::TestWithParam<DisagreeRow>
+{
+};
+
+TEST_P (TwinDisagrees, ItIsDroppedInItsTimeThePlugInGoesOnGatheredAndItIsTriedAgainAfterAGrowingPause)
+{
+    const auto& row = GetParam();
+    TwinRig rig ({ TwinKind::strictGain }, 256, row.twin);
+    rig.pauses = row.pauses;
+    rig.run (0.2, 256);
+    rig.run (0.1, 128);
+    ASSERT_TRUE (rig.effect->hasTwin()) << row.what;
+
+    // Never taken over, silent windows or not; gone within its time (and no sooner than
+    // its cap), the plug-in still gathered and playing as before.
+    rig.run (5.5, 128);
+    EXPECT_TRUE (rig.effect->hasTwin()) << row.what << ": dropped before its time";
+    rig.run (1.5, 128);
+    EXPECT_FALSE (rig.effect->hasTwin()) << row.what;
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 0) << row.what;
+    EXPECT_TRUE (rig.effect->isGathering());
+    const int lag = rig.effect->gatherDelay();
+    const auto at = rig.now();
+    rig.run (0.05, 128);
+    for (size_t i = at; i < rig.now(); ++i)
+        ASSERT_NEAR (rig.outL[i], 0.25f * rig.input ((std::int64_t) i - lag), 1.0e-5f) << row.what << " " << i;
+
+    // Tried again after 8 s, then after 16 s: never in a loop.
+    EXPECT_EQ (rig.effect->twinsMade(), 1);
+    rig.run (7.0, 128);
+    EXPECT_EQ (rig.effect->twinsMade(), 1) << row.what;
+    rig.run (1.5, 128);
+    EXPECT_EQ (rig.effect->twinsMade(), 2) << row.what;
+    rig.run (8.0, 128);
+    EXPECT_FALSE (rig.effect->hasTwin());
+    rig.run (12.0, 128);
+    EXPECT_EQ (rig.effect->twinsMade(), 2) << row.what;
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TwinDisagrees, ::testing::Values (
+    DisagreeRow { "a twin that sounds otherwise", { TwinKind::strictGain, 1.0f, false, 0, false, 1.5f, 1.5f }, false },
+    DisagreeRow { "one that sounds otherwise, on a signal with pauses", { TwinKind::strictGain, 1.0f, false, 0, false, 4.0f, 4.0f }, true },
+    DisagreeRow { "one whose right side is 1 dB louder", { TwinKind::strictGain, 1.0f, false, 0, false, 1.0f, 1.12f }, false },
+    DisagreeRow { "one whose left side is 1 dB louder", { TwinKind::strictGain, 1.0f, false, 0, false, 1.12f, 1.0f }, false },
+    DisagreeRow { "one that clicks every 40 ms", { TwinKind::strictGain, 1.0f, false, 0, false, 1.0f, 1.0f, 1920 }, false }));
+
+struct SettlingRow
+{
+    const char* what;
+    std::function<void (TwinRig&)> before;   ///< done before the change
+    std::function<void (TwinRig&)> during;   ///< done while the first twin settles
+    float gain;                              ///< the plug-in's gain at the end
+    int twinsMade;
+    double rate = 48000.0;
+};
+
+class TwinWhileSettling : public ::testing::TestWithParam<SettlingRow>
+{
+};
+
+TEST_P (TwinWhileSettling, WhatChangesThePlugInReachesTheTwinOrMakesAnotherOnce)
+{
+    const auto& row = GetParam();
+    TwinRig rig ({ TwinKind::strictGain }, 256);
+    rig.run (0.2, 256);
+    if (row.before)
+        row.before (rig);
+    rig.run (0.05, 128);
+    ASSERT_TRUE (rig.effect->hasTwin()) << row.what;
+    row.during (rig);
+    rig.run (8.0, 128);
+
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 1) << row.what;
+    EXPECT_EQ (rig.effect->twinsMade(), row.twinsMade) << row.what;
+    EXPECT_FLOAT_EQ (rig.effect->plugin().getParameters()[0]->getValue(), row.gain) << row.what;
+    EXPECT_EQ (rig.effect->preparedSampleRate(), row.rate) << row.what;
+    auto& now = dynamic_cast<FakePluginInstance&> (rig.effect->plugin());
+    EXPECT_EQ (now.preparedRate, row.rate) << row.what;
+    EXPECT_EQ (now.preparedBlock, 128) << row.what;
+
+    // It plays what it holds, no longer delayed.
+    const auto at = rig.now();
+    rig.run (0.01, 128);
+    EXPECT_NEAR (rig.outL[at + 100], row.gain * rig.input ((std::int64_t) at + 100), 1.0e-5f) << row.what;
+}
+
+void setGain (TwinRig& rig, float g)
+{
+    rig.effect->plugin().getParameters()[0]->setValueNotifyingHost (g);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, TwinWhileSettling, ::testing::Values (
+    SettlingRow { "nothing", {}, [] (TwinRig&) {}, 0.25f, 1 },
+    SettlingRow { "a state load (a scene, a preset)", {}, [] (TwinRig& rig) { rig.effect->setState (gainState (0.5f)); },
+                  0.5f, 2 },
+    SettlingRow { "a prepare in place at a new rate", {}, [] (TwinRig& rig) { rig.effect->prepare (44100.0, 256); },
+                  0.25f, 2, 44100.0 },
+    SettlingRow { "a parameter moved", {}, [] (TwinRig& rig) { setGain (rig, 0.5f); }, 0.5f, 1 },
+    SettlingRow { "a parameter moved just before the hand-over", {}, [] (TwinRig& rig)
+                  {
+                      // The twin settles and plays alone with no tick between; then the edit.
+                      for (int b = 0; b < 600; ++b)
+                          rig.block (128);
+                      setGain (rig, 0.5f);
+                  }, 0.5f, 1 },
+    SettlingRow { "its own parameter moving all along", {}, [] (TwinRig& rig)
+                  {
+                      for (int i = 0; i < 50; ++i)
+                      {
+                          rig.effect->plugin().getParameters()[2]->setValueNotifyingHost ((float) (i % 10) / 10.0f);
+                          rig.run (0.02, 128);
+                      }
+                  }, 0.25f, 1 },
+    SettlingRow { "a user's edit beyond the parameters", {}, [] (TwinRig& rig) { rig.effect->noteUserEdit(); }, 0.25f, 2 },
+    SettlingRow { "edits before the change", [] (TwinRig& rig)
+                  {
+                      rig.effect->noteUserEdit();
+                      rig.effect->bumpEditCount();
+                      setGain (rig, 0.4f);
+                  }, [] (TwinRig&) {}, 0.4f, 1 }));
+
+TEST (HostedPluginEffect, AUserEditStopsTheTwinOnceAChangeAndASecondEditEndsTheTwinsOfThatChange)
+{
+    TwinRig rig ({ TwinKind::strictGain }, 256);
+    rig.run (0.2, 256);
+    rig.run (0.05, 128);
+    ASSERT_TRUE (rig.effect->hasTwin());
+    rig.effect->noteUserEdit();
+    rig.tick();
+    EXPECT_FALSE (rig.effect->hasTwin());
+    rig.run (2.5, 128);
+    EXPECT_FALSE (rig.effect->hasTwin()) << "at most one instance a slot every few seconds";
+    rig.run (0.6, 128);
+    ASSERT_TRUE (rig.effect->hasTwin()) << "made again once";
+    rig.effect->noteUserEdit();
+    rig.run (20.0, 128);
+    EXPECT_EQ (rig.effect->twinsMade(), 2);
+    EXPECT_EQ (rig.effect->twinsTakenOver(), 0);
+    EXPECT_TRUE (rig.effect->isGathering());
+}
+
+struct UnevenRow
+{
+    const char* what;
+    TwinKind kind;
+    int prepared, device;
+};
+
+class UnevenBlocks : public ::testing::TestWithParam<UnevenRow>
+{
+};
+
+TEST_P (UnevenBlocks, ABlockThatDoesNotDivideThePreparedOneIsGatheredWithoutAGap)
+{
+    // No twin: the plug-in stays gathered; every sample is its output (of the key, for a
+    // keyed one) a fixed delay later, the first of them the last ones played.
+    const auto& row = GetParam();
+    TwinRig rig ({ row.kind }, row.prepared);
+    rig.effect->setInstanceMaker (nullptr);
+    rig.ramp = true;   // nothing repeats: the delay is what whole blocks need
+    rig.run (0.1, row.prepared);
+    const auto from = (std::int64_t) rig.now();
+    rig.run (0.5, row.device);
+    ASSERT_TRUE (rig.effect->isGathering()) << row.what;
+    const int lag = rig.effect->gatherDelay();
+    EXPECT_GE (lag, row.prepared - row.device) << row.what;
+    for (auto t = from; t < (std::int64_t) rig.now(); ++t)
+    {
+        const float want = row.kind == TwinKind::keyed ? 0.25f * TwinRig::key (t - lag) : 0.25f * rig.input (t - lag);
+        const float wantRight = row.kind == TwinKind::keyed ? -want : want;
+        ASSERT_NEAR (rig.outL[(size_t) t], want, 1.0e-6f) << row.what << " at " << t - from;
+        ASSERT_NEAR (rig.outR[(size_t) t], wantRight, 1.0e-6f) << row.what << " at " << t - from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, UnevenBlocks, ::testing::Values (
+    UnevenRow { "256 -> 192", TwinKind::strictGain, 256, 192 },
+    UnevenRow { "512 -> 300", TwinKind::strictGain, 512, 300 },
+    UnevenRow { "256 -> 128, keyed", TwinKind::keyed, 256, 128 },
+    UnevenRow { "256 -> 192, keyed", TwinKind::keyed, 256, 192 },
+    UnevenRow { "512 -> 300, keyed", TwinKind::keyed, 512, 300 }));
+
+TEST (HostedPluginEffect, ATwinRunsOnlyOnBlocksItWasPreparedForAndIsGivenUpOnOthers)
+{
+    TwinRig rig ({ TwinKind::strictGain }, 256);
+    rig.run (0.1, 256);
+    rig.run (0.05, 128);
+    ASSERT_TRUE (rig.effect->hasTwin());
+    auto* twin = rig.twins.at (0);
+
+    // Two of its blocks at once are two calls of its block.
+    rig.block (256);
+    rig.block (128);
+    twin->chunkCount = 0;
+    rig.block (192);
+    EXPECT_EQ (twin->chunkCount, 0) << "never a block it was not prepared for";
+    rig.tick();
+    EXPECT_FALSE (rig.effect->hasTwin());
+    EXPECT_TRUE (rig.twinTraces.at (0)->deleted);
+}
+
+TEST (HostedPluginEffect, ATwinThatWouldOverrunTheBlockIsGivenUpRatherThanABlockLost)
+{
+    // Its every call takes longer than the block lasts.
+    Shape slow { TwinKind::strictGain };
+    slow.sleepMs = 4;
+    TwinRig rig ({ TwinKind::strictGain }, 256, slow);
+    rig.run (0.1, 256);
+    rig.run (0.02, 128);
+    ASSERT_EQ (rig.effect->twinsMade(), 1);
+    rig.block (128);
+    rig.tick();
+    EXPECT_FALSE (rig.effect->hasTwin());
+    const auto at = rig.now();
+    rig.run (0.05, 128);
+    EXPECT_NEAR (rig.outL[at + 5], 0.25f * rig.input ((std::int64_t) at + 5 - rig.effect->gatherDelay()), 1.0e-6f);
+    rig.run (5.0, 128);
+    EXPECT_EQ (rig.effect->twinsMade(), 1) << "tried again only after a longer pause";
+}
+
+TEST (HostedPluginEffect, APlugInSlowToMakeGetsNoTwinAndOneWhoseTwinWasSlowGetsNoMore)
+{
+    {
+        TwinRig rig ({ TwinKind::strictGain }, 256);
+        rig.effect->noteMakingTime (150.0);
+        rig.run (0.1, 256);
+        rig.run (1.0, 128);
+        EXPECT_EQ (rig.effect->twinsMade(), 0);
+        EXPECT_TRUE (rig.effect->twinsRefused());
+        EXPECT_TRUE (rig.effect->isGathering());
+    }
+    {
+        TwinRig rig ({ TwinKind::strictGain }, 256);
+        rig.effect->setInstanceMaker ([&rig]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (120));
+            auto made = twinFake ({ TwinKind::strictGain });
+            rig.twins.push_back (made.get());
+            return std::unique_ptr<juce::AudioPluginInstance> (std::move (made));
+        });
+        rig.run (0.1, 256);
+        rig.run (0.05, 128);
+        ASSERT_EQ (rig.effect->twinsMade(), 1);
+        EXPECT_TRUE (rig.effect->twinsRefused());
+        auto hold = rig.effect->holdInstance();
+        hold.reset();
+        rig.run (10.0, 128);
+        EXPECT_EQ (rig.effect->twinsMade(), 1);
+    }
+}
+
+TEST (HostedPluginEffect, OneTwinIsMadeATurnOfTheMessageLoopInTheWholeProgram)
+{
+    TwinRig a ({ TwinKind::strictGain }, 256), b ({ TwinKind::strictGain }, 256);
+    for (auto* rig : { &a, &b })
+    {
+        rig->run (0.05, 256);
+        for (int i = 0; i < 4; ++i)
+            rig->block (128);
+    }
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+    a.effect->updateOffAudioThread();
+    b.effect->updateOffAudioThread();
+    EXPECT_TRUE (a.effect->hasTwin());
+    EXPECT_FALSE (b.effect->hasTwin()) << "the loop has not turned";
+    b.tick();
+    EXPECT_TRUE (b.effect->hasTwin());
+}
+
+TEST (HostedPluginEffect, ATwinsFirstProcessCallRunsOnTheMessageThreadBeforeAnyBlock)
+{
+    // The echo makes its line at its first call: not on the audio thread.
+    TwinRig rig ({ TwinKind::echo }, 256);
+    rig.run (0.1, 256);
+    for (int i = 0; i < 3; ++i)
+        rig.block (128);
+    rig.tick();
+    ASSERT_TRUE (rig.effect->hasTwin());
+    EXPECT_EQ (rig.twins.at (0)->chunkCount, 1);
+
+    std::size_t allocations = 0;
+    rig.outL.reserve (rig.outL.size() + 200 * 128);
+    rig.outR.reserve (rig.outR.size() + 200 * 128);
+    {
+        test::AllocationCounter::ScopedArm arm;
+        for (int i = 0; i < 200; ++i)
+            rig.block (128);
+        allocations = arm.allocations();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (rig.twins.at (0)->chunkCount, 100);
+}
+
+TEST (HostedPluginEffect, ANewBlockAloneIsNeverPreparedInPlaceOnTheTick)
+{
+    test::ManualClock engineClock;
+    AudioEngine engine (engineClock);
+    AudioEngine::setCurrent (&engine);
+    engine.publishedRate.store (48000.0);
+    engine.publishedDeviceBlock.store (128);
+    {
+        TwinRig rig ({ TwinKind::strictGain }, 256);
+        rig.effect->setInstanceMaker (nullptr);
+        rig.run (0.05, 128);
+        EXPECT_EQ (rig.trace->prepares, 1);
+        EXPECT_TRUE (rig.effect->isGathering());
+
+        // A new rate is followed.
+        engine.publishedRate.store (44100.0);
+        rig.tick();
+        EXPECT_EQ (rig.trace->prepares, 2);
+        EXPECT_EQ (rig.effect->preparedSampleRate(), 44100.0);
+    }
+    AudioEngine::setCurrent (nullptr);
+}
+
+/** The rig whose block the seam after a twin's wait runs, and what that block reached. */
+TwinRig* rigAtTheWait = nullptr;
+int twinCallsAtTheWait = 0;
+
+TEST (HostedPluginEffect, ABlockThatBeginsOnceATwinIsWaitedOutNeverReachesIt)
+{
+    // Whatever a twin ends in (a view, a state load, a new rate), the message thread first
+    // takes it out of the blocks' reach and only then waits out the block running: a block
+    // that begins after the wait runs the plug-in alone.
+    const std::vector<std::function<void (TwinRig&)>> endings {
+        [] (TwinRig& rig) { rig.effect->holdInstance().reset(); },
+        [] (TwinRig& rig) { rig.effect->setState (gainState (0.3f)); },
+        [] (TwinRig& rig) { rig.effect->prepare (44100.0, 256); },
+    };
+
+    for (size_t e = 0; e < endings.size(); ++e)
+    {
+        TwinRig rig ({ TwinKind::strictGain }, 256);
+        rig.run (0.05, 256);
+        rig.run (0.02, 128);
+        ASSERT_TRUE (rig.effect->hasTwin()) << e;
+        rigAtTheWait = &rig;
+        twinCallsAtTheWait = -1;
+        HostedPluginEffect::afterProcessWaitedOut.store ([]
+        {
+            // The first wait is the twin's (an activation's comes after it has gone).
+            if (twinCallsAtTheWait >= 0)
+                return;
+
+            // Its record must be out of reach already: a block now would read it.
+            auto* twinNow = rigAtTheWait->twins.back();
+            const int calls = twinNow->chunkCount;
+            const bool reachable = rigAtTheWait->effect->hasTwin();
+            rigAtTheWait->block (128);
+            twinCallsAtTheWait = twinNow->chunkCount - calls + (reachable ? 1 : 0);
+        });
+        endings[e] (rig);
+        HostedPluginEffect::afterProcessWaitedOut.store (nullptr);
+        EXPECT_EQ (twinCallsAtTheWait, 0) << e;
+        EXPECT_FALSE (rig.effect->hasTwin()) << e;
+    }
+}
+
+TEST (HostedPluginEffect, TwinsComeAndGoWhileARealAudioThreadRunsTheSlot)
+{
+    // The message thread makes, drops and hands over twins while blocks flow on another
+    // thread without a pause: no block may reach a twin's record once it is freed (a
+    // sanitizer shows it).
+    TwinRig rig ({ TwinKind::echo }, 256);
+    rig.run (0.05, 256);
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::atomic<int> size { 128 };
+
+    std::thread audio ([&]
+    {
+        std::vector<float> l (256), r (256);
+        while (! stop.load())
+        {
+            const int n = size.load();
+            for (int i = 0; i < n; ++i)
+                l[(size_t) i] = r[(size_t) i] = 0.25f * (float) std::sin ((double) i * 0.3);
+            rig.effect->process (l.data(), r.data(), n);
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        rig.clock.advanceMillis (9000);
+        rig.tick();
+        switch (i % 8)
+        {
+            case 2: rig.effect->setState (gainState (0.2f + 0.01f * (float) (i % 7))); break;
+            case 3: rig.effect->noteUserEdit(); break;
+            case 4: size.store (i % 16 == 4 ? 256 : 128); break;
+            case 5: std::this_thread::sleep_for (std::chrono::milliseconds (2)); break;
+            default: rig.effect->holdInstance().reset(); break;
+        }
+    }
+
+    stop.store (true);
+    audio.join();
+    EXPECT_GT (blocks.load(), 2000);
+    EXPECT_GT (rig.effect->twinsMade(), 100);
 }
 
 TEST (HostedPluginEffect, AnActivationNeverRunsBesideAProcessCall)
