@@ -181,13 +181,17 @@ TEST_F (TestBundles, TestEnvelopeMovesItsMotionTwentyTimesASecondThroughTheHostW
     {
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
         {
-            if (index == watched)
-                ++changes;
+            if (index != watched)
+                return;
+
+            ++changes;
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++onMessageThread;
         }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
         void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
         int watched = -1;
-        std::atomic<int> changes { 0 }, gestures { 0 };
+        std::atomic<int> changes { 0 }, gestures { 0 }, onMessageThread { 0 };
     };
 
     for (const bool variant : { false, true })
@@ -222,7 +226,9 @@ TEST_F (TestBundles, TestEnvelopeMovesItsMotionTwentyTimesASecondThroughTheHostW
             EXPECT_EQ (moved, 0);
         }
 
+        // Without its editor open, a JUCE plug-in's timers run on a thread of its own.
         EXPECT_EQ (counter.gestures.load(), 0) << "its own moves are not gestures";
+        EXPECT_EQ (counter.onMessageThread.load(), 0) << "its own moves came on the host's message thread";
         test::runMessageLoopFor (300);
         EXPECT_EQ (counter.changes.load(), moved) << "moved after its release, variant " << variant;
         envelope->removeListener (&counter);
