@@ -341,17 +341,20 @@ TEST_P (PluginTwinsOnJack, SoundsAsBeforeThroughEveryBlockChangeWithFewInstances
         const auto peaks = windowPeaks (*ring, step.from, step.to);
         const auto firstSettled = (size_t) (settledAfterSeconds / 0.02);
         ASSERT_GT (peaks.left.size(), firstSettled) << step.frames;
-        int rises = 0, dips = 0, offL = 0, offR = 0;
-        juce::String first;
+        /** Windows found, and the first of them. */
+        struct Found
+        {
+            int count = 0;
+            juce::String first;
+        } rises, dips, offL, offR;
 
         for (size_t w = 0; w < peaks.left.size(); ++w)
         {
-            const auto at = juce::String (step.frames) + " frames, " + juce::String ((double) w * 0.02, 2) + " s: L "
-                            + juce::String (peaks.left[w], 1) + " R " + juce::String (peaks.right[w], 1) + " dB";
-            const auto note = [&] (int& count)
+            const auto note = [&] (Found& found)
             {
-                if (count++ == 0 && first.isEmpty())
-                    first = at;
+                if (found.count++ == 0)
+                    found.first = juce::String (step.frames) + " frames, " + juce::String ((double) w * 0.02, 2) + " s: L "
+                                  + juce::String (peaks.left[w], 1) + " R " + juce::String (peaks.right[w], 1) + " dB";
             };
 
             if (peaks.left[w] > levelL + 3.0f || peaks.right[w] > levelR + 3.0f)
@@ -372,10 +375,10 @@ TEST_P (PluginTwinsOnJack, SoundsAsBeforeThroughEveryBlockChangeWithFewInstances
             }
         }
 
-        EXPECT_EQ (rises, 0) << "windows 3 dB over the level before (" << levelL << ", " << levelR << " dB); first at " << first;
-        EXPECT_EQ (dips, 0) << "windows 2 dB under the level before; first at " << first;
-        EXPECT_EQ (offL, 0) << "left windows off by 1.5 dB 6 s after the change; first at " << first;
-        EXPECT_EQ (offR, 0) << "right windows off by 1.5 dB 6 s after the change; first at " << first;
+        EXPECT_EQ (rises.count, 0) << "windows 3 dB over the level before (" << levelL << ", " << levelR << " dB); first at " << rises.first;
+        EXPECT_EQ (dips.count, 0) << "windows 2 dB under the level before; first at " << dips.first;
+        EXPECT_EQ (offL.count, 0) << "left windows off by 1.5 dB 6 s after the change; first at " << offL.first;
+        EXPECT_EQ (offR.count, 0) << "right windows off by 1.5 dB 6 s after the change; first at " << offR.first;
         EXPECT_LE (step.madeAfter - step.madeBefore, 3) << "instances made for the change to " << step.frames;
     }
 
