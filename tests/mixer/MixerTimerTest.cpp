@@ -3,7 +3,9 @@
 #include "engine/BeatClock.h"
 #include "engine/RoutingIds.h"
 #include "mixer/learn/LearnedMaps.h"
+#include "plugins/HostedPluginEffect.h"
 
+#include "FakePluginInstance.h"
 #include "ManualClock.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +244,41 @@ TEST_F (MixerTimerTest, TheMidiRoutesAreThePadsLearnAndOnlyWithExternalSyncTheCl
     clock.setMillis (2000.0);
     routes[2].callback (juce::MidiMessage (0xf1, 0x00));
     EXPECT_DOUBLE_EQ (mixer->engine.externalClock.lastMessageTime.load(), 2000.0);
+}
+
+//==============================================================================
+TEST_F (MixerTimerTest, AnEditInAPlugInsOwnWindowIsTheUsersInputFromTheNextTick)
+{
+    // A plug-in's own window is not one of the program's: only its edit says the user's
+    // hand was on the program (and so that a change is theirs, not one settling by itself).
+    auto mixer = makeTimedMixer();
+    auto fake = test::FakePluginInstance::stereoEffect();
+    auto* knob = new juce::AudioParameterFloat (juce::ParameterID { "knob", 1 }, "Knob", 0.0f, 1.0f, 0.5f);
+    fake->addHostedParameter (std::unique_ptr<juce::AudioParameterFloat> (knob));
+    HostedPluginEffect hosted (std::move (fake), EffectTypeId::firstPlugin, false);
+    ASSERT_TRUE (hosted.layoutOk());
+
+    clock.advanceMillis (5000.0);
+    mixer->timerCallback();
+    const auto before = mixer->lastUserInputMillis();
+    clock.advanceMillis (2000.0);
+    mixer->timerCallback();
+    ASSERT_EQ (mixer->lastUserInputMillis(), before) << "input without an edit";
+
+    // The knob turned in the plug-in's window, as its editor tells the host.
+    clock.advanceMillis (1000.0);
+    knob->beginChangeGesture();
+    knob->setValueNotifyingHost (0.75f);
+    knob->endChangeGesture();
+    ASSERT_GT (hosted.editCount(), 0);
+    mixer->timerCallback();
+    EXPECT_EQ (mixer->lastUserInputMillis(), clock.currentTimeMillis());
+
+    // Counted once: a later tick without an edit leaves it.
+    const auto noted = mixer->lastUserInputMillis();
+    clock.advanceMillis (1000.0);
+    mixer->timerCallback();
+    EXPECT_EQ (mixer->lastUserInputMillis(), noted);
 }
 
 //==============================================================================

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -17,7 +19,7 @@ class TestBundles : public test::TempHomeTest
 protected:
     void SetUp() override
     {
-        for (const auto& bundle : test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth" }))
+        for (const auto& bundle : test::installTestBundles (test::userVst3Folder(), { "Test Gain", "Test Key", "Test Synth", "Test Envelope", "Test Thread Log" }))
             bundles.set (bundle.getFileNameWithoutExtension(), bundle.getFullPathName());
     }
 
@@ -110,6 +112,159 @@ TEST_F (TestBundles, TestGainIsMonoOnlyWhenTheEnvironmentSaysSo)
     ASSERT_NE (gain, nullptr);
     EXPECT_EQ (gain->getMainBusNumInputChannels(), 1);
     EXPECT_EQ (gain->getMainBusNumOutputChannels(), 1);
+}
+
+/** Sets an environment variable for its lifetime. */
+struct ScopedVariable
+{
+    ScopedVariable (const char* nameIn, const juce::String& value) : name (nameIn) { ::setenv (name, value.toRawUTF8(), 1); }
+    ~ScopedVariable() { ::unsetenv (name); }
+    const char* name;
+};
+
+/** Output level of one block of 0.5 through the plug-in, as a factor. */
+float levelOfOneBlock (juce::AudioPluginInstance& plugin, int block)
+{
+    juce::AudioBuffer<float> buffer (2, block);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 0.5f, block);
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+    return buffer.getSample (1, block - 1) / 0.5f;
+}
+
+TEST_F (TestBundles, TestGainTakesAGainIntoItsSoundOnlyWhilePreparedWhenTheEnvironmentSaysSo)
+{
+    // A state of a gain of 0.25: a plain instance plays it whenever it came, the variant
+    // only when it came while prepared; its parameter and state say 0.25 either way.
+    juce::MemoryBlock quarter;
+    {
+        auto source = load ("Test Gain");
+        ASSERT_NE (source, nullptr);
+        setValue (*source, "Gain", 0.25f / 4.0f);
+        source->getStateInformation (quarter);
+    }
+
+    for (const bool variant : { false, true })
+    {
+        std::unique_ptr<ScopedVariable> whenPrepared;
+        if (variant)
+            whenPrepared = std::make_unique<ScopedVariable> ("ONDREL_TEST_GAIN_WHEN_PREPARED", "1");
+
+        auto before = load ("Test Gain");
+        ASSERT_NE (before, nullptr);
+        before->setStateInformation (quarter.getData(), (int) quarter.getSize());
+        before->prepareToPlay (rate, block);
+        EXPECT_NEAR (parameter (*before, "Gain")->getValue(), 0.25f / 4.0f, 1.0e-4f);
+        EXPECT_FLOAT_EQ (levelOfOneBlock (*before, block), variant ? 1.0f : 0.25f) << "state before the prepare, variant " << variant;
+
+        auto after = load ("Test Gain");
+        ASSERT_NE (after, nullptr);
+        after->prepareToPlay (rate, block);
+        after->setStateInformation (quarter.getData(), (int) quarter.getSize());
+        test::runMessageLoopFor (100);
+        EXPECT_FLOAT_EQ (levelOfOneBlock (*after, block), 0.25f) << "state after the prepare, variant " << variant;
+
+        // A prepare again keeps what it took; a gain given while released is not taken.
+        after->releaseResources();
+        setValue (*after, "Gain", 0.5f / 4.0f);
+        after->prepareToPlay (rate, block);
+        EXPECT_FLOAT_EQ (levelOfOneBlock (*after, block), variant ? 0.25f : 0.5f) << "variant " << variant;
+        before->releaseResources();
+        after->releaseResources();
+    }
+}
+
+TEST_F (TestBundles, TestEnvelopeMovesItsMotionTwentyTimesASecondThroughTheHostWhilePreparedWhenTheEnvironmentSaysSo)
+{
+    struct Counter final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index != watched)
+                return;
+
+            ++changes;
+            if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++onMessageThread;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        int watched = -1;
+        std::atomic<int> changes { 0 }, gestures { 0 }, onMessageThread { 0 };
+    };
+
+    for (const bool variant : { false, true })
+    {
+        std::unique_ptr<ScopedVariable> moves;
+        if (variant)
+            moves = std::make_unique<ScopedVariable> ("ONDREL_TEST_ENVELOPE_MOVES", "1");
+
+        auto envelope = load ("Test Envelope");
+        ASSERT_NE (envelope, nullptr);
+        auto* motion = parameter (*envelope, "Motion");
+        ASSERT_NE (motion, nullptr);
+        Counter counter;
+        counter.watched = motion->getParameterIndex();
+        envelope->addListener (&counter);
+
+        test::runMessageLoopFor (300);
+        EXPECT_EQ (counter.changes.load(), 0) << "moved before its prepare, variant " << variant;
+
+        envelope->prepareToPlay (rate, block);
+        test::runMessageLoopFor (1000);
+        const int moved = counter.changes.load();
+        envelope->releaseResources();
+
+        if (variant)
+        {
+            EXPECT_GE (moved, 15);
+            EXPECT_LE (moved, 25);
+        }
+        else
+        {
+            EXPECT_EQ (moved, 0);
+        }
+
+        // Without its editor open, a JUCE plug-in's timers run on a thread of its own.
+        EXPECT_EQ (counter.gestures.load(), 0) << "its own moves are not gestures";
+        EXPECT_EQ (counter.onMessageThread.load(), 0) << "its own moves came on the host's message thread";
+        test::runMessageLoopFor (300);
+        EXPECT_EQ (counter.changes.load(), moved) << "moved after its release, variant " << variant;
+        envelope->removeListener (&counter);
+    }
+}
+
+TEST_F (TestBundles, AnInstanceMadeBesideAnotherTakesTheSlowMakeTimeAndEachIsLogged)
+{
+    const auto log = tempHome.home().getChildFile ("made.log");
+    const ScopedVariable made ("ONDREL_TEST_MADE_LOG", log.getFullPathName());
+    const ScopedVariable slow ("ONDREL_TEST_SLOW_MAKE_MS", "700");
+    const auto timedLoad = [this] (const juce::String& name, juce::uint32& took)
+    {
+        const auto start = juce::Time::getMillisecondCounter();
+        auto plugin = load (name);
+        took = juce::Time::getMillisecondCounter() - start;
+        return plugin;
+    };
+
+    for (const auto* name : { "Test Thread Log", "Test Envelope", "Test Gain" })
+    {
+        juce::uint32 first = 0, second = 0, again = 0;
+        {
+            auto one = timedLoad (name, first);
+            ASSERT_NE (one, nullptr) << name;
+            auto two = timedLoad (name, second);
+            ASSERT_NE (two, nullptr) << name;
+        }
+        auto three = timedLoad (name, again);
+        ASSERT_NE (three, nullptr) << name;
+
+        EXPECT_LT (first, 600u) << name << ": the first";
+        EXPECT_GE (second, 700u) << name << ": the second beside it";
+        EXPECT_LT (again, 600u) << name << ": the first again after both went";
+        EXPECT_TRUE (juce::StringArray::fromLines (log.loadFileAsString()).contains (name));
+    }
 }
 
 TEST_F (TestBundles, TestKeyWritesItsSideChainKeyToItsOutput)

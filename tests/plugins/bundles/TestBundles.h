@@ -17,7 +17,10 @@ namespace ondrel::test
                    instance is made (ScopedMonoTestGain). Parameters "gain" (0 to 4, its
                    state), "latency" (0 to 4096 samples, also the real delay), "fault"
                    ("None", "NaN", "Throw" in processBlock) and "editorSize" ("400x300",
-                   "600x300", "80x40", "160x300": its own editor's size)
+                   "600x300", "80x40", "160x300": its own editor's size). Where
+                   ONDREL_TEST_GAIN_WHEN_PREPARED is "1" when an instance is made, its
+                   sound takes a gain only when it arrives while prepared (a state given
+                   before the first prepare leaves it playing the bare input)
       "Test Key"   stereo effect with a stereo side-chain bus; writes the key to its output
       "Test Synth" MIDI sine instrument, stereo output
       "Test Crash" and "Test Hang": modules that end the process or block when loaded
@@ -50,7 +53,14 @@ namespace ondrel::test
                    (its state) (TestThreadLog.cpp)
       "Test Envelope" stereo effect whose gain starts at 0 dB at every prepare and reset
                    and falls to -12 dB with a 100 ms time constant (a compressor's
-                   envelope); parameter "mark" (its state) (TestEnvelope.cpp)
+                   envelope); parameter "mark" (its state) and "motion", which it moves
+                   itself 20 times a second while prepared, through the host without a
+                   gesture, where ONDREL_TEST_ENVELOPE_MOVES is "1" when an instance is
+                   made (TestEnvelope.cpp)
+    Test Gain, Test Envelope and Test Thread Log each add a line with their name to the
+    file ONDREL_TEST_MADE_LOG names for every instance made, and then one made while
+    another of the same plug-in exists takes the milliseconds ONDREL_TEST_SLOW_MAKE_MS
+    says (TestProcessor.h, noteInstanceMade).
 */
 
 /** The five bundle names of a full install, in the order above. */

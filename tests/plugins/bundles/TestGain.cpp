@@ -1,5 +1,10 @@
 // "Test Gain": a stereo effect for the plug-in tests (mono-only when the environment
-// variable ONDREL_TEST_GAIN_MONO is "1" where an instance is made).
+// variable ONDREL_TEST_GAIN_MONO is "1" where an instance is made). Where
+// ONDREL_TEST_GAIN_WHEN_PREPARED is "1" when an instance is made, its processing takes a
+// gain only when it arrives while the plug-in is prepared, as a released plug-in whose
+// engine exists only while active: a gain (or state) given before its first prepare stays
+// in the parameter, its state and its editor, and the sound stays at the gain it had then
+// (1: the bare input).
 //   "gain"       linear factor 0 to 4 (default 1); the plug-in's state is this value
 //   "latency"    0 to 4096 samples: the output is delayed by as much and the delay is
 //                reported with setLatencySamples
@@ -9,7 +14,9 @@
 // by 1/20 of its range, without a gesture, as many released plug-ins' knobs do.
 #include "TestProcessor.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -18,10 +25,15 @@ namespace
 {
 constexpr int maxLatency = 4096;
 
+bool environmentSaysYes (const char* name)
+{
+    const auto* value = std::getenv (name);
+    return value != nullptr && std::strcmp (value, "1") == 0;
+}
+
 bool monoVariant()
 {
-    const auto* value = std::getenv ("ONDREL_TEST_GAIN_MONO");
-    return value != nullptr && juce::String (value) == "1";
+    return environmentSaysYes ("ONDREL_TEST_GAIN_MONO");
 }
 
 //==============================================================================
@@ -71,8 +83,11 @@ class TestGainProcessor final : public ondrel::test::TestProcessor, private juce
 public:
     TestGainProcessor() : TestGainProcessor (monoVariant()) {}
 
-    explicit TestGainProcessor (bool monoIn) : ondrel::test::TestProcessor (busesFor (monoIn)), mono (monoIn)
+    explicit TestGainProcessor (bool monoIn)
+        : ondrel::test::TestProcessor (busesFor (monoIn)), mono (monoIn),
+          takesGainOnlyWhenPrepared (environmentSaysYes ("ONDREL_TEST_GAIN_WHEN_PREPARED"))
     {
+        ondrel::test::noteInstanceMade ("Test Gain");
         addParameter (gain = new juce::AudioParameterFloat (juce::ParameterID { "gain", 1 }, "Gain", 0.0f, 4.0f, 1.0f));
         addParameter (latency = new juce::AudioParameterInt (juce::ParameterID { "latency", 1 }, "Latency", 0, maxLatency, 0));
         addParameter (fault = new juce::AudioParameterChoice (juce::ParameterID { "fault", 1 }, "Fault",
@@ -83,9 +98,14 @@ public:
         // The latency is reported as soon as the parameter changes, so that a host asking
         // before or after its next block hears the same.
         latency->addListener (this);
+        gain->addListener (this);
     }
 
-    ~TestGainProcessor() override { latency->removeListener (this); }
+    ~TestGainProcessor() override
+    {
+        gain->removeListener (this);
+        latency->removeListener (this);
+    }
 
     const juce::String getName() const override { return "Test Gain"; }
 
@@ -97,11 +117,14 @@ public:
 
     void prepareToPlay (double, int) override
     {
+        active.store (true);
         delayLines.assign ((size_t) getTotalNumOutputChannels(), std::vector<float> (maxLatency + 1, 0.0f));
         writePos = 0;
         activeLatency = latency->get();
         setLatencySamples (activeLatency);
     }
+
+    void releaseResources() override { active.store (false); }
 
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) override
     {
@@ -126,7 +149,7 @@ public:
                 std::fill (line.begin(), line.end(), 0.0f);
         }
 
-        const float g = gain->get();
+        const float g = takesGainOnlyWhenPrepared ? appliedGain.load() : gain->get();
         const int channels = juce::jmin (buffer.getNumChannels(), (int) delayLines.size());
         const int size = maxLatency + 1;
         int pos = writePos;
@@ -168,7 +191,17 @@ public:
     }
 
 private:
-    void parameterValueChanged (int, float) override { setLatencySamples (latency->get()); }
+    void parameterValueChanged (int index, float) override
+    {
+        if (index == gain->getParameterIndex())
+        {
+            if (active.load())
+                appliedGain.store (gain->get());
+            return;
+        }
+
+        setLatencySamples (latency->get());
+    }
     void parameterGestureChanged (int, bool) override {}
 
     static BusesProperties busesFor (bool mono)
@@ -178,6 +211,9 @@ private:
     }
 
     const bool mono;
+    const bool takesGainOnlyWhenPrepared;
+    std::atomic<bool> active { false };
+    std::atomic<float> appliedGain { 1.0f };
     juce::AudioParameterFloat* gain = nullptr;
     juce::AudioParameterInt* latency = nullptr;
     juce::AudioParameterChoice* fault = nullptr;

@@ -2,8 +2,38 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
 namespace ondrel::test
 {
+
+/** The instances of this plug-in (this module) that exist in the process. */
+inline std::atomic<int>& liveInstances()
+{
+    static std::atomic<int> count { 0 };
+    return count;
+}
+
+/** Where an instance is made, as a released plug-in that checks its licence or loads its
+    resources each time: when the environment variable ONDREL_TEST_MADE_LOG names a file,
+    each instance adds a line "<name>" to it, and when ONDREL_TEST_SLOW_MAKE_MS is set
+    too, an instance made while another of the same plug-in exists in the process (the
+    second and every later one beside the first) takes that many milliseconds first.
+    Nothing without the log. Call it from the constructor. */
+inline void noteInstanceMade (const juce::String& name)
+{
+    const auto* log = std::getenv ("ONDREL_TEST_MADE_LOG");
+    if (log == nullptr || *log == 0)
+        return;
+
+    if (const auto* slow = std::getenv ("ONDREL_TEST_SLOW_MAKE_MS"); slow != nullptr && liveInstances().load() > 1)
+        juce::Thread::sleep (std::atoi (slow));
+
+    const juce::File file (juce::String::fromUTF8 (log, (int) std::strlen (log)));
+    file.appendText (name + "\n", false, false, "\n");
+}
 
 /** What every test plug-in answers alike: one unnamed program, no tail, no editor, no
     MIDI, no resources and an empty state; a plug-in overrides what it does otherwise. */
@@ -11,6 +41,8 @@ class TestProcessor : public juce::AudioProcessor
 {
 public:
     using juce::AudioProcessor::AudioProcessor;
+
+    ~TestProcessor() override { liveInstances().fetch_sub (1); }
 
     /** One stereo input and one stereo output, both enabled. */
     static BusesProperties stereoBuses()
@@ -46,6 +78,14 @@ public:
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+private:
+    /** Counts this instance among the live ones from its construction on. */
+    struct Live
+    {
+        Live() noexcept { liveInstances().fetch_add (1); }
+    } live;
+
+public:
     /** A parameter "Mark" (0-1000), the whole state of the plug-ins that keep one. */
     static juce::AudioParameterInt* newMark()
     {

@@ -38,6 +38,7 @@ public:
     TestThreadLogProcessor()
         : ondrel::test::TestProcessor (stereoBuses())
     {
+        ondrel::test::noteInstanceMade ("Test Thread Log");
         addParameter (mark = newMark());
     }
 
