@@ -1,12 +1,13 @@
 // The program on the private JACK server with "Test Thread Log" after a test tone in
 // Audio 1: the plug-in is prepared with the device's own block, on the message thread, once
-// at its insert and once more only for a shorter block the server changes to (a twin made
-// aside); through an insert, a bypass, an un-bypass and block sizes the server changes
-// under it (256, 1024, 128) the audio thread only processes it, in whole blocks of its
-// announced length, and the tone reaches the strip's output at every size 12 dB down
-// (what the plug-in does with a block of exactly that length). The status bar follows.
-// With "Test Envelope" after it too, the Master, as the recorder takes it, never rises
-// over its level in any 20 ms while the server's block goes 256, 512, 128, 256.
+// at its insert and once more for each block the server changes to (a twin made aside,
+// whose first block runs there too, before the audio thread has it); through an insert, a
+// bypass, an un-bypass and block sizes the server changes under it (256, 1024, 128) the
+// audio thread only processes it, in whole blocks of its announced length, and the tone
+// reaches the strip's output at every size 12 dB down (what the plug-in does with a block
+// of exactly that length). The status bar follows. With "Test Envelope" after it too, the
+// Master, as the recorder takes it, never rises over its level in any 20 ms while the
+// server's block goes 256, 512, 128, 256, and both plug-ins end prepared for 256 again.
 #include "ChildOnJack.h"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ protected:
 };
 
 //==============================================================================
-TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndOnlyAShorterBlockIsPreparedForAside)
+TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachNewBlockIsPreparedForAside)
 {
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
@@ -141,22 +142,25 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndOnlyAShorter
     strip->bypassButtons[logSlot].setToggleState (false, juce::sendNotificationSync);
     EXPECT_NEAR (outputPeakOver (*strip, 200), dry + logPluginDb, 0.5f);
 
-    // The server's block size changes under the running project.
-    // Prepared again (a twin, aside) only for a block shorter than the one it has.
+    // The server's block size changes under the running project: prepared again (a twin,
+    // aside) for each new block, which takes over within a few seconds.
+    auto* hosted = dynamic_cast<HostedPluginEffect*> (strip->insertEffects[logSlot].get());
+    ASSERT_NE (hosted, nullptr);
     std::vector<int> setUps { startBlock };
 
     for (const int frames : { 256, 1024, 128 })
     {
         ASSERT_TRUE (setJackBlock (frames)) << frames;
         changedBlock = true;
-
-        if (frames < setUps.back())
-            setUps.push_back (frames);
+        setUps.push_back (frames);
 
         EXPECT_TRUE (test::runMessageLoopUntil ([&] { return mixer->statusLabel.getText().startsWith (juce::String (frames) + " smp"); },
                                                 5000))
             << mixer->statusLabel.getText();
         EXPECT_NEAR (outputPeakOver (*strip, 300), dry + logPluginDb, 0.5f) << "at " << frames;
+        EXPECT_TRUE (test::runMessageLoopUntil ([&] { return hosted->blockSize() == frames && ! hosted->isGathering() && ! hosted->hasTwin(); },
+                                                15000))
+            << "prepared for " << hosted->blockSize() << " at " << frames;
     }
 
     const auto all = lines();
@@ -164,13 +168,19 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndOnlyAShorter
     std::vector<int> prepared;
     juce::StringArray offTheMessageThread;
 
+    // A block on the message thread is only a twin's first, right after its prepare there.
+    int warmUpsAllowed = 0;
     for (const auto& line : all)
     {
         if (line.call == "process")
         {
-            EXPECT_FALSE (line.mainThread) << "a block on the message thread";
+            if (line.mainThread)
+                EXPECT_GT (warmUpsAllowed--, 0) << "a block on the message thread that is no twin's first";
             continue;
         }
+
+        if (line.call == "prepare" && line.mainThread)
+            warmUpsAllowed = 1;
 
         if (line.realtime || ! line.mainThread)
             offTheMessageThread.add (line.call + (line.realtime ? " (realtime)" : ""));
@@ -383,10 +393,14 @@ TEST_F (PluginsAcrossBlockSizes, TheMasterNeverRisesWhenTheServersBlockChangesUn
         EXPECT_NEAR (peaks.back(), level, 1.5f) << "back at its level at " << step.frames << " frames";
     }
 
-    // Neither was reset or prepared in place: at 128 each went on in a twin.
-    EXPECT_EQ (strict->twinsTakenOver(), 1);
-    EXPECT_EQ (shaper->twinsTakenOver(), 1);
-    EXPECT_EQ (strict->blockSize(), 128);
+    // Neither was reset or prepared in place: each went on in twins, and back at 256 both
+    // are prepared for it again within a few seconds.
+    EXPECT_TRUE (test::runMessageLoopUntil ([&]
+    {
+        return strict->blockSize() == 256 && shaper->blockSize() == 256 && ! strict->isGathering() && ! shaper->isGathering();
+    }, 15000)) << strict->blockSize() << " and " << shaper->blockSize();
+    EXPECT_GE (strict->twinsTakenOver(), 1);
+    EXPECT_GE (shaper->twinsTakenOver(), 1);
     EXPECT_TRUE (warnings.isEmpty()) << warnings.joinIntoString ("\n");
     mixer->stopRetroRecording();
 }

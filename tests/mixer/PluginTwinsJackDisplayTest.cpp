@@ -2,7 +2,8 @@
 // pauses: a square tremolo at full depth) and after it a test plug-in that behaves as
 // released ones do: one whose processing takes a gain only when it arrives while the
 // plug-in is prepared, one that moves a parameter of its own 20 times a second through
-// the host, one of which an instance made while another exists takes 3 s to make. The server's
+// the host, one of which every instance after the first in the process takes 3 s to make
+// (the slot's own, after the host's look at the module: it gets no twin). The server's
 // block goes 256 -> 128 -> 512 -> 256 or 1024 -> 64 -> 1024 under it, and through every
 // change: in each 20 ms the Master, as the recorder takes it, never rises 3 dB over its
 // level before nor falls 2 dB under it (pauses aside); from 6 s after a change each side
@@ -57,7 +58,7 @@ struct Kind
 
 const Kind preparedOnly { "TakesItsGainOnlyWhilePrepared", "Test Gain", "ONDREL_TEST_GAIN_WHEN_PREPARED", "1", "Gain", 0.25f / 4.0f };
 const Kind movesItself { "MovesAParameterOfItsOwn", "Test Envelope", "ONDREL_TEST_ENVELOPE_MOVES", "1", nullptr, 0.0f };
-const Kind slowToMake { "SlowToMakeBesideAnother", "Test Thread Log", "ONDREL_TEST_SLOW_MAKE_MS", "3000", nullptr, 0.0f };
+const Kind slowToMake { "SlowToMakeFromItsSecondInstanceOn", "Test Thread Log", "ONDREL_TEST_SLOW_MAKE_MS", "3000", nullptr, 0.0f };
 
 struct Sequence
 {

@@ -235,7 +235,7 @@ TEST_F (TestBundles, TestEnvelopeMovesItsMotionTwentyTimesASecondThroughTheHostW
     }
 }
 
-TEST_F (TestBundles, AnInstanceMadeBesideAnotherTakesTheSlowMakeTimeAndEachIsLogged)
+TEST_F (TestBundles, EveryInstanceAfterTheFirstInTheProcessTakesTheSlowMakeTimeAndEachIsLogged)
 {
     const auto log = tempHome.home().getChildFile ("made.log");
     const ScopedVariable made ("ONDREL_TEST_MADE_LOG", log.getFullPathName());
@@ -248,6 +248,8 @@ TEST_F (TestBundles, AnInstanceMadeBesideAnotherTakesTheSlowMakeTimeAndEachIsLog
         return plugin;
     };
 
+    // (Whether the first load is slow depends on what the host made of the module before:
+    // its own look at it and the tests before this one count.)
     for (const auto* name : { "Test Thread Log", "Test Envelope", "Test Gain" })
     {
         juce::uint32 first = 0, second = 0, again = 0;
@@ -260,11 +262,17 @@ TEST_F (TestBundles, AnInstanceMadeBesideAnotherTakesTheSlowMakeTimeAndEachIsLog
         auto three = timedLoad (name, again);
         ASSERT_NE (three, nullptr) << name;
 
-        EXPECT_LT (first, 600u) << name << ": the first";
-        EXPECT_GE (second, 700u) << name << ": the second beside it";
-        EXPECT_LT (again, 600u) << name << ": the first again after both went";
+        EXPECT_GE (second, 700u) << name << ": the second beside the first";
+        EXPECT_GE (again, 700u) << name << ": another after both went";
         EXPECT_TRUE (juce::StringArray::fromLines (log.loadFileAsString()).contains (name));
     }
+
+    // Without the slow time set, none waits.
+    const ScopedVariable fast ("ONDREL_TEST_SLOW_MAKE_MS", "0");
+    juce::uint32 quick = 0;
+    auto four = timedLoad ("Test Gain", quick);
+    ASSERT_NE (four, nullptr);
+    EXPECT_LT (quick, 600u);
 }
 
 TEST_F (TestBundles, TestKeyWritesItsSideChainKeyToItsOutput)

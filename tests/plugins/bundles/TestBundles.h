@@ -58,9 +58,9 @@ namespace ondrel::test
                    gesture, where ONDREL_TEST_ENVELOPE_MOVES is "1" when an instance is
                    made (TestEnvelope.cpp)
     Test Gain, Test Envelope and Test Thread Log each add a line with their name to the
-    file ONDREL_TEST_MADE_LOG names for every instance made, and then one made while
-    another of the same plug-in exists takes the milliseconds ONDREL_TEST_SLOW_MAKE_MS
-    says (TestProcessor.h, noteInstanceMade).
+    file ONDREL_TEST_MADE_LOG names for every instance made, and then each one made after
+    the first of the same plug-in in the process takes the milliseconds
+    ONDREL_TEST_SLOW_MAKE_MS says (TestProcessor.h, noteInstanceMade).
 */
 
 /** The five bundle names of a full install, in the order above. */

@@ -16,19 +16,26 @@ inline std::atomic<int>& liveInstances()
     return count;
 }
 
+/** The instances of this plug-in (this module) made in the process so far. */
+inline std::atomic<int>& instancesMade()
+{
+    static std::atomic<int> count { 0 };
+    return count;
+}
+
 /** Where an instance is made, as a released plug-in that checks its licence or loads its
     resources each time: when the environment variable ONDREL_TEST_MADE_LOG names a file,
     each instance adds a line "<name>" to it, and when ONDREL_TEST_SLOW_MAKE_MS is set
-    too, an instance made while another of the same plug-in exists in the process (the
-    second and every later one beside the first) takes that many milliseconds first.
-    Nothing without the log. Call it from the constructor. */
+    too, every instance of the same plug-in made in the process after the first (the
+    host's own look at the module counts) takes that many milliseconds first. Nothing
+    without the log. Call it from the constructor. */
 inline void noteInstanceMade (const juce::String& name)
 {
     const auto* log = std::getenv ("ONDREL_TEST_MADE_LOG");
     if (log == nullptr || *log == 0)
         return;
 
-    if (const auto* slow = std::getenv ("ONDREL_TEST_SLOW_MAKE_MS"); slow != nullptr && liveInstances().load() > 1)
+    if (const auto* slow = std::getenv ("ONDREL_TEST_SLOW_MAKE_MS"); slow != nullptr && instancesMade().load() > 1)
         juce::Thread::sleep (std::atoi (slow));
 
     const juce::File file (juce::String::fromUTF8 (log, (int) std::strlen (log)));
@@ -82,7 +89,11 @@ private:
     /** Counts this instance among the live ones from its construction on. */
     struct Live
     {
-        Live() noexcept { liveInstances().fetch_add (1); }
+        Live() noexcept
+        {
+            liveInstances().fetch_add (1);
+            instancesMade().fetch_add (1);
+        }
     } live;
 
 public:
