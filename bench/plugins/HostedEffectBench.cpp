@@ -178,9 +178,10 @@ void runDevice (HostedPluginEffect& effect, int frames, double seconds, std::int
             if (done())
                 return;
 
+            // The time left until the next tick goes to the message loop, as in the
+            // program: a twin is made once a turn of it.
             const auto ahead = (double) b * frames / 48.0 - (juce::Time::getMillisecondCounterHiRes() - started);
-            if (ahead > 1.0)
-                juce::Thread::sleep ((int) ahead);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::jmax (1, (int) ahead));
         }
     }
 }

@@ -68,6 +68,7 @@ protected:
                 ASSERT_TRUE (test::runMessageLoopUntil ([&] { return scanned.isKnownId (*id); }, 3000)) << bundle;
             }
 
+            ASSERT_TRUE (test::runMessageLoopUntilWritten());   // (the list's file goes through the writer)
             ASSERT_TRUE (scanned.knownListFile().existsAsFile());
 
             // A host of this process loaded by an earlier test reads no list again.
