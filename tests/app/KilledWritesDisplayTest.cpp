@@ -123,7 +123,7 @@ void startAndTell()
     test::runMessageLoopFor (500);
 
     auto* mixer = program.mixer;
-    std::cout << "child: title " << program.app->getMainWindow()->getName() << std::endl;
+    std::cout << "child: title " << program.title() << std::endl;
     std::cout << "child: balloons " << (helpBalloonsEnabled() ? "on" : "off") << std::endl;
     std::cout << "child: templates " << mixer->sceneTemplates().list().joinIntoString ("|") << std::endl;
     std::cout << "child: template " << readPlistFile (templateFile())["which"].toString() << std::endl;
@@ -133,9 +133,7 @@ void startAndTell()
     ASSERT_TRUE (test::runMessageLoopUntilWritten());
     std::cout << "child: replaced " << readPlistFile (templateFile())["name"].toString() << std::endl;
 
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    test::runMessageLoopFor (100);
-    program.app->shutdown();
+    program.shutDown();
     std::cout << "child: ended" << std::endl;
 }
 

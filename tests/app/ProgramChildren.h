@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,43 @@ struct StartedProgram
         firstAudioStrip()->setFaderAlone (db);
         mixer->commitIfChanged();
         mixer->showDocumentTitle();
+    }
+
+    /** Prints each message box on the screen as a line "child: alert <its text>". */
+    void printAlerts() const
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
+                std::cout << "child: alert " << alert->getDescription() << std::endl;
+    }
+
+    /** A start after an earlier one: the program started and half a second later what it shows
+        printed, each message box, the title ("child: title ...") and the first audio strip's
+        fader ("child: fader ..."); false when it did not start or has no audio strip. */
+    bool startAndTell()
+    {
+        if (! start())
+            return false;
+
+        test::runMessageLoopFor (500);
+        printAlerts();
+
+        auto* strip = firstAudioStrip();
+        if (strip == nullptr)
+            return false;
+
+        std::cout << "child: title " << title() << std::endl;
+        std::cout << "child: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
+        return true;
+    }
+
+    /** Closes what is modal and shuts the program down, as the framework's end of its loop does. */
+    void shutDown()
+    {
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        test::runMessageLoopFor (100);
+        app->shutdown();
     }
 
     /** Ctrl+S through the window, as the keyboard gives it; false without a window peer. */

@@ -150,22 +150,8 @@ void wheelUntilEnded()
 void reopenAndTell()
 {
     test::StartedProgram program;
-    ASSERT_TRUE (program.start());
-    test::runMessageLoopFor (500);
-
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            std::cout << "child: alert " << alert->getDescription() << std::endl;
-
-    auto* strip = program.firstAudioStrip();
-    ASSERT_NE (strip, nullptr);
-    std::cout << "child: title " << program.app->getMainWindow()->getName() << std::endl;
-    std::cout << "child: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
-
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    test::runMessageLoopFor (100);
-    program.app->shutdown();
+    ASSERT_TRUE (program.startAndTell());
+    program.shutDown();
     std::cout << "child: ended" << std::endl;
 }
 

@@ -119,24 +119,11 @@ void saveAndEndOnAStuckDisk()
 void reopenAndTell()
 {
     test::StartedProgram program;
-    ASSERT_TRUE (program.start());
-    test::runMessageLoopFor (500);
-
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (desktop.getComponent (i)))
-            std::cout << "child: alert " << alert->getDescription() << std::endl;
-
-    auto* strip = program.firstAudioStrip();
-    ASSERT_NE (strip, nullptr);
-    std::cout << "child: title " << program.title() << std::endl;
+    ASSERT_TRUE (program.startAndTell());
     std::cout << "child: file " << program.mixer->currentFile.getFullPathName() << std::endl;
-    std::cout << "child: fader " << juce::String (strip->fader.getValue(), 6) << std::endl;
     std::cout << "child: strips " << program.mixer->strips.size() << std::endl;
 
-    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-    test::runMessageLoopFor (100);
-    program.app->shutdown();
+    program.shutDown();
 }
 
 [[maybe_unused]] const bool endRegistered = test::registerChildTest (childVariable, childSuite, endChild, saveAndEndOnAStuckDisk);

@@ -2,6 +2,7 @@
 #include "hardware/JackConnectionKeeper.h"
 
 #include "JackProbe.h"
+#include "JumpingClock.h"
 #include "MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -251,22 +252,6 @@ private:
 
 const JackConnection toReader { mixerName + ":out_2", std::string (Reader::readerName) + ":in_1" };
 
-/** The system's clock, which a test moves on at once: a long time away taken in a moment. */
-class JumpingClock final : public Clock
-{
-public:
-    void jump (std::uint32_t ms) noexcept { offset += ms; }
-
-    std::uint32_t millisecondCounter() const noexcept override { return Clock::system().millisecondCounter() + offset.load(); }
-    double millisecondCounterHiRes() const noexcept override { return Clock::system().millisecondCounterHiRes() + offset.load(); }
-    std::int64_t highResolutionTicks() const noexcept override { return Clock::system().highResolutionTicks(); }
-    std::int64_t highResolutionTicksPerSecond() const noexcept override { return Clock::system().highResolutionTicksPerSecond(); }
-    std::int64_t currentTimeMillis() const noexcept override { return Clock::system().currentTimeMillis() + offset.load(); }
-
-private:
-    std::atomic<std::uint32_t> offset { 0 };
-};
-
 struct Leaving
 {
     const char* name;
@@ -283,7 +268,7 @@ TEST_P (AProgramThatLeavesWhileTheMixerRuns, IsWaitedForAndPatchedAgainAsSoonAsI
 {
     // The keeper of this test times by a clock that can jump.
     keeper.reset();
-    static JumpingClock clock;   // (it outlives the keeper)
+    static test::JumpingClock clock;   // (it outlives the keeper)
     keeper = std::make_unique<JackConnectionKeeper> (clock);
     keeper->clientOpened (mixer.name());
     keeper->start();

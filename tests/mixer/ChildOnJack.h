@@ -45,6 +45,14 @@ inline MainComponent::Options jackMixerOptions()
     return options;
 }
 
+/** Has the private JACK server change its block size; false when it did not. */
+inline bool setJackBlock (int frames)
+{
+    juce::ChildProcess tool;
+    return tool.start (juce::StringArray { "jack_bufsize", juce::String (frames) }) && tool.waitForProcessToFinish (10000)
+           && tool.getExitCode() == 0;
+}
+
 /** The strip's loudest output over `ms` after `settleMs` of pushes and blocks with what was
     just set, in dBFS, with the mixer's interface timer (which reads and resets the meters)
     stopped meanwhile. */
@@ -142,11 +150,30 @@ protected:
         MixerTest::TearDown();
     }
 
+    /** The mixer on the private server in a window of its own, 1400 x 800. */
+    void openMixerWindow()
+    {
+        mixer = std::make_unique<MainComponent> (jackMixerOptions());
+        mixer->setSize (1400, 800);
+        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        mixer->setVisible (true);
+    }
+
+    /** Puts the server's block size back to 512 when the test changed it (`changedBlock`). */
+    void putBackJackBlock()
+    {
+        if (changedBlock)
+        {
+            EXPECT_TRUE (setJackBlock (512)) << "the server's block size is put back";
+        }
+    }
+
     const char* const bundle;
     juce::PluginDescription description;
     int pluginId = 0;
     std::unique_ptr<MainComponent> mixer;
     juce::StringArray warnings;
+    bool changedBlock = false;   ///< the test changed the server's block size
 };
 
 /** Chooses the plug-in `pluginId` in `slot` of the strip, sets its parameter `parameter`

@@ -23,26 +23,6 @@ namespace
 using namespace ondrel;
 using test::JackProbe;
 
-/** The longest time the message thread was away from its timers while the object lived. */
-class WindowHoldWatch : private juce::Timer
-{
-public:
-    WindowHoldWatch() { startTimer (10); }
-    ~WindowHoldWatch() override { stopTimer(); }
-
-    juce::uint32 longestMs() const noexcept { return longest; }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        longest = std::max (longest, now - last);
-        last = now;
-    }
-
-    juce::uint32 last = juce::Time::getMillisecondCounter(), longest = 0;
-};
-
 /** How long a call held the message thread, in ms. */
 template <typename Work>
 juce::uint32 heldForMs (Work&& work)
@@ -93,18 +73,6 @@ protected:
         mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         mixer->setVisible (true);
         ASSERT_TRUE (test::runMessageLoopUntil ([this] { return mixer->isShowing(); }, 3000));
-    }
-
-    /** A Test Tone at -12 dBFS on Audio 1, into the Master. */
-    void toneIntoMaster()
-    {
-        auto& strip = test::audioStripOf (*mixer, 1);
-        auto settings = captureStripSettings (strip);
-        settings.insertId[0] = test::testToneId;
-        settings.insertNp[0] = 6;
-        settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-        settings.fader = 0.0;
-        applyStripSettings (strip, settings);
     }
 
     /** The audio device dialog, opened from the Setup menu. */
@@ -181,7 +149,7 @@ TEST_F (DeviceChoiceOnJack, TheOutputChosenInTheDialogIsWhereTheMasterGoes)
     auto* device = mixer->audioDeviceManager().getCurrentAudioDevice();
     ASSERT_NE (device, nullptr) << "the program opened no JACK device";
     ASSERT_EQ (device->getName(), "ondrel-old-out");
-    toneIntoMaster();
+    test::toneIntoItsOutput (test::audioStripOf (*mixer, 1));
     ASSERT_TRUE (test::runMessageLoopUntil ([&] { return loud (*oldOutputs); }, 5000)) << levels (*oldOutputs);
     test::runMessageLoopFor (1500);   // (the keeper has followed the device's connections)
 
@@ -243,7 +211,7 @@ TEST_F (DeviceChoiceOnJack, WithTheServerStoppedTheRoutersNoneAndTheDialogsChoic
     });
 
     {
-        const WindowHoldWatch watch;
+        const test::StallWatch watch;
         EXPECT_LT (heldForMs ([&] { router->deviceChooser[0].setSelectedId (1, juce::sendNotificationSync); }), 1000u)
             << "the router's output set to none";
         EXPECT_LT (heldForMs ([&] { chooser->setSelectedId (id, juce::sendNotificationSync); }), 1000u)

@@ -118,13 +118,7 @@ TEST_F (DeviceStartOnJack, AStartWithoutItsJackServerShowsTheLossAndPlaysOnJackO
     EXPECT_EQ (manager.getCurrentAudioDevice(), nullptr);
 
     // A Test Tone on Audio 1, to the Master.
-    auto& strip = test::audioStripOf (*mixer, 1);
-    auto settings = captureStripSettings (strip);
-    settings.insertId[0] = test::testToneId;
-    settings.insertNp[0] = 6;
-    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
-    settings.fader = 0.0;
-    applyStripSettings (strip, settings);
+    test::toneIntoItsOutput (test::audioStripOf (*mixer, 1));
 
     // The server comes back: within 15 s the program plays on it, as the set-up saved.
     ASSERT_TRUE (server->start()) << server->serverName();
@@ -241,26 +235,6 @@ INSTANTIATE_TEST_SUITE_P (Delays, DeviceStartOnJackKilled, ::testing::ValuesIn (
 INSTANTIATE_TEST_SUITE_P (DISABLED_WithTheStartUpSound, DeviceStartOnJackKilled, ::testing::ValuesIn (killedStarts (true)), killedAt);
 
 //==============================================================================
-/** The longest time the message thread was away from its timers while the object lived. */
-class StallWatch : private juce::Timer
-{
-public:
-    StallWatch() { startTimer (10); }
-    ~StallWatch() override { stopTimer(); }
-
-    juce::uint32 longestMs() const noexcept { return longest; }
-
-private:
-    void timerCallback() override
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        longest = std::max (longest, now - last);
-        last = now;
-    }
-
-    juce::uint32 last = juce::Time::getMillisecondCounter(), longest = 0;
-};
-
 constexpr const char* savedOnJack = "<?xml version=\"1.0\"?><DEVICESETUP deviceType=\"JACK\" "
                                     "audioOutputDeviceName=\"system\" audioInputDeviceName=\"system\"/>";
 
@@ -283,7 +257,7 @@ TEST_F (DeviceStartOnJack, AServerThatDoesNotAnswerNeverHoldsTheWindowAndIsPlaye
     EXPECT_EQ (mixer->deviceNotice.text(), "Audio device lost: system (JACK). The mixer tries to open it again every 2 seconds.");
 
     {
-        const StallWatch stalls;
+        const test::StallWatch stalls;
         test::runMessageLoopFor (4500);
         EXPECT_LT (stalls.longestMs(), 1000u) << "a try held the message thread";
     }

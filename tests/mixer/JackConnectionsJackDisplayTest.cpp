@@ -20,6 +20,7 @@
 
 #include "JackConnectionListing.h"
 #include "JackTestClientPath.h"
+#include "JumpingClock.h"
 #include "MessageLoop.h"
 #include "platform/OutputProcess.h"
 
@@ -251,22 +252,6 @@ TEST_F (JackConnectionsComeBack, TheBandNamesAProgramNotBackYetAndItIsPatchedWhe
 }
 
 //==============================================================================
-/** The system's clock, which the test moves on at once: a long time away taken in a moment. */
-class JumpingClock final : public Clock
-{
-public:
-    void jump (std::uint32_t ms) noexcept { offset += ms; }
-
-    std::uint32_t millisecondCounter() const noexcept override { return Clock::system().millisecondCounter() + offset.load(); }
-    double millisecondCounterHiRes() const noexcept override { return Clock::system().millisecondCounterHiRes() + offset.load(); }
-    std::int64_t highResolutionTicks() const noexcept override { return Clock::system().highResolutionTicks(); }
-    std::int64_t highResolutionTicksPerSecond() const noexcept override { return Clock::system().highResolutionTicksPerSecond(); }
-    std::int64_t currentTimeMillis() const noexcept override { return Clock::system().currentTimeMillis() + offset.load(); }
-
-private:
-    std::atomic<std::uint32_t> offset { 0 };
-};
-
 struct Away
 {
     const char* name;
@@ -290,7 +275,7 @@ protected:
         return program;
     }
 
-    JumpingClock clock;
+    test::JumpingClock clock;
     std::unique_ptr<OtherProgram> call;
 };
 

@@ -137,6 +137,16 @@ ChannelStrip& audioStripOf (MainComponent& mixer, int index)
     return *mixer.strips.getFirst();
 }
 
+void toneIntoItsOutput (ChannelStrip& strip)
+{
+    auto settings = captureStripSettings (strip);
+    settings.insertId[0] = testToneId;
+    settings.insertNp[0] = 6;
+    settings.insertParams[0] = { 0.0, 1000.0, -12.0, 0.0, 0.0, 10.0 };
+    settings.fader = 0.0;
+    applyStripSettings (strip, settings);
+}
+
 void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device, bool sendOnly)
 {
     auto settings = captureStripSettings (strip);
@@ -166,6 +176,15 @@ std::unique_ptr<MainComponent> MixerTest::makeMixerWithoutDevice()
     auto options = testOptions();
     options.openAudioDevice = false;
     return std::make_unique<MainComponent> (options);
+}
+
+std::unique_ptr<MainComponent> MixerTest::showMixerWithoutDevice (juce::Rectangle<int> bounds)
+{
+    auto mixer = makeMixerWithoutDevice();
+    mixer->setBounds (bounds);
+    mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    mixer->setVisible (true);
+    return mixer;
 }
 
 std::unique_ptr<MainComponent> MixerTest::makeStoppedMixer (Clock& clock)

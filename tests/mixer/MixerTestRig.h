@@ -109,6 +109,10 @@ MainComponent::Options jackOnlyMixerOptions();
 /** Audio strip `index` of the mixer (a test failure, and the first strip, when there is none). */
 ChannelStrip& audioStripOf (MainComponent& mixer, int index);
 
+/** A Test Tone (1 kHz sine, -12 dBFS) in slot 0 of the strip and its fader at 0 dB: the
+    tone goes out where the strip does (the Master, for a new strip). */
+void toneIntoItsOutput (ChannelStrip& strip);
+
 /** A Test Tone (sine, -12 dBFS) in slot 0 of the strip and an Output Router to `device` in
     slot 1, which passes the tone on, or with `sendOnly` sends it only. */
 void toneIntoRouter (ChannelStrip& strip, double hz, const juce::String& device, bool sendOnly = false);
@@ -134,6 +138,10 @@ protected:
 
     /** A mixer whose audio device stays closed. */
     static std::unique_ptr<MainComponent> makeMixerWithoutDevice();
+
+    /** A mixer whose audio device stays closed, in a window of its own on the test display
+        at `bounds`. */
+    static std::unique_ptr<MainComponent> showMixerWithoutDevice (juce::Rectangle<int> bounds);
 
     /** A mixer whose audio device stays closed, on this clock, its interface timer stopped
         (the test drives the ticks). */

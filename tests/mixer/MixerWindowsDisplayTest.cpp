@@ -79,10 +79,7 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display";
 
-        mixer = makeMixerWithoutDevice();
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
+        mixer = showMixerWithoutDevice ({ 0, 0, 1400, 800 });
         ASSERT_TRUE (test::focusWindowOf (*mixer));
     }
 

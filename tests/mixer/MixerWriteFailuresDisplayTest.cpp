@@ -55,11 +55,8 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display";
 
-        mixer = makeMixerWithoutDevice();
+        mixer = showMixerWithoutDevice ({ 100, 80, 1400, 800 });
         mixer->stopTimer();
-        mixer->setBounds (100, 80, 1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
         ASSERT_TRUE (test::focusWindowOf (*mixer));
 
         const auto corner = mixer->getScreenBounds().getTopLeft().toFloat() + juce::Point<float> (30.0f, 30.0f);

@@ -21,18 +21,11 @@ namespace
 {
 using namespace ondrel;
 using test::childOnJack::audioStrip1;
+using test::childOnJack::setJackBlock;
 
 constexpr int logSlot = 1;
 constexpr float logToneDb = -12.0f;
 constexpr float logPluginDb = -12.0f;
-
-/** Has the private JACK server change its block size; false when it did not. */
-bool setJackBlock (int frames)
-{
-    juce::ChildProcess tool;
-    return tool.start (juce::StringArray { "jack_bufsize", juce::String (frames) }) && tool.waitForProcessToFinish (10000)
-           && tool.getExitCode() == 0;
-}
 
 /** One line of the plug-in's log. */
 struct LogLine
@@ -56,18 +49,12 @@ protected:
 
         log = tempHome.home().getChildFile ("threads.log");
         ::setenv ("ONDREL_TEST_THREAD_LOG", log.getFullPathName().toRawUTF8(), 1);
-        mixer = std::make_unique<MainComponent> (test::childOnJack::jackMixerOptions());
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
+        openMixerWindow();
     }
 
     void TearDown() override
     {
-        if (changedBlock)
-        {
-            EXPECT_TRUE (setJackBlock (512)) << "the server's block size is put back";
-        }
+        putBackJackBlock();
 
         ::unsetenv ("ONDREL_TEST_THREAD_LOG");
         PlugInOnJackTest::TearDown();
@@ -112,7 +99,6 @@ protected:
     }
 
     juce::File log;
-    bool changedBlock = false;
 };
 
 //==============================================================================

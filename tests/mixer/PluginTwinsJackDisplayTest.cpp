@@ -29,6 +29,7 @@ namespace twins
 {
 using namespace ondrel;
 using test::childOnJack::audioStrip1;
+using test::childOnJack::setJackBlock;
 
 constexpr int tremoloId = 26;
 constexpr int pluginSlot = 2;
@@ -36,14 +37,6 @@ constexpr float toneDb = -12.0f;
 constexpr float pluginDb = -12.0f;
 constexpr double secondsAfterEachChange = 7.0;
 constexpr double settledAfterSeconds = 6.0;
-
-/** Has the private JACK server change its block size; false when it did not. */
-bool setJackBlock (int frames)
-{
-    juce::ChildProcess tool;
-    return tool.start (juce::StringArray { "jack_bufsize", juce::String (frames) }) && tool.waitForProcessToFinish (10000)
-           && tool.getExitCode() == 0;
-}
 
 /** A test plug-in as a released one behaves, and how the user sets it. */
 struct Kind
@@ -204,18 +197,12 @@ protected:
         ::setenv ("ONDREL_TEST_MADE_LOG", madeLog.getFullPathName().toRawUTF8(), 1);
         ::setenv (GetParam().kind->variable, GetParam().kind->value, 1);
 
-        mixer = std::make_unique<MainComponent> (test::childOnJack::jackMixerOptions());
-        mixer->setSize (1400, 800);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
+        openMixerWindow();
     }
 
     void TearDown() override
     {
-        if (changedBlock)
-        {
-            EXPECT_TRUE (setJackBlock (512)) << "the server's block size is put back";
-        }
+        putBackJackBlock();
 
         PlugInOnJackTest::TearDown();
         ::unsetenv ("ONDREL_TEST_MADE_LOG");
@@ -246,7 +233,6 @@ protected:
     }
 
     juce::File madeLog;
-    bool changedBlock = false;
 };
 
 TEST_P (PluginTwinsOnJack, SoundsAsBeforeThroughEveryBlockChangeWithFewInstancesAndTheWindowAnswering)

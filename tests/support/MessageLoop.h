@@ -1,5 +1,8 @@
 #pragma once
 
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
 #include <functional>
 
 namespace ondrel::test
@@ -20,5 +23,26 @@ bool runMessageLoopUntil (const std::function<bool()>& done, int timeoutMs);
     takes longer than `timeoutMs`.
 */
 bool runMessageLoopUntilWritten (int timeoutMs = 10000);
+
+/** The longest time the message thread was away from its timers while the object lived
+    (a timer every 10 ms, counted from the object's making). */
+class StallWatch final : private juce::Timer
+{
+public:
+    StallWatch() { startTimer (10); }
+    ~StallWatch() override { stopTimer(); }
+
+    juce::uint32 longestMs() const noexcept { return longest; }
+
+private:
+    void timerCallback() override
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        longest = std::max (longest, now - last);
+        last = now;
+    }
+
+    juce::uint32 last = juce::Time::getMillisecondCounter(), longest = 0;
+};
 
 } // namespace ondrel::test

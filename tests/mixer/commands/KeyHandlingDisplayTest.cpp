@@ -24,11 +24,8 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             GTEST_SKIP() << "no display";
 
-        mixer = makeMixerWithoutDevice();
+        mixer = showMixerWithoutDevice ({ 0, 0, 1400, 700 });
         mixer->stopTimer();
-        mixer->setBounds (0, 0, 1400, 700);
-        mixer->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        mixer->setVisible (true);
         test::runMessageLoopFor (50);
     }
 
