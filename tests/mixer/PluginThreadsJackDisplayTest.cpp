@@ -161,7 +161,10 @@ TEST_F (PluginThreadsOnJack, OnlyProcessingLeavesTheMessageThreadAndEachNewBlock
         if (line.call == "process")
         {
             if (line.mainThread)
-                EXPECT_GT (warmUpsAllowed--, 0) << "a block on the message thread that is no twin's first";
+            {
+                EXPECT_GT (warmUpsAllowed, 0) << "a block on the message thread that is no twin's first";
+                --warmUpsAllowed;
+            }
             continue;
         }
 
