@@ -74,36 +74,6 @@ struct ServerView
     }
 };
 
-/** The server thread: a client opened alone (a dead server's memory may go meanwhile);
-    null when no server answers. */
-jack_client_t* openClient (const JackLibrary& jack, const char* name, std::uint64_t& deaths)
-{
-    JackServerGate::ClientChange change;
-    jack_status_t status {};
-    auto* client = jack.clientOpen (name, JackNoStartServer, &status);
-
-    if (client != nullptr)
-    {
-        change.opened();
-        deaths = JackServerGate::deathsSeen();
-    }
-
-    return client;
-}
-
-/** The server thread: a client closed alone; one of a dead server is left to libjack,
-    which frees it at the next client that opens (a call on it from then on would reach
-    freed memory). True when it was closed. */
-bool closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths)
-{
-    const JackServerGate::ClientChange change;
-
-    if (! JackServerGate::stillUp (deaths))
-        return false;
-
-    jack.clientClose (client);
-    return true;
-}
 
 /** The other clients' audio ports of one direction, by client. */
 void collectPorts (const JackLibrary& jack, jack_client_t* client, unsigned long flags, std::vector<ClientPorts>& into)
@@ -135,7 +105,7 @@ void collectPorts (const JackLibrary& jack, jack_client_t* client, unsigned long
 void readServer (const JackLibrary& jack, ServerView& view)
 {
     std::uint64_t deaths = 0;
-    auto* probe = openClient (jack, scanClientName, deaths);
+    auto* probe = openJackClientAlone (jack, scanClientName, deaths);
 
     if (probe == nullptr)
         return;
@@ -152,7 +122,7 @@ void readServer (const JackLibrary& jack, ServerView& view)
         }
     }
 
-    closeClient (jack, probe, deaths);
+    closeJackClientAlone (jack, probe, deaths);
 
     if (view.rate <= 0.0 || view.block <= 0)
         view = {};
@@ -307,7 +277,7 @@ struct Session
     /** The server thread: the client, its ports, activation and the connections asked for. */
     void open (const DefaultLinks& links, int inCount, int outCount)
     {
-        client = openClient (jack, ownJackClientName, deaths);
+        client = openJackClientAlone (jack, ownJackClientName, deaths);
 
         if (client == nullptr)
         {
@@ -372,7 +342,7 @@ struct Session
     /** The server thread: the client goes (its ports with it), unless its server died. */
     static void shut (const std::shared_ptr<Session>& self)
     {
-        if (self->client != nullptr && ! (self->alive() && closeClient (self->jack, self->client, self->deaths)))
+        if (self->client != nullptr && ! (self->alive() && closeJackClientAlone (self->jack, self->client, self->deaths)))
         {
             // Left to libjack: whatever it may still call keeps its memory.
             static std::mutex keptLock;

@@ -1,6 +1,7 @@
 #include "hardware/JackLibrary.h"
 
 #include "core/SafeUtf8.h"
+#include "hardware/JackServerGate.h"
 
 #include <csignal>
 #include <pthread.h>
@@ -120,6 +121,32 @@ const JackLibrary* jackLibrary()
         return &found;
     }();
     return calls;
+}
+
+jack_client_t* openJackClientAlone (const JackLibrary& jack, const char* name, std::uint64_t& deaths)
+{
+    JackServerGate::ClientChange change;
+    jack_status_t status {};
+    auto* client = jack.clientOpen (name, JackNoStartServer, &status);
+
+    if (client != nullptr)
+    {
+        change.opened();
+        deaths = JackServerGate::deathsSeen();
+    }
+
+    return client;
+}
+
+bool closeJackClientAlone (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths)
+{
+    const JackServerGate::ClientChange change;
+
+    if (! JackServerGate::stillUp (deaths))
+        return false;
+
+    jack.clientClose (client);
+    return true;
 }
 
 } // namespace ondrel

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <string>
 
 namespace ondrel
@@ -60,6 +61,16 @@ struct JackLibrary
 };
 
 const JackLibrary* jackLibrary();
+
+/** A client opened alone (JackServerGate::ClientChange), under that name, without starting a
+    server; null when none answers. `deaths` receives the deaths seen at its opening (a dead
+    server's memory may go meanwhile). On the thread that talks to the server. */
+jack_client_t* openJackClientAlone (const JackLibrary& jack, const char* name, std::uint64_t& deaths);
+
+/** A client closed alone; one of a dead server (deaths seen since `deaths`) is left to
+    libjack, which frees it at the next client that opens (a call on it from then on would
+    reach freed memory). True when it was closed. On the thread that talks to the server. */
+bool closeJackClientAlone (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths);
 
 /** The bytes of a name libjack gave (a client or port name, up to its terminating NUL and
     at most JACK's longest port name), as they are: what is handed back to libjack. */

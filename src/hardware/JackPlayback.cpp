@@ -25,36 +25,6 @@ constexpr int stintMs = 900;
 constexpr int leastOpenWaitMs = 200;
 constexpr int closeWaitMs = 200;
 
-/** The server thread: a client under `name`, opened alone; null when none answers.
-    `deaths` receives the deaths seen at its opening. */
-jack_client_t* openClient (const JackLibrary& jack, const juce::String& name, std::uint64_t& deaths)
-{
-    JackServerGate::ClientChange change;
-    jack_status_t status {};
-    auto* client = jack.clientOpen (name.toRawUTF8(), JackNoStartServer, &status);
-
-    if (client != nullptr)
-    {
-        change.opened();
-        deaths = JackServerGate::deathsSeen();
-    }
-
-    return client;
-}
-
-/** The server thread: a client closed alone; one of a dead server is left to libjack,
-    which frees it at the next client that opens (a call on it from then on reaches freed
-    memory). True when it was closed. */
-bool closeClient (const JackLibrary& jack, jack_client_t* client, std::uint64_t deaths)
-{
-    const JackServerGate::ClientChange change;
-
-    if (! JackServerGate::stillUp (deaths))
-        return false;
-
-    jack.clientClose (client);
-    return true;
-}
 
 constexpr const char* playbackDeviceName = "system";
 constexpr int watchMs = 50;   ///< how often an open device looks at what the server's callbacks saw
@@ -201,7 +171,7 @@ struct PlaybackClient
     {
         if (client == nullptr)
         {
-            client = openClient (jack, clientName, deaths);
+            client = openJackClientAlone (jack, clientName.toRawUTF8(), deaths);
 
             if (client == nullptr)
                 return jackDeviceErrors::noServer;
@@ -288,7 +258,7 @@ struct PlaybackClient
         call then keeps its memory. */
     static void shut (const std::shared_ptr<PlaybackClient>& self)
     {
-        if (self->client != nullptr && ! (! self->lost.load() && closeClient (self->jack, self->client, self->deaths)))
+        if (self->client != nullptr && ! (! self->lost.load() && closeJackClientAlone (self->jack, self->client, self->deaths)))
         {
             static std::mutex keptLock;
             static std::vector<std::shared_ptr<PlaybackClient>> kept;
@@ -314,7 +284,7 @@ private:
 void readServer (const JackLibrary& jack, const juce::String& scanName, bool clientDestinations, ServerView& view)
 {
     std::uint64_t deaths = 0;
-    auto* probe = openClient (jack, scanName, deaths);
+    auto* probe = openJackClientAlone (jack, scanName.toRawUTF8(), deaths);
 
     if (probe == nullptr)
         return;
@@ -350,7 +320,7 @@ void readServer (const JackLibrary& jack, const juce::String& scanName, bool cli
         }
     }
 
-    closeClient (jack, probe, deaths);
+    closeJackClientAlone (jack, probe, deaths);
 
     if (view.rate <= 0.0 || view.block <= 0)
         view = {};
